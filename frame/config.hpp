@@ -1,0 +1,17 @@
+// Configuration file and system information (stub, being written).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+
+struct FrameContext;
+
+struct CFGTAB {};
+
+}  // namespace frame

@@ -1,0 +1,17 @@
+// Message module (stub, being written).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+
+struct FrameContext;
+
+struct MSGCOM {};
+
+}  // namespace frame

@@ -1,0 +1,17 @@
+// Process entry and run frame (stub, being written).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+
+struct FrameContext;
+
+struct RunFrameState {};
+
+}  // namespace frame

@@ -1,0 +1,189 @@
+// Format engine: the system's layout strings for fixed-field output and input.
+// A layout such as "(1X,'LOAD VECTOR',I5,1P,6E12.4)" is parsed once into an immutable Layout; FormatCache
+// keeps the parses of one run (in the run's I/O context). Output turns a list of items into records
+// (lines), input takes fields out of records into items.
+//
+// Edit descriptors: A, Aw, Iw, Iw.m (32- and 64-bit integers), Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, kP, nX, Tc,
+// TLn, TRn, quoted texts ('...' with '' for a quote, or "..."), nHtext, "/", ":", BN/BZ/S/SP/SS (accepted),
+// repeat counts on fields and parenthesised groups, reversion to the last top-level group (or the whole
+// layout) when items remain, and termination at the first data descriptor without an item.
+//
+// Output rules: the exact binary value is rounded to nearest with ties away from zero; a value that does
+// not fit fills the field with asterisks; kP stays in force until 0P and scales E output (and F output by
+// 10^k), the F branch of G ignores it; an exponent beyond +-99 drops its letter; the optional leading zero
+// is dropped only to avoid asterisks; a trailing nX writes nothing; column 1 is data (no carriage control).
+//
+// Input rules: blanks are ignored and a blank field reads 0; the exponent is E, D, e, d or a bare sign; a
+// field without a point takes d implied decimals (scaled by -k under kP when it has no exponent); Aw into a
+// shorter text takes the rightmost w characters; INF, NAN, out-of-range values and anything else give
+// status 64 (input conversion error). Reading past the end of a record reads blanks.
+//
+// Failure: every routine returns an I/O status (platform/iostat.hpp): 0, 62 for a layout that does not
+// parse, 64 on input conversion, 61 when an item's kind does not fit its descriptor (I with a real, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/fixed_text.hpp"
+
+namespace platform {
+
+// ---- output items -------------------------------------------------------------------------------------
+struct OutItem {
+  enum class Kind { Int, Real, Text };
+  Kind kind = Kind::Int;
+  std::int64_t i = 0;
+  double r = 0.0;
+  std::string_view s;  // Text: viewed, not owned; must outlive the write call
+
+  static OutItem integer(std::int64_t v) { return {Kind::Int, v, 0.0, {}}; }
+  static OutItem real(double v) { return {Kind::Real, 0, v, {}}; }
+  static OutItem text(std::string_view v) { return {Kind::Text, 0, 0.0, v}; }
+};
+
+// Builds an item list from scalars, texts and arrays: out_items(ip, 1.5, "AB", std::span(vals)).
+// Integral values become Int, floating values Real (float widened exactly), anything convertible to
+// std::string_view (std::string, FixedText<N>, const char*) Text; a std::span, std::vector or std::array is
+// flattened element by element.
+namespace detail {
+template <class T>
+void append_out(std::vector<OutItem>& v, const T& x);
+
+template <class T>
+struct is_sequence : std::false_type {};
+template <class T, std::size_t E>
+struct is_sequence<std::span<T, E>> : std::true_type {};
+template <class T, class A>
+struct is_sequence<std::vector<T, A>> : std::true_type {};
+template <class T, std::size_t N>
+struct is_sequence<std::array<T, N>> : std::true_type {};
+
+template <class T>
+void append_out(std::vector<OutItem>& v, const T& x) {
+  if constexpr (std::is_same_v<T, bool>) {
+    static_assert(!std::is_same_v<T, bool>, "logical values travel as -1/0 integers");
+  } else if constexpr (std::is_integral_v<T>) {
+    v.push_back(OutItem::integer(static_cast<std::int64_t>(x)));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    v.push_back(OutItem::real(static_cast<double>(x)));
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    v.push_back(OutItem::text(std::string_view(x)));
+  } else if constexpr (is_sequence<T>::value) {
+    for (const auto& e : x) append_out(v, e);
+  } else {
+    static_assert(sizeof(T) == 0, "unsupported output item");
+  }
+}
+}  // namespace detail
+
+template <class... A>
+std::vector<OutItem> out_items(const A&... a) {
+  std::vector<OutItem> v;
+  (detail::append_out(v, a), ...);
+  return v;
+}
+
+// ---- input items --------------------------------------------------------------------------------------
+struct InItem {
+  enum class Kind { Int32, Int64, Real64, Real32, Text };
+  Kind kind = Kind::Int32;
+  void* target = nullptr;
+  std::size_t text_len = 0;  // Text: the caller's text length
+
+  static InItem of(std::int32_t& v) { return {Kind::Int32, &v, 0}; }
+  static InItem of(std::int64_t& v) { return {Kind::Int64, &v, 0}; }
+  static InItem of(double& v) { return {Kind::Real64, &v, 0}; }
+  static InItem of(float& v) { return {Kind::Real32, &v, 0}; }
+  static InItem of(std::span<char> t) { return {Kind::Text, t.data(), t.size()}; }
+  template <std::size_t N>
+  static InItem of(FixedText<N>& t) {
+    return {Kind::Text, t.data(), N};
+  }
+};
+
+namespace detail {
+inline void append_in(std::vector<InItem>& v, std::int32_t& x) { v.push_back(InItem::of(x)); }
+inline void append_in(std::vector<InItem>& v, std::int64_t& x) { v.push_back(InItem::of(x)); }
+inline void append_in(std::vector<InItem>& v, double& x) { v.push_back(InItem::of(x)); }
+inline void append_in(std::vector<InItem>& v, float& x) { v.push_back(InItem::of(x)); }
+inline void append_in(std::vector<InItem>& v, std::span<char> x) { v.push_back(InItem::of(x)); }
+template <std::size_t N>
+void append_in(std::vector<InItem>& v, FixedText<N>& x) {
+  v.push_back(InItem::of(x));
+}
+inline void append_in(std::vector<InItem>& v, std::span<double> x) {
+  for (auto& e : x) v.push_back(InItem::of(e));
+}
+inline void append_in(std::vector<InItem>& v, std::span<std::int32_t> x) {
+  for (auto& e : x) v.push_back(InItem::of(e));
+}
+}  // namespace detail
+
+// in_items(n, x, std::span(values), text): the targets of one input list, in order.
+template <class... A>
+std::vector<InItem> in_items(A&&... a) {
+  std::vector<InItem> v;
+  (detail::append_in(v, a), ...);
+  return v;
+}
+
+// ---- layouts ------------------------------------------------------------------------------------------
+struct LayoutNode;  // parsed form, defined in format.cpp
+
+class Layout {
+ public:
+  // Parses a layout string (with or without its outer parentheses). iostat 62 on a syntax error.
+  static std::shared_ptr<const Layout> parse(std::string_view text, std::int32_t& iostat);
+  ~Layout();
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+  const LayoutNode& root() const { return *root_; }
+
+ private:
+  Layout();
+  std::unique_ptr<LayoutNode> root_;
+};
+
+// The run's parsed layouts, keyed by their text.
+class FormatCache {
+ public:
+  // The parse of `text`, made once; nullptr with iostat 62 when it does not parse.
+  const Layout* get(std::string_view text, std::int32_t& iostat);
+
+ private:
+  std::map<std::string, std::shared_ptr<const Layout>, std::less<>> parsed_;
+};
+
+// Output: the records (lines, without line ends) that the layout makes of the items, appended to
+// `records`. A layout that ends on "/" gives an empty last record, as the record layer writes it.
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
+                           std::vector<std::string>& records);
+
+// Input: `next_record` delivers the records one by one (returns 0, or -1 at end of file, or another
+// status); it is called for the first record and once per "/" or reversion.
+using RecordSource = std::function<std::int32_t(std::string& record)>;
+std::int32_t format_input(const Layout& layout, const RecordSource& next_record, std::span<const InItem> items);
+
+// Internal files: write into / read from a caller's text as one record (a layout with "/" continues in
+// further records of `more` for writes; for a single text a second record is status 66).
+// write_internal blanks the text first; a record longer than the text is status 66 (output overflows
+// record), with the text holding its first characters.
+std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
+                            std::span<const OutItem> items);
+std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
+                           std::span<const InItem> items);
+
+// Convenience for the common single-line case: formats with a one-off cache-free parse. Used by tests
+// and by code that has no run context at hand; production code goes through a FormatCache.
+std::string format_line(std::string_view layout, std::span<const OutItem> items);
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+// Record-oriented file I/O on numbered units.
+// One IoContext per run keeps the connected units, the run's parsed layouts and the failure injection of
+// tests. Units 5 and 6 start connected to standard input and standard output and may be reopened.
+//
+// Files:
+// - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input;
+// - unformatted sequential: each record framed by its byte count as a 4-byte little-endian integer
+//   before and after the data (backspace reads the trailer); a record length limits nothing;
+// - direct access: fixed record length in bytes, record n at byte (n-1) x length; reading past the end of
+//   the file is end of file (-1), a record inside the file never written reads zeros; a transfer longer
+//   than the record length is 66, a record number below 1 is 25: nothing is moved in either case.
+//
+// Open (status words as the record layer knows them, compared without regard to trailing blanks):
+// - "OLD" existing file (29 when missing), "READ" existing file read-only, "APPEND" existing file
+//   positioned at its end, "NEW"/"PRINT" exclusive create (601 when the file exists: the caller moves an
+//   older file aside first), "SCRATCH" a new file in $TMPDIR (else /tmp) created O_CREAT|O_EXCL mode 0600
+//   with a fresh random suffix, removed at close and at close-all, "UNKNOWN" opened if present else
+//   created. Any other status word, an unknown form or a bad access word opens nothing and gives 45.
+// - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
+// Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
+// items than a record holds 67; a bad unformatted frame 605. errno: ENOENT 29, EEXIST 601, EACCES/EPERM
+// 600, EMFILE 603, EROFS 607, ENOSPC 608, ENAMETOOLONG 43; other errors 30 (open), 38 (write), 39 (read).
+//
+// Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
+// (counting from 1) fail as if the system call had set errno to err; nothing is written or read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/format.hpp"
+#include "platform/iostat.hpp"
+
+namespace platform {
+
+enum class Access { Sequential, Direct };
+enum class Form { Formatted, Unformatted };
+
+struct OpenRequest {
+  std::string path;                // as the system spells it; not used for "SCRATCH"
+  std::string status = "UNKNOWN";  // OLD, READ, APPEND, NEW, PRINT, SCRATCH, UNKNOWN
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int32_t record_length = 0;  // bytes (direct access); 0 = none given
+  bool read_only = false;          // action READ (also implied by status "READ")
+};
+
+// What an inquiry tells about a unit or a file.
+struct UnitInfo {
+  bool exists = false;  // inquire by name: the file exists
+  bool opened = false;
+  std::int32_t unit = -1;  // by name: the unit the file is connected to, else -1
+  std::string path;        // the path as opened (scratch: the real temporary path)
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int32_t record_length = 0;
+  bool read_only = false;
+  bool scratch = false;
+};
+
+enum class IoOp { Open, Read, Write, Close };
+
+class IoContext {
+ public:
+  IoContext();
+  ~IoContext();  // close_all()
+  IoContext(const IoContext&) = delete;
+  IoContext& operator=(const IoContext&) = delete;
+
+  std::int32_t open(std::int32_t unit, const OpenRequest& request);
+  // Closes the unit (flushing it); a scratch file is removed, and so is any file when `remove` is set.
+  // Closing a unit that is not open returns 0.
+  std::int32_t close(std::int32_t unit, bool remove = false);
+  // Flushes and closes every unit, removing scratch files; units 5 and 6 go back to stdin/stdout.
+  void close_all();
+  std::int32_t flush(std::int32_t unit);
+
+  bool is_open(std::int32_t unit) const;
+  std::int32_t inquire_unit(std::int32_t unit, UnitInfo& info) const;
+  // By name: a second spelling of the same file (another relative form, a link) is recognised by device
+  // and inode.
+  std::int32_t inquire_file(std::string_view path, UnitInfo& info) const;
+
+  std::int32_t rewind(std::int32_t unit);
+  std::int32_t backspace(std::int32_t unit);
+  std::int32_t endfile(std::int32_t unit);  // truncates the file at the current position
+
+  // Formatted sequential.
+  std::int32_t write_line(std::int32_t unit, std::string_view line);
+  std::int32_t read_line(std::int32_t unit, std::string& line);  // -1 at end of file
+  // Through the format engine: every record the layout makes is written / read in turn.
+  std::int32_t write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items);
+  template <class... A>
+  std::int32_t write(std::int32_t unit, std::string_view layout, const A&... a) {
+    const auto items = out_items(a...);
+    return write_fmt(unit, layout, items);
+  }
+  std::int32_t read_fmt(std::int32_t unit, std::string_view layout, std::span<const InItem> items);
+
+  // Unformatted sequential.
+  std::int32_t write_record(std::int32_t unit, std::span<const std::byte> data);
+  std::int32_t read_record(std::int32_t unit, std::vector<std::byte>& data);  // -1 at end of file
+
+  // Direct access (record numbers from 1).
+  std::int32_t write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data);
+  std::int32_t read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data);
+
+  FormatCache& formats() { return formats_; }
+
+  // Tests: make the n-th following operation of a kind fail with errno `err`.
+  void fail_after(IoOp op, int n, int err);
+  void clear_failures();
+
+ private:
+  struct Unit;
+  std::map<std::int32_t, std::unique_ptr<Unit>> units_;
+  FormatCache formats_;
+  struct Failure {
+    int countdown = 0;
+    int err = 0;
+  };
+  std::map<IoOp, Failure> failures_;
+  bool take_failure(IoOp op, int& err);
+};
+
+// ---- record packing for unformatted files ----------------------------------------------------------
+// Little-endian, explicit byte order: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
+class RecordWriter {
+ public:
+  RecordWriter& i32(std::int32_t v);
+  RecordWriter& i32s(std::span<const std::int32_t> v);
+  RecordWriter& f64(double v);
+  RecordWriter& f64s(std::span<const double> v);
+  RecordWriter& f32(float v);
+  RecordWriter& text(std::string_view v, std::size_t length);  // cut or blank-padded to length
+  const std::vector<std::byte>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::byte> bytes_;
+};
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+  // Each returns false (and leaves the target unchanged) when the record holds too few bytes: the caller
+  // reports 67 (input statement requires too much data).
+  bool i32(std::int32_t& v);
+  bool i32s(std::span<std::int32_t> v);
+  bool f64(double& v);
+  bool f64s(std::span<double> v);
+  bool f32(float& v);
+  bool text(std::span<char> v);
+  std::size_t remaining() const { return bytes_.size() - pos_; }
+
+ private:
+  std::span<const std::byte> bytes_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace platform
