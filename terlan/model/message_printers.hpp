@@ -1,0 +1,49 @@
+// Message printers of the analysis.
+// ERRMSG writes a numbered error line on the listing NF14 and the message log NF16 and sets IERR := 1.
+// ERRWRN, STSRPT, SMPRTL and the allocation reports write only through the message module at severity 0;
+// each empties the module's buffer before it returns (SMPRTL not on its error stop).
+// Failure: SMPRTL ends the program with exit code 1 on margins outside their ranges; nothing else fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/fixed_text.hpp"
+#include "terlan/model/run_context.hpp"
+
+namespace frame {
+struct FrameContext;
+}
+
+namespace terlan {
+
+using MessageLine = platform::FixedText<60>;
+
+void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value);
+
+// A negative status prints an error block, zero or positive a warning block.
+void ERRWRN(frame::FrameContext& fc, std::string_view routine, std::string_view text1, std::string_view text2,
+            std::span<const MessageLine> lines, std::span<const std::int32_t> values, std::int32_t nlines,
+            std::int32_t status);
+
+// names: calling routine, called routine. A blank file name is overwritten with " NO FILENAME AVAILABLE".
+void STSRPT(frame::FrameContext& fc, const std::array<std::string_view, 2>& names, std::string_view text1,
+            std::string_view text2, std::span<const MessageLine> lines, std::span<const std::int32_t> values,
+            std::int32_t nlines, std::span<char> file_name, std::int32_t status);
+
+void SMPRTL(frame::FrameContext& fc, std::string_view text, std::int32_t LFT_MARG, std::int32_t NADD_MARG,
+            std::int32_t NPR_LNG);
+
+// Reports of a failed allocation; on return the status is minus its absolute value.
+void ALCEI1(frame::FrameContext& fc, std::string_view routine, std::string_view array, std::int32_t dimension,
+            std::int32_t& status);
+void ALCER1(frame::FrameContext& fc, std::string_view routine, std::string_view array, std::int32_t dimension,
+            std::int32_t& status);
+void ALCEI2(frame::FrameContext& fc, std::string_view routine, std::string_view array, std::int32_t first,
+            std::int32_t second, std::int32_t& status);
+void ALCER2(frame::FrameContext& fc, std::string_view routine, std::string_view array, std::int32_t first,
+            std::int32_t second, std::int32_t& status);
+
+}  // namespace terlan

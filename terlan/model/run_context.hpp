@@ -1,0 +1,162 @@
+// Run context of the analysis: the run-control area RUNCOM with its unit table NFTAB, the load-vector table
+// LVTAB and the point forces and scour levels PFORCE, together with the clock state of the progress
+// printer and the state of the restart unit.
+// A fresh TerlanContext is the state at program start: every field zero or blank. TERLA1 fills the
+// constants, the unit table and the limits; READSP fills the input values.
+// Arrays are reached through 1-based accessors only (assert on the index).
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "feldok/files/md_files.hpp"
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+struct FrameContext;
+}
+
+namespace terlan {
+
+// A fixed-size array indexed from 1, as the run-control area lays out its tables.
+template <class T, std::size_t N>
+struct Array1 {
+  std::array<T, N> v{};
+  T& operator()(std::int32_t i) {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return v[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator()(std::int32_t i) const {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return v[static_cast<std::size_t>(i - 1)];
+  }
+  static constexpr std::int32_t size() { return static_cast<std::int32_t>(N); }
+};
+
+// The unit table: the 18 units NF5 to NF29 of the run.
+struct NFTAB {
+  std::int32_t NF5 = 0, NF7 = 0, NF8 = 0, NF9 = 0, NF10 = 0, NF11 = 0, NF12 = 0, NF13 = 0, NF14 = 0, NF15 = 0,
+               NF16 = 0, NF17 = 0, NF18 = 0, NF19 = 0, NF26 = 0, NF27 = 0, NF28 = 0, NF29 = 0;
+};
+
+struct RUNCOM {
+  // Real values.
+  double ESOL0 = 0.0, ESOL1 = 0.0, POSAVR = 0.0;
+  double PI = 0.0;
+  double DISTIN = 0.0, QTOT = 0.0, CONV = 0.0, QINC = 0.0, SCOUR = 0.0;
+  double ACCX = 0.0, ACCY = 0.0, ACCZ = 0.0;
+  double QPREV = 0.0, FFORCE = 0.0, FLENGT = 0.0;
+  double EPS = 0.0, ZERO = 0.0, ONE = 0.0;
+  Array1<double, 3> VFACT;
+  double ALFA = 0.0, BETA = 0.0, DELTAX = 0.0, DELTAY = 0.0, DELTAZ = 0.0;
+  std::array<double, 9> cos_values{};  // COS(i,j), column by column
+  double& COS(std::int32_t i, std::int32_t j) {
+    assert(i >= 1 && i <= 3 && j >= 1 && j <= 3);
+    return cos_values[static_cast<std::size_t>((j - 1) * 3 + (i - 1))];
+  }
+  double COS(std::int32_t i, std::int32_t j) const {
+    assert(i >= 1 && i <= 3 && j >= 1 && j <= 3);
+    return cos_values[static_cast<std::size_t>((j - 1) * 3 + (i - 1))];
+  }
+
+  // Logicals and texts.
+  bool NOPOS = false, LMFILE = false, LTFILE = false, LNEWSH = false;
+  platform::FixedText<52> MFDIR, TFDIR;
+  platform::FixedText<52> MFNAME, TFNAME;
+  platform::FixedText<11> MFFORM, TFFORM;
+  platform::FixedText<4> MFEXT, TFEXT;
+  platform::FixedText<108> MFPATH, TFPATH;
+  // The five 80-character texts at the head of the area: the run title, the two title lines of the load
+  // routines and the two texts that follow them.
+  platform::FixedText<80> TITLE, TITLE2, TITLE3, TEXT4, TEXT5;
+  platform::FixedText<11> RELDAT;
+
+  // Integers.
+  std::int32_t NPH = 0, NLPH = 0, JACK = 0, LAYER = 0, NSDSP = 0, NUMVEC = 0, ISTART = 0, ISECM = 0, INTER = 0;
+  Array1<std::int32_t, 11> MISC;
+  NFTAB nftab;
+  std::int32_t NUMINC = 0, IFRC = 0, NINC = 0, MAXIT = 0, IGROUP = 0, IPRT1 = 0, IPRT2 = 0, IPRT3 = 0;
+  std::int32_t JECHO = 0, NPTRC = 0;
+  Array1<std::int32_t, 100> NEL, IFIX, ICTIP;
+  std::int32_t NSUPRT = 0;
+  Array1<std::int32_t, 100> ISUPPL;
+  std::int32_t NDUMMY = 0;
+  Array1<std::int32_t, 100> IDUMMY;
+  std::int32_t NUMCRS = 0, IERR = 0, NFOLD = 0, NFNEW = 0, ICONV = 0, IT = 0, INCRD = 0;
+  std::int32_t MODE = 0, SUBMODE = 0, IOPDA = 0, NUMI = 0, NUMR = 0, LVEC = 0, KEEP = 0, KZERO = 0;
+  std::int32_t NUMDIA = 0, LOAPIL = 0, NPAGE = 0;
+  std::int32_t MAXPIL = 0, MAXLAY = 0, MAXSDS = 0, MAXDIA = 0, MAXPTS = 0, MAXNOD = 0, MAXEL = 0, MAXCRS = 0,
+               MAXVEC = 0, MAXFRC = 0;
+
+  // Clock values of the latest RUNTRC call; the month abbreviation is taken at code 1.
+  std::int32_t IYEAR = 0, IMONTH = 0, IDAY = 0, IHOUR = 0, IMIN = 0, ISEC = 0;
+  platform::FixedText<3> MONTH;
+};
+
+// One load vector: number of increments, keep code, three load factors.
+struct LoadVector {
+  std::int32_t NUMINC = 0;
+  std::int32_t KEEP = 0;
+  std::array<double, 3> VECFAC{};
+};
+
+// The load-vector table of 5000 entries, on the heap.
+struct LVTAB {
+  static constexpr std::int32_t kSize = 5000;
+  std::vector<LoadVector> entries = std::vector<LoadVector>(kSize);
+  LoadVector& operator()(std::int32_t k) {
+    assert(k >= 1 && k <= kSize);
+    return entries[static_cast<std::size_t>(k - 1)];
+  }
+  const LoadVector& operator()(std::int32_t k) const {
+    assert(k >= 1 && k <= kSize);
+    return entries[static_cast<std::size_t>(k - 1)];
+  }
+};
+
+struct PFORCE {
+  Array1<double, 45> PFX, PFY, PFZ;
+  Array1<double, 45> PFFX, PFFY, PFFZ;
+  Array1<double, 100> SCOURL;
+};
+
+// Clock state of RUNTRC: elapsed seconds are counted on the monotonic clock from the first call.
+struct RunClock {
+  bool started = false;
+  double start_seconds = 0.0;
+  std::int64_t elapsed = 0;
+};
+
+struct TerlanContext {
+  explicit TerlanContext(frame::FrameContext& frame_context)
+      : fc(frame_context), runcom(std::make_unique<RUNCOM>()), fs(frame_context) {}
+
+  frame::FrameContext& fc;
+  std::unique_ptr<RUNCOM> runcom;
+  LVTAB lvtab;
+  PFORCE pforce;
+  RunClock clock;
+  feldok::FileSystemContext fs;  // the data-handling library of this run
+
+  // Input reader state: the number of the last physical line read from the scratch copy and the number of
+  // increment lines read so far.
+  std::int32_t line_count = 0;
+  std::int32_t increment_lines = 0;
+
+  // The restart unit NF17: whether it is open and whether only for reading (opened "OLD").
+  bool nf17_open = false;
+  bool nf17_read_only = false;
+
+  // Exit text and version text of TERLA1.
+  platform::FixedText<50> exit_text;
+  platform::FixedText<10> version;
+
+  RUNCOM& rc() { return *runcom; }
+  const RUNCOM& rc() const { return *runcom; }
+};
+
+}  // namespace terlan

@@ -1,0 +1,44 @@
+// Run control of the analysis: the identity PROGID, the application body AppMain and the main routine
+// TERLA1, which opens the run's files, reads the input and prints the start of the run.
+// TERLA1 ends the run itself through the end-of-run printer (RUNTRC); it returns only where the road is
+// not yet complete. Every error end sets IERR to the failing status (1 when that is 0) before the
+// end-of-run printer runs, so that a failed run never ends with the normal-exit text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "terlan/model/run_context.hpp"
+
+namespace frame {
+struct FrameContext;
+}
+
+namespace terlan {
+
+// Program identity: name (10), title (100), version (10), update (10), notes (100), release date (11).
+void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
+            std::span<char> notes, std::span<char> release);
+
+// The analysis program's main routine.
+void TERLA1(TerlanContext& ctx);
+
+// The application body: blanks the head texts of RUNCOM, runs PROGID, PRGINI, TERLA1 and, should TERLA1
+// return, MACL02(0) and PRGEND.
+void AppMain(frame::FrameContext& fc);
+
+// Run codes handed to RUNTRC at an error end.
+constexpr std::int32_t kRunCodeStop = -1;        // closes the interface files when the M-file is in use
+constexpr std::int32_t kRunCodeStopNoFiles = -2;  // no interface files to close
+
+// The error end of the analysis: the exit text becomes " ERROR EXIT FROM TERLAN", IERR := status (1 when
+// status is 0), the closing sequence runs (exit text on NF16, the run's units closed) and RUNTRC ends the
+// run with the run code. Does not return.
+[[noreturn]] void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code);
+
+// For the load-vector driver: whether restart values may be stored on NF17 now. NF17 opened "OLD" for
+// reading only (ISTART 1 or 2) or never opened prints why the values are not stored and answers false.
+bool restart_store_allowed(TerlanContext& ctx);
+
+}  // namespace terlan

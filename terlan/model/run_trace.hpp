@@ -1,0 +1,26 @@
+// Progress printer RUNTRC (which also ends the run), the run parameter print PRTPAR and the listing page
+// header PAGEHD.
+// RUNTRC keeps the date and time of its latest call in RUNCOM and counts elapsed whole seconds on the
+// monotonic clock from its first call. The end-of-run codes (-1, -2, 5 and any code not listed) print the
+// end texts, close the data-handling library, wind up the frame and end the process with IERR as exit code
+// (frame::PGEXIT, which throws platform::ProgramEnd). Lines meant for the listing NF14 are written only
+// while the listing is open.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "terlan/model/run_context.hpp"
+
+namespace terlan {
+
+void RUNTRC(TerlanContext& ctx, std::int32_t code, std::int32_t i1, std::int32_t i2,
+            std::string_view version = {});
+
+// Ends the run through RUNTRC with an end-of-run code; does not return.
+[[noreturn]] void end_run(TerlanContext& ctx, std::int32_t code);
+
+void PRTPAR(TerlanContext& ctx);
+void PAGEHD(TerlanContext& ctx);
+
+}  // namespace terlan
