@@ -21,10 +21,10 @@ struct FrameContext {
   const platform::SystemInfo* sys = &platform::real_system();  // tests point this at a fixed system
 
   FileUnitsState files;     // temporary name (file_units)
-  UNITNO unitno;            // standard units (stores)
-  PRGNAM prgnam;            // program name (stores)
-  NAMVAL namval;            // named values (stores)
-  TAGBUF tagbuf;            // tagged lines (stores)
+  struct UNITNO unitno;            // standard units (stores)
+  struct PRGNAM prgnam;            // program name (stores)
+  struct NAMVAL namval;            // named values (stores)
+  struct TAGBUF tagbuf;            // tagged lines (stores)
   FuncTable functable;      // named routines and version registry (registry)
   MSGCOM msgcom;            // message module (messages)
   CommandLineState cmdline;  // KnownArgTable / ArgValueTable, batch mode (command_line)

@@ -1,17 +1,65 @@
-// Process entry and run frame (stub, being written).
+// Process entry and run frame.
+// The road of every program: run_program registers the identification routine and the application body
+// (APPREG), builds the command text, hands it to the window shell, calls the body and ends through PGEXIT.
+// PRGINI starts a run (units, program name, configuration, message log, input file, banner), PRGEND winds
+// it up. A program end is the exception platform::ProgramEnd carrying the exit code: PGEXIT flushes and
+// closes every unit first, DOEXIT does not. Only run_program (and tests) catch it.
+// State: RunFrameState in the run context holds the command text, the run outcome and the start-up's work
+// values.
+// Failure: a message log or input file that cannot be opened ends the run with code 1.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "frame/registry.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace frame {
 
 struct FrameContext;
 
-struct RunFrameState {};
+struct RunFrameState {
+  std::string program_name;    // the program's own name
+  std::string command_text;    // built by the process entry, handed to the shell
+  std::int32_t outcome = 0;    // exit code when the body returns (set_run_outcome)
+  // Start-up work values.
+  std::int32_t input_unit = 5;
+  std::int32_t output_unit = 6;
+  std::int32_t banner_unit = 6;
+  static constexpr std::int32_t kConfigUnit = 99;
+  std::int32_t config_status = 0;
+};
+
+inline constexpr std::int32_t kLogicalTrue = -1;
+inline constexpr std::int32_t kLogicalFalse = 0;
+
+// Registers the identification routine under "VERSION_0" and the body under "AppMain" (match flag 1).
+void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body);
+
+// Our own helper: "/NOHEADER /NAME=" + name, then each word after one blank; a "/KEY=value" word whose
+// value holds white space or a "/" gets the value quoted.
+std::string build_command_text(std::string_view program_name, std::span<const std::string> words);
+
+void PRGINI(FrameContext& fc, std::string_view name, std::string_view title, std::string_view version,
+            std::string_view update, std::string_view notes, std::string_view release,
+            std::string_view banner_word, std::int32_t& run_flag);
+void PRGEND(FrameContext& fc, std::string_view name);
+void OPNMLG(FrameContext& fc, std::string_view name, std::int32_t unit);
+void OPNINP(FrameContext& fc, std::string_view name, std::int32_t unit);
+
+[[noreturn]] void PGEXIT(FrameContext& fc, std::int32_t code);
+[[noreturn]] void DOEXIT(std::int32_t code);
+
+// The exit code the road ends with when the body returns (a generator's error exit sets 1).
+void set_run_outcome(FrameContext& fc, std::int32_t code);
+
+// The whole road; returns the process exit status. previous_instance stands for a previous-instance
+// handle being passed to the process entry (the run ends at once with 1).
+int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+                bool previous_instance = false);
 
 }  // namespace frame
