@@ -1,0 +1,285 @@
+// Control area SOLCTL and curve arrays CRVTAB of the soil-curve generator, and the run context that holds
+// them.
+// SOLCTL keeps the units, error flag, limits and constants of the run, every input value converted to
+// internal units, the layer values of the layer build and the modification values. CRVTAB keeps the p-y,
+// t-z and q-z curves of every layer and diameter.
+// Invariants:
+// - every array is 1-based, the first index varies fastest, and every element is reached through the
+//   array's one accessor `A(i, j, k)` (out-of-range indexes are our own invariant: assert);
+// - a fresh BurmetContext holds the area as at program start; INITCV gives the start values again;
+// - the origin slot of every curve is 12 (`MAXSLT`/2 + 1) and never changes; a curve of N points (N odd
+//   after the methods) occupies slots 12 - N/2 .. 12 + N/2.
+// Failure: routines report through `IERR` of SOLCTL (0 = no error), after writing their own message.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "burmet/common/runtim.hpp"
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+struct FrameContext;
+}
+
+namespace burmet {
+
+// A fixed-size 1-based array of any rank, stored on the heap with the first index varying fastest.
+template <class T, std::int32_t... Dims>
+class OneBased {
+ public:
+  static constexpr std::size_t kRank = sizeof...(Dims);
+  static constexpr std::size_t kSize = (static_cast<std::size_t>(Dims) * ...);
+
+  OneBased() : v_(kSize, T{}) {}
+
+  template <class... I>
+  T& operator()(I... idx) {
+    return v_[offset(static_cast<std::int32_t>(idx)...)];
+  }
+  template <class... I>
+  const T& operator()(I... idx) const {
+    return v_[offset(static_cast<std::int32_t>(idx)...)];
+  }
+  void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
+  static constexpr std::int32_t extent(std::size_t d) {
+    constexpr std::array<std::int32_t, kRank> dims{Dims...};
+    return dims[d];
+  }
+  // The whole storage in memory order (first index fastest), for block copies and record writers.
+  std::span<T> storage() { return v_; }
+  std::span<const T> storage() const { return v_; }
+
+ private:
+  template <class... I>
+  static std::size_t offset(I... idx) {
+    static_assert(sizeof...(I) == kRank, "one index per dimension");
+    constexpr std::array<std::int32_t, kRank> dims{Dims...};
+    const std::array<std::int32_t, kRank> at{idx...};
+    std::size_t off = 0;
+    std::size_t stride = 1;
+    for (std::size_t d = 0; d < kRank; ++d) {
+      assert(at[d] >= 1 && at[d] <= dims[d]);
+      off += static_cast<std::size_t>(at[d] - 1) * stride;
+      stride *= static_cast<std::size_t>(dims[d]);
+    }
+    return off;
+  }
+  std::vector<T> v_;
+};
+
+// Dimension limits (the values CONTRL sets in SOLCTL).
+inline constexpr std::int32_t kMaxTyp = 100;
+inline constexpr std::int32_t kMaxTqz = 100;
+inline constexpr std::int32_t kMaxLay = 100;
+inline constexpr std::int32_t kMaxDsp = 25;
+inline constexpr std::int32_t kMaxDia = 50;
+inline constexpr std::int32_t kMaxFrc = 45;
+inline constexpr std::int32_t kMaxSlt = 23;
+inline constexpr std::int32_t kOriginSlot = kMaxSlt / 2 + 1;  // 12
+
+// Rows of LAYCOD(4, NL).
+inline constexpr std::int32_t kLayTyp = 1;     // TYP, soil type number
+inline constexpr std::int32_t kLayPyCode = 2;  // PY-CODE
+inline constexpr std::int32_t kLayTzCode = 3;  // TZ-CODE
+inline constexpr std::int32_t kLayQzCode = 4;  // QZ-CODE
+
+// Columns of CLYLST(entry, column).
+inline constexpr std::int32_t kClySu = 1;
+inline constexpr std::int32_t kClyDepth = 2;
+inline constexpr std::int32_t kClyZlay = 3;
+
+struct SOLCTL {
+  // Units, error flag, limits, constants (set by CONTRL).
+  std::int32_t NFMSG = 6;
+  std::int32_t NFSOIL = 10;
+  std::int32_t NFINP = 14;
+  std::int32_t NFTMP = 15;
+  std::int32_t NFLIS = 16;
+  std::int32_t IERR = 0;
+  std::int32_t MAXTYP = kMaxTyp;
+  std::int32_t MAXTQZ = kMaxTqz;
+  std::int32_t MAXLAY = kMaxLay;
+  std::int32_t MAXDSP = kMaxDsp;
+  std::int32_t MAXDIA = kMaxDia;
+  std::int32_t MAXFRC = kMaxFrc;
+  std::int32_t MAXSLT = kMaxSlt;
+  double PI = 3.141592653589793;
+  double EPS = 1.0e-10;
+  double DLARGE = 0.0;
+
+  // CONTROL SECTION.
+  double FORFAC = 0.0;  // [215]
+  double LENFAC = 0.0;  // [220]
+  std::int32_t NUMTYP = 0;  // [225]
+  std::int32_t NUMTQZ = 0;  // [230]
+  std::int32_t NUMLAY = 0;  // [235]
+  std::int32_t NUMDSP = 0;  // [240]
+  std::int32_t MIDBOT = 0;  // [245]
+  double GAMWAT = 0.0;  // [250]
+  double ATMPRS = 0.0;  // [252]
+  double ZCYC = 0.0;    // [255]
+  double SUSTIF = 0.0;  // [260]
+  std::int32_t JPRINT = 0;  // [265]
+  std::int32_t JECHO = 0;   // [270]
+  platform::FixedText<80> LABEL;
+  platform::FixedText<640> LINBUF;
+
+  // MATERIAL COEFFICIENTS SECTION.
+  double SFTPHI = 0.0;  // [305]
+  double SFSU = 0.0;    // [310]
+  double SFSKF = 0.0;   // [315]
+  double SFSIGT = 0.0;  // [320]
+
+  // PILE DIAMETER AND GROUP EFFECTS.
+  std::int32_t NUMDIA = 0;         // [405]
+  OneBased<double, kMaxDia> DIAM;  // [410]
+  double ESOL0 = 0.0;   // [415]
+  double ESOL1 = 0.0;   // [420]
+  double POSAVR = 0.0;  // [425]
+
+  // SOIL SURFACE AND GROUND WATER.
+  double ZSURF = 0.0;   // [505]
+  double SCRGEN = 0.0;  // [510]
+  double SCRLOC = 0.0;  // [515]
+  double SCRSLP = 0.0;  // [520]
+  double ZWATER = 0.0;  // [525]
+  double GAMPWP = 0.0;  // [530]
+
+  // LOADS AT SOIL SURFACE SECTION.
+  double QSURF = 0.0;   // [555]
+  double QSTRIP = 0.0;  // [560]
+  double AEMB = 0.0;    // [565]
+  double BEMB = 0.0;    // [570]
+  double QCIRC = 0.0;   // [575]
+  double RCIRC = 0.0;   // [580]
+  std::int32_t NUMFRC = 0;           // [585]
+  OneBased<double, kMaxFrc> FRCLOD;  // [590]
+  OneBased<double, kMaxFrc> FRCDST;  // [595]
+
+  // Soil types t = 1..NUMTYP.
+  OneBased<double, kMaxTyp> GAMTOT;
+  OneBased<double, kMaxTyp> PHI;
+  OneBased<double, kMaxTyp> SU0;
+  OneBased<double, kMaxTyp> SU100;
+  OneBased<double, kMaxTyp> EPS50;
+  OneBased<double, kMaxTyp> OCR;
+  OneBased<double, kMaxTyp> APIJ;
+  OneBased<std::int32_t, kMaxTyp> OPEN;
+  OneBased<double, kMaxTyp> TRTMAX;
+  OneBased<double, kMaxTyp> TZZRES;
+
+  // Skin-friction depth table, rows j = 1..NUMTQZ.
+  double ZONINF = 0.0;  // [705]
+  double RFTZ = 0.0;    // [710]
+  OneBased<double, kMaxTqz> ZTQZ;
+  OneBased<double, kMaxTqz> TCMP;
+  OneBased<double, kMaxTqz> TTNS;
+  OneBased<double, kMaxTqz> G0SOIL;
+  OneBased<double, kMaxTqz> TZDRAT;
+  OneBased<double, kMaxTqz> SIGTIP;
+  OneBased<double, kMaxTqz> POIS;
+  OneBased<double, kMaxTqz> QZDRAT;
+
+  // Layers NL = 1..NUMLAY.
+  OneBased<std::int32_t, 4, kMaxLay> LAYCOD;  // (kLayTyp.. kLayQzCode, NL)
+  OneBased<double, kMaxLay> ZBOTM;
+  OneBased<double, kMaxLay> ZLAY;
+  OneBased<double, kMaxLay> SIGZRES;
+  OneBased<double, kMaxLay> PHIR;
+  OneBased<double, kMaxLay> SURED;
+  OneBased<double, kMaxLay> GAMEFF;
+  OneBased<double, kMaxLay> DEPTH;
+  OneBased<double, kMaxLay> DSIGZ;
+  OneBased<double, kMaxLay, 3> CLYLST;  // (entry, kClySu / kClyDepth / kClyZlay)
+  std::int32_t NCLAY = 0;
+
+  // Modification values per (K, ND, NL).
+  OneBased<double, 6, kMaxDia, kMaxLay> PYMOD;
+  OneBased<double, 5, kMaxDia, kMaxLay> TZMOD;
+  OneBased<double, 5, kMaxDia, kMaxLay> QZMOD;
+
+  // Given soil displacements and open hole, m = 1..NUMDSP.
+  OneBased<double, kMaxDsp> ZDSP;
+  OneBased<double, kMaxDsp> DSPX;
+  OneBased<double, kMaxDsp> DSPY;
+  OneBased<double, kMaxDsp> DSPZ;
+  OneBased<double, kMaxDsp> HOLDIA;
+};
+
+// The curve arrays: counts and origin slots per (ND, NL), stresses and displacements per (K, ND, NL).
+struct CRVTAB {
+  OneBased<std::int32_t, kMaxDia, kMaxLay> NPY;
+  OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0;
+  OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ;
+  OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0;
+  OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ;
+  OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYSTR;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYDSP;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZSTR;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZDSP;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZSTR;
+  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZDSP;
+};
+
+struct BurmetContext;
+
+// The routines CONTRL calls after the layer build. Curve methods take the layer NL and diameter ND by
+// reference; those serving several codes also take the code. PRINT takes the release date (11), the
+// version (10) and the start date/time record of RUNTIM.
+using CurveMethod = std::function<void(BurmetContext&, std::int32_t& NL, std::int32_t& ND)>;
+using CodedCurveMethod =
+    std::function<void(BurmetContext&, std::int32_t& NL, std::int32_t& ND, std::int32_t& code)>;
+using StepRoutine = std::function<void(BurmetContext&)>;
+using PrintRoutine = std::function<void(BurmetContext&, std::string_view release, std::string_view version,
+                                        std::span<const std::int32_t, 6> idt)>;
+
+struct CurveDispatch {
+  // p-y: 0 PYMAN; 100..103 PYAUTO; 284 API84; 287 API87; 380 VRK80; 404 ISO04; 570 MODMAT.
+  CurveMethod PYMAN;
+  CodedCurveMethod PYAUTO;
+  CurveMethod API84;
+  CurveMethod API87;
+  CurveMethod VRK80;
+  CurveMethod ISO04;
+  CurveMethod MODMAT;
+  // t-z and q-z: 0 manual; 100..103 automatic; 200 and more the other methods.
+  CurveMethod TZMAN;
+  CodedCurveMethod TZAUTO;
+  CodedCurveMethod TZMISC;
+  CurveMethod QZMAN;
+  CodedCurveMethod QZAUTO;
+  CodedCurveMethod QZMISC;
+  // After the curve loop.
+  StepRoutine MODIFY;
+  PrintRoutine PRINT;
+  StepRoutine SAVE;
+};
+
+// The program's routines for every code and step (burmet/curve_dispatch.cpp).
+CurveDispatch make_curve_dispatch();
+
+// One run of the soil-curve generator: the frame's context, the control area, the curve arrays, the run
+// stamp's start count and the routine table (tests replace entries of `dispatch`).
+struct BurmetContext {
+  explicit BurmetContext(frame::FrameContext& frame_context)
+      : fc(frame_context), dispatch(make_curve_dispatch()) {}
+  BurmetContext(const BurmetContext&) = delete;
+  BurmetContext& operator=(const BurmetContext&) = delete;
+
+  frame::FrameContext& fc;
+  SOLCTL solctl;
+  CRVTAB crvtab;
+  RunStamp runstamp;
+  CurveDispatch dispatch;
+};
+
+}  // namespace burmet
