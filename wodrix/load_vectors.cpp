@@ -1,0 +1,7 @@
+#include "wodrix/load_vectors.hpp"
+
+namespace wodrix {
+
+void LOADS(WodrixContext&) {}
+
+}  // namespace wodrix

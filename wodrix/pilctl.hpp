@@ -1,0 +1,184 @@
+// Control area of the pile-model generator: units, error flag, constants and limits, the values of the
+// CONTROL SECTION, the text buffers and the model arrays of materials, cross sections, segment types,
+// piles, nodes, elements and special-node rows.
+// Invariants: every array is 1-based with the first index varying fastest and is reached only through
+//   its accessor, which asserts the bounds; a fresh PILCTL holds the start values of the run (all arrays
+//   zero, units and limits as the control routine sets them), so a fresh object is the reset.
+// Failure: none here; the routines that fill the area report through IERR.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/fixed_text.hpp"
+
+namespace frame {
+struct FrameContext;
+}
+
+namespace wodrix {
+
+// One-dimensional area field, indexed 1..N.
+template <class T, std::size_t N>
+class Area1 {
+ public:
+  T& operator()(std::int32_t i) {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return v_[static_cast<std::size_t>(i) - 1];
+  }
+  const T& operator()(std::int32_t i) const {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return v_[static_cast<std::size_t>(i) - 1];
+  }
+  void fill(const T& x) { v_.fill(x); }
+  static constexpr std::size_t size() { return N; }
+
+ private:
+  std::array<T, N> v_{};
+};
+
+// Two-dimensional area field (N1, N2), indexed (1..N1, 1..N2), first index fastest.
+template <class T, std::size_t N1, std::size_t N2>
+class Area2 {
+ public:
+  T& operator()(std::int32_t i, std::int32_t j) { return v_[offset(i, j)]; }
+  const T& operator()(std::int32_t i, std::int32_t j) const { return v_[offset(i, j)]; }
+  void fill(const T& x) { v_.fill(x); }
+
+ private:
+  static std::size_t offset(std::int32_t i, std::int32_t j) {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N1);
+    assert(j >= 1 && static_cast<std::size_t>(j) <= N2);
+    return (static_cast<std::size_t>(i) - 1) + N1 * (static_cast<std::size_t>(j) - 1);
+  }
+  std::array<T, N1 * N2> v_{};
+};
+
+inline constexpr std::int32_t kMaxPil = 100;
+inline constexpr std::int32_t kMaxCrs = 100;
+inline constexpr std::int32_t kMaxMat = 10;
+inline constexpr std::int32_t kMaxSeg = 100;
+inline constexpr std::int32_t kMaxElm = 100;
+inline constexpr std::int32_t kMaxNod = 101;
+inline constexpr std::int32_t kMaxSgp = 50;
+inline constexpr std::int32_t kMaxSpc = 500;
+
+// Codes of the special pile node rows.
+inline constexpr std::int32_t kSpecSpring = 1;
+inline constexpr std::int32_t kSpecLoad = 2;
+inline constexpr std::int32_t kSpecSoilDispl = 3;
+inline constexpr std::int32_t kSpecTemperature = 4;
+
+// Columns of the 15-value section row written to the pile data file.
+namespace seccol {
+inline constexpr std::int32_t kDiameter = 1;
+inline constexpr std::int32_t kThickness = 2;
+inline constexpr std::int32_t kArea = 3;
+inline constexpr std::int32_t kModulus = 4;
+inline constexpr std::int32_t kAxial = 5;
+inline constexpr std::int32_t kShear = 6;
+inline constexpr std::int32_t kBending = 7;
+inline constexpr std::int32_t kTorsion = 8;
+inline constexpr std::int32_t kWallWeight = 9;
+inline constexpr std::int32_t kFluidWeight = 10;
+inline constexpr std::int32_t kEpsTmp = 11;
+inline constexpr std::int32_t kYield = 12;
+inline constexpr std::int32_t kEmod = 13;
+inline constexpr std::int32_t kGmod = 14;
+inline constexpr std::int32_t kZero = 15;
+}  // namespace seccol
+
+// The seven given values of a section input row (SECINP).
+namespace secinp {
+inline constexpr std::int32_t kDiameter = 1;
+inline constexpr std::int32_t kThickness = 2;
+inline constexpr std::int32_t kAxial = 3;
+inline constexpr std::int32_t kBending = 4;
+inline constexpr std::int32_t kShear = 5;
+inline constexpr std::int32_t kTorsion = 6;
+inline constexpr std::int32_t kFluidWeight = 7;
+}  // namespace secinp
+
+struct PILCTL {
+  // Units, error flag, line count.
+  std::int32_t NFSTD = 5;
+  std::int32_t NFMSG = 6;
+  std::int32_t NFPILE = 7;
+  std::int32_t NFLOAD = 9;
+  std::int32_t NFINP = 11;
+  std::int32_t NFTMP = 12;
+  std::int32_t NFLIS = 13;
+  std::int32_t IERR = 0;
+  std::int32_t LINCNT = 0;
+
+  // Constants and limits.
+  double PI = 3.141592653589793;
+  double EPS = 1.0e-10;
+  std::int32_t MAXPIL = kMaxPil;
+  std::int32_t MAXCRS = kMaxCrs;
+  std::int32_t MAXMAT = kMaxMat;
+  std::int32_t MAXSEG = kMaxSeg;
+  std::int32_t MAXELM = kMaxElm;
+  std::int32_t MAXNOD = kMaxNod;
+  std::int32_t MAXSGP = kMaxSgp;
+  std::int32_t MAXSPC = kMaxSpc;
+  platform::FixedText<50> EXTXT = "NORMAL EXIT FROM WODRIX";
+
+  // CONTROL SECTION and text buffers.
+  double FORFAC = 0.0;
+  double LENFAC = 0.0;
+  std::int32_t NUMPIL = 0;
+  std::int32_t NUMCRS = 0;
+  std::int32_t NUMMAT = 0;
+  std::int32_t NUMSEG = 0;
+  std::int32_t NLOAD = 0;
+  std::int32_t JPRINT = 0;
+  std::int32_t JECHO = 0;
+  std::int32_t NSPEC = 0;
+  platform::FixedText<80> LABEL;
+  platform::FixedText<640> LINBUF;
+
+  // Materials.
+  Area1<double, kMaxMat> EMOD, GMOD, SIGYLD, GAMMAT, EPSTMP;
+  // Cross sections.
+  Area1<std::int32_t, kMaxCrs> SECMAT;
+  Area2<double, 7, kMaxCrs> SECINP;
+  Area2<double, 15, kMaxCrs> SECROW;
+  // Segment types.
+  Area2<std::int32_t, 2, kMaxSeg> SEGSEC;
+  Area1<double, kMaxSeg> SEGLEN;
+  Area1<std::int32_t, kMaxSeg> SEGNEL;
+  // Piles.
+  Area1<std::int32_t, kMaxPil> NGEN, NSYM;
+  Area2<double, 3, kMaxPil> PHEAD, PTIP;
+  Area1<std::int32_t, kMaxPil> NSEGP;
+  Area2<std::int32_t, kMaxSgp, kMaxPil> SEGLST;
+  Area1<std::int32_t, kMaxPil> ICTIP, IFIX, NEL;
+  // Nodes and elements.
+  Area2<double, kMaxNod, kMaxPil> XNODE, YNODE, ZNODE, TNODE;
+  Area2<std::int32_t, kMaxElm, kMaxPil> ISECEL;
+  // Special pile node rows.
+  Area2<std::int32_t, 4, kMaxSpc> SPCRNG;
+  Area1<std::int32_t, kMaxSpc> SPCCOD;
+  Area2<double, 6, kMaxSpc> SPCVAL;
+};
+
+// The generator's run context: the frame's context and the control area (on the heap, it is large).
+struct WodrixContext {
+  explicit WodrixContext(frame::FrameContext& frame_context)
+      : fc(frame_context), area(std::make_unique<PILCTL>()), pc(*area) {}
+  WodrixContext(const WodrixContext&) = delete;
+  WodrixContext& operator=(const WodrixContext&) = delete;
+
+  frame::FrameContext& fc;
+  std::unique_ptr<PILCTL> area;
+  PILCTL& pc;
+};
+
+// Clears the pile arrays before the input is read: NSEGP, NEL, IFIX, ICTIP, every TNODE and SEGLST.
+void INITPL(WodrixContext& wc);
+
+}  // namespace wodrix

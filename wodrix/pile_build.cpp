@@ -1,0 +1,7 @@
+#include "wodrix/pile_build.hpp"
+
+namespace wodrix {
+
+void BUILD_WDRX(WodrixContext&) {}
+
+}  // namespace wodrix
