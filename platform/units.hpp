@@ -33,6 +33,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/format.hpp"
@@ -117,6 +118,8 @@ class IoContext {
   // Tests: make the n-th following operation of a kind fail with errno `err`.
   void fail_after(IoOp op, int n, int err);
   void clear_failures();
+  // Tests: the name suffixes the next scratch opens try first, in order (random suffixes follow).
+  void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
 
  private:
   struct Unit;
@@ -127,7 +130,10 @@ class IoContext {
     int err = 0;
   };
   std::map<IoOp, Failure> failures_;
+  std::vector<std::string> scratch_suffixes_;
   bool take_failure(IoOp op, int& err);
+  void connect_standard_units();
+  std::int32_t open_scratch(int flags, std::string& path, int& fd);
 };
 
 // ---- record packing for unformatted files ----------------------------------------------------------

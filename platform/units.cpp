@@ -1,0 +1,711 @@
+// Record-oriented file I/O on numbered units (see units.hpp for the contract).
+// Invariants:
+// - a Unit's `pos` is the byte offset of the next record; the read buffer `rbuf` holds the file's bytes
+//   from `rbuf_off` on, and is dropped whenever the unit writes or moves;
+// - every record reaches the system with one write, and a write that fails part-way is cut back to the
+//   record boundary before it, so a failed write never leaves half a record behind;
+// - units 5 and 6 are the process's standard input and output unless reopened; closing them never closes
+//   descriptors 0 and 1.
+#include "platform/units.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/fixed_text.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxPath = 255;
+constexpr std::size_t kReadChunk = 65536;
+constexpr int kScratchTries = 100;
+
+bool word_is(std::string_view word, std::string_view want) { return text_equal(word, want); }
+
+void put_u32(std::byte* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFFu);
+}
+std::uint32_t get_u32(const std::byte* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+std::string random_suffix() {
+  constexpr std::string_view chars = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::uniform_int_distribution<std::size_t> pick(0, chars.size() - 1);
+  std::string s(12, 'x');
+  for (char& c : s) c = chars[pick(rd)];
+  return s;
+}
+
+struct UnitState {
+  int fd = -1;
+  bool standard = false;  // descriptor 0 or 1: never closed here
+  bool seekable = true;
+  bool regular = true;
+  std::string path;
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int64_t record_length = 0;
+  bool read_only = false;
+  bool scratch = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+  std::int64_t pos = 0;
+  bool truncate_on_write = false;  // the first write after positioning ends the file there
+  bool at_eof = false;             // the last read met the end of the file
+  std::string rbuf;
+  std::int64_t rbuf_off = 0;
+
+  void drop_buffer() {
+    rbuf.clear();
+    rbuf_off = pos;
+  }
+  void moved() {
+    drop_buffer();
+    at_eof = false;
+    truncate_on_write = true;
+  }
+};
+
+using Unit = UnitState;
+
+// Writes all of `data` at the unit's position; on failure the file is cut back to where the record began.
+std::int32_t sys_write(Unit& u, const char* data, std::size_t n) {
+  const std::int64_t start = u.pos;
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = u.seekable ? ::pwrite(u.fd, data + done, n - done, static_cast<off_t>(u.pos + done))
+                                 : ::write(u.fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      if (u.seekable && u.regular && done > 0) {
+        if (::ftruncate(u.fd, static_cast<off_t>(start)) != 0) { /* the status below reports the failure */ }
+      }
+      return iostat::from_errno(err, iostat::kWriteError);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  u.pos = start + static_cast<std::int64_t>(n);
+  return iostat::kOk;
+}
+
+// Makes at least `want` bytes from the unit's position available in rbuf (fewer only at end of file).
+// Returns the status; `avail` the bytes available from pos.
+std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
+  if (u.pos < u.rbuf_off || u.pos > u.rbuf_off + static_cast<std::int64_t>(u.rbuf.size())) u.drop_buffer();
+  if (u.pos - u.rbuf_off > static_cast<std::int64_t>(16 * kReadChunk)) {
+    u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
+    u.rbuf_off = u.pos;
+  }
+  for (;;) {
+    avail = u.rbuf.size() - static_cast<std::size_t>(u.pos - u.rbuf_off);
+    if (avail >= want) return iostat::kOk;
+    const std::size_t chunk = std::max(kReadChunk, want - avail);
+    const std::size_t old = u.rbuf.size();
+    u.rbuf.resize(old + chunk);
+    ssize_t r;
+    do {
+      r = u.seekable ? ::pread(u.fd, u.rbuf.data() + old, chunk, static_cast<off_t>(u.rbuf_off + old))
+                     : ::read(u.fd, u.rbuf.data() + old, chunk);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+      const int err = errno;
+      u.rbuf.resize(old);
+      return iostat::from_errno(err, iostat::kReadError);
+    }
+    u.rbuf.resize(old + static_cast<std::size_t>(r));
+    if (r == 0) {
+      avail = u.rbuf.size() - static_cast<std::size_t>(u.pos - u.rbuf_off);
+      return iostat::kOk;
+    }
+  }
+}
+
+const char* buffered(const Unit& u) { return u.rbuf.data() + (u.pos - u.rbuf_off); }
+
+// Reads n bytes at absolute offset `at` (seekable units); `got` the bytes read before end of file.
+std::int32_t read_at(const Unit& u, std::int64_t at, char* out, std::size_t n, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(u.fd, out + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return iostat::from_errno(errno, iostat::kReadError);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return iostat::kOk;
+}
+
+std::int32_t prepare_write(Unit& u) {
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  u.drop_buffer();
+  u.at_eof = false;
+  if (u.truncate_on_write) {
+    u.truncate_on_write = false;
+    if (u.seekable && u.regular && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
+      return iostat::from_errno(errno, iostat::kWriteError);
+  }
+  return iostat::kOk;
+}
+
+std::int64_t file_size(const Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace
+
+struct IoContext::Unit : UnitState {};
+
+// ---- context ------------------------------------------------------------------------------------------
+
+IoContext::IoContext() { connect_standard_units(); }
+
+IoContext::~IoContext() { close_all(); }
+
+void IoContext::connect_standard_units() {
+  for (const std::int32_t n : {5, 6}) {
+    if (units_.count(n) != 0) continue;
+    auto u = std::make_unique<Unit>();
+    u->fd = n == 5 ? 0 : 1;
+    u->standard = true;
+    u->path = n == 5 ? "/dev/stdin" : "/dev/stdout";
+    u->seekable = ::lseek(u->fd, 0, SEEK_CUR) >= 0;
+    struct stat st {};
+    if (::fstat(u->fd, &st) == 0) {
+      u->regular = S_ISREG(st.st_mode);
+      u->dev = st.st_dev;
+      u->ino = st.st_ino;
+    }
+    if (u->seekable) u->pos = ::lseek(u->fd, 0, SEEK_CUR);
+    u->read_only = n == 5;
+    u->rbuf_off = u->pos;
+    units_[n] = std::move(u);
+  }
+}
+
+bool IoContext::take_failure(IoOp op, int& err) {
+  auto it = failures_.find(op);
+  if (it == failures_.end()) return false;
+  if (--it->second.countdown > 0) return false;
+  err = it->second.err;
+  failures_.erase(it);
+  return true;
+}
+
+void IoContext::fail_after(IoOp op, int n, int err) { failures_[op] = Failure{n, err}; }
+void IoContext::clear_failures() { failures_.clear(); }
+
+std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  // A fresh name each time, created exclusively and never through a link: a name that is taken (by a file
+  // or by a planted link) is passed over for another suffix.
+  for (int attempt = 0; attempt < kScratchTries; ++attempt) {
+    std::string suffix;
+    if (!scratch_suffixes_.empty()) {
+      suffix = scratch_suffixes_.front();
+      scratch_suffixes_.erase(scratch_suffixes_.begin());
+    } else {
+      suffix = random_suffix();
+    }
+    path = dir + "scratch-" + suffix;
+    if (path.size() > kMaxPath) return iostat::kFileNameError;
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return iostat::kOk;
+    if (errno != EEXIST) return iostat::from_errno(errno, iostat::kOpenFailure);
+  }
+  return iostat::kFileExists;
+}
+
+std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
+  if (unit < 0) return iostat::kInvalidUnit;
+  if (is_open(unit)) {
+    if (unit != 5 && unit != 6) return iostat::kUnitAlreadyOpen;
+  }
+  const bool scratch = word_is(rq.status, "SCRATCH");
+  const bool is_old = word_is(rq.status, "OLD");
+  const bool is_read = word_is(rq.status, "READ");
+  const bool is_append = word_is(rq.status, "APPEND");
+  const bool is_new = word_is(rq.status, "NEW") || word_is(rq.status, "PRINT");
+  const bool is_unknown = word_is(rq.status, "UNKNOWN");
+  if (!(scratch || is_old || is_read || is_append || is_new || is_unknown)) return iostat::kKeywordValueError;
+  if (rq.access == Access::Direct && rq.record_length <= 0) return iostat::kKeywordValueError;
+  if (rq.record_length < 0) return iostat::kKeywordValueError;
+  if (!scratch && (rq.path.empty() || rq.path.size() > kMaxPath)) return iostat::kFileNameError;
+  if (!scratch && rq.path.find('\0') != std::string::npos) return iostat::kFileNameError;
+
+  int err = 0;
+  if (take_failure(IoOp::Open, err)) return iostat::from_errno(err, iostat::kOpenFailure);
+
+  const bool read_only = rq.read_only || is_read;
+  auto u = std::make_unique<Unit>();
+  int fd = -1;
+  std::string path = rq.path;
+  bool ro = read_only;
+  if (scratch) {
+    const std::int32_t st = open_scratch(O_RDWR, path, fd);
+    if (st != iostat::kOk) return st;
+  } else {
+    int flags = O_CLOEXEC;
+    if (read_only) {
+      flags |= O_RDONLY;
+    } else {
+      flags |= O_RDWR;
+      if (is_new) flags |= O_CREAT | O_EXCL;
+      if (is_unknown) flags |= O_CREAT;
+    }
+    fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && is_old && (errno == EACCES || errno == EROFS)) {
+      // An existing file that may only be read is still connected; writing to it then gives 47.
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ro = true;
+    }
+    if (fd < 0) return iostat::from_errno(errno, iostat::kOpenFailure);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return iostat::kOpenFailure;
+  }
+  if (is_open(unit)) close(unit);  // units 5 and 6 give up their standard stream
+
+  u->fd = fd;
+  u->path = path;
+  u->form = rq.form;
+  u->access = rq.access;
+  u->record_length = rq.record_length;
+  u->read_only = ro;
+  u->scratch = scratch;
+  u->regular = S_ISREG(st.st_mode);
+  u->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+  u->dev = st.st_dev;
+  u->ino = st.st_ino;
+  u->pos = (is_append && u->seekable) ? static_cast<std::int64_t>(st.st_size) : 0;
+  u->truncate_on_write = !is_append;
+  u->rbuf_off = u->pos;
+  units_[unit] = std::move(u);
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::close(std::int32_t unit, bool remove) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kOk;
+  std::unique_ptr<Unit> u = std::move(it->second);
+  units_.erase(it);
+  std::int32_t status = iostat::kOk;
+  int err = 0;
+  if (take_failure(IoOp::Close, err)) status = iostat::from_errno(err, iostat::kCloseError);
+  if (!u->standard) {
+    if (::close(u->fd) != 0 && status == iostat::kOk) status = iostat::from_errno(errno, iostat::kCloseError);
+    if (u->scratch || remove) ::unlink(u->path.c_str());
+  }
+  return status;
+}
+
+void IoContext::close_all() {
+  std::vector<std::int32_t> open_units;
+  for (const auto& [n, u] : units_) open_units.push_back(n);
+  for (const std::int32_t n : open_units) close(n);
+  connect_standard_units();
+}
+
+std::int32_t IoContext::flush(std::int32_t unit) {
+  // Every record goes to the system as it is written: nothing waits in this layer.
+  return is_open(unit) ? iostat::kOk : iostat::kNotOpen;
+}
+
+bool IoContext::is_open(std::int32_t unit) const { return units_.count(unit) != 0; }
+
+namespace {
+void fill_info(const Unit& u, std::int32_t unit, UnitInfo& info) {
+  info.exists = true;
+  info.opened = true;
+  info.unit = unit;
+  info.path = u.path;
+  info.form = u.form;
+  info.access = u.access;
+  info.record_length = static_cast<std::int32_t>(u.record_length);
+  info.read_only = u.read_only;
+  info.scratch = u.scratch;
+}
+}  // namespace
+
+std::int32_t IoContext::inquire_unit(std::int32_t unit, UnitInfo& info) const {
+  info = UnitInfo{};
+  if (unit < 0) return iostat::kInvalidUnit;
+  auto it = units_.find(unit);
+  if (it != units_.end()) fill_info(*it->second, unit, info);
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::inquire_file(std::string_view path, UnitInfo& info) const {
+  info = UnitInfo{};
+  const std::string p(path);
+  if (p.empty() || p.size() > kMaxPath) return iostat::kFileNameError;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return iostat::kOk;
+  info.exists = true;
+  info.path = p;
+  for (const auto& [n, u] : units_) {
+    if (u->dev == st.st_dev && u->ino == st.st_ino) {
+      fill_info(*u, n, info);
+      break;
+    }
+  }
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::rewind(std::int32_t unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kOk;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (!u.seekable) return iostat::kOk;
+  u.pos = 0;
+  u.moved();
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::backspace(std::int32_t unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (!u.seekable) return iostat::kBackspaceError;
+  if (u.at_eof) {  // the end of the file was met: back before it, at the end of the last record
+    u.moved();
+    return iostat::kOk;
+  }
+  if (u.pos == 0) return iostat::kOk;
+  if (u.form == Form::Unformatted) {
+    if (u.pos < 8) return iostat::kBadUnformattedStructure;
+    std::byte trailer[4];
+    std::size_t got = 0;
+    std::int32_t st = read_at(u, u.pos - 4, reinterpret_cast<char*>(trailer), 4, got);
+    if (st != iostat::kOk) return st;
+    if (got != 4) return iostat::kBadUnformattedStructure;
+    const std::int64_t len = get_u32(trailer);
+    const std::int64_t start = u.pos - 8 - len;
+    if (start < 0) return iostat::kBadUnformattedStructure;
+    std::byte header[4];
+    st = read_at(u, start, reinterpret_cast<char*>(header), 4, got);
+    if (st != iostat::kOk) return st;
+    if (got != 4 || get_u32(header) != static_cast<std::uint32_t>(len)) return iostat::kBadUnformattedStructure;
+    u.pos = start;
+    u.moved();
+    return iostat::kOk;
+  }
+  // Formatted: back to the character after the line end that precedes the last line.
+  std::int64_t end = u.pos;
+  char c = 0;
+  std::size_t got = 0;
+  std::int32_t st = read_at(u, end - 1, &c, 1, got);
+  if (st != iostat::kOk) return st;
+  if (got == 1 && c == '\n') --end;
+  std::int64_t start = 0;
+  std::string chunk;
+  while (end > 0) {
+    const std::int64_t from = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kReadChunk));
+    chunk.resize(static_cast<std::size_t>(end - from));
+    st = read_at(u, from, chunk.data(), chunk.size(), got);
+    if (st != iostat::kOk) return st;
+    chunk.resize(got);
+    const auto nl = chunk.rfind('\n');
+    if (nl != std::string::npos) {
+      start = from + static_cast<std::int64_t>(nl) + 1;
+      break;
+    }
+    end = from;
+  }
+  u.pos = start;
+  u.moved();
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::endfile(std::int32_t unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  if (!u.seekable || !u.regular) return iostat::kOk;
+  if (::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0) return iostat::from_errno(errno, iostat::kEndfileError);
+  u.drop_buffer();
+  u.truncate_on_write = false;
+  u.at_eof = false;
+  return iostat::kOk;
+}
+
+// ---- formatted sequential -------------------------------------------------------------------------------
+
+std::int32_t IoContext::write_line(std::int32_t unit, std::string_view line) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  int err = 0;
+  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
+  std::string rec;
+  rec.reserve(line.size() + 1);
+  rec.append(line);
+  rec.push_back('\n');
+  return sys_write(u, rec.data(), rec.size());
+}
+
+std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
+  int err = 0;
+  if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
+  std::size_t avail = 0;
+  std::size_t searched = 0;
+  for (;;) {
+    if (const std::int32_t st = ensure(u, searched + 1, avail); st != iostat::kOk) return st;
+    const char* p = buffered(u);
+    const void* nl = avail > searched ? std::memchr(p + searched, '\n', avail - searched) : nullptr;
+    if (nl != nullptr) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      line.assign(p, n);
+      u.pos += static_cast<std::int64_t>(n + 1);
+      break;
+    }
+    if (avail == searched) {  // end of file
+      if (avail == 0) {
+        u.at_eof = true;
+        return iostat::kEndOfFile;
+      }
+      line.assign(p, avail);
+      u.pos += static_cast<std::int64_t>(avail);
+      break;
+    }
+    searched = avail;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  u.truncate_on_write = true;
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items) {
+  if (!is_open(unit)) return iostat::kNotOpen;
+  std::int32_t st = iostat::kOk;
+  const Layout* parsed = formats_.get(layout, st);
+  if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;
+  std::vector<std::string> records;
+  st = format_output(*parsed, items, records);
+  if (st != iostat::kOk) return st;
+  for (const std::string& r : records) {
+    st = write_line(unit, r);
+    if (st != iostat::kOk) return st;
+  }
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::read_fmt(std::int32_t unit, std::string_view layout, std::span<const InItem> items) {
+  if (!is_open(unit)) return iostat::kNotOpen;
+  std::int32_t st = iostat::kOk;
+  const Layout* parsed = formats_.get(layout, st);
+  if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;
+  const RecordSource source = [this, unit](std::string& record) { return read_line(unit, record); };
+  return format_input(*parsed, source, items);
+}
+
+// ---- unformatted sequential -----------------------------------------------------------------------------
+
+std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byte> data) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  if (data.size() > 0x7FFFFFFFu) return iostat::kOutputOverflowsRecord;
+  int err = 0;
+  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
+  std::vector<std::byte> rec(data.size() + 8);
+  const auto len = static_cast<std::uint32_t>(data.size());
+  put_u32(rec.data(), len);
+  if (!data.empty()) std::memcpy(rec.data() + 4, data.data(), data.size());
+  put_u32(rec.data() + 4 + data.size(), len);
+  return sys_write(u, reinterpret_cast<const char*>(rec.data()), rec.size());
+}
+
+std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& data) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
+  int err = 0;
+  if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
+  std::size_t avail = 0;
+  if (const std::int32_t st = ensure(u, 4, avail); st != iostat::kOk) return st;
+  if (avail == 0) {
+    u.at_eof = true;
+    return iostat::kEndOfFile;
+  }
+  if (avail < 4) return iostat::kBadUnformattedStructure;
+  const std::uint32_t len = get_u32(reinterpret_cast<const std::byte*>(buffered(u)));
+  const std::size_t whole = static_cast<std::size_t>(len) + 8;
+  if (const std::int32_t st = ensure(u, whole, avail); st != iostat::kOk) return st;
+  if (avail < whole) return iostat::kBadUnformattedStructure;
+  const auto* p = reinterpret_cast<const std::byte*>(buffered(u));
+  if (get_u32(p + 4 + len) != len) return iostat::kBadUnformattedStructure;
+  data.assign(p + 4, p + 4 + len);
+  u.pos += static_cast<std::int64_t>(whole);
+  u.truncate_on_write = true;
+  return iostat::kOk;
+}
+
+// ---- direct access --------------------------------------------------------------------------------------
+
+std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  if (record < 1) return iostat::kRecordNumberOutsideRange;
+  if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
+  if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
+  int err = 0;
+  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  // The record is written whole: the part the data does not fill is zeros (blanks in a formatted file), so
+  // the file always ends on a record boundary.
+  std::vector<char> rec(static_cast<std::size_t>(u.record_length), u.form == Form::Formatted ? ' ' : '\0');
+  if (!data.empty()) std::memcpy(rec.data(), data.data(), data.size());
+  u.pos = (record - 1) * u.record_length;
+  u.drop_buffer();
+  if (!u.seekable) return iostat::kMixedAccessMode;
+  const std::int64_t size_before = file_size(u);
+  std::size_t done = 0;
+  while (done < rec.size()) {
+    const ssize_t w = ::pwrite(u.fd, rec.data() + done, rec.size() - done, static_cast<off_t>(u.pos + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      if (done > 0 && size_before >= 0 && u.pos + static_cast<std::int64_t>(done) > size_before) {
+        if (::ftruncate(u.fd, static_cast<off_t>(std::max(size_before, u.pos))) != 0) { /* reported below */ }
+      }
+      return iostat::from_errno(e, iostat::kWriteError);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return iostat::kOk;
+}
+
+std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
+  if (record < 1) return iostat::kRecordNumberOutsideRange;
+  if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
+  if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
+  int err = 0;
+  if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
+  const std::int64_t at = (record - 1) * u.record_length;
+  const std::int64_t size = file_size(u);
+  if (size < 0) return iostat::from_errno(errno, iostat::kReadError);
+  if (at >= size) return iostat::kEndOfFile;
+  std::size_t got = 0;
+  const std::int32_t st = read_at(u, at, reinterpret_cast<char*>(data.data()), data.size(), got);
+  if (st != iostat::kOk) return st;
+  std::fill(data.begin() + static_cast<std::ptrdiff_t>(got), data.end(), std::byte{0});
+  return iostat::kOk;
+}
+
+// ---- record packing -------------------------------------------------------------------------------------
+
+RecordWriter& RecordWriter::i32(std::int32_t v) {
+  std::byte b[4];
+  put_u32(b, static_cast<std::uint32_t>(v));
+  bytes_.insert(bytes_.end(), b, b + 4);
+  return *this;
+}
+RecordWriter& RecordWriter::i32s(std::span<const std::int32_t> v) {
+  for (const std::int32_t x : v) i32(x);
+  return *this;
+}
+RecordWriter& RecordWriter::f64(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::byte>((bits >> (8 * i)) & 0xFFu));
+  return *this;
+}
+RecordWriter& RecordWriter::f64s(std::span<const double> v) {
+  for (const double x : v) f64(x);
+  return *this;
+}
+RecordWriter& RecordWriter::f32(float v) {
+  std::byte b[4];
+  put_u32(b, std::bit_cast<std::uint32_t>(v));
+  bytes_.insert(bytes_.end(), b, b + 4);
+  return *this;
+}
+RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) bytes_.push_back(static_cast<std::byte>(i < v.size() ? v[i] : ' '));
+  return *this;
+}
+
+bool RecordReader::i32(std::int32_t& v) {
+  if (remaining() < 4) return false;
+  v = static_cast<std::int32_t>(get_u32(bytes_.data() + pos_));
+  pos_ += 4;
+  return true;
+}
+bool RecordReader::i32s(std::span<std::int32_t> v) {
+  if (remaining() < 4 * v.size()) return false;
+  for (std::int32_t& x : v) i32(x);
+  return true;
+}
+bool RecordReader::f64(double& v) {
+  if (remaining() < 8) return false;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+  v = std::bit_cast<double>(bits);
+  pos_ += 8;
+  return true;
+}
+bool RecordReader::f64s(std::span<double> v) {
+  if (remaining() < 8 * v.size()) return false;
+  for (double& x : v) f64(x);
+  return true;
+}
+bool RecordReader::f32(float& v) {
+  if (remaining() < 4) return false;
+  v = std::bit_cast<float>(get_u32(bytes_.data() + pos_));
+  pos_ += 4;
+  return true;
+}
+bool RecordReader::text(std::span<char> v) {
+  if (remaining() < v.size()) return false;
+  for (char& c : v) c = static_cast<char>(bytes_[pos_++]);
+  return true;
+}
+
+}  // namespace platform
