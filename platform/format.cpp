@@ -1,0 +1,1169 @@
+// Format engine: parse of layout strings, output editing, input editing, internal files.
+// The parse is a tree of nodes (groups hold their children); one walker drives output and input alike, so
+// repeat counts, reversion and termination behave the same in both directions.
+// Numbers are edited from the exact binary value: std::to_chars gives correctly rounded digits (ties to
+// even), and a value lying exactly halfway between two results is detected from its binary form and nudged
+// one unit outwards, which gives rounding half away from zero.
+#include "platform/format.hpp"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/iostat.hpp"
+
+namespace platform {
+
+struct LayoutNode {
+  enum class Kind : std::uint8_t {
+    Group,     // children, repeated
+    Int,       // Iw, Iw.m
+    Fixed,     // Fw.d
+    Exp,       // Ew.d, Ew.dEe
+    DExp,      // Dw.d
+    General,   // Gw.d, Gw.dEe
+    Alpha,     // A, Aw
+    Scale,     // kP
+    Skip,      // nX, TRn
+    TabTo,     // Tc
+    TabLeft,   // TLn
+    Text,      // quoted text, nH
+    Slash,     // "/"
+    Colon,     // ":"
+    SignPlus,  // SP
+    SignNone,  // S, SS
+    BlankNull, // BN
+    BlankZero, // BZ
+  };
+  Kind kind = Kind::Group;
+  std::int32_t repeat = 1;
+  std::int32_t w = -1;  // width; -1: none given (A)
+  std::int32_t d = 0;
+  std::int32_t e = 0;   // exponent digits; 0: none given
+  std::int32_t m = -1;  // Iw.m minimum digits; -1: none given
+  std::int32_t n = 0;   // scale factor k, skip / tab count
+  std::string text;
+  std::vector<LayoutNode> children;
+  std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
+
+  bool is_data() const {
+    return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::DExp ||
+           kind == Kind::General || kind == Kind::Alpha;
+  }
+};
+
+Layout::Layout() : root_(std::make_unique<LayoutNode>()) {}
+Layout::~Layout() = default;
+
+namespace {
+
+using Kind = LayoutNode::Kind;
+
+// Our guard on field sizes: the digit buffers below are sized for them.
+constexpr std::int64_t kMaxNumber = 1'000'000;
+constexpr std::int32_t kMaxDigits = 999;
+// An item whose kind does not fit its descriptor (I with a real, A with a number, F into an integer).
+constexpr std::int32_t kItemMismatch = 61;
+
+// ---- parse ----------------------------------------------------------------------------------------------
+class Parser {
+ public:
+  explicit Parser(std::string_view s) : s_(s) {}
+
+  bool parse_list(std::vector<LayoutNode>& out, int depth) {
+    bool need_item = false;  // after a comma
+    for (;;) {
+      skip_blanks();
+      if (at_end()) return depth == 0 && !need_item;
+      const char c = s_[i_];
+      if (c == ')') {
+        if (depth == 0 || need_item) return false;
+        ++i_;
+        return true;
+      }
+      if (c == ',') {
+        if (need_item || out.empty()) return false;
+        ++i_;
+        need_item = true;
+        continue;
+      }
+      if (!parse_item(out, depth)) return false;
+      need_item = false;
+    }
+  }
+
+ private:
+  bool at_end() const { return i_ >= s_.size(); }
+  void skip_blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  char upper_at() const {
+    const char c = s_[i_];
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  bool digit_here() {
+    skip_blanks();
+    return !at_end() && s_[i_] >= '0' && s_[i_] <= '9';
+  }
+  // An unsigned number, blanks between its digits allowed as in the system's layouts.
+  bool number(std::int64_t& v) {
+    if (!digit_here()) return false;
+    v = 0;
+    while (digit_here()) {
+      v = v * 10 + (s_[i_] - '0');
+      if (v > kMaxNumber) return false;
+      ++i_;
+    }
+    return true;
+  }
+  bool width(std::int32_t& v, std::int32_t min) {
+    std::int64_t x = 0;
+    if (!number(x) || x < min || x > kMaxNumber) return false;
+    v = static_cast<std::int32_t>(x);
+    return true;
+  }
+  bool dot() {
+    skip_blanks();
+    if (!at_end() && s_[i_] == '.') {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool letter(char want) {
+    skip_blanks();
+    if (!at_end() && upper_at() == want) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+
+  bool parse_item(std::vector<LayoutNode>& out, int depth) {
+    bool has_num = false;
+    bool negative = false;
+    bool had_sign = false;
+    std::int64_t num = 0;
+    if (s_[i_] == '+' || s_[i_] == '-') {
+      negative = s_[i_] == '-';
+      had_sign = true;
+      ++i_;
+      if (!number(num)) return false;  // a sign only stands before a scale factor
+      has_num = true;
+    } else if (digit_here()) {
+      if (!number(num)) return false;
+      has_num = true;
+    }
+    skip_blanks();
+    if (at_end()) return false;
+    const bool signed_num = had_sign;
+    const char c = upper_at();
+    LayoutNode node;
+    const auto repeat_ok = [&] {
+      if (!has_num) return true;
+      if (signed_num || num < 1) return false;
+      node.repeat = static_cast<std::int32_t>(num);
+      return true;
+    };
+    switch (c) {
+      case '(': {
+        ++i_;
+        node.kind = Kind::Group;
+        if (!repeat_ok()) return false;
+        if (!parse_list(node.children, depth + 1)) return false;
+        break;
+      }
+      case 'P':
+        ++i_;
+        if (!has_num) return false;
+        node.kind = Kind::Scale;
+        node.n = static_cast<std::int32_t>(negative ? -num : num);
+        break;
+      case 'X':
+        ++i_;
+        if (signed_num || (has_num && num < 1)) return false;
+        node.kind = Kind::Skip;
+        node.n = has_num ? static_cast<std::int32_t>(num) : 1;
+        break;
+      case 'H': {
+        ++i_;
+        if (!has_num || signed_num || num < 1 || i_ + static_cast<std::size_t>(num) > s_.size()) return false;
+        node.kind = Kind::Text;
+        node.text = std::string(s_.substr(i_, static_cast<std::size_t>(num)));
+        i_ += static_cast<std::size_t>(num);
+        break;
+      }
+      case '/':
+        ++i_;
+        node.kind = Kind::Slash;
+        if (!repeat_ok()) return false;
+        break;
+      case ':':
+        ++i_;
+        if (has_num) return false;
+        node.kind = Kind::Colon;
+        break;
+      case '\'':
+      case '"': {
+        if (has_num) return false;
+        const char q = s_[i_++];
+        node.kind = Kind::Text;
+        for (;;) {
+          if (at_end()) return false;
+          if (s_[i_] == q) {
+            if (i_ + 1 < s_.size() && s_[i_ + 1] == q) {
+              node.text.push_back(q);
+              i_ += 2;
+              continue;
+            }
+            ++i_;
+            break;
+          }
+          node.text.push_back(s_[i_++]);
+        }
+        break;
+      }
+      case 'T': {
+        ++i_;
+        if (has_num) return false;
+        if (letter('L')) {
+          node.kind = Kind::TabLeft;
+        } else if (letter('R')) {
+          node.kind = Kind::Skip;
+        } else {
+          node.kind = Kind::TabTo;
+        }
+        if (!width(node.n, 1)) return false;
+        break;
+      }
+      case 'B':
+        ++i_;
+        if (has_num) return false;
+        if (letter('N')) {
+          node.kind = Kind::BlankNull;
+        } else if (letter('Z')) {
+          node.kind = Kind::BlankZero;
+        } else {
+          return false;
+        }
+        break;
+      case 'S':
+        ++i_;
+        if (has_num) return false;
+        if (letter('P')) {
+          node.kind = Kind::SignPlus;
+        } else {
+          letter('S');
+          node.kind = Kind::SignNone;
+        }
+        break;
+      case 'I':
+        ++i_;
+        node.kind = Kind::Int;
+        if (!repeat_ok() || !width(node.w, 1)) return false;
+        if (dot() && !width(node.m, 0)) return false;
+        if (node.m > node.w || node.w > kMaxDigits * 10) return false;
+        break;
+      case 'F':
+      case 'E':
+      case 'D':
+      case 'G':
+        ++i_;
+        node.kind = c == 'F' ? Kind::Fixed : c == 'E' ? Kind::Exp : c == 'D' ? Kind::DExp : Kind::General;
+        if (!repeat_ok() || !width(node.w, 1) || !dot() || !width(node.d, 0)) return false;
+        if (node.d > kMaxDigits || node.w > kMaxDigits * 10) return false;
+        if (node.kind == Kind::Exp || node.kind == Kind::General) {
+          // "E12.4E2" carries an exponent width; "E12.4,E..." starts the next field.
+          skip_blanks();
+          const std::size_t save = i_;
+          if (letter('E')) {
+            if (digit_here()) {
+              if (!width(node.e, 1) || node.e > 9) return false;
+            } else {
+              i_ = save;
+            }
+          }
+        }
+        break;
+      case 'A':
+        ++i_;
+        node.kind = Kind::Alpha;
+        if (!repeat_ok()) return false;
+        if (digit_here() && !width(node.w, 1)) return false;
+        break;
+      default:
+        return false;
+    }
+    out.push_back(std::move(node));
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+// The layout without its outer parentheses, when they enclose all of it.
+std::string_view strip_outer(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (t.size() < 2 || t.front() != '(' || t.back() != ')') return t;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;  // a doubled quote closes and reopens: same effect here
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0 && i + 1 < t.size()) return t;  // "(I3),(I4)": not one enclosing pair
+    }
+  }
+  return t.substr(1, t.size() - 2);
+}
+
+// ---- the walker -----------------------------------------------------------------------------------------
+enum class Flow { Go, Stop, Fail };
+
+// P provides: bool has_items(); bool data(const LayoutNode&); bool control(const LayoutNode&);
+//             bool next_record(); std::size_t consumed(); std::int32_t status.
+template <class P>
+Flow walk(const std::vector<LayoutNode>& list, std::size_t from, P& p) {
+  for (std::size_t i = from; i < list.size(); ++i) {
+    const LayoutNode& node = list[i];
+    for (std::int32_t r = 0; r < node.repeat; ++r) {
+      if (node.kind == Kind::Group) {
+        const Flow f = walk(node.children, 0, p);
+        if (f != Flow::Go) return f;
+      } else if (node.is_data()) {
+        if (!p.has_items()) return Flow::Stop;
+        if (!p.data(node)) return Flow::Fail;
+      } else if (node.kind == Kind::Colon) {
+        if (!p.has_items()) return Flow::Stop;
+      } else if (!p.control(node)) {
+        return Flow::Fail;
+      }
+    }
+  }
+  return Flow::Go;
+}
+
+// Runs the layout until the items are done, reverting as long as items remain.
+template <class P>
+std::int32_t run_layout(const LayoutNode& root, P& p) {
+  Flow f = walk(root.children, 0, p);
+  for (;;) {
+    if (f == Flow::Fail) return p.status;
+    if (f == Flow::Stop || !p.has_items()) return iostat::kOk;
+    const std::size_t before = p.consumed();
+    if (!p.next_record()) return p.status;
+    f = walk(root.children, root.revert, p);
+    if (f == Flow::Go && p.has_items() && p.consumed() == before) {
+      return iostat::kFormatSyntaxError;  // the reverted part takes no items: it would never end
+    }
+  }
+}
+
+// ---- number editing -------------------------------------------------------------------------------------
+// x = m * 2^q with m odd (x > 0, finite).
+void odd_form(double x, std::uint64_t& m, int& q) {
+  int e = 0;
+  const double f = std::frexp(x, &e);
+  m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+  q = e - 53;
+  const int tz = std::countr_zero(m);
+  m >>= tz;
+  q += tz;
+}
+
+// True when x (> 0) lies exactly halfway between two multiples of 10^-D.
+bool is_tie(double x, int D) {
+  std::uint64_t m = 0;
+  int q = 0;
+  odd_form(x, m, q);
+  if (q != -D - 1) return false;
+  if (D >= 0) return true;
+  if (-D > 22) return false;
+  std::uint64_t f = 1;
+  for (int i = 0; i < -D; ++i) f *= 5;
+  return m % f == 0;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr std::size_t kDigitBuf = 1600;  // 309 integer digits + point + 1074 exact decimals, with room
+
+// Digits of x (>= 0, finite) rounded half away from zero to D decimals (D >= 0), as "int.frac" from
+// std::to_chars, written into buf; returns its length.
+std::size_t fixed_chars(char* buf, double x, int D) {
+  auto r = std::to_chars(buf, buf + kDigitBuf, x, std::chars_format::fixed, D);
+  if (x > 0 && is_tie(x, D)) r = std::to_chars(buf, buf + kDigitBuf, std::nextafter(x, kInf), std::chars_format::fixed, D);
+  return static_cast<std::size_t>(r.ptr - buf);
+}
+
+// Increments a digit string in place; returns true when it carried out of the first digit.
+bool increment_digits(char* s, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) {
+    if (s[i] != '9') {
+      ++s[i];
+      return false;
+    }
+    s[i] = '0';
+  }
+  return true;
+}
+
+// Digits of x (>= 0, finite) rounded to a multiple of 10^-D: digits[0..len), the point after `point`
+// digits. D may be negative (a negative scale factor on F output).
+struct FixedDigits {
+  std::array<char, kDigitBuf> buf;
+  const char* digits = nullptr;
+  int len = 0;
+  int point = 0;
+};
+
+void fixed_digits(double x, int D, FixedDigits& fd) {
+  char* b = fd.buf.data();
+  if (D >= 0) {
+    const std::size_t n = fixed_chars(b + 1, x, D);
+    char* dotp = static_cast<char*>(std::memchr(b + 1, '.', n));
+    if (dotp == nullptr) {
+      fd.digits = b + 1;
+      fd.len = static_cast<int>(n);
+      fd.point = fd.len;
+      return;
+    }
+    const int ip = static_cast<int>(dotp - (b + 1));
+    std::memmove(b + 2, b + 1, static_cast<std::size_t>(ip));  // the integer digits move onto the point
+    fd.digits = b + 2;
+    fd.len = static_cast<int>(n) - 1;
+    fd.point = ip;
+    return;
+  }
+  // Rounding left of the point: from the exact integer part and the first dropped digit.
+  std::uint64_t m = 0;
+  int q = 0;
+  if (x > 0) odd_form(x, m, q);
+  const int exact_decimals = (x > 0 && q < 0) ? -q : 0;
+  const int p = -D;
+  char* s = b + 1 + p;  // room for leading zeros and a carry
+  auto r = std::to_chars(s, b + kDigitBuf, x, std::chars_format::fixed, exact_decimals);
+  char* dotp = static_cast<char*>(std::memchr(s, '.', static_cast<std::size_t>(r.ptr - s)));
+  int ip = static_cast<int>((dotp != nullptr ? dotp : r.ptr) - s);
+  // pad to p+1 integer digits so the first dropped digit and one kept digit exist
+  while (ip < p + 1) {
+    *--s = '0';
+    ++ip;
+  }
+  const int keep = ip - p;
+  const bool up = s[keep] >= '5';  // exact digits: '5' and beyond is at least half
+  for (int i = keep; i < ip; ++i) s[i] = '0';
+  if (up && increment_digits(s, static_cast<std::size_t>(keep))) {
+    *--s = '1';
+    ++ip;
+  }
+  fd.digits = s;
+  fd.len = ip;
+  fd.point = ip;
+}
+
+// x (> 0, finite) rounded half away from zero to n significant digits (1 <= n <= kMaxDigits + 2):
+// digits into out[0..n), value = 0.d1d2...dn x 10^exp10.
+int sig_digits(double x, int n, char* out) {
+  std::array<char, kMaxDigits + 40> b{};
+  const auto parse = [&](double v, int& exponent) {
+    const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, n - 1);
+    const char* p = b.data();
+    out[0] = *p++;
+    if (n > 1) {
+      ++p;  // the point
+      std::memcpy(out + 1, p, static_cast<std::size_t>(n - 1));
+      p += n - 1;
+    }
+    ++p;  // 'e'
+    int ex = 0;
+    std::from_chars(*p == '+' ? p + 1 : p, r.ptr, ex);
+    exponent = ex;
+  };
+  int xr = 0;
+  parse(x, xr);
+  // Exponent of the exact value before rounding: xr, or xr-1 when rounding carried into a new digit.
+  std::uint64_t m = 0;
+  int q = 0;
+  odd_form(x, m, q);
+  const int tie_exponent = n + q;  // a tie needs D = n-1-X = -q-1
+  bool tie = false;
+  if (tie_exponent == xr || tie_exponent == xr - 1) {
+    int X = xr;
+    if (tie_exponent == xr - 1) {
+      // only a carried result can have its exact exponent one lower; read it from the exact expansion
+      std::array<char, kDigitBuf> e{};
+      const auto r = std::to_chars(e.data(), e.data() + e.size(), x, std::chars_format::scientific, 767);
+      const char* p = static_cast<const char*>(std::memchr(e.data(), 'e', static_cast<std::size_t>(r.ptr - e.data())));
+      int ex = 0;
+      std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, ex);
+      X = ex;
+    }
+    tie = X == tie_exponent && is_tie(x, n - 1 - X);
+  }
+  if (tie) parse(std::nextafter(x, kInf), xr);
+  return xr + 1;
+}
+
+void fill_stars(char* f, int w) { std::memset(f, '*', static_cast<std::size_t>(w)); }
+
+// Right-aligns the text of a value in its field.
+void right_align(char* f, int w, const char* s, int len) {
+  std::memset(f, ' ', static_cast<std::size_t>(w - len));
+  std::memcpy(f + (w - len), s, static_cast<std::size_t>(len));
+}
+
+void put_nonfinite(char* f, int w, double x, bool plus) {
+  const char* t = nullptr;
+  if (std::isnan(x)) {
+    t = "NaN";
+  } else if (x < 0) {
+    t = w >= 9 ? "-Infinity" : "-Inf";
+  } else if (plus) {
+    t = w >= 9 ? "+Infinity" : "+Inf";
+  } else {
+    t = w >= 8 ? "Infinity" : "Inf";
+  }
+  const int len = static_cast<int>(std::strlen(t));
+  if (len > w) {
+    fill_stars(f, w);
+  } else {
+    right_align(f, w, t, len);
+  }
+}
+
+void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
+  if (m == 0 && v == 0) {
+    std::memset(f, ' ', static_cast<std::size_t>(w));
+    return;
+  }
+  const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, mag);
+  const int nd = static_cast<int>(r.ptr - digits);
+  const int zeros = m > nd ? m - nd : 0;
+  const int sign = (v < 0 || plus) ? 1 : 0;
+  const int len = sign + zeros + nd;
+  if (len > w) {
+    fill_stars(f, w);
+    return;
+  }
+  char* p = f;
+  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  p += w - len;
+  if (sign != 0) *p++ = v < 0 ? '-' : '+';
+  std::memset(p, '0', static_cast<std::size_t>(zeros));
+  p += zeros;
+  std::memcpy(p, digits, static_cast<std::size_t>(nd));
+}
+
+// Fw.d under scale factor k (the value shown is x * 10^k).
+void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
+  if (!std::isfinite(x)) {
+    put_nonfinite(f, w, x, plus);
+    return;
+  }
+  const int D = d + k;
+  if (D > static_cast<int>(kDigitBuf) - 400 || D < -400) {
+    fill_stars(f, w);
+    return;
+  }
+  FixedDigits fd;
+  fixed_digits(std::fabs(x), D, fd);
+  const int point = fd.point + k;
+  int first = 0;  // first non-zero integer digit
+  const int int_end = std::min(point, fd.len);
+  while (first < int_end && fd.digits[first] == '0') ++first;
+  const int int_digits = std::max(0, point - first);
+  // a negative value keeps its sign even when it rounds to zero; -0.0 shows none
+  const bool neg = x < 0;
+  const int sign = (neg || plus) ? 1 : 0;
+  bool lead_zero = int_digits == 0;
+  int len = sign + int_digits + (lead_zero ? 1 : 0) + 1 + d;
+  if (len > w && lead_zero) {  // the optional zero goes only to avoid asterisks
+    lead_zero = false;
+    --len;
+  }
+  if (len > w) {
+    fill_stars(f, w);
+    return;
+  }
+  char* p = f;
+  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  p += w - len;
+  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (lead_zero) *p++ = '0';
+  for (int i = first; i < point; ++i) *p++ = i < fd.len ? fd.digits[i] : '0';
+  *p++ = '.';
+  for (int j = 0; j < d; ++j) {
+    const int i = point + j;
+    *p++ = (i >= 0 && i < fd.len) ? fd.digits[i] : '0';
+  }
+}
+
+// Ew.d / Ew.dEe / Dw.d under scale factor k.
+void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool plus) {
+  if (!std::isfinite(x)) {
+    put_nonfinite(f, w, x, plus);
+    return;
+  }
+  if (k <= -d || k > d + 1) {  // the scale factor leaves no significant digit, or too many
+    fill_stars(f, w);
+    return;
+  }
+  const int n = k > 0 ? d + 1 : d + k;
+  std::array<char, kMaxDigits + 4> digits;
+  int shown_exp = 0;
+  const double ax = std::fabs(x);
+  if (ax == 0) {
+    std::memset(digits.data(), '0', static_cast<std::size_t>(n));
+  } else {
+    shown_exp = sig_digits(ax, n, digits.data()) - k;
+  }
+  // exponent part
+  char ebuf[16];
+  int elen = 0;
+  const int mag = shown_exp < 0 ? -shown_exp : shown_exp;
+  const char esign = shown_exp < 0 ? '-' : '+';
+  if (e == 0) {
+    if (mag <= 99) {
+      ebuf[0] = letter;
+      ebuf[1] = esign;
+      ebuf[2] = static_cast<char>('0' + mag / 10);
+      ebuf[3] = static_cast<char>('0' + mag % 10);
+      elen = 4;
+    } else if (mag <= 999) {  // a three-digit exponent takes the letter's place
+      ebuf[0] = esign;
+      ebuf[1] = static_cast<char>('0' + mag / 100);
+      ebuf[2] = static_cast<char>('0' + mag / 10 % 10);
+      ebuf[3] = static_cast<char>('0' + mag % 10);
+      elen = 4;
+    } else {
+      fill_stars(f, w);
+      return;
+    }
+  } else {
+    int limit = 1;
+    for (int i = 0; i < e; ++i) limit *= 10;
+    if (mag >= limit) {
+      fill_stars(f, w);
+      return;
+    }
+    ebuf[0] = letter;
+    ebuf[1] = esign;
+    int v = mag;
+    for (int i = e; i > 0; --i) {
+      ebuf[1 + i] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    elen = e + 2;
+  }
+  const bool neg = x < 0;
+  const int sign = (neg || plus) ? 1 : 0;
+  bool lead_zero = k <= 0;
+  // mantissa: k > 0: k digits, point, d-k+1 digits; k <= 0: point, -k zeros, d+k digits
+  const int mant = k > 0 ? k + 1 + (d - k + 1) : 1 + d;
+  int len = sign + (lead_zero ? 1 : 0) + mant + elen;
+  if (len > w && lead_zero) {
+    lead_zero = false;
+    --len;
+  }
+  if (len > w) {
+    fill_stars(f, w);
+    return;
+  }
+  char* p = f;
+  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  p += w - len;
+  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (k > 0) {
+    std::memcpy(p, digits.data(), static_cast<std::size_t>(k));
+    p += k;
+    *p++ = '.';
+    std::memcpy(p, digits.data() + k, static_cast<std::size_t>(d - k + 1));
+    p += d - k + 1;
+  } else {
+    if (lead_zero) *p++ = '0';
+    *p++ = '.';
+    std::memset(p, '0', static_cast<std::size_t>(-k));
+    p += -k;
+    std::memcpy(p, digits.data(), static_cast<std::size_t>(n));
+    p += n;
+  }
+  std::memcpy(p, ebuf, static_cast<std::size_t>(elen));
+}
+
+// Gw.d / Gw.dEe: fixed form when the rounded value has 0..d digits before the point (ignoring the scale
+// factor, followed by the blanks of an exponent part), else the E form under the scale factor.
+void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
+  if (!std::isfinite(x)) {
+    put_nonfinite(f, w, x, plus);
+    return;
+  }
+  const int trail = e == 0 ? 4 : e + 2;
+  const double ax = std::fabs(x);
+  int fixed_decimals = -1;
+  if (d > 0) {
+    if (ax == 0) {
+      fixed_decimals = d - 1;
+    } else {
+      std::array<char, kMaxDigits + 4> digits;
+      const int ex = sig_digits(ax, d, digits.data());
+      if (ex >= 0 && ex <= d) fixed_decimals = d - ex;
+    }
+  }
+  if (fixed_decimals < 0) {
+    put_exp(f, w, d, e, k, x, 'E', plus);
+    return;
+  }
+  if (w - trail < 1) {
+    fill_stars(f, w);
+    return;
+  }
+  put_fixed(f, w - trail, fixed_decimals, 0, x, plus);
+  if (f[0] == '*') {
+    fill_stars(f, w);
+    return;
+  }
+  std::memset(f + (w - trail), ' ', static_cast<std::size_t>(trail));
+}
+
+// ---- output ---------------------------------------------------------------------------------------------
+// Emit: std::int32_t(std::string_view record) -> 0 to go on, else the status to stop with.
+template <class Emit>
+class Writer {
+ public:
+  Writer(std::span<const OutItem> items, Emit& emit) : items_(items), emit_(emit) {}
+
+  std::int32_t status = iostat::kOk;
+
+  bool has_items() const { return next_ < items_.size(); }
+  std::size_t consumed() const { return next_; }
+
+  bool next_record() {
+    status = emit_(std::string_view(rec_));
+    rec_.clear();
+    pos_ = 0;
+    return status == iostat::kOk;
+  }
+
+  std::int32_t finish() { return emit_(std::string_view(rec_)); }
+
+  bool data(const LayoutNode& node) {
+    const OutItem& item = items_[next_++];
+    if (node.kind == Kind::Alpha) {
+      if (item.kind != OutItem::Kind::Text) return fail(kItemMismatch);
+      const std::string_view s = item.s;
+      const int w = node.w < 0 ? static_cast<int>(s.size()) : node.w;
+      char* f = field(w);
+      if (static_cast<int>(s.size()) >= w) {
+        std::memcpy(f, s.data(), static_cast<std::size_t>(w));  // the leftmost w characters
+      } else {
+        right_align(f, w, s.data(), static_cast<int>(s.size()));
+      }
+      return true;
+    }
+    if (item.kind == OutItem::Kind::Text) return fail(kItemMismatch);
+    if (node.kind == Kind::Int || (node.kind == Kind::General && item.kind == OutItem::Kind::Int)) {
+      if (item.kind != OutItem::Kind::Int) return fail(kItemMismatch);
+      put_int(field(node.w), node.w, node.kind == Kind::Int ? node.m : -1, item.i, plus_);
+      return true;
+    }
+    if (item.kind != OutItem::Kind::Real) return fail(kItemMismatch);
+    char* f = field(node.w);
+    switch (node.kind) {
+      case Kind::Fixed:
+        put_fixed(f, node.w, node.d, scale_, item.r, plus_);
+        break;
+      case Kind::Exp:
+        put_exp(f, node.w, node.d, node.e, scale_, item.r, 'E', plus_);
+        break;
+      case Kind::DExp:
+        put_exp(f, node.w, node.d, node.e, scale_, item.r, 'D', plus_);
+        break;
+      default:
+        put_general(f, node.w, node.d, node.e, scale_, item.r, plus_);
+        break;
+    }
+    return true;
+  }
+
+  bool control(const LayoutNode& node) {
+    switch (node.kind) {
+      case Kind::Text: {
+        char* f = field(static_cast<int>(node.text.size()));
+        std::memcpy(f, node.text.data(), node.text.size());
+        break;
+      }
+      case Kind::Skip:
+        pos_ += static_cast<std::size_t>(node.n);  // nothing is written until a later field needs the gap
+        break;
+      case Kind::TabTo:
+        pos_ = static_cast<std::size_t>(node.n - 1);
+        break;
+      case Kind::TabLeft:
+        pos_ = pos_ > static_cast<std::size_t>(node.n) ? pos_ - static_cast<std::size_t>(node.n) : 0;
+        break;
+      case Kind::Slash:
+        return next_record();
+      case Kind::Scale:
+        scale_ = node.n;
+        break;
+      case Kind::SignPlus:
+        plus_ = true;
+        break;
+      case Kind::SignNone:
+        plus_ = false;
+        break;
+      default:  // BN, BZ: input only
+        break;
+    }
+    return true;
+  }
+
+ private:
+  bool fail(std::int32_t s) {
+    status = s;
+    return false;
+  }
+
+  // The w columns from the current position, blank-filled up to it; the position moves past them.
+  char* field(int w) {
+    const std::size_t end = pos_ + static_cast<std::size_t>(w);
+    if (rec_.size() < end) rec_.resize(end, ' ');
+    char* f = rec_.data() + pos_;
+    pos_ = end;
+    return f;
+  }
+
+  std::span<const OutItem> items_;
+  Emit& emit_;
+  std::size_t next_ = 0;
+  std::string rec_;
+  std::size_t pos_ = 0;
+  int scale_ = 0;
+  bool plus_ = false;
+};
+
+template <class Emit>
+std::int32_t run_output(const Layout& layout, std::span<const OutItem> items, Emit& emit) {
+  Writer<Emit> w(items, emit);
+  const std::int32_t s = run_layout(layout.root(), w);
+  if (s != iostat::kOk) return s;
+  return w.finish();
+}
+
+// ---- input ----------------------------------------------------------------------------------------------
+
+// The field with blanks removed (BN) or turned into zeros (BZ); false when it holds nothing.
+std::size_t squeeze(std::string_view field, bool blank_zero, char* out) {
+  std::size_t n = 0;
+  std::size_t last = field.size();
+  while (last > 0 && field[last - 1] == ' ') --last;  // trailing blanks are never significant here
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c == ' ' || c == '\t') {
+      if (blank_zero && n > 0 && i < last) out[n++] = '0';
+      continue;
+    }
+    out[n++] = c;
+  }
+  return n;
+}
+
+bool read_integer(std::string_view field, bool blank_zero, std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+  std::array<char, 128> b;
+  if (field.size() > b.size()) return false;
+  const std::size_t n = squeeze(field, blank_zero, b.data());
+  v = 0;
+  if (n == 0) return true;
+  std::size_t i = 0;
+  bool neg = false;
+  if (b[0] == '+' || b[0] == '-') {
+    neg = b[0] == '-';
+    i = 1;
+  }
+  if (i == n) return false;
+  std::uint64_t mag = 0;
+  const std::uint64_t limit = neg ? static_cast<std::uint64_t>(-(lo + 1)) + 1 : static_cast<std::uint64_t>(hi);
+  for (; i < n; ++i) {
+    if (b[i] < '0' || b[i] > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(b[i] - '0');
+    if (mag > (limit - digit) / 10) return false;
+    mag = mag * 10 + digit;
+  }
+  v = neg ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+  return true;
+}
+
+// A real field: [sign] digits [. digits] [(E|D|e|d) [sign] digits | sign digits]; blank field 0.
+bool read_real(std::string_view field, bool blank_zero, int d, int k, double& v) {
+  std::array<char, 256> b;
+  if (field.size() > b.size()) return false;
+  const std::size_t n = squeeze(field, blank_zero, b.data());
+  v = 0;
+  if (n == 0) return true;
+  std::array<char, 300> num;  // mantissa as given, then "e" and the total exponent
+  std::size_t out = 0;
+  std::size_t i = 0;
+  if (b[i] == '+' || b[i] == '-') num[out++] = b[i++];
+  bool point = false;
+  int mant_digits = 0;
+  for (; i < n; ++i) {
+    const char c = b[i];
+    if (c >= '0' && c <= '9') {
+      num[out++] = c;
+      ++mant_digits;
+    } else if (c == '.' && !point) {
+      num[out++] = c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (mant_digits == 0) return false;
+  bool has_exp = false;
+  std::int64_t ex = 0;
+  if (i < n) {
+    const char c = b[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
+    else if (c != '+' && c != '-') return false;
+    bool eneg = false;
+    if (i < n && (b[i] == '+' || b[i] == '-')) eneg = b[i++] == '-';
+    if (i == n) return false;
+    for (; i < n; ++i) {
+      if (b[i] < '0' || b[i] > '9') return false;
+      if (ex < 100000) ex = ex * 10 + (b[i] - '0');
+    }
+    if (eneg) ex = -ex;
+    has_exp = true;
+  }
+  if (!point) ex -= d;     // implied decimals
+  if (!has_exp) ex -= k;   // the scale factor applies only without an exponent
+  num[out++] = 'e';
+  const auto r = std::to_chars(num.data() + out, num.data() + num.size(), ex);
+  const char* first = num[0] == '+' ? num.data() + 1 : num.data();
+  const auto pr = std::from_chars(first, r.ptr, v);
+  return pr.ec == std::errc() && pr.ptr == r.ptr && std::isfinite(v);
+}
+
+class Reader {
+ public:
+  Reader(const RecordSource& source, std::span<const InItem> items) : source_(source), items_(items) {}
+
+  std::int32_t status = iostat::kOk;
+
+  bool has_items() const { return next_ < items_.size(); }
+  std::size_t consumed() const { return next_; }
+
+  bool next_record() {
+    rec_.clear();
+    pos_ = 0;
+    status = source_(rec_);
+    if (status == iostat::kOk && !rec_.empty() && rec_.back() == '\r') rec_.pop_back();
+    return status == iostat::kOk;
+  }
+
+  bool data(const LayoutNode& node) {
+    const InItem& item = items_[next_++];
+    if (node.kind == Kind::Alpha) {
+      if (item.kind != InItem::Kind::Text) return fail(kItemMismatch);
+      const int len = static_cast<int>(item.text_len);
+      const int w = node.w < 0 ? len : node.w;
+      const std::string_view f = field(w);
+      char* t = static_cast<char*>(item.target);
+      const auto at = [&](int i) { return i < static_cast<int>(f.size()) ? f[static_cast<std::size_t>(i)] : ' '; };
+      if (len <= w) {
+        for (int i = 0; i < len; ++i) t[i] = at(w - len + i);  // the rightmost characters
+      } else {
+        for (int i = 0; i < len; ++i) t[i] = i < w ? at(i) : ' ';
+      }
+      return true;
+    }
+    const std::string_view f = field(node.w);
+    const bool integer_target = item.kind == InItem::Kind::Int32 || item.kind == InItem::Kind::Int64;
+    if (item.kind == InItem::Kind::Text) return fail(kItemMismatch);
+    if (node.kind == Kind::Int || (node.kind == Kind::General && integer_target)) {
+      if (!integer_target) return fail(kItemMismatch);
+      std::int64_t v = 0;
+      if (item.kind == InItem::Kind::Int32) {
+        if (!read_integer(f, blank_zero_, INT32_MIN, INT32_MAX, v)) return fail(iostat::kInputConversionError);
+        *static_cast<std::int32_t*>(item.target) = static_cast<std::int32_t>(v);
+      } else {
+        if (!read_integer(f, blank_zero_, INT64_MIN, INT64_MAX, v)) return fail(iostat::kInputConversionError);
+        *static_cast<std::int64_t*>(item.target) = v;
+      }
+      return true;
+    }
+    if (integer_target) return fail(kItemMismatch);
+    double v = 0;
+    if (!read_real(f, blank_zero_, node.d, scale_, v)) return fail(iostat::kInputConversionError);
+    if (item.kind == InItem::Kind::Real64) {
+      *static_cast<double*>(item.target) = v;
+    } else {
+      if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return fail(iostat::kInputConversionError);
+      }
+      *static_cast<float*>(item.target) = static_cast<float>(v);
+    }
+    return true;
+  }
+
+  bool control(const LayoutNode& node) {
+    switch (node.kind) {
+      case Kind::Text:
+        pos_ += node.text.size();
+        break;
+      case Kind::Skip:
+        pos_ += static_cast<std::size_t>(node.n);
+        break;
+      case Kind::TabTo:
+        pos_ = static_cast<std::size_t>(node.n - 1);
+        break;
+      case Kind::TabLeft:
+        pos_ = pos_ > static_cast<std::size_t>(node.n) ? pos_ - static_cast<std::size_t>(node.n) : 0;
+        break;
+      case Kind::Slash:
+        return next_record();
+      case Kind::Scale:
+        scale_ = node.n;
+        break;
+      case Kind::BlankNull:
+        blank_zero_ = false;
+        break;
+      case Kind::BlankZero:
+        blank_zero_ = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+ private:
+  bool fail(std::int32_t s) {
+    status = s;
+    return false;
+  }
+
+  // The next w columns; past the end of the record the field is shorter (it reads as blanks).
+  std::string_view field(int w) {
+    const std::size_t from = std::min(pos_, rec_.size());
+    const std::size_t to = std::min(pos_ + static_cast<std::size_t>(w), rec_.size());
+    pos_ += static_cast<std::size_t>(w);
+    return std::string_view(rec_).substr(from, to - from);
+  }
+
+  const RecordSource& source_;
+  std::span<const InItem> items_;
+  std::size_t next_ = 0;
+  std::string rec_;
+  std::size_t pos_ = 0;
+  int scale_ = 0;
+  bool blank_zero_ = false;
+};
+
+}  // namespace
+
+// ---- public routines --------------------------------------------------------------------------------------
+std::shared_ptr<const Layout> Layout::parse(std::string_view text, std::int32_t& iostat) {
+  std::shared_ptr<Layout> layout(new Layout());
+  Parser parser(strip_outer(text));
+  LayoutNode& root = *layout->root_;
+  if (!parser.parse_list(root.children, 0)) {
+    iostat = iostat::kFormatSyntaxError;
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < root.children.size(); ++i) {
+    if (root.children[i].kind == Kind::Group) root.revert = i;
+  }
+  iostat = iostat::kOk;
+  return layout;
+}
+
+const Layout* FormatCache::get(std::string_view text, std::int32_t& iostat) {
+  const auto it = parsed_.find(text);
+  if (it != parsed_.end()) {
+    iostat = iostat::kOk;
+    return it->second.get();
+  }
+  std::shared_ptr<const Layout> layout = Layout::parse(text, iostat);
+  if (!layout) return nullptr;
+  const Layout* p = layout.get();
+  parsed_.emplace(std::string(text), std::move(layout));
+  return p;
+}
+
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
+                           std::vector<std::string>& records) {
+  auto emit = [&records](std::string_view rec) {
+    records.emplace_back(rec);
+    return iostat::kOk;
+  };
+  return run_output(layout, items, emit);
+}
+
+std::int32_t format_input(const Layout& layout, const RecordSource& next_record, std::span<const InItem> items) {
+  Reader reader(next_record, items);
+  if (!reader.next_record()) return reader.status;
+  return run_layout(layout.root(), reader);
+}
+
+std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
+                            std::span<const OutItem> items) {
+  blank_text(text);
+  std::int32_t status = iostat::kOk;
+  const Layout* parsed = cache.get(layout, status);
+  if (parsed == nullptr) return status;
+  int records = 0;
+  auto emit = [&](std::string_view rec) {
+    if (++records > 1) return iostat::kOutputOverflowsRecord;  // a single text holds one record
+    const std::size_t n = std::min(rec.size(), text.size());
+    std::memcpy(text.data(), rec.data(), n);
+    return rec.size() > text.size() ? iostat::kOutputOverflowsRecord : iostat::kOk;
+  };
+  return run_output(*parsed, items, emit);
+}
+
+std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
+                           std::span<const InItem> items) {
+  std::int32_t status = iostat::kOk;
+  const Layout* parsed = cache.get(layout, status);
+  if (parsed == nullptr) return status;
+  bool delivered = false;
+  const RecordSource source = [&](std::string& rec) {
+    if (delivered) return iostat::kEndOfFile;  // an internal file of one record has no second one
+    delivered = true;
+    rec.assign(text);
+    return iostat::kOk;
+  };
+  return format_input(*parsed, source, items);
+}
+
+std::string format_line(std::string_view layout, std::span<const OutItem> items) {
+  std::int32_t status = iostat::kOk;
+  const auto parsed = Layout::parse(layout, status);
+  if (!parsed) return {};
+  std::vector<std::string> records;
+  format_output(*parsed, items, records);
+  std::string out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += records[i];
+  }
+  return out;
+}
+
+}  // namespace platform
