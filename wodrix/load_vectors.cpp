@@ -1,7 +1,135 @@
 #include "wodrix/load_vectors.hpp"
 
-namespace wodrix {
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-void LOADS(WodrixContext&) {}
+#include "frame/frame_context.hpp"
+#include "frame/input_reader.hpp"
+#include "frame/numbers.hpp"
+#include "platform/units.hpp"
+
+namespace wodrix {
+namespace {
+
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kUnreadable = 1;
+constexpr std::int32_t kEndOfFile = 2;
+constexpr std::int32_t kLinerdFailed = 3;
+constexpr std::int32_t kNotAccepted = 4;
+constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
+
+constexpr std::size_t kValueCapacity = 52;
+
+class LoadReader {
+ public:
+  explicit LoadReader(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
+  std::int32_t run();
+
+ private:
+  std::int32_t read_text(std::int32_t location, std::string& line) {
+    ++pc_.LINCNT;
+    const std::int32_t status = io_.read_line(pc_.NFTMP, line);
+    if (status < 0) {
+      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)", location);
+      return kEndOfFile;
+    }
+    if (status > 0) {
+      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)", location);
+      return kUnreadable;
+    }
+    return kOk;
+  }
+
+  std::int32_t read_values(std::int32_t n, std::int32_t location) {
+    ++pc_.LINCNT;
+    std::int32_t count = n;
+    std::int32_t physical = 0;
+    std::int32_t error = 0;
+    vals_.fill(0.0);
+    frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
+    // Continuation lines count too, so that the line report ends on the line where the reading stopped.
+    if (physical > 1) pc_.LINCNT += physical - 1;
+    if (error != 0) {
+      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)", location);
+      return kLinerdFailed;
+    }
+    return kOk;
+  }
+
+  std::int32_t put(const platform::RecordWriter& record) {
+    if (io_.write_record(pc_.NFLOAD, record.bytes()) == 0) return kOk;
+    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+    return kWriteFailed;
+  }
+
+  double val(std::int32_t k) const { return vals_[static_cast<std::size_t>(k) - 1]; }
+
+  WodrixContext& wc_;
+  PILCTL& pc_;
+  platform::IoContext& io_;
+  std::array<double, kValueCapacity> vals_{};
+};
+
+std::int32_t LoadReader::run() {
+  std::string line;
+  if (const std::int32_t c = read_text(1100, line); c != kOk) return c;
+  io_.rewind(pc_.NFLOAD);
+  for (std::int32_t v = 1; v <= pc_.NLOAD; ++v) {
+    if (const std::int32_t c = read_text(1200 + v, line); c != kOk) return c;
+    pc_.LABEL = line;
+    {
+      platform::RecordWriter r;
+      r.text(pc_.LABEL.view(), 80);
+      if (const std::int32_t c = put(r); c != kOk) return c;
+    }
+    io_.write(pc_.NFMSG, "(' VECTOR ',I2,' LABEL : ',A)", v, pc_.LABEL.sub(1, 60));
+    if (const std::int32_t c = read_values(1, 1300 + v); c != kOk) return c;
+    const std::int32_t nlp = frame::nint(val(1));
+    {
+      platform::RecordWriter r;
+      r.i32(nlp);
+      if (const std::int32_t c = put(r); c != kOk) return c;
+    }
+    if (const std::int32_t c = read_values(1, 1400 + v); c != kOk) return c;
+    const double factor = val(1);
+    if (const std::int32_t c = read_text(1500 + v, line); c != kOk) return c;
+    if (nlp < 1 || nlp > pc_.NUMPIL) {
+      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : NUMBER OF LOADED PILES ERROR',/,' VECTOR,PILES,MAX=',3I5)", v,
+                nlp, pc_.NUMPIL);
+      return kNotAccepted;
+    }
+    for (std::int32_t i = 1; i <= nlp; ++i) {
+      if (const std::int32_t c = read_values(7, 2100 + 100 * (v - 1) + i); c != kOk) return c;
+      const std::int32_t pile = frame::nint(val(1));
+      if (pile < 1 || pile > pc_.NUMPIL) {
+        io_.write(pc_.NFMSG,
+                  "(/,' **** SR/LOADS : PILE NUMBER ERROR FOR PILE WITH LOAD','ING',/,"
+                  "' VECTOR,NUM,PILE,MAX=',4I5)",
+                  v, i, pile, pc_.NUMPIL);
+        return kNotAccepted;
+      }
+      platform::RecordWriter r;
+      r.i32(pile);
+      for (std::int32_t k = 2; k <= 4; ++k) r.f64(val(k) * factor * pc_.FORFAC);
+      for (std::int32_t k = 5; k <= 7; ++k) r.f64(val(k) * factor * pc_.FORFAC * pc_.LENFAC);
+      if (const std::int32_t c = put(r); c != kOk) return c;
+    }
+  }
+  io_.rewind(pc_.NFLOAD);
+  return kOk;
+}
+
+}  // namespace
+
+void LOADS(WodrixContext& wc) {
+  PILCTL& pc = wc.pc;
+  LoadReader reader(wc);
+  const std::int32_t code = reader.run();
+  if (code == kOk) return;
+  if (code != kWriteFailed) frame::INPERR(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
+  pc.IERR = 1;
+}
 
 }  // namespace wodrix

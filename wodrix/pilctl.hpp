@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "burmet/common/runtim.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace frame {
@@ -176,6 +177,7 @@ struct WodrixContext {
   frame::FrameContext& fc;
   std::unique_ptr<PILCTL> area;
   PILCTL& pc;
+  burmet::RunStamp stamp;  // start count of the run stamp
 };
 
 // Clears the pile arrays before the input is read: NSEGP, NEL, IFIX, ICTIP, every TNODE and SEGLST.
