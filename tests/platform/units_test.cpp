@@ -1,0 +1,434 @@
+#include "platform/units.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace ios = platform::iostat;
+using platform::Access;
+using platform::Form;
+using platform::IoContext;
+using platform::IoOp;
+using platform::OpenRequest;
+using platform::RecordReader;
+using platform::RecordWriter;
+
+std::string hex(const std::string& bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (const unsigned char c : bytes) {
+    s += digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s;
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class UnitsTest : public testing::Test {
+ protected:
+  OpenRequest req(const std::string& name, const char* status, Form form = Form::Formatted) const {
+    OpenRequest r;
+    r.path = dir.file(name);
+    r.status = status;
+    r.form = form;
+    return r;
+  }
+  OpenRequest direct(const std::string& name, const char* status, std::int32_t reclen) const {
+    OpenRequest r = req(name, status, Form::Unformatted);
+    r.access = Access::Direct;
+    r.record_length = reclen;
+    return r;
+  }
+  testsupport::TempDir dir;
+  IoContext io;
+};
+
+// ---- framing of unformatted records --------------------------------------------------------------------
+
+TEST_F(UnitsTest, RecordIsFramedByLittleEndianByteCounts) {
+  ASSERT_EQ(io.open(10, req("PILE.07", "NEW", Form::Unformatted)), 0);
+  RecordWriter w;
+  w.i32(7).f64(1.5);
+  ASSERT_EQ(io.write_record(10, w.bytes()), 0);
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(hex(testsupport::read_file(dir.file("PILE.07"))), "0C00000007000000000000000000F83F0C000000");
+}
+
+TEST_F(UnitsTest, BackspaceRereadsTheLastRecord) {
+  ASSERT_EQ(io.open(10, req("R.BIN", "NEW", Form::Unformatted)), 0);
+  for (int k = 1; k <= 3; ++k) {
+    RecordWriter w;
+    w.i32(k).f64(k * 1.5).text("AB", 4);
+    ASSERT_EQ(io.write_record(10, w.bytes()), 0);
+  }
+  ASSERT_EQ(io.rewind(10), 0);
+  std::vector<std::byte> rec;
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  ASSERT_EQ(io.backspace(10), 0);
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  RecordReader r(rec);
+  std::int32_t k = 0;
+  double x = 0;
+  char t[4];
+  ASSERT_TRUE(r.i32(k) && r.f64(x) && r.text(t));
+  EXPECT_EQ(k, 2);
+  EXPECT_EQ(x, 3.0);
+  EXPECT_EQ(std::string(t, 4), "AB  ");
+  double more = 0;
+  EXPECT_FALSE(r.f64(more));  // the record holds no more: the caller reports 67
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  EXPECT_EQ(io.read_record(10, rec), ios::kEndOfFile);
+  // After the end of the file, backspace goes back before it: the next write appends.
+  ASSERT_EQ(io.backspace(10), 0);
+  ASSERT_EQ(io.write_record(10, RecordWriter().i32(4).bytes()), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  int count = 0;
+  while (io.read_record(10, rec) == 0) ++count;
+  EXPECT_EQ(count, 4);
+}
+
+TEST_F(UnitsTest, DamagedFramesGive605) {
+  ASSERT_EQ(io.open(10, req("R.BIN", "NEW", Form::Unformatted)), 0);
+  ASSERT_EQ(io.write_record(10, RecordWriter().i32(7).f64(1.5).bytes()), 0);
+  ASSERT_EQ(io.close(10), 0);
+  std::string bytes = testsupport::read_file(dir.file("R.BIN"));
+  std::string bad_trailer = bytes;
+  bad_trailer[16] = '\x0D';
+  testsupport::write_file(dir.file("T.BIN"), bad_trailer);
+  testsupport::write_file(dir.file("S.BIN"), bytes.substr(0, 10));  // cut inside the data
+
+  std::vector<std::byte> rec;
+  for (const char* name : {"T.BIN", "S.BIN"}) {
+    ASSERT_EQ(io.open(11, req(name, "OLD", Form::Unformatted)), 0);
+    EXPECT_EQ(io.read_record(11, rec), ios::kBadUnformattedStructure) << name;
+    ASSERT_EQ(io.close(11), 0);
+  }
+  ASSERT_EQ(io.open(11, req("T.BIN", "APPEND", Form::Unformatted)), 0);
+  EXPECT_EQ(io.backspace(11), ios::kBadUnformattedStructure);
+}
+
+TEST_F(UnitsTest, InjectedNoSpaceGives608AndLosesNoEarlierRecord) {
+  ASSERT_EQ(io.open(10, req("R.BIN", "NEW", Form::Unformatted)), 0);
+  io.fail_after(IoOp::Write, 3, ENOSPC);
+  for (int k = 1; k <= 2; ++k) ASSERT_EQ(io.write_record(10, RecordWriter().i32(k).bytes()), 0);
+  EXPECT_EQ(io.write_record(10, RecordWriter().i32(3).bytes()), ios::kNoSpace);
+  ASSERT_EQ(io.write_record(10, RecordWriter().i32(4).bytes()), 0);
+  ASSERT_EQ(io.close(10), 0);
+
+  ASSERT_EQ(io.open(10, req("R.BIN", "OLD", Form::Unformatted)), 0);
+  std::vector<std::int32_t> seen;
+  std::vector<std::byte> rec;
+  while (io.read_record(10, rec) == 0) {
+    std::int32_t k = 0;
+    ASSERT_TRUE(RecordReader(rec).i32(k));
+    seen.push_back(k);
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 4}));
+}
+
+TEST_F(UnitsTest, LongRecordsAreNotLimitedByARecordLength) {
+  OpenRequest r = req("LONG.BIN", "NEW", Form::Unformatted);
+  r.record_length = 1024;
+  ASSERT_EQ(io.open(10, r), 0);
+  std::vector<double> values(3000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i);
+  ASSERT_EQ(io.write_record(10, RecordWriter().f64s(values).bytes()), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  std::vector<std::byte> rec;
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  std::vector<double> back(3000);
+  ASSERT_TRUE(RecordReader(rec).f64s(back));
+  EXPECT_EQ(back, values);
+}
+
+// ---- status codes --------------------------------------------------------------------------------------
+
+struct InjectedCase {
+  IoOp op;
+  int err;
+  std::int32_t want;
+};
+class UnitsInjectedTest : public UnitsTest, public testing::WithParamInterface<InjectedCase> {};
+
+TEST_P(UnitsInjectedTest, SystemErrorsMapToTheirStatus) {
+  const InjectedCase& c = GetParam();
+  ASSERT_EQ(io.open(10, req("F.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write_line(10, "first"), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  io.fail_after(c.op, 1, c.err);
+  std::string line;
+  std::int32_t got = 0;
+  switch (c.op) {
+    case IoOp::Open: got = io.open(11, req("G.TXT", "UNKNOWN")); break;
+    case IoOp::Read: got = io.read_line(10, line); break;
+    case IoOp::Write: got = io.write_line(10, "x"); break;
+    case IoOp::Close: got = io.close(10); break;
+  }
+  EXPECT_EQ(got, c.want);
+  if (c.op == IoOp::Open) {
+    EXPECT_FALSE(io.is_open(11));
+    EXPECT_FALSE(testsupport::file_exists(dir.file("G.TXT")));
+  }
+  if (c.op == IoOp::Read) {  // nothing was read: the line is still there
+    ASSERT_EQ(io.read_line(10, line), 0);
+    EXPECT_EQ(line, "first");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errno, UnitsInjectedTest,
+    testing::Values(InjectedCase{IoOp::Open, ENOENT, 29}, InjectedCase{IoOp::Open, EEXIST, 601},
+                    InjectedCase{IoOp::Open, EACCES, 600}, InjectedCase{IoOp::Open, EPERM, 600},
+                    InjectedCase{IoOp::Open, EMFILE, 603}, InjectedCase{IoOp::Open, EROFS, 607},
+                    InjectedCase{IoOp::Open, ENOSPC, 608}, InjectedCase{IoOp::Open, ENAMETOOLONG, 43},
+                    InjectedCase{IoOp::Open, EIO, 30}, InjectedCase{IoOp::Write, EIO, 38},
+                    InjectedCase{IoOp::Write, ENOSPC, 608}, InjectedCase{IoOp::Read, EIO, 39},
+                    InjectedCase{IoOp::Close, EIO, 28}));
+
+struct OpenCase {
+  const char* what;
+  std::int32_t unit;
+  std::string name;
+  const char* status;
+  std::int32_t want;
+};
+class UnitsOpenTest : public UnitsTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(UnitsOpenTest, OpenGivesItsStatus) {
+  const OpenCase& c = GetParam();
+  testsupport::write_file(dir.file("EXISTS.TXT"), "old\n");
+  ASSERT_EQ(io.open(20, req("BUSY.TXT", "UNKNOWN")), 0);
+  EXPECT_EQ(io.open(c.unit, req(c.name, c.status)), c.want) << c.what;
+  if (c.want != 0 && c.name != "EXISTS.TXT" && c.name != "BUSY.TXT") {
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(dir.file(c.name), ec)) << c.what;
+  }
+  EXPECT_EQ(testsupport::read_file(dir.file("EXISTS.TXT")), "old\n") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnitsOpenTest,
+    testing::Values(OpenCase{"old missing", 10, "MISSING.TXT", "OLD", 29},
+                    OpenCase{"read missing", 10, "MISSING.TXT", "READ", 29},
+                    OpenCase{"append missing", 10, "MISSING.TXT", "APPEND", 29},
+                    OpenCase{"new over existing", 10, "EXISTS.TXT", "NEW", 601},
+                    OpenCase{"print over existing", 10, "EXISTS.TXT", "PRINT", 601},
+                    OpenCase{"unknown word", 10, "A.TXT", "NEWW", 45},
+                    OpenCase{"small letters", 10, "A.TXT", "new", 45},
+                    OpenCase{"trailing blanks", 10, "A.TXT", "NEW       ", 0},
+                    OpenCase{"negative unit", -1, "A.TXT", "NEW", 32},
+                    OpenCase{"unit already open", 20, "A.TXT", "NEW", 34},
+                    OpenCase{"path too long", 10, std::string(300, 'P'), "NEW", 43},
+                    OpenCase{"old existing", 10, "EXISTS.TXT", "OLD", 0},
+                    OpenCase{"unit 6 reopened", 6, "A.TXT", "NEW", 0}));
+
+TEST_F(UnitsTest, TransfersOnUnitsThatAreNotOpenOrReadOnly) {
+  EXPECT_EQ(io.write_line(44, "x"), ios::kNotOpen);
+  EXPECT_EQ(io.write_record(44, RecordWriter().i32(1).bytes()), ios::kNotOpen);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no stray file
+  EXPECT_EQ(io.close(44), 0);
+
+  testsupport::write_file(dir.file("IN.TXT"), "a\n");
+  ASSERT_EQ(io.open(10, req("IN.TXT", "READ")), 0);
+  EXPECT_EQ(io.write_line(10, "b"), ios::kWriteToReadOnly);
+  EXPECT_EQ(testsupport::read_file(dir.file("IN.TXT")), "a\n");
+  EXPECT_EQ(io.write_line(5, "x"), ios::kWriteToReadOnly);
+}
+
+// ---- formatted sequential ------------------------------------------------------------------------------
+
+TEST_F(UnitsTest, LinesReadWithoutLineEndsAndCarriageReturns) {
+  testsupport::write_file(dir.file("IN.TXT"), "ONE\r\nTWO\n\nLAST");
+  ASSERT_EQ(io.open(10, req("IN.TXT", "OLD")), 0);
+  std::vector<std::string> lines;
+  std::string line;
+  while (io.read_line(10, line) == 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ONE", "TWO", "", "LAST"}));
+  EXPECT_EQ(io.read_line(10, line), ios::kEndOfFile);
+}
+
+TEST_F(UnitsTest, FormattedBackspaceRewindAndEndfile) {
+  ASSERT_EQ(io.open(10, req("F.TXT", "NEW")), 0);
+  for (const char* l : {"L1", "L2", "L3"}) ASSERT_EQ(io.write_line(10, l), 0);
+  ASSERT_EQ(io.backspace(10), 0);
+  std::string line;
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "L3");
+  ASSERT_EQ(io.rewind(10), 0);
+  ASSERT_EQ(io.read_line(10, line), 0);
+  ASSERT_EQ(io.read_line(10, line), 0);
+  ASSERT_EQ(io.backspace(10), 0);
+  ASSERT_EQ(io.backspace(10), 0);
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "L1");
+  ASSERT_EQ(io.endfile(10), 0);
+  EXPECT_EQ(io.read_line(10, line), ios::kEndOfFile);
+  EXPECT_EQ(testsupport::read_file(dir.file("F.TXT")), "L1\n");
+  // A write in the middle of a sequential file makes it the last record.
+  ASSERT_EQ(io.rewind(10), 0);
+  ASSERT_EQ(io.write_line(10, "NEW"), 0);
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(testsupport::read_file(dir.file("F.TXT")), "NEW\n");
+}
+
+TEST_F(UnitsTest, AppendWritesAfterTheLastLine) {
+  testsupport::write_file(dir.file("LOG.TXT"), "old\n");
+  ASSERT_EQ(io.open(10, req("LOG.TXT", "APPEND")), 0);
+  ASSERT_EQ(io.write_line(10, "more"), 0);
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(testsupport::read_file(dir.file("LOG.TXT")), "old\nmore\n");
+}
+
+TEST_F(UnitsTest, LayoutsGoThroughTheFormatEngine) {
+  ASSERT_EQ(io.open(10, req("F.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write(10, "(1X,'LOAD VECTOR',I5)", 12), 0);
+  ASSERT_EQ(io.write(10, "(I3)", 1, 2), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  std::string line;
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, " LOAD VECTOR   12");
+  std::int32_t a = 0;
+  const auto items = platform::in_items(a);
+  ASSERT_EQ(io.read_fmt(10, "(I3)", items), 0);
+  EXPECT_EQ(a, 1);
+  std::int32_t b = 0;
+  const auto more = platform::in_items(b);
+  ASSERT_EQ(io.read_fmt(10, "(I3)", more), 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(io.read_fmt(10, "(I3)", more), ios::kEndOfFile);
+  EXPECT_EQ(io.write(10, "(I3", 1), ios::kFormatSyntaxError);
+}
+
+// ---- direct access -------------------------------------------------------------------------------------
+
+TEST_F(UnitsTest, DirectRecordsByNumber) {
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 256)), 0);
+  std::vector<std::byte> one(256, std::byte{1}), three(256, std::byte{3}), back(256, std::byte{9});
+  ASSERT_EQ(io.write_direct(30, 1, one), 0);
+  ASSERT_EQ(io.write_direct(30, 3, three), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("D.DAT")), 768u);
+  ASSERT_EQ(io.read_direct(30, 2, back), 0);
+  EXPECT_EQ(back, std::vector<std::byte>(256, std::byte{0}));
+  ASSERT_EQ(io.read_direct(30, 3, back), 0);
+  EXPECT_EQ(back, three);
+  EXPECT_EQ(io.read_direct(30, 4, back), ios::kEndOfFile);
+  EXPECT_EQ(io.read_direct(30, 0, back), ios::kRecordNumberOutsideRange);
+  EXPECT_EQ(io.write_direct(30, 0, one), ios::kRecordNumberOutsideRange);
+  std::vector<std::byte> too_long(257, std::byte{7});
+  EXPECT_EQ(io.write_direct(30, 2, too_long), ios::kOutputOverflowsRecord);
+  EXPECT_EQ(io.read_direct(30, 2, too_long), ios::kOutputOverflowsRecord);
+  ASSERT_EQ(io.read_direct(30, 3, back), 0);
+  EXPECT_EQ(back, three);  // the neighbour of a refused transfer is intact
+  EXPECT_EQ(io.write_line(30, "x"), ios::kMixedAccessMode);
+}
+
+TEST_F(UnitsTest, DirectRecordPastTwoGigabytesInASparseFile) {
+  ASSERT_EQ(io.open(30, direct("BIG.DAT", "NEW", 1024)), 0);
+  const std::int64_t record = (std::int64_t{1} << 31) / 1024 + 5;  // starts past byte 2^31
+  std::vector<std::byte> data(1024);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::byte>(i * 7);
+  ASSERT_EQ(io.write_direct(30, record, data), 0);
+  std::vector<std::byte> back(1024);
+  ASSERT_EQ(io.read_direct(30, record, back), 0);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("BIG.DAT")), static_cast<std::uintmax_t>(record * 1024));
+}
+
+// ---- scratch files, inquiry, standard units ------------------------------------------------------------
+
+TEST_F(UnitsTest, ScratchFilesArePrivateFreshAndRemoved) {
+  ScopedEnv tmp("TMPDIR", dir.path());
+  ASSERT_EQ(io.open(40, req("", "SCRATCH")), 0);
+  ASSERT_EQ(io.open(41, req("", "SCRATCH")), 0);
+  platform::UnitInfo a, b;
+  ASSERT_EQ(io.inquire_unit(40, a), 0);
+  ASSERT_EQ(io.inquire_unit(41, b), 0);
+  EXPECT_TRUE(a.scratch);
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(std::filesystem::path(a.path).parent_path(), std::filesystem::path(dir.path()));
+  struct stat st {};
+  ASSERT_EQ(::lstat(a.path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(io.close(40), 0);
+  EXPECT_FALSE(std::filesystem::exists(a.path));
+  io.close_all();
+  EXPECT_FALSE(std::filesystem::exists(b.path));
+  EXPECT_TRUE(io.is_open(6));
+}
+
+TEST_F(UnitsTest, ScratchOpenPassesOverAPlantedLink) {
+  ScopedEnv tmp("TMPDIR", dir.path());
+  testsupport::write_file(dir.file("victim"), "keep\n");
+  std::filesystem::create_symlink(dir.file("victim"), dir.file("scratch-planted"));
+  io.plant_scratch_suffixes({"planted", "free"});
+  ASSERT_EQ(io.open(40, req("", "SCRATCH")), 0);
+  ASSERT_EQ(io.write_line(40, "scratch data"), 0);
+  platform::UnitInfo info;
+  ASSERT_EQ(io.inquire_unit(40, info), 0);
+  EXPECT_EQ(info.path, dir.file("scratch-free"));
+  EXPECT_EQ(testsupport::read_file(dir.file("victim")), "keep\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("scratch-planted")));
+}
+
+TEST_F(UnitsTest, InquireByNameKnowsAnotherSpelling) {
+  ASSERT_EQ(io.open(12, req("X.LIS", "NEW")), 0);
+  std::filesystem::create_symlink(dir.file("X.LIS"), dir.file("LINK.LIS"));
+  testsupport::ChangeDir cd(dir.path());
+  const std::string up = "../" + std::filesystem::path(dir.path()).filename().string() + "/X.LIS";
+  for (const std::string& spelling : {std::string("./X.LIS"), std::string("LINK.LIS"), up}) {
+    platform::UnitInfo info;
+    ASSERT_EQ(io.inquire_file(spelling, info), 0);
+    EXPECT_TRUE(info.exists && info.opened) << spelling;
+    EXPECT_EQ(info.unit, 12) << spelling;
+  }
+  platform::UnitInfo none;
+  ASSERT_EQ(io.inquire_file("NONE.LIS", none), 0);
+  EXPECT_FALSE(none.exists);
+  EXPECT_FALSE(none.opened);
+}
+
+TEST_F(UnitsTest, StandardUnitsReopenAndComeBack) {
+  EXPECT_TRUE(io.is_open(5));
+  EXPECT_TRUE(io.is_open(6));
+  ASSERT_EQ(io.open(6, req("OUT.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write_line(6, "to the file"), 0);
+  io.close_all();
+  EXPECT_EQ(testsupport::read_file(dir.file("OUT.TXT")), "to the file\n");
+  platform::UnitInfo info;
+  ASSERT_EQ(io.inquire_unit(6, info), 0);
+  EXPECT_TRUE(info.opened);
+  EXPECT_EQ(info.path, "/dev/stdout");
+}
+
+}  // namespace
