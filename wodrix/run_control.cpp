@@ -1,10 +1,238 @@
 #include "wodrix/run_control.hpp"
 
-namespace wodrix {
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
 
-void PROGID(std::span<char>, std::span<char>, std::span<char>, std::span<char>, std::span<char>,
-            std::span<char>) {}
-void CONTRL_WDRX(frame::FrameContext&) {}
-void CONTRL_WDRX(WodrixContext&) {}
+#include "burmet/common/runtim.hpp"
+#include "frame/frame_context.hpp"
+#include "frame/file_units.hpp"
+#include "frame/input_reader.hpp"
+#include "frame/run_frame.hpp"
+#include "platform/iostat.hpp"
+#include "wodrix/input_reader.hpp"
+#include "wodrix/listing.hpp"
+#include "wodrix/load_vectors.hpp"
+#include "wodrix/pile_build.hpp"
+#include "wodrix/pile_file.hpp"
+
+namespace wodrix {
+namespace {
+
+struct Identity {
+  platform::FixedText<10> name;
+  platform::FixedText<100> title;
+  platform::FixedText<10> version;
+  platform::FixedText<10> update;
+  platform::FixedText<100> notes;
+  platform::FixedText<11> release;
+};
+
+class Control {
+ public:
+  explicit Control(WodrixContext& wc) : wc_(wc), pc_(wc.pc), fc_(wc.fc) {}
+  void run();
+
+ private:
+  template <class... A>
+  void msg(std::string_view layout, const A&... a) {
+    fc_.io.write(pc_.NFMSG, layout, a...);
+  }
+  bool open_files();
+  bool steps();
+  void wind_up(bool normal);
+
+  WodrixContext& wc_;
+  PILCTL& pc_;
+  frame::FrameContext& fc_;
+  Identity id_;
+  std::array<std::int32_t, 6> idt_{};
+};
+
+bool Control::open_files() {
+  std::int32_t status = 0;
+  frame::NULSUB("PUT-IDENT", "PILE-DATA");
+  frame::OPNSEQ(fc_, pc_.NFPILE, " ", "PILE", ".07", "NEW", "UNFORMATTED", status);
+  pc_.IERR = status;
+  if (status != 0) {
+    msg("(/,' **** SR/CONTRL  FILE PILE.O7 OPEN PROBLEM  IERR=',I5)", status);
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "WODRIX-INPUT");
+  frame::OPNSEQ(fc_, pc_.NFINP, " ", "WODRIX", ".INP", "OLD", "FORMATTED", status);
+  pc_.IERR = status;
+  if (status != 0) {
+    msg("(/,' **** SR/CONTRL  FILE WODRIX.INP OPEN PROBLEM  IERR=',I5)", status);
+    if (status == platform::iostat::kFileNotFound) msg("(' ABOVE ERROR CODE MEANS FILE WODRIX.INP NOT FOUND')");
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "SCRATCH-F");
+  frame::OPNSEQ(fc_, pc_.NFTMP, " ", "WODRIX", ".TMP", "SCRATCH", "FORMATTED", status);
+  pc_.IERR = status;
+  if (status != 0) {
+    msg("(/,' **** SR/CONTRL  FILE WODRIX.TMP OPEN PROBLEM  IERR=',I5)", status);
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "WODRIX-RESULT");
+  frame::OPNFMT(fc_, pc_.NFLIS, " ", "WODRIX", ".LIS", "NEW", status);
+  pc_.IERR = status;
+  if (status != 0) {
+    msg("(/,' **** SR/CONTRL  FILE WODRIX.LIS OPEN PROBLEM  IERR=',I5)", status);
+    return false;
+  }
+  return true;
+}
+
+bool Control::steps() {
+  if (!open_files()) return false;
+  fc_.io.write(pc_.NFLIS, "(' PROGRAM WODRIX   Pile Data Generator for Program TERLAN',/,/,' VERSION :  ',1X,2A)",
+               id_.version.view(), id_.release.view());
+  std::int32_t seconds = 0;
+  burmet::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
+
+  INITPL(wc_);
+  READPI(wc_);
+  if (pc_.IERR != 0) {
+    msg("(/,' **** SR/CONTRL  ERROR FROM SR/READPI  IERR=',I5)", pc_.IERR);
+    return false;
+  }
+  msg("(' +++++ INPUT FILE READ , LABEL LINE :',/,1X,A)", pc_.LABEL.sub(1, 78));
+
+  if (pc_.NLOAD > 0) {
+    std::int32_t status = 0;
+    frame::NULSUB("PUT-IDENT", "LOAD-VECTOR");
+    frame::OPNSEQ(fc_, pc_.NFLOAD, " ", "LOAD", ".09", "NEW", "UNFORMATTED", status);
+    pc_.IERR = status;
+    if (status != 0) {
+      msg("(/,' **** SR/CONTRL  FILE LOAD.09 OPEN PROBLEM  IERR=',I5)", status);
+      return false;
+    }
+  }
+  if (pc_.JECHO == 1) frame::ECHO(fc_, pc_.NFINP, pc_.NFLIS);
+
+  BUILD_WDRX(wc_);
+  if (pc_.IERR != 0) {
+    msg("(/,' **** SR/CONTRL  ERROR FROM SR/BUILD  IERR=',I5)", pc_.IERR);
+    return false;
+  }
+  msg("(' +++++ PILE GEOMETRY VALUES COMPUTED')");
+
+  if (pc_.JPRINT > 0) {
+    PRINT_WDRX(wc_, id_.release.view(), id_.version.view(), idt_);
+    if (pc_.IERR != 0) {
+      msg("(/,' **** SR/CONTRL  ERROR FROM SR/PRINT  IERR=',I5)", pc_.IERR);
+      return false;
+    }
+    msg("(' +++++ RESULT FILE WODRIX.LIS HAS BEEN PRINTED')");
+  }
+  if (pc_.JPRINT != 0) {
+    const std::int32_t n = pc_.NUMPIL;
+    std::vector<double> x(2 * static_cast<std::size_t>(n));
+    std::vector<double> y(2 * static_cast<std::size_t>(n));
+    for (std::int32_t p = 1; p <= n; ++p) {
+      const std::size_t head = static_cast<std::size_t>(p) - 1;
+      const std::size_t tip = head + static_cast<std::size_t>(n);
+      x[head] = pc_.XNODE(1, p);
+      y[head] = pc_.YNODE(1, p);
+      x[tip] = pc_.XNODE(pc_.NEL(p) + 1, p);
+      y[tip] = pc_.YNODE(pc_.NEL(p) + 1, p);
+    }
+    fc_.io.write(pc_.NFLIS,
+                 "(/,1X,A,/,/,/,/,' BELOW SKETCH SHOWS PILE HEADS (',I3.3,' - ',I3.3,') AND PILE TIPS (',I3.3,"
+                 "' - ',I3.3,')',/,/,' ')",
+                 pc_.LABEL.view(), 1, n, n + 1, 2 * n);
+    SKETCH(fc_, x, y, 2 * n, 50, 100, pc_.NFLIS);
+  }
+
+  SAVE_WDRX(wc_);
+  if (pc_.IERR != 0) {
+    msg("(/,' **** SR/CONTRL  ERROR FROM SR/SAVE  IERR=',I5)", pc_.IERR);
+    return false;
+  }
+  msg("(' +++++ TERLAN INPUT FILE PILE.07 HAS BEEN GENERATED')");
+
+  if (pc_.NLOAD <= 0) {
+    msg("(' +++++ NO LOAD VECTOR WAS GIVEN',/,' ')");
+    return true;
+  }
+  LOADS(wc_);
+  if (pc_.IERR != 0) {
+    msg("(/,' **** SR/CONTRL  ERROR RETURN FROM SR/LOADS  IERR=',I5)", pc_.IERR);
+    return false;
+  }
+  msg("(' +++++ TERLAN INPUT FILE LOAD.09 HAS BEEN GENERATED',/,' ')");
+  return true;
+}
+
+void Control::wind_up(bool normal) {
+  std::int32_t status = 0;
+  frame::CLOSEQ(fc_, pc_.NFINP, status);
+  frame::CLOSEQ(fc_, pc_.NFTMP, status);
+  frame::CLOSEQ(fc_, pc_.NFLIS, status);
+  // The data files are complete only once their last records reach the disk: a failed close of either
+  // is a write error of its writer and turns the run into an error exit.
+  frame::CLOSEQ(fc_, pc_.NFPILE, status);
+  if (status != 0 && normal) {
+    msg("(/,' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", pc_.NFPILE);
+    pc_.IERR = 1;
+    normal = false;
+  }
+  if (pc_.NLOAD > 0) {
+    frame::CLOSEQ(fc_, pc_.NFLOAD, status);
+    if (status != 0 && normal) {
+      msg("(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+      pc_.IERR = 1;
+      normal = false;
+    }
+  }
+  if (!normal) {
+    pc_.EXTXT = "ERROR EXIT FROM WODRIX";
+    // The run's process ends with status 1 after the error exit, so that a script can stop a chain.
+    frame::set_run_outcome(fc_, 1);
+  }
+  msg("(1X,A)", pc_.EXTXT.view());
+}
+
+void Control::run() {
+  PROGID(id_.name.span(), id_.title.span(), id_.version.span(), id_.update.span(), id_.notes.span(),
+         id_.release.span());
+  pc_.NFSTD = 5;
+  pc_.NFMSG = 6;
+  pc_.IERR = 0;
+  msg("(/,' +++++ START PROGRAM WODRIX   VERSION = ',1X,2A)", id_.version.view(), id_.release.view());
+  pc_.PI = 3.141592653589793;
+  pc_.EPS = 1.0e-10;
+  pc_.NFPILE = 7;
+  pc_.NFLOAD = 9;
+  pc_.NFINP = 11;
+  pc_.NFTMP = 12;
+  pc_.NFLIS = 13;
+  pc_.EXTXT = "NORMAL EXIT FROM WODRIX";
+  wind_up(steps());
+}
+
+}  // namespace
+
+void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
+            std::span<char> notes, std::span<char> release) {
+  platform::assign_text(name, "WODRIX");
+  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
+  platform::assign_text(version, "V6.4-04");
+  platform::assign_text(update, " ");
+  platform::assign_text(notes, " ");
+  platform::assign_text(release, "27-APR-2011");
+}
+
+void CONTRL_WDRX(WodrixContext& wc) {
+  Control control(wc);
+  control.run();
+}
+
+void CONTRL_WDRX(frame::FrameContext& fc) {
+  WodrixContext wc(fc);
+  CONTRL_WDRX(wc);
+}
 
 }  // namespace wodrix
