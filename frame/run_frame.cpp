@@ -1,32 +1,164 @@
+// Process entry and run frame.
 #include "frame/run_frame.hpp"
 
+#include <cctype>
 #include <memory>
 
+#include "frame/banner.hpp"
+#include "frame/command_line.hpp"
+#include "frame/config.hpp"
+#include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/shell.hpp"
 #include "platform/program_end.hpp"
 
 namespace frame {
 
-void APPREG(FrameContext&, IdentRoutine, BodyRoutine) {}
-std::string build_command_text(std::string_view program_name, std::span<const std::string>) {
-  return "/NOHEADER /NAME=" + std::string(program_name);
+namespace {
+
+constexpr std::int32_t kBatchFlag = 1;
+constexpr std::int32_t kShowExitCode = 1;  // a run that cannot open its message log or input file
+
+// Open-failure sequence of both openers: "Error opening " + path, then the I/O status text unless the run
+// is in batch run mode, then the program end with code 1. The texts are as long as the opener's message
+// text (90 or 256 characters).
+[[noreturn]] void open_failure(FrameContext& fc, std::string_view path, std::int32_t iostat,
+                               std::size_t text_length) {
+  std::string text(text_length, ' ');
+  platform::assign_text(text, "Error opening " + platform::trimmed(path));
+  ShowMsgBox(fc, MSGBOX_ERROR, text);
+  IOSTXT(iostat, text);
+  if (BATMOD(fc) == kLogicalFalse) ShowMsgBox(fc, MSGBOX_ERROR, text);
+  PGEXIT(fc, kShowExitCode);
 }
-void PRGINI(FrameContext&, std::string_view, std::string_view, std::string_view, std::string_view,
-            std::string_view, std::string_view, std::string_view, std::int32_t& run_flag) {
+
+bool needs_quotes(std::string_view value) {
+  for (const char c : value) {
+    if (c == '/' || std::isspace(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body) {
+  RegisterVersion(fc, ident);
+  RegisterFunc(fc, std::move(body), "AppMain", 1);
+}
+
+std::string build_command_text(std::string_view program_name, std::span<const std::string> words) {
+  std::string text = "/NOHEADER /NAME=" + std::string(program_name);
+  // Each word of the user's command line follows after one blank, so that a first word without a slash
+  // does not run into the program name. A keyword value holding white space or a slash (a path) is put in
+  // quotes, since the command line is cut at blanks and at the next slash.
+  for (const std::string& word : words) {
+    text += ' ';
+    const std::size_t eq = word.find('=');
+    if (!word.empty() && word[0] == '/' && eq != std::string::npos && needs_quotes(word.substr(eq + 1))) {
+      const std::string value = word.substr(eq + 1);
+      const char quote = value.find('"') != std::string::npos ? '\'' : '"';
+      text += word.substr(0, eq + 1);
+      text += quote;
+      text += value;
+      text += quote;
+    } else {
+      text += word;
+    }
+  }
+  return text;
+}
+
+void PRGINI(FrameContext& fc, std::string_view name, std::string_view title, std::string_view version,
+            std::string_view update, std::string_view notes, std::string_view release,
+            std::string_view banner_word, std::int32_t& run_flag) {
+  RunFrameState& r = fc.run;
+  UNITNO(fc, 2, r.input_unit, r.output_unit);
+  r.banner_unit = r.output_unit;
+  std::string program(name);
+  PRGNAM(fc, "PUT", program);
+  // Whatever the configuration reader reports, the start-up goes on.
+  CFGRED(fc, RunFrameState::kConfigUnit, name, r.config_status);
+  OPNMLG(fc, name, r.output_unit);
+  OPNINP(fc, name, r.input_unit);
+  LSTBAN(fc, r.banner_unit, name, title, version, update, notes, release, banner_word);
   run_flag = kLogicalTrue;
 }
-void PRGEND(FrameContext&, std::string_view) {}
-void OPNMLG(FrameContext&, std::string_view, std::int32_t) {}
-void OPNINP(FrameContext&, std::string_view, std::int32_t) {}
+
+void PRGEND(FrameContext& fc, std::string_view) {
+  std::int32_t input_unit = 0;
+  std::int32_t output_unit = 0;
+  UNITNO(fc, 2, input_unit, output_unit);
+  std::int32_t status = 0;
+  CLOSEQ(fc, output_unit, status);
+  platform::FixedText<80> inpfile;
+  NAMVAL(fc, "GET", "INPFILE", inpfile.span());
+  if (!inpfile.is_blank()) CLOSEQ(fc, input_unit, status);
+}
+
+void OPNMLG(FrameContext& fc, std::string_view name, std::int32_t unit) {
+  std::int32_t status = 0;
+  platform::FixedText<90> outname;
+  NAMVAL(fc, "GET", "OUTNAME", outname.span());
+  platform::FixedText<90> path;
+  if (outname.is_blank()) {
+    OPNFMT(fc, unit, " ", name, ".MLG", "NEW", status);
+    FILNAM(" ", name, ".MLG", path.span());
+  } else if (outname == "NOOPEN") {
+    return;
+  } else {
+    platform::UnitInfo info;
+    fc.io.inquire_file(outname.trimmed(), info);
+    if (info.opened) return;
+    OPNFMT(fc, unit, " ", outname.view(), " ", "NEW", status);
+    path = outname.view();
+  }
+  if (status != 0) open_failure(fc, path.view(), status, 90);
+}
+
+void OPNINP(FrameContext& fc, std::string_view, std::int32_t unit) {
+  std::int32_t status = 0;
+  platform::FixedText<256> inpname;
+  NAMVAL(fc, "GET", "INPNAME", inpname.span());
+  if (inpname.is_blank()) return;
+  OPNSEQ(fc, unit, " ", inpname.view(), " ", "READ", "FORMATTED", status);
+  if (status != 0) open_failure(fc, inpname.view(), status, 256);
+}
+
+// The program end: every unit is flushed and closed (scratch files removed), then the run ends by the
+// program-end exception, which only the process entry and tests catch.
 void PGEXIT(FrameContext& fc, std::int32_t code) {
   fc.io.close_all();
   throw platform::ProgramEnd(code);
 }
+
+// The program end without closing the units.
 void DOEXIT(std::int32_t code) { throw platform::ProgramEnd(code); }
+
 void set_run_outcome(FrameContext& fc, std::int32_t code) { fc.run.outcome = code; }
-int run_program(int, char**, std::string_view, IdentRoutine, BodyRoutine, bool previous_instance) {
+
+int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+                bool previous_instance) {
+  auto fc = std::make_unique<FrameContext>();
+  fc->run.program_name = std::string(program_name);
   if (previous_instance) return 1;
-  return 0;
+  try {
+    APPREG(*fc, ident, body);
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+    fc->run.command_text = build_command_text(program_name, words);
+    std::int32_t exit_code = 0;
+    if (ShellMain(*fc, nullptr, program_name, fc->run.command_text, kBatchFlag) != 0) {
+      exit_code = 1;
+    } else {
+      if (body) body(*fc);
+      // A body that returns ends the run with its outcome (0 unless a main routine took its error exit).
+      exit_code = fc->run.outcome;
+    }
+    fc->run.command_text.clear();
+    PGEXIT(*fc, exit_code);
+  } catch (const platform::ProgramEnd& end) {
+    return platform::exit_status(end.code());
+  }
 }
 
 }  // namespace frame
