@@ -867,15 +867,14 @@ std::int32_t run_output(const Layout& layout, std::span<const OutItem> items, Em
 
 // ---- input ----------------------------------------------------------------------------------------------
 
-// The field with blanks removed (BN) or turned into zeros (BZ); false when it holds nothing.
+// The field with blanks removed (BN) or, after its first character, turned into zeros (BZ); returns the
+// length left (0: a blank field). Columns past the end of the record are not in the field at all.
 std::size_t squeeze(std::string_view field, bool blank_zero, char* out) {
   std::size_t n = 0;
-  std::size_t last = field.size();
-  while (last > 0 && field[last - 1] == ' ') --last;  // trailing blanks are never significant here
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
     if (c == ' ' || c == '\t') {
-      if (blank_zero && n > 0 && i < last) out[n++] = '0';
+      if (blank_zero && n > 0) out[n++] = '0';
       continue;
     }
     out[n++] = c;

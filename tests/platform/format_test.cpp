@@ -1,0 +1,429 @@
+// Format engine: the case table of layouts and values with their expected fields (worked out by hand from
+// the editing rules), input conversion, reversion and termination, internal files and layout errors.
+#include "platform/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/iostat.hpp"
+
+namespace {
+
+using platform::OutItem;
+
+std::vector<std::string> records_of(std::string_view layout, const std::vector<OutItem>& items,
+                                    std::int32_t want_status = 0) {
+  std::int32_t st = -99;
+  const auto parsed = platform::Layout::parse(layout, st);
+  EXPECT_EQ(st, 0) << layout;
+  std::vector<std::string> recs;
+  if (!parsed) return recs;
+  EXPECT_EQ(platform::format_output(*parsed, items, recs), want_status) << layout;
+  return recs;
+}
+
+// ---- output: one record ---------------------------------------------------------------------------------
+struct OutCase {
+  std::string_view layout;
+  std::vector<OutItem> items;
+  std::string want;
+};
+
+std::ostream& operator<<(std::ostream& os, const OutCase& c) { return os << c.layout << " -> \"" << c.want << "\""; }
+
+class FormatOutputTest : public testing::TestWithParam<OutCase> {};
+
+TEST_P(FormatOutputTest, WritesTheFieldsOfOneRecord) {
+  const OutCase& c = GetParam();
+  const auto recs = records_of(c.layout, c.items);
+  ASSERT_EQ(recs.size(), 1u) << c.layout;
+  EXPECT_EQ(recs[0], c.want) << c.layout;
+}
+
+OutCase oc(std::string_view layout, std::vector<OutItem> items, std::string want) {
+  return {layout, std::move(items), std::move(want)};
+}
+
+const auto R = [](double v) { return OutItem::real(v); };
+const auto N = [](std::int64_t v) { return OutItem::integer(v); };
+const auto S = [](std::string_view v) { return OutItem::text(v); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Integers, FormatOutputTest,
+    testing::Values(oc("(I5)", {N(123456)}, "*****"), oc("(I5)", {N(12345)}, "12345"), oc("(I5)", {N(-1234)}, "-1234"),
+                    oc("(I5)", {N(-12345)}, "*****"), oc("(I10.9)", {N(-5)}, "-000000005"),
+                    oc("(I4.0)", {N(0)}, "    "), oc("(I4.1)", {N(0)}, "   0"), oc("(I3.3)", {N(7)}, "007"),
+                    oc("(I20)", {N(std::numeric_limits<std::int64_t>::min())}, "-9223372036854775808"),
+                    oc("(I19)", {N(std::numeric_limits<std::int64_t>::max())}, "9223372036854775807"),
+                    oc("(G6.2)", {N(42)}, "    42"), oc("(SP,I3,SS,I3)", {N(5), N(5)}, " +5  5")));
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixed, FormatOutputTest,
+    testing::Values(oc("(F5.0)", {R(3)}, "   3."), oc("(F5.2)", {R(0.125)}, " 0.13"), oc("(F5.2)", {R(-0.125)}, "-0.13"),
+                    oc("(F3.2)", {R(0.5)}, ".50"), oc("(F4.2)", {R(-0.5)}, "-.50"), oc("(F5.2)", {R(-0.5)}, "-0.50"),
+                    oc("(F3.0)", {R(2.5)}, " 3."), oc("(F4.0)", {R(-2.5)}, " -3."), oc("(F4.2)", {R(0.375)}, "0.38"),
+                    // 0.15 is stored as 0.1499999999999999944...: the exact value rounds down
+                    oc("(F4.1)", {R(0.15)}, " 0.1"), oc("(F4.1)", {R(0.25)}, " 0.3"), oc("(F2.0)", {R(0.5)}, "1."),
+                    oc("(F6.2)", {R(1000.0)}, "******"), oc("(F6.2)", {R(-100.0)}, "******"),
+                    oc("(F6.2)", {R(999.99)}, "999.99"), oc("(F8.3)", {R(1.0e-4)}, "   0.000"),
+                    oc("(F10.3)", {R(-1234.5678)}, " -1234.568"), oc("(F6.2)", {R(1.0e300)}, "******"),
+                    // negative zero shows no sign; a negative value that rounds to zero keeps it
+                    oc("(F5.2)", {R(-0.0)}, " 0.00"), oc("(F5.2)", {R(-0.001)}, "-0.00"),
+                    oc("(F6.1)", {R(std::numeric_limits<double>::quiet_NaN())}, "   NaN"),
+                    oc("(F6.1)", {R(-std::numeric_limits<double>::infinity())}, "  -Inf")));
+
+INSTANTIATE_TEST_SUITE_P(
+    Exponent, FormatOutputTest,
+    testing::Values(oc("(E11.3)", {R(1234.5)}, "  0.123E+04"), oc("(E9.3)", {R(-1234.5)}, "-.123E+04"),
+                    oc("(E8.3)", {R(-1234.5)}, "********"), oc("(E8.3)", {R(1.0)}, ".100E+01"),
+                    oc("(E12.4)", {R(1e100)}, "  0.1000+101"), oc("(E12.4)", {R(1e-100)}, "  0.1000E-99"),
+                    oc("(E12.4)", {R(1e-300)}, "  0.1000-299"), oc("(1PE12.3)", {R(0.0)}, "   0.000E+00"),
+                    oc("(E10.3)", {R(0.0)}, " 0.000E+00"), oc("(E10.3)", {R(-0.0)}, " 0.000E+00"),
+                    oc("(E10.2)", {R(0.125)}, "  0.13E+00"), oc("(E10.3)", {R(9.9996)}, " 0.100E+02"),
+                    oc("(1PE10.3)", {R(0.00123456)}, " 1.235E-03"), oc("(2PE11.3)", {R(1234.5)}, "  12.35E+02"),
+                    oc("(-1PE11.3)", {R(1234.5)}, "  0.012E+05"), oc("(E12.4E3)", {R(1.5e-5)}, " 0.1500E-004"),
+                    oc("(E10.3E1)", {R(1e10)}, "**********"), oc("(D12.4)", {R(-2.5)}, " -0.2500D+01"),
+                    oc("(1P6E12.4)", {R(1.0)}, "  1.0000E+00"), oc("(1PE12.4)", {R(-9.99996e99)}, " -1.0000+100")));
+
+INSTANTIATE_TEST_SUITE_P(
+    General, FormatOutputTest,
+    testing::Values(oc("(1PG11.4)", {R(12345.678)}, " 1.2346E+04"), oc("(G11.4)", {R(1.5)}, "  1.500    "),
+                    oc("(G11.4)", {R(9999.6)}, " 0.1000E+05"), oc("(G11.4)", {R(0.0)}, "  0.000    "),
+                    oc("(G11.4)", {R(0.1)}, " 0.1000    "), oc("(G11.4)", {R(0.05)}, " 0.5000E-01"),
+                    oc("(G11.4)", {R(999.96)}, "  1000.    "), oc("(G11.4)", {R(1234.4)}, "  1234.    "),
+                    oc("(1PG11.4)", {R(1.5)}, "  1.500    "), oc("(G10.3)", {R(-12.5)}, " -12.5    "),
+                    oc("(1P,G10.3,F6.2)", {R(100.0), R(1.5)}, "  100.     15.00")));
+
+INSTANTIATE_TEST_SUITE_P(
+    ScaleFactor, FormatOutputTest,
+    testing::Values(oc("(1P,E10.3,F6.2)", {R(1.5), R(1.5)}, " 1.500E+00 15.00"),
+                    oc("(1P,E10.3,0P,F6.2)", {R(1.5), R(1.5)}, " 1.500E+00  1.50"),
+                    oc("(-2PF8.1)", {R(12345.0)}, "   123.5")));
+
+INSTANTIATE_TEST_SUITE_P(
+    TextsAndPositions, FormatOutputTest,
+    testing::Values(oc("(A)", {S("HELLO")}, "HELLO"), oc("(A3)", {S("HELLO")}, "HEL"), oc("(A7)", {S("HELLO")}, "  HELLO"),
+                    oc("(1X,'LOAD VECTOR',I5)", {N(3)}, " LOAD VECTOR    3"), oc("('IT''S',\"A\")", {}, "IT'SA"),
+                    oc("(3HABC,I2)", {N(5)}, "ABC 5"), oc("(I2,5X)", {N(1)}, " 1"), oc("(5X,I2)", {N(1)}, "      1"),
+                    oc("(T5,I2,T1,I1)", {N(7), N(9)}, "9    7"), oc("(I3,TL1,I1)", {N(123), N(9)}, "129"),
+                    oc("(I1,TR2,I1)", {N(1), N(2)}, "1  2"), oc("(2(I1,2(A1)))", {N(1), S("a"), S("b"), N(2), S("c"), S("d")}, "1ab2cd"),
+                    oc("( 2 ( i 2 ) , f 5 . 1 )", {N(1), N(2), R(0.5)}, " 1 2  0.5"),
+                    oc("I3", {N(4)}, "  4")));
+
+// ---- output: records, reversion and termination ---------------------------------------------------------
+struct RecordsCase {
+  std::string_view layout;
+  std::vector<OutItem> items;
+  std::vector<std::string> want;
+};
+
+std::ostream& operator<<(std::ostream& os, const RecordsCase& c) { return os << c.layout; }
+
+class FormatRecordsTest : public testing::TestWithParam<RecordsCase> {};
+
+TEST_P(FormatRecordsTest, RevertsAndTerminatesAsTheItemsSay) {
+  const RecordsCase& c = GetParam();
+  EXPECT_EQ(records_of(c.layout, c.items), c.want);
+}
+
+std::vector<OutItem> one_to(int n) {
+  std::vector<OutItem> v;
+  for (int i = 1; i <= n; ++i) v.push_back(OutItem::integer(i));
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatRecordsTest,
+    testing::Values(RecordsCase{"(' X',2I3)", one_to(5), {" X  1  2", " X  3  4", " X  5"}},
+                    RecordsCase{"(' X',2I3)", one_to(4), {" X  1  2", " X  3  4"}},
+                    RecordsCase{"(' X',2(I3))", one_to(5), {" X  1  2", "  3  4", "  5"}},
+                    RecordsCase{"(I2,2(I3),'|')", one_to(7), {" 1  2  3|", "  4  5|", "  6  7|"}},
+                    RecordsCase{"(I3,' KN',I3,' M')", one_to(1), {"  1 KN"}},
+                    RecordsCase{"(I3,:,' KN')", one_to(1), {"  1"}},
+                    RecordsCase{"(' HEAD',I3)", {}, {" HEAD"}},
+                    RecordsCase{"(/1X,'A'/)", {}, {"", " A", ""}},
+                    RecordsCase{"(I1,2/I1)", one_to(2), {"1", "", "2"}},
+                    RecordsCase{"(1PE10.3)", {OutItem::real(1.5), OutItem::real(2.5)}, {" 1.500E+00", " 2.500E+00"}},
+                    RecordsCase{"(1X,I4,1X,1P,6E11.3)",
+                                {OutItem::integer(12), OutItem::real(1.0), OutItem::real(-2.5), OutItem::real(1e-3),
+                                 OutItem::real(123456.0), OutItem::real(0.0), OutItem::real(6.02e23)},
+                                {"   12   1.000E+00 -2.500E+00  1.000E-03  1.235E+05  0.000E+00  6.020E+23"}}));
+
+TEST(FormatOutput, KindMismatchIs61) {
+  EXPECT_EQ(records_of("(I5)", {OutItem::real(1.5)}, 61), std::vector<std::string>{});
+  records_of("(F5.1)", {OutItem::integer(1)}, 61);
+  records_of("(A5)", {OutItem::integer(1)}, 61);
+  records_of("(E10.3)", {OutItem::text("X")}, 61);
+}
+
+TEST(FormatOutput, RevertedPartWithoutFieldsIsALayoutError) {
+  records_of("(I3,('X'))", one_to(2), platform::iostat::kFormatSyntaxError);
+}
+
+TEST(FormatOutput, OutItemsFlattensScalarsTextsAndArrays) {
+  const std::vector<double> v{1.5, 2.5};
+  const platform::FixedText<4> t("AB");
+  const auto items = platform::out_items(std::int32_t{3}, 0.5f, t, std::span<const double>(v));
+  EXPECT_EQ(platform::format_line("(I2,F4.1,A,2F4.1)", items), " 3 0.5AB   1.5 2.5");
+}
+
+// ---- input ----------------------------------------------------------------------------------------------
+struct RealInCase {
+  std::string_view layout;
+  std::string_view record;
+  double want;
+};
+
+std::ostream& operator<<(std::ostream& os, const RealInCase& c) { return os << c.layout << " \"" << c.record << "\""; }
+
+class FormatInputRealTest : public testing::TestWithParam<RealInCase> {};
+
+TEST_P(FormatInputRealTest, ReadsTheValue) {
+  const RealInCase& c = GetParam();
+  platform::FormatCache cache;
+  double x = -99;
+  ASSERT_EQ(platform::read_internal(cache, c.record, c.layout, platform::in_items(x)), 0);
+  EXPECT_EQ(x, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatInputRealTest,
+    testing::Values(RealInCase{"(F50.0)", "1.5D2", 150.0}, RealInCase{"(F10.2)", "12345", 123.45},
+                    RealInCase{"(F10.2)", "  1 2 3 4 5", 12.34}, RealInCase{"(F10.2)", "123.", 123.0},
+                    RealInCase{"(F10.0)", "", 0.0}, RealInCase{"(F10.0)", "          ", 0.0},
+                    RealInCase{"(E10.3)", "1.5e3", 1500.0}, RealInCase{"(F10.3)", "1.5-3", 0.0015},
+                    RealInCase{"(F10.3)", "15+2", 1.5}, RealInCase{"(F10.0)", "-2.5d-1", -0.25},
+                    RealInCase{"(F10.0)", "+.5E+1", 5.0}, RealInCase{"(G10.0)", "0.1", 0.1},
+                    RealInCase{"(2PF10.0)", "150", 1.5}, RealInCase{"(2PF10.0)", "1.5E2", 150.0},
+                    RealInCase{"(BZ,F4.1)", "1 2 ", 102.0}, RealInCase{"(F3.0)", "12345", 123.0},
+                    RealInCase{"(2X,F3.0)", "12345", 345.0}, RealInCase{"(F10.0)", "1e-320", 1e-320}));
+
+class FormatInputErrorTest : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(FormatInputErrorTest, GivesInputConversionError) {
+  platform::FormatCache cache;
+  double x = -99;
+  EXPECT_EQ(platform::read_internal(cache, GetParam(), "(F10.0)", platform::in_items(x)),
+            platform::iostat::kInputConversionError);
+  EXPECT_EQ(x, -99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatInputErrorTest,
+                         testing::Values("abc", "INF", "NAN", "1E400", "-1D999", "1.2.3", "1E", "+", "--1", "1.5x",
+                                         "E5", "1e+", "."));
+
+struct IntInCase {
+  std::string_view layout;
+  std::string_view record;
+  std::int32_t status;
+  std::int64_t want;
+};
+
+std::ostream& operator<<(std::ostream& os, const IntInCase& c) { return os << c.layout << " \"" << c.record << "\""; }
+
+class FormatInputIntTest : public testing::TestWithParam<IntInCase> {};
+
+TEST_P(FormatInputIntTest, ReadsInto32And64Bits) {
+  const IntInCase& c = GetParam();
+  platform::FormatCache cache;
+  std::int32_t n = -99;
+  ASSERT_EQ(platform::read_internal(cache, c.record, c.layout, platform::in_items(n)), c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(n, c.want);
+  }
+  std::int64_t l = -99;
+  ASSERT_EQ(platform::read_internal(cache, c.record, c.layout, platform::in_items(l)), c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(l, c.want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatInputIntTest,
+    testing::Values(IntInCase{"(I4)", "132 ", 0, 132}, IntInCase{"(I4)", " 1 2", 0, 12}, IntInCase{"(I4)", "    ", 0, 0},
+                    IntInCase{"(I4)", "-12", 0, -12}, IntInCase{"(I11)", "-2147483648", 0, -2147483648LL},
+                    IntInCase{"(BZ,I4)", "1 2 ", 0, 1020}, IntInCase{"(I4)", "1.5", 64, 0}, IntInCase{"(I4)", "abc", 64, 0},
+                    IntInCase{"(I4)", " - 1", 0, -1}, IntInCase{"(I4)", "1-", 64, 0}, IntInCase{"(I4)", "-", 64, 0}));
+
+TEST(FormatInput, IntegerOverflowDependsOnTheTarget) {
+  platform::FormatCache cache;
+  std::int32_t n = 0;
+  std::int64_t l = 0;
+  EXPECT_EQ(platform::read_internal(cache, "2147483648", "(I12)", platform::in_items(n)), 64);
+  EXPECT_EQ(platform::read_internal(cache, "2147483648", "(I12)", platform::in_items(l)), 0);
+  EXPECT_EQ(l, 2147483648LL);
+  EXPECT_EQ(platform::read_internal(cache, "9223372036854775808", "(I20)", platform::in_items(l)), 64);
+}
+
+TEST(FormatInput, FloatTargetRefusesValuesBeyondItsRange) {
+  platform::FormatCache cache;
+  float f = 0;
+  EXPECT_EQ(platform::read_internal(cache, "1.5", "(F10.0)", platform::in_items(f)), 0);
+  EXPECT_EQ(f, 1.5f);
+  EXPECT_EQ(platform::read_internal(cache, "1E39", "(F10.0)", platform::in_items(f)), 64);
+}
+
+TEST(FormatInput, KindMismatchIs61) {
+  platform::FormatCache cache;
+  double x = 0;
+  std::int32_t n = 0;
+  EXPECT_EQ(platform::read_internal(cache, "1", "(I3)", platform::in_items(x)), 61);
+  EXPECT_EQ(platform::read_internal(cache, "1", "(F5.0)", platform::in_items(n)), 61);
+  EXPECT_EQ(platform::read_internal(cache, "1", "(A3)", platform::in_items(n)), 61);
+}
+
+struct TextInCase {
+  std::string_view layout;
+  std::string_view record;
+  std::size_t length;
+  std::string want;
+};
+
+std::ostream& operator<<(std::ostream& os, const TextInCase& c) { return os << c.layout << " \"" << c.record << "\""; }
+
+class FormatInputTextTest : public testing::TestWithParam<TextInCase> {};
+
+TEST_P(FormatInputTextTest, FillsTheCallersText) {
+  const TextInCase& c = GetParam();
+  platform::FormatCache cache;
+  std::string t(c.length, '#');
+  ASSERT_EQ(platform::read_internal(cache, c.record, c.layout, platform::in_items(std::span<char>(t))), 0);
+  EXPECT_EQ(t, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatInputTextTest,
+                         testing::Values(TextInCase{"(A5)", "ABCDEF", 3, "CDE"}, TextInCase{"(A2)", "ABCD", 5, "AB   "},
+                                         TextInCase{"(A)", "WXYZQ", 4, "WXYZ"}, TextInCase{"(A5)", "AB", 5, "AB   "},
+                                         TextInCase{"(A5)", "AB", 3, "   "}, TextInCase{"(3X,A2)", "ABCDEF", 2, "DE"},
+                                         TextInCase{"(T4,TL2,A2)", "ABCDEF", 2, "BC"}));
+
+// Records handed out one by one, counting the calls.
+struct Records {
+  std::vector<std::string> lines;
+  std::size_t calls = 0;
+  platform::RecordSource source() {
+    return [this](std::string& rec) {
+      if (calls >= lines.size()) return platform::iostat::kEndOfFile;
+      rec = lines[calls++];
+      return platform::iostat::kOk;
+    };
+  }
+};
+
+TEST(FormatInput, RevertsToANewRecordForRemainingItems) {
+  Records r{{"  1  2", "  3  4", "  5"}};
+  std::int32_t v[5] = {};
+  std::int32_t st = -1;
+  const auto parsed = platform::Layout::parse("(2I3)", st);
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(platform::format_input(*parsed, r.source(), platform::in_items(std::span<std::int32_t>(v))), 0);
+  EXPECT_EQ(r.calls, 3u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(v[i], i + 1);
+}
+
+TEST(FormatInput, SlashTakesTheNextRecordAndEndOfFileIsReported) {
+  std::int32_t st = 0;
+  const auto parsed = platform::Layout::parse("(I3/I3)", st);
+  ASSERT_NE(parsed, nullptr);
+  std::int32_t a = 0, b = 0;
+  Records two{{"  1\r", "  2"}};
+  EXPECT_EQ(platform::format_input(*parsed, two.source(), platform::in_items(a, b)), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  Records one{{"  1"}};
+  EXPECT_EQ(platform::format_input(*parsed, one.source(), platform::in_items(a, b)), platform::iostat::kEndOfFile);
+  Records none{{}};
+  EXPECT_EQ(platform::format_input(*parsed, none.source(), platform::in_items(a)), platform::iostat::kEndOfFile);
+}
+
+TEST(FormatInput, ReadsSeveralKindsFromOneRecord) {
+  platform::FormatCache cache;
+  std::int32_t n = 0;
+  double x = 0;
+  platform::FixedText<4> name;
+  EXPECT_EQ(platform::read_internal(cache, "PILE   12   2.5E1", "(A4,I5,F8.0)", platform::in_items(name, n, x)), 0);
+  EXPECT_EQ(name, "PILE");
+  EXPECT_EQ(n, 12);
+  EXPECT_EQ(x, 25.0);
+}
+
+// ---- internal write ---------------------------------------------------------------------------------------
+TEST(WriteInternal, BlanksTheTextAndWritesOneRecord) {
+  platform::FormatCache cache;
+  std::string t(8, 'X');
+  EXPECT_EQ(platform::write_internal(cache, t, "(I2)", platform::out_items(5)), 0);
+  EXPECT_EQ(t, " 5      ");
+}
+
+TEST(WriteInternal, LongerRecordIs66AndKeepsItsFirstCharacters) {
+  platform::FormatCache cache;
+  std::string t(5, 'X');
+  EXPECT_EQ(platform::write_internal(cache, t, "(I6)", platform::out_items(12)),
+            platform::iostat::kOutputOverflowsRecord);
+  EXPECT_EQ(t, "    1");
+}
+
+TEST(WriteInternal, SecondRecordIs66) {
+  platform::FormatCache cache;
+  std::string t(4, 'X');
+  EXPECT_EQ(platform::write_internal(cache, t, "(I1/I1)", platform::out_items(1, 2)),
+            platform::iostat::kOutputOverflowsRecord);
+  EXPECT_EQ(t, "1   ");
+}
+
+TEST(WriteInternal, BadLayoutIs62) {
+  platform::FormatCache cache;
+  std::string t(4, 'X');
+  EXPECT_EQ(platform::write_internal(cache, t, "(I1", platform::out_items(1)), platform::iostat::kFormatSyntaxError);
+}
+
+// ---- parse and cache --------------------------------------------------------------------------------------
+class LayoutParseErrorTest : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(LayoutParseErrorTest, Gives62) {
+  std::int32_t st = 0;
+  EXPECT_EQ(platform::Layout::parse(GetParam(), st), nullptr);
+  EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutParseErrorTest,
+                         testing::Values("(I3", "I3)", "(Q5)", "(F5)", "(I)", "(E10)", "('ABC)", "(I3,,I4)", "(,I3)",
+                                         "(0I3)", "(I3,)", "(3)", "(-2I3)", "(T)", "(4H12)", "(I5.6)", "(2(I3)",
+                                         "(P)", "(B)"));
+
+class LayoutParseTest : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(LayoutParseTest, Parses) {
+  std::int32_t st = -1;
+  EXPECT_NE(platform::Layout::parse(GetParam(), st), nullptr);
+  EXPECT_EQ(st, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutParseTest,
+                         testing::Values("I5", "(1X,'LOAD VECTOR',I5,1P,6E12.4)", "(1P6E12.4)", "( 2 ( I 3 ) )",
+                                         "(E12.4E3,G10.3E2)", "(A,A10,:,/)", "(BN,BZ,S,SP,SS,TL2,TR2,T10)",
+                                         "(i5,f8.2,e10.3)", "(2P,-1P,0P)", "()", "(I3/I4)", "(I3//)",
+                                         "(1X,A,'(not a group)')"));
+
+TEST(FormatCache, ParsesOnceAndRefusesBadLayouts) {
+  platform::FormatCache cache;
+  std::int32_t st = -1;
+  const platform::Layout* a = cache.get("(I5)", st);
+  EXPECT_EQ(st, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(cache.get(std::string("(I5)"), st), a);
+  EXPECT_NE(cache.get("(I6)", st), a);
+  EXPECT_EQ(cache.get("(I6", st), nullptr);
+  EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+}
+
+TEST(FormatLine, JoinsRecordsWithLineEnds) {
+  EXPECT_EQ(platform::format_line("(I1/I1)", platform::out_items(1, 2)), "1\n2");
+  EXPECT_EQ(platform::format_line("(I1", platform::out_items(1)), "");
+}
+
+}  // namespace
