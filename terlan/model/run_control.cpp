@@ -1,9 +1,117 @@
 #include "terlan/model/run_control.hpp"
 
+#include <array>
+#include <string>
+#include <utility>
+
+#include "feldok/files/md_files.hpp"
+#include "frame/file_units.hpp"
+#include "frame/frame_context.hpp"
+#include "frame/input_reader.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
-#include "platform/program_end.hpp"
+#include "platform/iostat.hpp"
+#include "terlan/model/input_reader.hpp"
+#include "terlan/model/run_trace.hpp"
 
 namespace terlan {
+namespace {
+
+constexpr std::string_view kNormalExit = " NORMAL EXIT FROM TERLAN";
+constexpr std::string_view kErrorExit = " ERROR EXIT FROM TERLAN";
+constexpr std::int32_t kDirectRecordWords = 256;
+constexpr std::int32_t kMindlinRecordWords = 64;
+
+// " **** SR/TERLA1 : " + text on NF16, after an empty line.
+void terla1_note(TerlanContext& ctx, std::string_view text) {
+  ctx.fc.io.write(ctx.rc().nftab.NF16, "(/' **** SR/TERLA1 : ',A)", text);
+}
+
+// " **** SR/TERLA1 : " + text + "  IERR=" and the status, then the meaning of the five I/O codes it names.
+void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) {
+  auto& io = ctx.fc.io;
+  const std::int32_t nf16 = ctx.rc().nftab.NF16;
+  io.write(nf16, "(/' **** SR/TERLA1 : ',A,'  IERR=',I5)", text, status);
+  std::string_view meaning;
+  switch (status) {
+    case platform::iostat::kFileNotFound: meaning = " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND"; break;
+    case platform::iostat::kOpenFailure: meaning = " ABOVE ERROR CODE MEANS OPEN FAILURE"; break;
+    case platform::iostat::kInvalidUnit: meaning = " ABOVE ERROR CODE MEANS INVALID LOGICAL UNIT NUMBER"; break;
+    case platform::iostat::kUnitAlreadyOpen: meaning = " ABOVE ERROR CODE MEANS UNIT ALREADY OPEN"; break;
+    case platform::iostat::kFileNameError: meaning = " ABOVE ERROR CODE MEANS FILE NAME SPECIFICATION ERROR"; break;
+    default: break;
+  }
+  if (!meaning.empty()) io.write(nf16, "(A)", meaning);
+}
+
+[[noreturn]] void open_error_end(TerlanContext& ctx, std::string_view text, std::int32_t status,
+                                 std::int32_t run_code) {
+  open_error(ctx, text, status);
+  error_end(ctx, status, run_code);
+}
+
+// Constants, unit table and dimension limits of the run.
+void set_run_constants(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  rc.PI = 3.141592653589793;
+  rc.EPS = 1e-6;
+  rc.ZERO = 0.0;
+  rc.ONE = 1.0;
+  rc.IERR = 0;
+  rc.NPAGE = 0;
+  rc.KZERO = 0;
+  NFTAB& nf = rc.nftab;
+  nf.NF5 = 25;
+  nf.NF7 = 7;
+  nf.NF8 = 8;
+  nf.NF9 = 9;
+  nf.NF10 = 10;
+  nf.NF11 = 11;
+  nf.NF12 = 12;
+  nf.NF13 = 13;
+  nf.NF14 = 14;
+  nf.NF15 = 15;
+  nf.NF16 = 6;
+  nf.NF17 = 17;
+  nf.NF18 = 18;
+  nf.NF19 = 19;
+  nf.NF26 = 26;
+  nf.NF27 = 27;
+  nf.NF28 = 28;
+  nf.NF29 = 29;
+  rc.MAXPIL = 100;
+  rc.MAXLAY = 100;
+  rc.MAXSDS = 25;
+  rc.MAXDIA = 50;
+  rc.MAXPTS = 23;
+  rc.MAXNOD = 101;
+  rc.MAXEL = 100;
+  rc.MAXCRS = 100;
+  rc.MAXVEC = 5000;
+  rc.MAXFRC = 45;
+  rc.NUMI = 302;
+  rc.NUMR = 14118;
+}
+
+// The closing sequence: the exit text on NF16, the run's units closed.
+void close_run_units(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  const NFTAB& nf = rc.nftab;
+  ctx.fc.io.write(nf.NF16, "(/A)", ctx.exit_text.trimmed());
+  std::int32_t status = 0;
+  frame::CLOSEQ(ctx.fc, nf.NF26, status);
+  for (const std::int32_t unit : {nf.NF11, nf.NF12, nf.NF13, nf.NF15, nf.NF18, nf.NF19}) {
+    frame::CLODIR(ctx.fc, unit, status);
+  }
+  if (rc.LOAPIL == 1) frame::CLOSEQ(ctx.fc, nf.NF9, status);
+  if (ctx.nf17_open) {
+    frame::CLOSEQ(ctx.fc, nf.NF17, status);
+    ctx.nf17_open = false;
+  }
+}
+
+}  // namespace
 
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release) {
@@ -15,12 +123,160 @@ void PROGID(std::span<char> name, std::span<char> title, std::span<char> version
   platform::assign_text(release, "27-APR-2011");
 }
 
-void TERLA1(TerlanContext&) {}
-void AppMain(frame::FrameContext&) {}
-void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t) {
-  ctx.rc().IERR = status != 0 ? status : 1;
-  throw platform::ProgramEnd(ctx.rc().IERR);
+void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code) {
+  RUNCOM& rc = ctx.rc();
+  ctx.exit_text = kErrorExit;
+  // The exit text of the end-of-run printer follows IERR: an error end whose status is 0 still ends as an
+  // error, with exit code 1.
+  rc.IERR = status != 0 ? status : 1;
+  close_run_units(ctx);
+  end_run(ctx, run_code);
 }
-bool restart_store_allowed(TerlanContext&) { return false; }
+
+bool restart_store_allowed(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  // Restart values go only into a file opened for writing: a file the user gave for reading (ISTART 1 or
+  // 2) is never overwritten, and a unit that was never opened is never written.
+  std::string_view reason;
+  if (!ctx.nf17_open) {
+    reason = "IS NOT OPEN";
+  } else if (ctx.nf17_read_only || (rc.ISTART % 10 != 0 && rc.ISTART / 10 == 0)) {
+    reason = "IS READ ONLY";
+  }
+  if (reason.empty()) return true;
+  ctx.fc.io.write(rc.nftab.NF16, "(/' **** SR/INCDRV : RE-START VALUES NOT STORED, \"RESTART.17\" ',A)", reason);
+  return false;
+}
+
+void TERLA1(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  frame::FrameContext& fc = ctx.fc;
+  platform::FixedText<10> name;
+  platform::FixedText<100> title;
+  platform::FixedText<10> update;
+  platform::FixedText<100> notes;
+  PROGID(name.span(), title.span(), ctx.version.span(), update.span(), notes.span(), rc.RELDAT.span());
+  set_run_constants(ctx);
+  ctx.exit_text = kNormalExit;
+  const NFTAB& nf = rc.nftab;
+
+  frame::OPNFMT(fc, nf.NF14, "", "TERLAN", ".LIS", "NEW", rc.IERR);
+  if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"TERLAN.LIS\"", rc.IERR, kRunCodeStopNoFiles);
+  frame::OPNSEQ(fc, nf.NF5, "", "TERLAN", ".INP", "OLD", "FORMATTED", rc.IERR);
+  if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"TERLAN.INP\"", rc.IERR, kRunCodeStopNoFiles);
+  frame::OPNSEQ(fc, nf.NF26, "", "TERLAN", ".TMP", "SCRATCH", "FORMATTED", rc.IERR);
+  if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"TERLAN.TMP\"", rc.IERR, kRunCodeStopNoFiles);
+
+  frame::MESSAG(fc, nf.NF16, 5, 2);
+  READSP(ctx, 0, 0);
+  if (rc.IERR != 0) error_end(ctx, rc.IERR, kRunCodeStopNoFiles);
+  if (rc.JECHO == 1) frame::ECHO(fc, nf.NF5, nf.NF14);
+  std::int32_t status = 0;
+  frame::CLOSEQ(fc, nf.NF5, status);
+
+  const std::int32_t tens = rc.ISTART / 10;
+  const std::int32_t units = rc.ISTART % 10;
+  RUNTRC(ctx, 1, rc.KZERO, rc.KZERO, ctx.version.view());
+
+  if (rc.LOAPIL == 1) {
+    frame::OPNSEQ(fc, nf.NF9, "", "LOAD", ".09", "OLD", "UNFORMATTED", rc.IERR);
+    if (rc.IERR != 0) {
+      fc.io.write(nf.NF16,
+                  "(/' **** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
+                  "I5)",
+                  rc.IERR);
+    }
+  }
+
+  const std::string_view mindlin_status = rc.INTER > 0 ? "NEW" : (rc.INTER < 0 ? "OLD" : "SCRATCH");
+  frame::OPNDIR(fc, nf.NF11, "", "MINDL", ".11", mindlin_status, kMindlinRecordWords, "UNFORMATTED", rc.IERR);
+  if (rc.IERR != 0) {
+    fc.io.write(nf.NF16,
+                "(/' **** SR/TERLA1 : FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "
+                "STORED. IERR=',I5)",
+                rc.IERR);
+  }
+
+  if (tens >= 1 || units > 0) {
+    const bool old = units > 0;
+    frame::OPNSEQ(fc, nf.NF17, "", "RESTART", ".17", old ? "OLD" : "NEW", "UNFORMATTED", rc.IERR);
+    if (rc.IERR == 0) {
+      ctx.nf17_open = true;
+      ctx.nf17_read_only = old && tens == 0;
+    } else {
+      fc.io.write(nf.NF16,
+                  "(/' **** SR/TERLA1 : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
+                  "IERR=',I5)",
+                  rc.IERR);
+    }
+  }
+
+  rc.LMFILE = rc.JACK != 0;
+  rc.LTFILE = false;
+  frame::OPNSEQ(fc, nf.NF7, "", "PILE", ".07", "OLD", "UNFORMATTED", rc.IERR);
+  if (rc.IERR == platform::iostat::kFileNotFound) {
+    rc.LTFILE = true;
+    rc.IERR = 0;
+  } else if (rc.IERR != 0) {
+    // Only a missing pile data file selects the T-file; a file that is there but cannot be read is an
+    // error, so that a run never silently takes its pile model from elsewhere.
+    open_error_end(ctx, "OPEN ERROR FOR FILE \"PILE.07\"", rc.IERR, kRunCodeStopNoFiles);
+  } else {
+    fc.io.write(nf.NF16,
+                "(/' **** SR/TERLA1 : PILE INPUT FILE NAME:  ',A/18X,'PILE GEOMETRY NOT TAKEN FROM ''T-FILE'' FROM "
+                "KADMERA')",
+                "PILE.07");
+  }
+  if (rc.LTFILE) {
+    const std::string path = rc.TFPATH.trimmed();
+    terla1_note(ctx, "PILE INPUT INTERFACE FILE NAME: " + (path.empty() ? std::string(" ") : path));
+  }
+  if (rc.LMFILE || rc.LTFILE) {
+    // The interface files (M-file and T-file) are not served by this build: the run stops before any of
+    // them is opened.
+    terla1_note(ctx, "INTERFACE-FILE ROUTE (M-FILE OR T-FILE) NOT YET AVAILABLE");
+    error_end(ctx, 1, kRunCodeStopNoFiles);
+  }
+
+  frame::OPNSEQ(fc, nf.NF10, "", "SOIL", ".10", "OLD", "UNFORMATTED", rc.IERR);
+  if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"SOIL.10\"", rc.IERR, kRunCodeStop);
+  const std::array<std::pair<std::int32_t, std::string_view>, 4> scratch = {
+      {{nf.NF12, ".12"}, {nf.NF13, ".13"}, {nf.NF18, ".18"}, {nf.NF19, ".19"}}};
+  for (const auto& [unit, ext] : scratch) {
+    frame::OPNDIR(fc, unit, "", "SCRATCH", ext, "SCRATCH", kDirectRecordWords, "UNFORMATTED", rc.IERR);
+    if (rc.IERR != 0) {
+      open_error_end(ctx, "OPEN ERROR FOR FILE \"SCRATCH" + std::string(ext) + "\"", rc.IERR, kRunCodeStop);
+    }
+  }
+
+  PRTPAR(ctx);
+  // The model preparation and the solution are not part of this build: a run that analysed nothing ends
+  // as an error, never with the normal-exit text.
+  terla1_note(ctx, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE");
+  error_end(ctx, 1, kRunCodeStop);
+}
+
+void AppMain(frame::FrameContext& fc) {
+  TerlanContext ctx(fc);
+  RUNCOM& rc = ctx.rc();
+  rc.TITLE.blank();
+  rc.TITLE2.blank();
+  rc.TITLE3.blank();
+  rc.TEXT4.blank();
+  rc.TEXT5.blank();
+  platform::FixedText<10> name;
+  platform::FixedText<100> title;
+  platform::FixedText<10> version;
+  platform::FixedText<10> update;
+  platform::FixedText<100> notes;
+  platform::FixedText<11> release;
+  PROGID(name.span(), title.span(), version.span(), update.span(), notes.span(), release.span());
+  const platform::FixedText<5> banner_word;
+  std::int32_t run_flag = 0;
+  frame::PRGINI(fc, name, title, version, update, notes, release, banner_word, run_flag);
+  TERLA1(ctx);
+  feldok::MACL02(ctx.fs, 0);
+  frame::PRGEND(fc, name);
+}
 
 }  // namespace terlan

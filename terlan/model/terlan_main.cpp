@@ -1,2 +1,5 @@
 // Process entry of TERLAN. The frame carries the program's road; main only hands it argv.
-int main() { return 0; }
+#include "frame/run_frame.hpp"
+#include "terlan/model/run_control.hpp"
+
+int main(int argc, char** argv) { return frame::run_program(argc, argv, "TERLAN", terlan::PROGID, terlan::AppMain); }
