@@ -1,0 +1,262 @@
+// Run control of the soil-curve generator BURMET: identity, start values and the main routine.
+#include "burmet/control.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "burmet/common/runtim.hpp"
+#include "burmet/input_reader.hpp"
+#include "burmet/layer_build.hpp"
+#include "burmet/solctl.hpp"
+#include "frame/frame_context.hpp"
+#include "frame/input_reader.hpp"
+#include "platform/fixed_text.hpp"
+#include "platform/iostat.hpp"
+
+namespace burmet {
+
+void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
+            std::span<char> notes, std::span<char> release) {
+  platform::assign_text(name, "BURMET");
+  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
+  platform::assign_text(version, "V6.4-04");
+  platform::assign_text(update, " ");
+  platform::assign_text(notes, " ");
+  platform::assign_text(release, "27-APR-2011");
+}
+
+void INITCV(BurmetContext& ctx) {
+  auto& c = ctx.crvtab;
+  auto& s = ctx.solctl;
+  c.NPY.fill(0);
+  c.NTZ.fill(0);
+  c.NQZ.fill(0);
+  c.IPY0.fill(kOriginSlot);
+  c.ITZ0.fill(kOriginSlot);
+  c.IQZ0.fill(kOriginSlot);
+  for (auto* a : {&c.PYSTR, &c.PYDSP, &c.TZSTR, &c.TZDSP, &c.QZSTR, &c.QZDSP}) a->fill(0.0);
+  for (auto* a : {&s.ZLAY, &s.SIGZRES, &s.PHIR, &s.SURED, &s.GAMEFF, &s.DEPTH, &s.ZBOTM}) a->fill(0.0);
+  s.LAYCOD.fill(0);
+  for (auto* a : {&s.ZTQZ, &s.TCMP, &s.TTNS, &s.G0SOIL, &s.TZDRAT, &s.SIGTIP, &s.POIS, &s.QZDRAT}) a->fill(0.0);
+  s.FRCLOD.fill(0.0);
+  s.FRCDST.fill(1.0);
+  for (auto* a : {&s.GAMTOT, &s.PHI, &s.SU0, &s.SU100, &s.EPS50, &s.OCR, &s.APIJ, &s.TZZRES}) a->fill(0.0);
+  s.OPEN.fill(0);
+  s.TRTMAX.fill(1.0);
+  s.DIAM.fill(0.0);
+  for (auto* a : {&s.ZDSP, &s.DSPX, &s.DSPY, &s.DSPZ, &s.HOLDIA}) a->fill(0.0);
+  constexpr std::array<double, 6> py_start{1.0, 1.0, 0.0, 1.0, 1.0, 1.0};
+  constexpr std::array<double, 5> qz_start{1.0, 0.0, 1.0, 1.0, 1.0};
+  for (std::int32_t nl = 1; nl <= kMaxLay; ++nl) {
+    for (std::int32_t nd = 1; nd <= kMaxDia; ++nd) {
+      for (std::int32_t k = 1; k <= 6; ++k) s.PYMOD(k, nd, nl) = py_start[static_cast<std::size_t>(k - 1)];
+      for (std::int32_t k = 1; k <= 5; ++k) {
+        s.TZMOD(k, nd, nl) = 1.0;
+        s.QZMOD(k, nd, nl) = qz_start[static_cast<std::size_t>(k - 1)];
+      }
+    }
+  }
+}
+
+namespace {
+
+struct Identity {
+  platform::FixedText<10> name;
+  platform::FixedText<100> title;
+  platform::FixedText<10> version;
+  platform::FixedText<10> update;
+  platform::FixedText<100> notes;
+  platform::FixedText<11> release;
+};
+
+template <class... A>
+void msg(BurmetContext& ctx, std::string_view layout, const A&... a) {
+  ctx.fc.io.write(ctx.solctl.NFMSG, layout, a...);
+}
+
+// The four opens in their order; false after the first that fails (its message written).
+bool open_files(BurmetContext& ctx) {
+  auto& s = ctx.solctl;
+  auto& fc = ctx.fc;
+  frame::NULSUB("PUT-IDENT", "BURMET-INPUT");
+  frame::OPNSEQ(fc, s.NFINP, " ", "BURMET", ".INP", "OLD", "FORMATTED", s.IERR);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  FILE BURMET.INP OPEN PROBLEM  IERR=',I5)", s.IERR);
+    if (s.IERR == platform::iostat::kFileNotFound) msg(ctx, "(' ABOVE ERROR CODE MEANS FILE BURMET.INP NOT FOUND')");
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "SCRATCH-F");
+  frame::OPNSEQ(fc, s.NFTMP, " ", "BURMET", ".TMP", "SCRATCH", "FORMATTED", s.IERR);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  SCRATCH FILE:',I5,', OPEN PROBLEM IERR=',I5)", s.NFTMP, s.IERR);
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "BURMET-RESULT");
+  frame::OPNFMT(fc, s.NFLIS, " ", "BURMET", ".LIS", "NEW", s.IERR);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  FILE BURMET.LIS OPEN PROBLEM  IERR=',I5)", s.IERR);
+    return false;
+  }
+  frame::NULSUB("PUT-IDENT", "SOIL-DATA");
+  frame::OPNSEQ(fc, s.NFSOIL, " ", "SOIL", ".10", "NEW", "UNFORMATTED", s.IERR);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  FILE SOIL.10 OPEN PROBLEM  IERR=',I5)", s.IERR);
+    return false;
+  }
+  return true;
+}
+
+// Step 11: for every layer and diameter the p-y, t-z and q-z routine of the layer's codes.
+bool curve_loop(BurmetContext& ctx) {
+  auto& s = ctx.solctl;
+  auto& d = ctx.dispatch;
+  for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
+    for (std::int32_t nd = 1; nd <= s.NUMDIA; ++nd) {
+      std::int32_t NL = nl;
+      std::int32_t ND = nd;
+      std::int32_t code = s.LAYCOD(kLayPyCode, nl);
+      switch (code) {
+        case 0: d.PYMAN(ctx, NL, ND); break;
+        case 100: case 101: case 102: case 103: d.PYAUTO(ctx, NL, ND, code); break;
+        case 284: d.API84(ctx, NL, ND); break;
+        case 287: d.API87(ctx, NL, ND); break;
+        case 380: d.VRK80(ctx, NL, ND); break;
+        case 404: d.ISO04(ctx, NL, ND); break;
+        case 570: d.MODMAT(ctx, NL, ND); break;
+        default:
+          msg(ctx, "(/' **** SR/CONTRL  INVALID P-Y CODE',I5)", code);
+          return false;
+      }
+      if (s.IERR != 0) {
+        msg(ctx, "(/' **** SR/CONTRL  P-Y DATA PROBLEM  IERR,LAYER,PILE=',3I5)", s.IERR, nl, nd);
+        return false;
+      }
+      NL = nl;
+      ND = nd;
+      code = s.LAYCOD(kLayTzCode, nl);
+      if (code == 0) {
+        d.TZMAN(ctx, NL, ND);
+      } else if (code >= 100 && code <= 103) {
+        d.TZAUTO(ctx, NL, ND, code);
+      } else if (code >= 200) {
+        d.TZMISC(ctx, NL, ND, code);
+      } else {
+        msg(ctx, "(/' **** SR/CONTRL  INVALID T-Z CODE',I5)", code);
+        return false;
+      }
+      if (s.IERR != 0) {
+        msg(ctx, "(/' **** SR/CONTRL  T-Z DATA PROBLEM  IERR,LAYER,PILE=',3I5)", s.IERR, nl, nd);
+        return false;
+      }
+      NL = nl;
+      ND = nd;
+      code = s.LAYCOD(kLayQzCode, nl);
+      if (code == 0) {
+        d.QZMAN(ctx, NL, ND);
+      } else if (code >= 100 && code <= 103) {
+        d.QZAUTO(ctx, NL, ND, code);
+      } else if (code >= 200) {
+        d.QZMISC(ctx, NL, ND, code);
+      } else {
+        msg(ctx, "(/' **** SR/CONTRL  INVALID Q-Z CODE',I5)", code);
+        return false;
+      }
+      if (s.IERR != 0) {
+        msg(ctx, "(/' **** SR/CONTRL  Q-Z DATA PROBLEM  IERR,LAYER,PILE=',3I5)", s.IERR, nl, nd);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Steps 3 to 14; false on an error exit (its message written).
+bool run_steps(BurmetContext& ctx, const Identity& id) {
+  auto& s = ctx.solctl;
+  auto& fc = ctx.fc;
+  if (!open_files(ctx)) return false;
+
+  fc.io.write(s.NFLIS, "(' PROGRAM BURMET   Soil Data Generator for Program TERLAN'//' VERSION :  ',1X,A,A)",
+              id.version, id.release);
+  std::int32_t isec = 0;
+  std::array<std::int32_t, 6> idt{};
+  RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
+
+  INITCV(ctx);
+  READGE(ctx);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  ERROR FROM SR/READGE  IERR=',I5)", s.IERR);
+    return false;
+  }
+  s.DLARGE = 1000.0 * s.DIAM(s.NUMDIA);
+  msg(ctx, "(' +++++ INPUT FILE READ , LABEL LINE :'/1X,A)", s.LABEL.sub(1, 78));
+  if (s.JECHO == 1) frame::ECHO(fc, s.NFINP, s.NFLIS);
+
+  BUILD_BRMT(ctx);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  ERROR FROM BUILD  IERR=',I5)", s.IERR);
+    return false;
+  }
+  if (!curve_loop(ctx)) return false;
+
+  ctx.dispatch.MODIFY(ctx);
+  if (s.IERR != 0) {
+    msg(ctx, "(/' **** SR/CONTRL  ERROR FROM SR/MODIFY  IERR=',I5)", s.IERR);
+    return false;
+  }
+  msg(ctx, "(' +++++ P-Y / T-Z / Q-Z  DATA CALCULATION FINISHED')");
+  if (s.JPRINT > 0) {
+    ctx.dispatch.PRINT(ctx, id.release, id.version, std::span<const std::int32_t, 6>(idt));
+    if (s.IERR != 0) {
+      msg(ctx, "(/' **** SR/CONTRL  ERROR FROM SR/PRINT  IERR=',I5)", s.IERR);
+      return false;
+    }
+    msg(ctx, "(' +++++ RESULT FILE BURMET.LIS HAS BEEN PRINTED')");
+  }
+  ctx.dispatch.SAVE(ctx);
+  if (s.IERR != 0) return false;
+  msg(ctx, "(' +++++ TERLAN INPUT FILE SOIL.10 HAS BEEN GENERATED'/)");
+  return true;
+}
+
+}  // namespace
+
+void CONTRL(BurmetContext& ctx) {
+  auto& s = ctx.solctl;
+  auto& fc = ctx.fc;
+  Identity id;
+  PROGID(id.name.span(), id.title.span(), id.version.span(), id.update.span(), id.notes.span(), id.release.span());
+  s.NFMSG = 6;
+  s.IERR = 0;
+  msg(ctx, "(/' +++++ START PROGRAM BURMET   VERSION = ',1X,A,A)", id.version, id.release);
+
+  s.PI = 3.141592653589793;
+  s.EPS = 1.0e-10;
+  s.NFSOIL = 10;
+  s.NFINP = 14;
+  s.NFTMP = 15;
+  s.NFLIS = 16;
+  s.MAXTYP = kMaxTyp;
+  s.MAXTQZ = kMaxTqz;
+  s.MAXLAY = kMaxLay;
+  s.MAXDSP = kMaxDsp;
+  s.MAXDIA = kMaxDia;
+  s.MAXFRC = kMaxFrc;
+  s.MAXSLT = kMaxSlt;
+  platform::FixedText<50> EXTXT("NORMAL EXIT FROM BURMET");
+
+  if (!run_steps(ctx, id)) {
+    EXTXT = "ERROR EXIT FROM BURMET";
+    // A failed run ends the program with status 1, so that a script running the programs in turn stops.
+    frame::set_run_outcome(fc, 1);
+  }
+  for (const std::int32_t unit : {s.NFINP, s.NFTMP, s.NFLIS, s.NFSOIL}) frame::CLOSEQ(fc, unit, s.IERR);
+  msg(ctx, "(1X,A)", EXTXT);
+}
+
+void CONTRL(frame::FrameContext& fc) {
+  BurmetContext ctx(fc);
+  CONTRL(ctx);
+}
+
+}  // namespace burmet

@@ -1,0 +1,49 @@
+// Line reading shared by the three input readers of the soil-curve generator (READGE, READG2, READG3).
+// A SectionReader reads from the comment-free copy on NFTMP and keeps the caller's LINCNT: it is raised by
+// one before every line read and, after every LINERD call, further by the physical lines LINERD used minus
+// one, so that it always is the number of the last line read. Every failure writes the reader's message
+// (named after the reader) on NFMSG and returns the reader's code 1..4; 0 is success.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace burmet {
+
+struct BurmetContext;
+
+inline constexpr std::size_t kValueCapacity = 52;  // values one LINERD call may deliver
+
+class SectionReader {
+ public:
+  // routine: "READGE", "READG2" or "READG3"; blank_text: the 44-character "NO BLANK LINE" text.
+  SectionReader(BurmetContext& ctx, std::string_view routine, std::string_view blank_text, std::int32_t& LINCNT);
+
+  // One plain line (its first 80 characters, blank-padded); code 1 or 2 on failure.
+  std::int32_t text_line(std::int32_t location, std::string& line);
+  // The blank line of a section (else the NO BLANK LINE message, code 4) and its text lines.
+  std::int32_t open_section(std::int32_t location, std::string_view section, std::int32_t text_lines);
+  // One value line of N numbers through LINERD (N as LINERD takes it: negative or 0 asks it for the count,
+  // and N comes back as the count found); the numbers land in values().
+  std::int32_t value_line(std::int32_t location, std::int32_t& N);
+  // One value line of a single number.
+  std::int32_t value(std::int32_t location, double& v);
+
+  std::span<const double> values() const { return vals_; }
+  double val(std::size_t i) const { return vals_[i - 1]; }  // 1-based
+
+ private:
+  BurmetContext& ctx_;
+  std::string routine_;
+  std::string blank_text_;
+  std::int32_t& lincnt_;
+  std::array<double, kValueCapacity> vals_{};
+};
+
+// Message with the reader's routine name: " **** SR/<routine> : <text>" preceded by an empty line.
+void reader_message(BurmetContext& ctx, std::string_view routine, std::string_view text);
+
+}  // namespace burmet
