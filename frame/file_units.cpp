@@ -1,36 +1,403 @@
 #include "frame/file_units.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
 #include "frame/frame_context.hpp"
+#include "platform/format.hpp"
+#include "platform/iostat.hpp"
+#include "platform/units.hpp"
 
 namespace frame {
 
-void OPNSEQ(FrameContext&, std::int32_t, std::string_view, std::string_view, std::string_view, std::string_view,
-            std::string_view, std::int32_t& iostat) { iostat = 0; }
-void OPNFMT(FrameContext&, std::int32_t, std::string_view, std::string_view, std::string_view, std::string_view,
-            std::int32_t& iostat) { iostat = 0; }
-void OPENRF(FrameContext&, std::int32_t, std::string_view, std::string_view, std::string_view, std::string_view,
-            std::string_view, std::int32_t& iostat) { iostat = 0; }
-void OPNDIR(FrameContext&, std::int32_t, std::string_view, std::string_view, std::string_view, std::string_view,
-            std::int32_t, std::string_view, std::int32_t& iostat) { iostat = 0; }
-void CLOSEQ(FrameContext&, std::int32_t, std::int32_t& iostat) { iostat = 0; }
-void CLODIR(FrameContext&, std::int32_t, std::int32_t& iostat) { iostat = 0; }
-void CLOSRF(FrameContext&, std::int32_t, std::int32_t& iostat) { iostat = 0; }
-void DIRREC(FrameContext&, char, std::int32_t, std::int32_t, std::span<std::byte>, std::int32_t,
-            std::int32_t& iostat) { iostat = 0; }
-void RENBAK(std::string_view, std::string_view, std::int32_t& status) { status = 0; }
-std::int32_t LENTRM(std::string_view) { return 0; }
-std::int32_t FSTCHR(std::string_view) { return -1; }
-void FILNAM(std::string_view, std::string_view, std::string_view, std::span<char> path) { platform::blank_text(path); }
-void UPCASE(std::span<char>) {}
-void IOSTXT(std::int32_t, std::span<char> text) { platform::blank_text(text); }
-void TMPNAM(FrameContext&, std::span<char> text) { platform::blank_text(text); }
-void ENVVAL(FrameContext&, std::string_view, std::span<char> value) { platform::blank_text(value); }
-std::int32_t PROCID(FrameContext&) { return 0; }
-void GetErrnoText(std::int32_t, std::span<char> buffer) { platform::blank_text(buffer); }
+namespace {
+
+using platform::text_equal;
+namespace iostat = platform::iostat;
+
+struct StatusText {
+  std::int32_t code;
+  std::string_view text;
+};
+
+// The record layer's status texts, in table order, keyed by the layer's codes (platform/iostat.hpp).
+constexpr std::array<StatusText, 56> kStatusTexts{{
+    {21, "DUPLICATE FILE SPECIFICATIONS"},
+    {22, "INPUT RECORD TOO LONG"},
+    {23, "BACKSPACE ERROR"},
+    {24, "END-OF-FILE DURING READ"},
+    {25, "RECORD NUMBER OUTSIDE RANGE"},
+    {26, "OPEN OR DEFINE FILE REQUIRED"},
+    {27, "TOO MANY RECORDS IN I/O STATEMEMT"},
+    {28, "CLOSE ERROR"},
+    {29, "FILE NOT FOUND"},
+    {30, "OPEN FAILURE"},
+    {31, "MIXED FILE ACCESS MODE"},
+    {32, "INVALID LOGICAL UNIT NUMBER"},
+    {33, "ENDFILE ERROR"},
+    {34, "UNIT ALREADY OPEN"},
+    {35, "SEGMENTED RECORD FORMAT ERROR"},
+    {36, "ATTEMPT TO ACCESS NON-EXISTENT RECORD"},
+    {37, "INCONSISTENT RECORD LENGTH"},
+    {38, "ERROR DURING WRITE"},
+    {39, "ERROR DURING READ"},
+    {40, "RECURSIVE I/O OPERATION"},
+    {41, "INSUFFICIENT VIRTUAL MEMORY"},
+    {42, "NO SUCH DEVICE"},
+    {43, "FILE NAME SPECIFICATION ERROR"},
+    {44, "INCONSISTENT RECORD TYPE"},
+    {45, "KEYWORD VALUE ERROR IN OPEN STATEMENT"},
+    {46, "INCONSISTENT OPEN/CLOSE PARAMETERS"},
+    {47, "WRITE TO READONLY FILE"},
+    {48, "INVALID ARGUMENT PASSED TO A LIBRARY ROUTINE"},
+    {49, "INVALID KEY SPECIFICATION"},
+    {50, "INCONSISTENT KEY CHANGE OR DUPLICATE KEY"},
+    {51, "INCONSISTENT FILE ORGANIZATION"},
+    {52, "SPECIFIED RECORD LOCKED"},
+    {53, "NO CURRENT RECORD"},
+    {54, "REWRITE ERROR"},
+    {55, "DELETE ERROR"},
+    {56, "UNLOCK ERROR"},
+    {57, "FIND ERROR"},
+    {59, "LIST-DIRECTED I/O SYNTAX ERROR"},
+    {60, "INFINITE FORMAT LOOP"},
+    {61, "FORMAT/VARIABLE-TYPE MISMATCH"},
+    {62, "SYNTAX ERROR IN FORMAT"},
+    {63, "OUTPUT CONVERSION ERROR"},
+    {64, "INPUT CONVERSION ERROR"},
+    {66, "OUTPUT STATEMENT OVERFLOWS RECORD"},
+    {67, "INPUT STATEMENT REQUIRES TOO MUCH DATA"},
+    {68, "VARIABLE FORMAT EXPRESSION VALUE ERROR"},
+    {600, "ACCESS NOT ALLOWED"},
+    {601, "FILE ALREADY EXISTS"},
+    {602, "FILE NOT FOUND"},
+    {603, "TOO MANY OPEN FILES"},
+    {605, "ILLEGAL STRUCTURE FOR UNFORMATTED FILE"},
+    {607, "FILE READ-ONLY OR LOCKED AGAINST WRITING"},
+    {608, "NO SPACE LEFT ON DEVICE"},
+    {612, "FILE NOT OPEN FOR READING OR FILE LOCKED"},
+    {613, "END OF FILE ENCOUNTERED"},
+    {616, "INVALID NUMBER IN INPUT"},
+}};
+
+std::size_t trimmed_length(std::string_view t) { return static_cast<std::size_t>(LENTRM(t)); }
+
+// The path of directory, name and extension; 43 when the parts do not fit FILNAM's field, so that no file is
+// opened under a cut name.
+std::int32_t joined_path(std::string_view dir, std::string_view name, std::string_view ext, std::string& path) {
+  if (trimmed_length(dir) + trimmed_length(name) + trimmed_length(ext) > kPathLength) return iostat::kFileNameError;
+  platform::FixedText<kPathLength> field;
+  FILNAM(dir, name, ext, field.span());
+  path = field.trimmed();
+  return iostat::kOk;
+}
+
+bool form_of(std::string_view word, platform::Form& form) {
+  if (text_equal(word, "FORMATTED")) {
+    form = platform::Form::Formatted;
+    return true;
+  }
+  if (text_equal(word, "UNFORMATTED")) {
+    form = platform::Form::Unformatted;
+    return true;
+  }
+  return false;
+}
+
+void keep_backup(std::string_view path) {
+  std::int32_t status = 0;
+  RENBAK(path, std::string(path) + ".bak", status);  // its result is not looked at: the create decides
+}
+
+}  // namespace
+
+// ---- opening and closing -------------------------------------------------------------------------------
+
+void OPNSEQ(FrameContext& fc, std::int32_t unit, std::string_view dir, std::string_view name, std::string_view ext,
+            std::string_view status, std::string_view form, std::int32_t& iostat) {
+  platform::FixedText<20> form_word(form);
+  std::int32_t record_length = 0;
+  const std::size_t eq = form_word.view().find('=');
+  if (eq != std::string_view::npos) {
+    const std::string_view digits = form_word.view().substr(eq + 1, 4);
+    std::int32_t value = 0;
+    const auto items = platform::in_items(value);
+    // A record length that does not read as a number opens nothing.
+    if (platform::read_internal(fc.io.formats(), digits, "(I4)", items) != iostat::kOk || value < 0) {
+      iostat = iostat::kKeywordValueError;
+      return;
+    }
+    record_length = value;
+    form_word.set_sub(eq + 1, 20, "");
+  }
+  if (form_word == "IEEE-UNFORMATTED") form_word = "UNFORMATTED";
+
+  platform::OpenRequest rq;
+  if (!form_of(form_word.view(), rq.form)) {
+    iostat = iostat::kKeywordValueError;
+    return;
+  }
+  rq.access = platform::Access::Sequential;
+  rq.record_length = record_length;
+
+  const bool scratch = text_equal(status, "SCRATCH");
+  bool backup = false;
+  if (text_equal(status, "OLD")) {
+    rq.status = "OLD";
+  } else if (text_equal(status, "READ")) {
+    rq.status = "OLD";
+    rq.read_only = true;
+  } else if (text_equal(status, "APPEND")) {
+    rq.status = "APPEND";
+  } else if (text_equal(status, "NEW") || text_equal(status, "PRINT")) {
+    rq.status = "NEW";
+    backup = true;
+  } else if (scratch) {
+    rq.status = "SCRATCH";
+  } else if (text_equal(status, "UNKNOWN")) {
+    rq.status = "UNKNOWN";
+  } else {
+    // Any other status word (also one in small letters) opens nothing.
+    iostat = iostat::kKeywordValueError;
+    return;
+  }
+  if (!scratch) {
+    iostat = joined_path(dir, name, ext, rq.path);
+    if (iostat != iostat::kOk) return;
+  }
+  if (backup) keep_backup(rq.path);
+  iostat = fc.io.open(unit, rq);
+  if (iostat == iostat::kOk && rq.status != "APPEND") iostat = fc.io.rewind(unit);
+}
+
+void OPNFMT(FrameContext& fc, std::int32_t unit, std::string_view dir, std::string_view name, std::string_view ext,
+            std::string_view status, std::int32_t& iostat) {
+  OPNSEQ(fc, unit, dir, name, ext, text_equal(status, "NEW") ? std::string_view("PRINT") : status, "FORMATTED",
+         iostat);
+}
+
+void OPENRF(FrameContext& fc, std::int32_t unit, std::string_view dir, std::string_view name, std::string_view ext,
+            std::string_view status, std::string_view form, std::int32_t& iostat) {
+  OPNSEQ(fc, unit, dir, name, ext, text_equal(status, "OLD") ? std::string_view("READ") : status, form, iostat);
+}
+
+void OPNDIR(FrameContext& fc, std::int32_t unit, std::string_view dir, std::string_view name, std::string_view ext,
+            std::string_view status, std::int32_t record_length, std::string_view form, std::int32_t& iostat) {
+  platform::OpenRequest rq;
+  const platform::FixedText<20> form_word(form);
+  if (!form_of(form_word.view(), rq.form)) {
+    iostat = iostat::kKeywordValueError;
+    return;
+  }
+  rq.access = platform::Access::Direct;
+  const std::int64_t bytes =
+      rq.form == platform::Form::Unformatted ? std::int64_t{4} * record_length : std::int64_t{record_length};
+  if (bytes <= 0 || bytes > INT32_MAX) {
+    iostat = iostat::kKeywordValueError;
+    return;
+  }
+  rq.record_length = static_cast<std::int32_t>(bytes);
+  rq.status = platform::trimmed(status);
+  const bool scratch = text_equal(status, "SCRATCH");
+  if (!scratch) {
+    iostat = joined_path(dir, name, ext, rq.path);
+    if (iostat != iostat::kOk) return;
+  }
+  if (text_equal(status, "NEW")) keep_backup(rq.path);
+  iostat = fc.io.open(unit, rq);
+}
+
+void CLOSEQ(FrameContext& fc, std::int32_t unit, std::int32_t& iostat) { iostat = fc.io.close(unit); }
+void CLODIR(FrameContext& fc, std::int32_t unit, std::int32_t& iostat) { iostat = fc.io.close(unit); }
+void CLOSRF(FrameContext& fc, std::int32_t unit, std::int32_t& iostat) { iostat = fc.io.close(unit); }
+
+void DIRREC(FrameContext& fc, char mode, std::int32_t unit, std::int32_t record, std::span<std::byte> buffer,
+            std::int32_t length_words, std::int32_t& iostat) {
+  if (mode != 'W' && mode != 'R') {
+    iostat = kDirrecBadMode;
+    return;
+  }
+  iostat = iostat::kOk;
+  if (length_words < 1) return;
+  const std::size_t bytes = std::size_t{4} * static_cast<std::size_t>(length_words);
+  assert(bytes <= buffer.size());
+  if (bytes > buffer.size()) {
+    iostat = iostat::kInvalidArgument;
+    return;
+  }
+  const auto data = buffer.first(bytes);
+  const std::int64_t rec = record;
+  // A transfer longer than the record is refused (66) and a record number below 1 gives 25: neither moves
+  // anything, so the neighbouring record stays intact.
+  if (mode == 'W') {
+    iostat = fc.io.write_direct(unit, rec, data);
+  } else {
+    iostat = fc.io.read_direct(unit, rec, data);
+    if (iostat == iostat::kEndOfFile) iostat = kDirrecEndOfFile;
+  }
+}
+
+void RENBAK(std::string_view name, std::string_view backup, std::int32_t& status) {
+  const std::size_t n = platform::blank_trimmed_length(name);
+  const std::size_t b = platform::blank_trimmed_length(backup);
+  if (n > kPathLength || b > kPathLength) {
+    status = kRenbakNameTooLong;
+    return;
+  }
+  const std::string from(name.substr(0, n));
+  const std::string to(backup.substr(0, b));
+  struct stat st {};
+  if (from.empty() || ::lstat(from.c_str(), &st) != 0) {
+    status = kRenbakNoFile;
+    return;
+  }
+  // One rename replaces an older backup in a single step; when it fails the file stays where it is.
+  status = std::rename(from.c_str(), to.c_str()) == 0 ? 0 : kRenbakFailed;
+}
+
+// ---- texts and names -----------------------------------------------------------------------------------
+
+std::int32_t LENTRM(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t FSTCHR(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ' && text[i] != '\0') return static_cast<std::int32_t>(i + 1);
+  return -1;
+}
+
+void FILNAM(std::string_view dir, std::string_view name, std::string_view ext, std::span<char> path) {
+  platform::blank_text(path);
+  std::size_t at = 0;
+  for (const std::string_view part : {dir, name, ext}) {
+    const std::size_t n = std::min(trimmed_length(part), path.size() - at);
+    std::copy_n(part.data(), n, path.data() + at);
+    at += n;
+  }
+}
+
+void UPCASE(std::span<char> text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void IOSTXT(std::int32_t iostat, std::span<char> text) {
+  platform::blank_text(text);
+  platform::FormatCache formats;
+  const auto code_items = platform::out_items(iostat);
+  for (const StatusText& e : kStatusTexts) {
+    if (e.code != iostat) continue;
+    platform::FixedText<72> entry;
+    const auto items = platform::out_items(e.code, e.text);
+    platform::write_internal(formats, entry.span(), "(I6,':',A)", items);
+    platform::assign_text(text, entry.view());
+    return;
+  }
+  platform::assign_text(text, "OPERATING SYSTEM MESSAGE NO.:");
+  if (text.size() >= 36) platform::write_internal(formats, text.subspan(30, 6), "(I6)", code_items);
+}
+
+void TMPNAM(FrameContext& fc, std::span<char> text) {
+  FileUnitsState& st = fc.files;
+  if (!st.temporary_name_set) {
+    std::string dir;
+    if (const auto tmp = fc.sys->env("TMPDIR"); tmp && LENTRM(*tmp) > 0) dir = *tmp + "/";
+    platform::FixedText<80> user;
+    USRNAM(fc, user.span());
+    if (user.is_blank()) user = "TMP";
+    platform::FixedText<10> pid;
+    const auto items = platform::out_items(PROCID(fc));
+    platform::write_internal(fc.io.formats(), pid.span(), "(I10.10)", items);
+    const std::string_view digits = pid.sub(7, 10);
+    // A directory too long for the name's 80 characters is left out rather than cut.
+    if (dir.size() + trimmed_length(user.view()) + digits.size() > st.temporary_name.size()) dir.clear();
+    FILNAM(dir, user.view(), digits, st.temporary_name.span());
+    st.temporary_name_set = true;
+  }
+  platform::assign_text(text, st.temporary_name.view());
+}
+
+void ENVVAL(FrameContext& fc, std::string_view name, std::span<char> value) {
+  platform::blank_text(value);
+  const std::size_t n = trimmed_length(name);
+  if (n >= 80) return;
+  const auto v = fc.sys->env(name.substr(0, n));
+  if (!v) return;
+  platform::assign_text(value.first(std::min<std::size_t>(value.size(), kPathLength)), *v);
+}
+
+std::int32_t PROCID(FrameContext& fc) { return fc.sys->process_id() & 0x7FFFFFFF; }
+
+void GetErrnoText(std::int32_t errnum, std::span<char> buffer) {
+  char buf[256] = {};
+  const char* msg = ::strerror_r(errnum, buf, sizeof buf);
+  platform::assign_text(buffer, msg != nullptr ? std::string_view(msg) : std::string_view());
+}
+
 void NULSUB() {}
-std::int64_t& OffsetArea::word(std::int64_t i) { return words_[static_cast<std::size_t>(i - 1)]; }
-std::int64_t OffsetArea::word(std::int64_t i) const { return words_[static_cast<std::size_t>(i - 1)]; }
-void AllocOffset(std::int64_t, OffsetArea&, std::int64_t& offset) { offset = 0; }
-void FreeOffset(OffsetArea&, std::int64_t& offset) { offset = 0; }
+
+// ---- heap blocks as offsets from a base area -----------------------------------------------------------
+
+const OffsetArea::Block* OffsetArea::find_block(std::int64_t i, std::int64_t& index_in_block) const {
+  const std::int64_t byte = (i - 1) * 8;
+  auto it = blocks_.upper_bound(byte);
+  if (it == blocks_.begin()) return nullptr;
+  --it;
+  const std::int64_t k = (byte - it->first) / 8;
+  if (k >= it->second.words) return nullptr;
+  index_in_block = k;
+  return &it->second;
+}
+
+std::int64_t& OffsetArea::word(std::int64_t i) {
+  assert(i >= 1);
+  if (i <= static_cast<std::int64_t>(words_.size())) return words_[static_cast<std::size_t>(i - 1)];
+  std::int64_t k = 0;
+  const Block* b = find_block(i, k);
+  assert(b != nullptr);
+  return b->data[static_cast<std::size_t>(k)];
+}
+
+std::int64_t OffsetArea::word(std::int64_t i) const { return const_cast<OffsetArea*>(this)->word(i); }
+
+// The block lies after the area's own words, in its word numbering, so that the offset is a positive byte
+// distance that fits 64 bits and addresses nothing outside the block (a raw address difference between
+// unrelated objects would be meaningless).
+void AllocOffset(std::int64_t bytes, OffsetArea& base, std::int64_t& offset) {
+  offset = 0;
+  if (bytes < 1) return;
+  const std::int64_t words = bytes / 8 + (bytes % 8 != 0 ? 1 : 0);
+  const std::int64_t start =
+      std::max<std::int64_t>(base.next_offset_, static_cast<std::int64_t>(base.words_.size()) * 8);
+  if (words > (INT64_MAX - start) / 8 - 1) return;
+  if (static_cast<std::uint64_t>(words) > SIZE_MAX / sizeof(std::int64_t)) return;
+  try {
+    void* p = std::calloc(static_cast<std::size_t>(words), sizeof(std::int64_t));
+    if (p == nullptr) return;
+    OffsetArea::Block block;
+    block.words = words;
+    block.data.reset(static_cast<std::int64_t*>(p));
+    base.blocks_.emplace(start, std::move(block));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  base.next_offset_ = start + words * 8;
+  offset = start;
+}
+
+void FreeOffset(OffsetArea& base, std::int64_t& offset) {
+  base.blocks_.erase(offset);
+  offset = 0;
+}
 
 }  // namespace frame
