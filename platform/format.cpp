@@ -477,7 +477,7 @@ void fixed_digits(double x, int D, FixedDigits& fd) {
 // x (> 0, finite) rounded half away from zero to n significant digits (1 <= n <= kMaxDigits + 2):
 // digits into out[0..n), value = 0.d1d2...dn x 10^exp10.
 int sig_digits(double x, int n, char* out) {
-  std::array<char, kMaxDigits + 40> b{};
+  std::array<char, kMaxDigits + 40> b;  // NOLINT: filled by to_chars before use
   const auto parse = [&](double v, int& exponent) {
     const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, n - 1);
     const char* p = b.data();
@@ -745,7 +745,7 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
 template <class Emit>
 class Writer {
  public:
-  Writer(std::span<const OutItem> items, Emit& emit) : items_(items), emit_(emit) {}
+  Writer(std::span<const OutItem> items, Emit& emit) : items_(items), emit_(emit) { rec_.reserve(160); }
 
   std::int32_t status = iostat::kOk;
 

@@ -173,8 +173,8 @@ std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
 using RecordSource = std::function<std::int32_t(std::string& record)>;
 std::int32_t format_input(const Layout& layout, const RecordSource& next_record, std::span<const InItem> items);
 
-// Internal files: write into / read from a caller's text as one record (a layout with "/" continues in
-// further records of `more` for writes; for a single text a second record is status 66).
+// Internal files: write into / read from a caller's text as one record. A write that would start a
+// second record ("/" or reversion) is status 66; a read that asks for a second record is end of file (-1).
 // write_internal blanks the text first; a record longer than the text is status 66 (output overflows
 // record), with the text holding its first characters.
 std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
