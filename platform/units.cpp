@@ -64,6 +64,7 @@ struct UnitState {
   ino_t ino = 0;
 
   std::int64_t pos = 0;
+  std::int64_t size = 0;           // direct access: the file's size as this unit knows it
   bool truncate_on_write = false;  // the first write after positioning ends the file there
   bool at_eof = false;             // the last read met the end of the file
   std::string rbuf;
@@ -301,6 +302,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   u->ino = st.st_ino;
   u->pos = (is_append && u->seekable) ? static_cast<std::int64_t>(st.st_size) : 0;
   u->truncate_on_write = !is_append;
+  u->size = static_cast<std::int64_t>(st.st_size);
   u->rbuf_off = u->pos;
   units_[unit] = std::move(u);
   return iostat::kOk;
@@ -595,27 +597,34 @@ std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std
   if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
   int err = 0;
   if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
-  // The record is written whole: the part the data does not fill is zeros (blanks in a formatted file), so
-  // the file always ends on a record boundary.
-  std::vector<char> rec(static_cast<std::size_t>(u.record_length), u.form == Form::Formatted ? ' ' : '\0');
-  if (!data.empty()) std::memcpy(rec.data(), data.data(), data.size());
+  if (!u.seekable) return iostat::kMixedAccessMode;
   u.pos = (record - 1) * u.record_length;
   u.drop_buffer();
-  if (!u.seekable) return iostat::kMixedAccessMode;
-  const std::int64_t size_before = file_size(u);
+  // The record is written whole: the part the data does not fill is zeros (blanks in a formatted file), so
+  // the file always ends on a record boundary.
+  const char* out = reinterpret_cast<const char*>(data.data());
+  std::vector<char> padded;
+  if (static_cast<std::int64_t>(data.size()) < u.record_length) {
+    padded.assign(static_cast<std::size_t>(u.record_length), u.form == Form::Formatted ? ' ' : '\0');
+    if (!data.empty()) std::memcpy(padded.data(), data.data(), data.size());
+    out = padded.data();
+  }
+  const auto n = static_cast<std::size_t>(u.record_length);
   std::size_t done = 0;
-  while (done < rec.size()) {
-    const ssize_t w = ::pwrite(u.fd, rec.data() + done, rec.size() - done, static_cast<off_t>(u.pos + done));
+  while (done < n) {
+    const ssize_t w = ::pwrite(u.fd, out + done, n - done, static_cast<off_t>(u.pos + done));
     if (w < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
-      if (done > 0 && size_before >= 0 && u.pos + static_cast<std::int64_t>(done) > size_before) {
-        if (::ftruncate(u.fd, static_cast<off_t>(std::max(size_before, u.pos))) != 0) { /* reported below */ }
+      // A record written only in part is taken back off the end of the file.
+      if (done > 0 && u.pos + static_cast<std::int64_t>(done) > u.size) {
+        if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, u.pos))) != 0) { /* reported below */ }
       }
       return iostat::from_errno(e, iostat::kWriteError);
     }
     done += static_cast<std::size_t>(w);
   }
+  u.size = std::max(u.size, u.pos + u.record_length);
   return iostat::kOk;
 }
 
@@ -630,9 +639,11 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
   int err = 0;
   if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
   const std::int64_t at = (record - 1) * u.record_length;
-  const std::int64_t size = file_size(u);
-  if (size < 0) return iostat::from_errno(errno, iostat::kReadError);
-  if (at >= size) return iostat::kEndOfFile;
+  if (at >= u.size) {  // the file may have grown through another connection: ask the system
+    u.size = file_size(u);
+    if (u.size < 0) return iostat::from_errno(errno, iostat::kReadError);
+    if (at >= u.size) return iostat::kEndOfFile;
+  }
   std::size_t got = 0;
   const std::int32_t st = read_at(u, at, reinterpret_cast<char*>(data.data()), data.size(), got);
   if (st != iostat::kOk) return st;

@@ -1,0 +1,111 @@
+// DIRREC on 1024-byte records against raw pread/pwrite on the same file, in one run.
+// The closing note gives the ratio of the direct-record routine's time per record to the raw system calls'.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/file_units.hpp"
+#include "frame/frame_context.hpp"
+
+namespace {
+
+constexpr std::int32_t kWords = 256;  // 1024-byte records
+constexpr std::int32_t kRecords = 4096;
+constexpr std::int32_t kUnit = 30;
+
+struct BenchFile {
+  std::string dir;
+  BenchFile() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/dirrec-bench.XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) std::abort();
+    dir = buf.data();
+  }
+  ~BenchFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string path() const { return dir + "/BENCH.DAT"; }
+};
+
+std::int64_t next_record(std::int64_t& i) { return (i++ * 1031) % kRecords + 1; }  // a spread of records
+
+void BM_DirrecWriteRead(benchmark::State& state) {
+  BenchFile f;
+  auto fc = std::make_unique<frame::FrameContext>();
+  std::int32_t st = 0;
+  frame::OPNDIR(*fc, kUnit, f.dir + "/", "BENCH", ".DAT", "NEW", kWords, "UNFORMATTED", st);
+  if (st != 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<std::byte> buf(4 * kWords, std::byte{5});
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    const auto rec = static_cast<std::int32_t>(next_record(i));
+    frame::DIRREC(*fc, 'W', kUnit, rec, buf, kWords, st);
+    frame::DIRREC(*fc, 'R', kUnit, rec, buf, kWords, st);
+    benchmark::DoNotOptimize(buf.data());
+  }
+  frame::CLODIR(*fc, kUnit, st);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_DirrecWriteRead);
+
+void BM_RawPwritePread(benchmark::State& state) {
+  BenchFile f;
+  const int fd = ::open(f.path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<std::byte> buf(4 * kWords, std::byte{5});
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    const off_t at = static_cast<off_t>((next_record(i) - 1) * 4 * kWords);
+    benchmark::DoNotOptimize(::pwrite(fd, buf.data(), buf.size(), at));
+    benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), at));
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_RawPwritePread);
+
+// Console output as usual, and at the end the ratio of the two.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto d = times_.find("BM_DirrecWriteRead");
+    const auto raw = times_.find("BM_RawPwritePread");
+    if (d != times_.end() && raw != times_.end() && raw->second > 0)
+      std::printf("DIRREC / raw pread+pwrite time per 1024-byte record: %.2f\n", d->second / raw->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
