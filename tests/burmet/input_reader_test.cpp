@@ -1,0 +1,276 @@
+// Input reader of the soil-curve generator: the comment-free copy, the first four sections and their
+// rules, the error end with its line report.
+#include "burmet/input_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "burmet/constants.hpp"
+#include "tests/burmet/burmet_input.hpp"
+
+namespace {
+
+using burmet_test::InputBuilder;
+using burmet_test::ReaderRun;
+
+std::string scratch_copy(ReaderRun& run) {
+  run.fc.io.rewind(15);
+  std::string all;
+  std::string line;
+  while (run.fc.io.read_line(15, line) == 0) all += platform::trimmed(line) + "\n";
+  return all;
+}
+
+// The bottom line of the report: "nnnnn : text".
+std::string report_line(int number, std::string_view text) {
+  return platform::format_line("(I5,' : ',A)", platform::out_items(number, text));
+}
+
+TEST(READGE, ReadsTheSmallCase) {
+  ReaderRun run(InputBuilder().text());
+  burmet::READGE(*run.ctx);
+  auto& s = run.s();
+  ASSERT_EQ(s.IERR, 0) << run.log();
+  EXPECT_EQ(s.LABEL, "SMALL TWO-LAYER CASE");
+  EXPECT_EQ(s.NUMTYP, 2);
+  EXPECT_EQ(s.NUMLAY, 2);
+  EXPECT_EQ(s.NUMDIA, 2);
+  EXPECT_DOUBLE_EQ(s.DIAM(2), 2.0);
+  EXPECT_DOUBLE_EQ(s.ATMPRS, 101.3);
+  EXPECT_DOUBLE_EQ(s.ZWATER, -50.0);
+  EXPECT_DOUBLE_EQ(s.ZBOTM(1), 10.0);
+  EXPECT_DOUBLE_EQ(s.ZBOTM(2), 40.0);
+  EXPECT_EQ(s.LAYCOD(burmet::kLayTyp, 2), 2);
+  EXPECT_EQ(s.LAYCOD(burmet::kLayQzCode, 1), 100);
+  // Defaults of the soil-type row, in their widened single-precision values.
+  EXPECT_EQ(s.EPS50(1), burmet::kSp0p01);
+  EXPECT_EQ(s.EPS50(2), 0.02);
+  EXPECT_EQ(s.APIJ(1), 0.25);
+  EXPECT_EQ(s.TRTMAX(1), 1.0);
+  EXPECT_EQ(s.TZZRES(1), burmet::kSp0p1);
+  EXPECT_EQ(run.log().find("****"), std::string::npos) << run.log();
+}
+
+TEST(READGE, CopyDropsCommentsAndStopsAtEnd) {
+  InputBuilder in;
+  in.set(0, "C LABEL THAT LOOKS LIKE A COMMENT" + std::string(60, '.'));  // longer than 80: cut
+  in.insert_after(215, {"* a comment", "C another comment"});
+  // A blank line with characters beyond column 80 counts as blank.
+  in.set(300, std::string(85, ' ') + "X");
+  ReaderRun run(in.text() + "garbage after the end line\n");
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 0) << run.log();
+  const std::string copy = scratch_copy(run);
+  EXPECT_EQ(copy.substr(0, copy.find('\n')), "C LABEL THAT LOOKS LIKE A COMMENT" + std::string(47, '.'));
+  EXPECT_EQ(copy.find("comment"), std::string::npos);
+  EXPECT_EQ(copy.find("garbage"), std::string::npos);
+  EXPECT_EQ(copy.find("END"), std::string::npos);
+}
+
+TEST(READGE, LowerCaseCIsNoComment) {
+  InputBuilder in;
+  in.insert_after(215, {"c not a comment"});
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_NE(scratch_copy(run).find("c not a comment\n"), std::string::npos);
+  EXPECT_EQ(run.s().IERR, 1);  // the line is read as the value of 220
+  EXPECT_NE(run.log().find(" **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   220"), std::string::npos);
+}
+
+TEST(READGE, EndAsFirstLineLeavesTheCopyEmpty) {
+  ReaderRun run("END\n" + InputBuilder().text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find(" **** SR/READGE : END-OF-FILE AT LOCATION =   200"), std::string::npos) << log;
+  EXPECT_NE(log.find(" The  1 last lines read from the temporary input file are shown below."), std::string::npos);
+  EXPECT_NE(log.find(" An end-of-file was encountered at the bottom line :"), std::string::npos);
+  EXPECT_EQ(run.log_lines().back(), "    1 : ");
+}
+
+// A rule of the first four sections: the replaced line, the message and the line the report ends on.
+struct RuleCase {
+  const char* name;
+  int location;
+  const char* text;
+  const char* message;  // empty: accepted
+  int bottom;           // location of the report's bottom line
+};
+
+class READGERules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(READGERules, MessageAndReport) {
+  const RuleCase& c = GetParam();
+  InputBuilder in;
+  in.set(c.location, c.text);
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  const std::string log = run.log();
+  if (std::string_view(c.message).empty()) {
+    EXPECT_EQ(run.s().IERR, 0) << log;
+    return;
+  }
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(log.find(std::string("\n") + c.message + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Non-accepted value(s) exist in the input :"), std::string::npos) << log;
+  const int bottom = in.line_of(c.bottom);
+  EXPECT_EQ(run.log_lines().back().substr(0, 8), report_line(bottom, "").substr(0, 8)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, READGERules,
+    testing::Values(
+        // The control values 225-270 are all read before their rules run.
+        RuleCase{"NumtypAbove", 225, "101", " **** SR/READGE : NUMTYP ERROR  NUMTYP,MAX=  101  100", 270},
+        RuleCase{"NumtypZero", 225, "0", " **** SR/READGE : NUMTYP ERROR  NUMTYP,MAX=    0  100", 270},
+        RuleCase{"Numtqz", 230, "0", " **** SR/READGE : NUMTQZ ERROR  NUMTQZ,MAX=    0  100", 270},
+        RuleCase{"Numlay", 235, "101", " **** SR/READGE : NUMLAY ERROR  NUMLAY,MAX=  101  100", 270},
+        RuleCase{"Numdsp", 240, "26", " **** SR/READGE : NUMDSP ERROR  NUMDSP,MAX=   26   25", 270},
+        RuleCase{"NumdspNegative", 240, "-1", " **** SR/READGE : NUMDSP ERROR  NUMDSP,MAX=   -1   25", 270},
+        RuleCase{"Midbot", 245, "3", " **** SR/READGE : MIDBOT ERROR  MIDBOT =     3", 270},
+        RuleCase{"Gamwat", 250, "0", " **** SR/READGE : GAMWAT ERROR  GAMWAT =      0.000", 270},
+        RuleCase{"Atmprs", 252, "-1", " **** SR/READGE : ATMPRS ERROR  ATMPRS =    -1.000", 270},
+        RuleCase{"Sftphi", 305, "0", " **** SR/READGE : SFTPHI ERROR  SFTPHI =     0.000", 320},
+        RuleCase{"Sfsu", 310, "0", " **** SR/READGE : SFSU ERROR  SFSU =     0.000", 320},
+        RuleCase{"Sfskf", 315, "0", " **** SR/READGE : SFSKF ERROR  SFSKF =     0.000", 320},
+        RuleCase{"Sfsigt", 320, "0", " **** SR/READGE : SFSIGT ERROR  SFSIGT =     0.000", 320},
+        RuleCase{"NumdiaZero", 405, "0", " **** SR/READGE : NUMDIA ERROR  NUMDIA,MAX=    0   50", 425},
+        RuleCase{"EqualDiameters", 410, "2.0 2.0", " **** SR/READGE : DIAM SEQUENCE ERROR     2.000     2.000", 425},
+        RuleCase{"Esol1", 420, "-1", " **** SR/READGE : ESOL0,ESOL1 ERROR     0.000    -1.000", 425},
+        RuleCase{"PosavrAbove", 425, "0.5001", " **** SR/READGE : POSAVR ERROR     0.500", 425},
+        RuleCase{"PosavrWidenedLimit", 425, "0.5000100135803223", "", 0},
+        RuleCase{"PosavrNegative", 425, "-0.01", " **** SR/READGE : POSAVR ERROR    -0.010", 425},
+        RuleCase{"Scrgen", 510, "-1", " **** SR/READGE : SCRGEN,SCRLOC ERROR    -1.000     0.000", 530},
+        RuleCase{"LocalAboveGeneral", 510, "2", " **** SR/READGE : SCRGEN,SCRLOC ERROR     2.000     0.000", 530},
+        RuleCase{"SlopeSteep", 520, "89.91", " **** SR/READGE : LOCAL SCOUR SLOPE ERROR    89.910", 530},
+        RuleCase{"SlopeWidenedLimit", 520, "89.9000015258789", "", 0},
+        RuleCase{"SlopeNegative", 520, "-1", " **** SR/READGE : LOCAL SCOUR SLOPE ERROR    -1.000", 530},
+        RuleCase{"Gampwp", 530, "21.0", " **** SR/READGE : GAMPWP,GAMMAW ERROR    21.000    10.000", 530},
+        RuleCase{"GampwpWidenedLimit", 530, "20.999999046325684", "", 0},
+        RuleCase{"GampwpNegative", 530, "-1", " **** SR/READGE : GAMPWP,GAMMAW ERROR    -1.000    10.000", 530}),
+    [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+TEST(READGE, LocalScourNeedsASlope) {
+  InputBuilder in;
+  in.set(515, "2.0");  // local scour deeper than the general one, slope 0
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(run.log().find(" **** SR/READGE : LOCAL SCOUR SLOPE ERROR     0.000"), std::string::npos);
+
+  InputBuilder same;  // SCRLOC = SCRGEN with slope 0 is accepted
+  same.set(510, "2.0").set(515, "2.0");
+  ReaderRun ok(same.text());
+  burmet::READGE(*ok.ctx);
+  EXPECT_EQ(ok.s().IERR, 0) << ok.log();
+}
+
+struct WarningCase {
+  int location;
+  const char* text;
+  const char* message;
+};
+class READGEWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(READGEWarnings, WarnAndGoOn) {
+  InputBuilder in;
+  in.set(GetParam().location, GetParam().text);
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 0) << run.log();
+  EXPECT_NE(run.log().find(std::string("\n") + GetParam().message + "\n"), std::string::npos) << run.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Control, READGEWarnings,
+    testing::Values(WarningCase{260, "0", " **** WARNING FROM SR/READGE : SUSTIF =      0.000"},
+                    WarningCase{260, "1013.1", " **** WARNING FROM SR/READGE : SUSTIF =   1013.100"},
+                    WarningCase{265, "5", " **** WARNING FROM SR/READGE : JPRINT =    5"},
+                    WarningCase{270, "-3", " **** WARNING FROM SR/READGE : JECHO =   -3"}));
+
+TEST(READGE, SwitchesAreClampedAndFactorsDefaulted) {
+  InputBuilder in;
+  in.set(215, "0").set(220, "-2").set(265, "5").set(270, "-3");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 0) << run.log();
+  EXPECT_EQ(run.s().FORFAC, 1.0);
+  EXPECT_EQ(run.s().LENFAC, 1.0);
+  EXPECT_EQ(run.s().JPRINT, 2);
+  EXPECT_EQ(run.s().JECHO, 0);
+
+  InputBuilder low;
+  low.set(265, "-3").set(270, "4");
+  ReaderRun run2(low.text());
+  burmet::READGE(*run2.ctx);
+  EXPECT_EQ(run2.s().JPRINT, 0);
+  EXPECT_EQ(run2.s().JECHO, 1);
+}
+
+TEST(READGE, FactorsConvertEveryValue) {
+  // Lengths in units of 0.5 (LENFAC 2), forces in units of 3 (FORFAC 3): SF = 3/4, UW = 3/8.
+  InputBuilder in;
+  in.set(215, "3.0").set(220, "2.0").set(250, "80.0").set(252, "4.0").set(410, "1.0 2.0").set(525, "-5");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  auto& s = run.s();
+  ASSERT_EQ(s.IERR, 0) << run.log();
+  EXPECT_DOUBLE_EQ(s.GAMWAT, 80.0 * 3.0 / 8.0);
+  EXPECT_DOUBLE_EQ(s.ATMPRS, 4.0 * 0.75);
+  EXPECT_DOUBLE_EQ(s.DIAM(2), 4.0);
+  EXPECT_DOUBLE_EQ(s.ZWATER, -10.0);
+  EXPECT_DOUBLE_EQ(s.ZBOTM(2), 80.0);
+}
+
+TEST(READGE, TooManyDiametersStopsWithoutReport) {
+  InputBuilder in;
+  in.set(405, "51");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find("\n **** SR/READGE : NUMDIA,MAXDIA=   51   50\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("last lines read"), std::string::npos);
+}
+
+TEST(READGE, NegativeDiameterCountStaysInsideTheValueArray) {
+  InputBuilder in;
+  in.set(405, "-60").set(410, "1.0 2.0");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(run.log().find("last lines read"), std::string::npos) << run.log();
+}
+
+TEST(READGE, MissingBlankLineShowsTheLine) {
+  InputBuilder in;
+  in.set(300, " X");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  const std::string want = std::string(" **** SR/READ : NO BLANK LINE AT START OF   \"MATERIAL COEFFICIENTS SECTION\"\n") +
+                           "  X" + std::string(78, ' ') + "\n";
+  EXPECT_NE(run.log().find(want), std::string::npos) << run.log();
+}
+
+TEST(READGE, EndOfFileAtASectionLine) {
+  std::string text = InputBuilder().text();
+  text = text.substr(0, text.find(" PILE DIAMETER") - 1);  // ends after 320
+  ReaderRun run(text);
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(run.log().find(" **** SR/READGE : END-OF-FILE AT LOCATION =   400"), std::string::npos) << run.log();
+}
+
+// A value line continued over physical lines counts all of them: the report ends on the failing line.
+TEST(READGE, ReportEndsOnTheFailingLineAfterAContinuedLine) {
+  InputBuilder in;
+  in.set(410, "1.0").insert_after(410, {"2.0"}).set(425, "0.6");
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_EQ(platform::trimmed(run.log_lines().back()), report_line(in.line_of(425), "0.6")) << run.log();
+}
+
+}  // namespace
