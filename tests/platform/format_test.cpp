@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -113,6 +117,90 @@ INSTANTIATE_TEST_SUITE_P(
                     oc("(I1,TR2,I1)", {N(1), N(2)}, "1  2"), oc("(2(I1,2(A1)))", {N(1), S("a"), S("b"), N(2), S("c"), S("d")}, "1ab2cd"),
                     oc("( 2 ( i 2 ) , f 5 . 1 )", {N(1), N(2), R(0.5)}, " 1 2  0.5"),
                     oc("I3", {N(4)}, "  4")));
+
+// ---- output: rounding against the exact decimal expansion ------------------------------------------------
+// The reference rounds the full exact expansion of the binary value (every double has one of at most 767
+// significant digits) half away from zero on the digit string; values m/2^j hit exact ties often.
+std::string round_digit_string(std::string digits, std::size_t keep, bool& carried) {
+  carried = false;
+  const bool up = digits.size() > keep && digits[keep] >= '5';
+  digits.resize(keep);
+  if (up) {
+    std::size_t i = keep;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+      carried = true;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  return digits;
+}
+
+std::string reference_f(double x, int d) {
+  std::array<char, 2000> b{};
+  const auto r = std::to_chars(b.data(), b.data() + b.size(), std::fabs(x), std::chars_format::fixed, 1100);
+  const std::string exact(b.data(), r.ptr);
+  const std::size_t dot = exact.find('.');
+  const std::string all = exact.substr(0, dot) + exact.substr(dot + 1);
+  bool carried = false;
+  std::string kept = round_digit_string(all, dot + static_cast<std::size_t>(d), carried);
+  const std::size_t int_len = dot + (carried ? 1 : 0);
+  std::string ip = kept.substr(0, int_len);
+  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
+  std::string out = (x < 0 ? "-" : "") + ip + "." + kept.substr(int_len);
+  return std::string(30 - out.size(), ' ') + out;
+}
+
+std::string reference_e(double x, int d) {
+  if (x == 0) return std::string(30 - 6 - d, ' ') + "0." + std::string(static_cast<std::size_t>(d), '0') + "E+00";
+  std::array<char, 2000> b{};
+  const auto r = std::to_chars(b.data(), b.data() + b.size(), std::fabs(x), std::chars_format::scientific, 767);
+  const std::string exact(b.data(), r.ptr);
+  const std::size_t e = exact.find('e');
+  const std::string all = exact.substr(0, 1) + exact.substr(2, e - 2);
+  int ex = std::stoi(exact.substr(e + 1)) + 1;
+  bool carried = false;
+  std::string kept = round_digit_string(all, static_cast<std::size_t>(d), carried);
+  if (carried) {
+    kept.resize(static_cast<std::size_t>(d));
+    ++ex;
+  }
+  const int mag = ex < 0 ? -ex : ex;
+  std::string out = std::string(x < 0 ? "-" : "") + "0." + kept + "E" + (ex < 0 ? "-" : "+") +
+                    static_cast<char>('0' + mag / 10) + static_cast<char>('0' + mag % 10);
+  return std::string(30 - out.size(), ' ') + out;
+}
+
+TEST(FormatOutput, RoundsLikeTheExactExpansionHalfAwayFromZero) {
+  std::mt19937_64 gen(12345);
+  std::vector<double> values;
+  for (int i = 0; i < 3000; ++i) {
+    const double m = static_cast<double>(gen() % (1u << 22)) - static_cast<double>(1u << 21);
+    values.push_back(std::ldexp(m, -static_cast<int>(gen() % 14)));  // many exact halves
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const double mant = std::uniform_real_distribution<double>(1.0, 10.0)(gen);
+    values.push_back((i % 2 ? -1 : 1) * std::ldexp(mant, static_cast<int>(gen() % 60) - 20));
+  }
+  int ties = 0;
+  for (const double x : values) {
+    for (const int d : {0, 1, 3}) {
+      const std::string want = reference_f(x, d);
+      const std::string layout = "(F30." + std::to_string(d) + ")";
+      ASSERT_EQ(platform::format_line(layout, platform::out_items(x)), want) << layout << " of " << x;
+    }
+    for (const int d : {1, 4, 7}) {
+      const std::string want = reference_e(x, d);
+      const std::string layout = "(E30." + std::to_string(d) + ")";
+      ASSERT_EQ(platform::format_line(layout, platform::out_items(x)), want) << layout << " of " << x;
+    }
+    const double scaled = std::fabs(x) * 1000;  // exact for these values: a tie at F.3 shows as .5
+    if (scaled - std::floor(scaled) == 0.5) ++ties;
+  }
+  EXPECT_GT(ties, 100);  // the table really exercised ties
+}
 
 // ---- output: records, reversion and termination ---------------------------------------------------------
 struct RecordsCase {
