@@ -229,6 +229,8 @@ bool read_control(InputPass& in, RUNCOM& rc) {
     in.warning("JECHO =", {rc.JECHO});
     rc.JECHO = rc.JECHO < 1 ? 0 : 1;
   }
+  if (!in.values(165, 5)) return false;
+  for (std::int32_t j = 1; j <= 5; ++j) rc.MISC(j) = in.integer(j);
   return true;
 }
 

@@ -51,7 +51,8 @@ void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) 
   error_end(ctx, status, run_code);
 }
 
-// Constants, unit table and dimension limits of the run.
+}  // namespace
+
 void set_run_constants(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   rc.PI = 3.141592653589793;
@@ -93,6 +94,8 @@ void set_run_constants(TerlanContext& ctx) {
   rc.NUMI = 302;
   rc.NUMR = 14118;
 }
+
+namespace {
 
 // The closing sequence: the exit text on NF16, the run's units closed.
 void close_run_units(TerlanContext& ctx) {

@@ -24,6 +24,9 @@ void PROGID(std::span<char> name, std::span<char> title, std::span<char> version
 // The analysis program's main routine.
 void TERLA1(TerlanContext& ctx);
 
+// Our own helper for TERLA1 (and tests): the constants, the unit table NFTAB and the dimension limits.
+void set_run_constants(TerlanContext& ctx);
+
 // The application body: blanks the head texts of RUNCOM, runs PROGID, PRGINI, TERLA1 and, should TERLA1
 // return, MACL02(0) and PRGEND.
 void AppMain(frame::FrameContext& fc);

@@ -318,7 +318,9 @@ void PAGEHD(TerlanContext& ctx) {
         "PILE ELEMENT SOLUTIONS",       "SOIL SPRINGS AND REACTIONS",
         "RESTART VALUES",               "END OF RUN AND TIME USED"};
     for (std::size_t k = 0; k < contents.size(); k += 2) {
-      io.write(nf14, "(5X,A40,5X,A40)", contents[k], contents[k + 1]);
+      const platform::FixedText<40> left(contents[k]);
+      const platform::FixedText<40> right(contents[k + 1]);
+      io.write(nf14, "(5X,A40,5X,A40)", left, right);
     }
   }
   ++rc.NPAGE;

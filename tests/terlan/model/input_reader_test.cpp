@@ -1,0 +1,474 @@
+#include "terlan/model/input_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "terlan/model/run_control.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+
+namespace {
+
+using terlantest::TerlanRun;
+
+// The example input with some of its lines (1-based) replaced; a replacement holding "\n" inserts lines.
+std::string mutated(const std::vector<std::pair<int, std::string>>& changes) {
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  auto sorted = changes;
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [line, text] : sorted) lines[static_cast<std::size_t>(line - 1)] = text;
+  return terlantest::join_lines(lines);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr const char* kCauseRead = " Error occurred while reading the bottom line :";
+constexpr const char* kCauseEof = " An end-of-file was encountered at the bottom line :";
+constexpr const char* kCauseLinerd = " The error was detected by SR/LINERD :";
+constexpr const char* kCauseValue = " Non-accepted value(s) exist in the input :";
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> changes;
+  std::vector<std::string> messages;  // lines (or parts of lines) expected in the message log, in order
+  const char* cause;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class READSPErrors : public testing::TestWithParam<ErrorCase> {};
+
+// The whole initial road: TERLA1 reads the input and stops at the first error with the error exit, before
+// any data file is opened.
+TEST_P(READSPErrors, ReportsFirstErrorAndEndsBeforeDataFiles) {
+  const ErrorCase& c = GetParam();
+  TerlanRun run(false);
+  testsupport::write_file(run.dir.file("TERLAN.INP"), mutated(c.changes));
+  for (const char* f : {"PILE.07", "SOIL.10", "LOAD.09"}) testsupport::write_file(run.dir.file(f), "");
+  const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  std::size_t pos = 0;
+  for (const std::string& m : c.messages) {
+    const std::size_t at = mlg.find(m, pos);
+    ASSERT_NE(at, std::string::npos) << "missing: [" << m << "]\n" << mlg;
+    pos = at + m.size();
+  }
+  EXPECT_TRUE(contains(mlg, c.cause)) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
+  EXPECT_FALSE(contains(mlg, "PILE INPUT FILE NAME"));
+  EXPECT_FALSE(contains(mlg, "START OF PROGRAM"));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("MINDL.11")));
+  EXPECT_TRUE(contains(run.lis(), " ERROR EXIT FROM TERLAN"));
+}
+
+const std::string kLong53(53, 'D');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, READSPErrors,
+    testing::Values(
+        ErrorCase{"NoBlankBeforeControl", {{2, "X"}}, {" **** SR/READSP : NO BLANK LINE AT START OF \"CONTROL SECTION\"", "\n X\n"}, kCauseValue},
+        ErrorCase{"NoBlankBeforeInterfaceFile", {{18, "  Y"}}, {"NO BLANK LINE AT START OF \"NAME AND TYPE OF MATRIX INT. FILE\"", "\n   Y\n"}, kCauseValue},
+        ErrorCase{"NoBlankBeforePosition", {{23, "Z"}}, {"NO BLANK LINE AT START OF \"POSITION OF TERLAN/PILE GROUP\""}, kCauseValue},
+        ErrorCase{"NoBlankBeforeInteraction", {{33, "Z"}}, {"NO BLANK LINE AT START OF \"INTERACTION AND PILE SCOUR\""}, kCauseValue},
+        ErrorCase{"NoBlankBeforePointForces", {{39, "Z"}}, {"NO BLANK LINE AT START OF \"POINT FORCES SECTION\""}, kCauseValue},
+        ErrorCase{"NoBlankBeforeLoads", {{43, "Z"}}, {"NO BLANK LINE AT START OF \"LOAD APPLICATION SECTION\""}, kCauseValue},
+        ErrorCase{"UnreadableNumber", {{4, "ABC"}}, {" **** SR/READSP : ERROR FROM SR/LINERD AT LOCATION =   105"}, kCauseLinerd},
+        ErrorCase{"CommentInColumnTwoIsData", {{6, " C 2"}}, {"ERROR FROM SR/LINERD AT LOCATION =   115"}, kCauseLinerd},
+        ErrorCase{"NoPiles", {{6, "0"}}, {" **** SR/READSP : NUMBER OF PILES   NPH,MAX=    0  100"}, kCauseValue},
+        ErrorCase{"TooManyPiles", {{6, "101"}}, {"NUMBER OF PILES   NPH,MAX=  101  100"}, kCauseValue},
+        ErrorCase{"TooManyLoadedPiles", {{7, "3"}}, {" **** SR/READSP : NUMBER OF LOADED PILES  NLPH,NPH=    3    2"}, kCauseValue},
+        ErrorCase{"NegativeLoadedPiles", {{7, "-1"}}, {"NUMBER OF LOADED PILES  NLPH,NPH=   -1    2"}, kCauseValue},
+        ErrorCase{"JacketCodeTwo", {{8, "2"}}, {"JACK SET TO 0 OR 1 =>  'OLD' APPROXIMATE CALCULATION OF PILE", "                  SHEAR DEFORMATION.", " **** SR/READSP : JACKET CODE =    2"}, kCauseValue},
+        ErrorCase{"LoadCode", {{9, "2"}}, {" **** SR/READSP : LOAD FROM WODRIX CODE =    2"}, kCauseValue},
+        ErrorCase{"NoLayers", {{10, "0"}}, {" **** SR/READSP : SOIL LAYERS   LAYER,MAX=    0  100"}, kCauseValue},
+        ErrorCase{"TooManyLayers", {{10, "101"}}, {"SOIL LAYERS   LAYER,MAX=  101  100"}, kCauseValue},
+        ErrorCase{"TooManyDisplLevels", {{11, "26"}}, {" **** SR/READSP : SOIL DISPL LEVELS   NSDSP,MAX=   26   25"}, kCauseValue},
+        ErrorCase{"NoLoadVectors", {{12, "0"}}, {" **** SR/READSP : LOAD VECTORS   NUMVEC,MAX=    0 5000"}, kCauseValue},
+        ErrorCase{"TooManyLoadVectors", {{12, "5001"}}, {"LOAD VECTORS   NUMVEC,MAX= 5001 5000"}, kCauseValue},
+        ErrorCase{"RestartUnits3", {{13, "3"}}, {" **** SR/READSP : ISTART CODE =    3"}, kCauseValue},
+        ErrorCase{"RestartTens2", {{13, "20"}}, {"ISTART CODE =   20"}, kCauseValue},
+        ErrorCase{"RestartNegative", {{13, "-1"}}, {"ISTART CODE =   -1"}, kCauseValue},
+        ErrorCase{"SecondOrderCode", {{14, "2"}}, {" **** SR/READSP : ISECM CODE =    2"}, kCauseValue},
+        ErrorCase{"DirectoryTooLong", {{20, kLong53}}, {" **** SR/READSP : TEXT TOO LONG AT LOCATION =  167", "\n  LENGTH,MAX=   53   52"}, kCauseValue},
+        ErrorCase{"NameTooLong", {{21, "  " + kLong53 + "  "}}, {"TEXT TOO LONG AT LOCATION =  168", "  LENGTH,MAX=   53   52"}, kCauseValue},
+        ErrorCase{"FormTooLong", {{22, "UNFORMATTEDX"}}, {"TEXT TOO LONG AT LOCATION =  169", "  LENGTH,MAX=   12   11"}, kCauseValue},
+        ErrorCase{"UnknownForm", {{22, "BINARY"}}, {" *** ERROR *** FORMAT OF MATRIX INTERF. FILE IS NOT 'FORMATTED'/'UNFORMATTE\n", "'FELDOK', WHICH IT SHOULD BE. SPECIFIED: BINARY", "ERROR/WARNING STATUS IS:       -1", "ERROR/WARNING IN ROUTINE READSP"}, kCauseValue},
+        ErrorCase{"FormInSmallLetters", {{22, "formatted"}}, {"SPECIFIED: formatted"}, kCauseValue},
+        ErrorCase{"AlfaAndBeta", {{25, "30"}, {26, "10"}}, {" **** SR/READSP : BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED30.0000010.00000"}, kCauseValue},
+        ErrorCase{"InteractionCodeHigh", {{35, "3"}}, {" **** SR/READSP : INTERACTION CODE INTER =    3"}, kCauseValue},
+        ErrorCase{"InteractionCodeLow", {{35, "-3"}}, {"INTERACTION CODE INTER =   -3"}, kCauseValue},
+        ErrorCase{"ScourFirstNotOne", {{38, "2 2 -1.5"}}, {" **** SR/READSP : PILE SCOUR LINE  1 :    2    2   -1.5000"}, kCauseValue},
+        ErrorCase{"ScourFirstBelowOne", {{38, "0 2 0.0"}}, {"PILE SCOUR LINE  1 :    0    2    0.0000"}, kCauseValue},
+        ErrorCase{"ScourBeyondLastPile", {{38, "1 3 0.0"}}, {"PILE SCOUR LINE  1 :    1    3    0.0000"}, kCauseValue},
+        ErrorCase{"ScourFirstAfterLast", {{38, "1 1 0.0\n2 1 0.0"}}, {"PILE SCOUR LINE  2 :    2    1    0.0000"}, kCauseValue},
+        ErrorCase{"TooManyPointForces", {{41, "46"}}, {" **** SR/READSP : POINT FORCES   IFRC,MAX=   46   45"}, kCauseValue},
+        ErrorCase{"NegativePointForces", {{41, "-1"}}, {" **** SR/READSP : POINT FORCES   IFRC,MAX=   -1   45"}, kCauseValue},
+        ErrorCase{"PointForceSequence", {{41, "1"}, {42, " NO\n2 0 0 -5 1 1 1"}}, {" **** SR/READSP : POINT FORCES SEQUENCE     1    2"}, kCauseValue},
+        ErrorCase{"LoadVectorSequence", {{47, "2 2 0 1.0 0.0 0.0"}}, {" **** SR/READSP : LOAD VECTOR LINES SEQUENCE     1    2"}, kCauseValue},
+        ErrorCase{"TooManyIncrements", {{47, "1 26 0 1.0 0.0 0.0"}}, {" **** SR/READSP : LOAD VECTOR INCRMNTS  N,NUMINC,MAX=    1   26   25"}, kCauseValue},
+        ErrorCase{"NoIncrements", {{47, "1 0 0 1.0 0.0 0.0"}}, {"LOAD VECTOR INCRMNTS  N,NUMINC,MAX=    1    0   25"}, kCauseValue},
+        ErrorCase{"KeepCode", {{47, "1 2 2 1.0 0.0 0.0"}}, {" **** SR/READSP : LOAD VECTOR KEEP CODE   N,KEEP=    1    2"}, kCauseValue},
+        ErrorCase{"EndMarkerCutsInput", {{37, "END\n FIRST LAST LEVEL"}}, {" **** SR/READSP : END-OF-FILE AT LOCATION =   215"}, kCauseEof},
+        ErrorCase{"EndMarkerBeforeNumbers", {{36, "END"}}, {"ERROR FROM SR/LINERD AT LOCATION =   210"}, kCauseLinerd}),
+    [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// The report shows the last five lines of the scratch copy up to the failing one.
+TEST(READSP, ErrorOnScratchLineTwelveShowsLinesEightToTwelve) {
+  TerlanRun run;
+  run.input(mutated({{12, "0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, " The  5 last lines read from the temporary input file are shown below.")) << mlg;
+  EXPECT_TRUE(contains(mlg, "    8 : 0\n    9 : 1\n   10 : 3\n   11 : 0\n   12 : 0\n")) << mlg;
+  (void)kCauseRead;
+}
+
+// A comment line ("C" or "*" in column 1) in the middle of a section is invisible to the reading; the
+// line counter counts lines of the scratch copy.
+TEST(READSP, CommentLinesAreDroppedFromTheCopy) {
+  TerlanRun run;
+  run.input(mutated({{5, "1.0\nC A COMMENT\n* ANOTHER ONE"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  EXPECT_EQ(run.ctx.rc().NPH, 2);
+  EXPECT_EQ(run.ctx.line_count, 48);
+}
+
+// Line 1 is the title and is always copied, even when it begins with "END", "C" or "*".
+TEST(READSP, TitleIsNeverTheEndMarker) {
+  TerlanRun run;
+  run.input(mutated({{1, "END BEARING CHECK"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  EXPECT_EQ(run.ctx.rc().TITLE, "END BEARING CHECK");
+}
+
+TEST(READSP, ExampleFillsTheRunArea) {
+  TerlanRun run;
+  run.input(terlantest::example_input());
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.TITLE, "TWO PILES, NO SUPERSTRUCTURE, LOADS FROM LOAD.09");
+  EXPECT_EQ(rc.NPH, 2);
+  EXPECT_EQ(rc.NLPH, 2);
+  EXPECT_EQ(rc.JACK, 0);
+  EXPECT_FALSE(rc.LNEWSH);
+  EXPECT_EQ(rc.LOAPIL, 1);
+  EXPECT_EQ(rc.LAYER, 3);
+  EXPECT_EQ(rc.NUMVEC, 1);
+  EXPECT_EQ(rc.IPRT1, 101);
+  EXPECT_EQ(rc.JECHO, 1);
+  EXPECT_EQ(rc.MISC(2), 1);
+  EXPECT_EQ(rc.MFPATH, "./M21.JXB");
+  EXPECT_EQ(rc.TFPATH, "./T1.FEM");
+  EXPECT_EQ(rc.MFFORM, "UNFORMATTED");
+  EXPECT_EQ(rc.TFFORM, "FORMATTED");
+  EXPECT_FALSE(rc.NOPOS);
+  const double want[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(rc.COS(i, j), want[i - 1][j - 1]) << i << "," << j;
+  }
+  EXPECT_EQ(rc.INTER, 2);
+  EXPECT_EQ(rc.DISTIN, 30.0);
+  EXPECT_EQ(rc.SCOUR, 0.0);
+  EXPECT_EQ(rc.IFRC, 0);
+  EXPECT_EQ(rc.ACCZ, 1.0);
+  const terlan::LoadVector& lv = run.ctx.lvtab(1);
+  EXPECT_EQ(lv.NUMINC, 2);
+  EXPECT_EQ(lv.KEEP, 0);
+  EXPECT_EQ(lv.VECFAC[0], 1.0);
+  EXPECT_EQ(lv.VECFAC[1], 0.0);
+  EXPECT_EQ(lv.VECFAC[2], 0.0);
+  // JACK = 0: the matrix interface file name is not announced.
+  EXPECT_FALSE(contains(run.mlg(), "MATRIX INTERFACE FILE NAME"));
+}
+
+TEST(READSP, JacketCodeElevenSelectsNewShearDeformation) {
+  TerlanRun run;
+  run.input(mutated({{8, "11"}, {22, "FELDOK"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.JACK, 1);
+  EXPECT_TRUE(rc.LNEWSH);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : JACK SET TO 10 OR 11 =>  'NEW' 'CORRECT' CALCULATION OF PILE\n"
+                            "                  SHEAR DEFORMATION.\n"));
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : MATRIX INTERFACE FILE NAME: ./M21.JXD\n")) << mlg;
+}
+
+TEST(READSP, BlankInterfaceTextsTakeDefaults) {
+  TerlanRun run;
+  run.input(mutated({{20, ""}, {21, "   "}, {22, ""}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.MFNAME, "M21");
+  EXPECT_EQ(rc.MFFORM, "UNFORMATTED");
+  EXPECT_EQ(rc.MFPATH, "M21.JXB");
+  EXPECT_EQ(rc.TFPATH, "T1.FEM");
+}
+
+// The longest texts that fit their fields pass whole.
+TEST(READSP, TextsOfFullFieldLengthPass) {
+  TerlanRun run;
+  const std::string dir(51, 'd');
+  const std::string name(52, 'n');
+  run.input(mutated({{20, " " + dir + "/ "}, {21, name}, {22, " UNFORMATTED"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.MFDIR, dir + "/");
+  EXPECT_EQ(rc.MFNAME, name);
+  EXPECT_EQ(rc.MFPATH, dir + "/" + name + ".JXB");
+}
+
+TEST(READSP, JechoOutsideRangeWarnsAndClamps) {
+  for (const auto& [given, taken] : {std::pair{5, 1}, std::pair{-3, 0}}) {
+    TerlanRun run;
+    run.input(mutated({{16, std::to_string(given)}}));
+    terlan::READSP(run.ctx, 0, 0);
+    EXPECT_EQ(run.ctx.rc().IERR, 0);
+    EXPECT_EQ(run.ctx.rc().JECHO, taken);
+    char want[64];
+    std::snprintf(want, sizeof want, "\n WARNING FROM SR/READSP :  JECHO =%5d\n", given);
+    EXPECT_TRUE(contains(run.mlg(), want)) << run.mlg();
+  }
+}
+
+TEST(READSP, FactorsBelowThresholdTakenAsOne) {
+  TerlanRun run;
+  run.input(mutated({{4, "0.0000009"}, {5, "-2"}, {36, "30.0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().FFORCE, 1.0);
+  EXPECT_EQ(run.ctx.rc().FLENGT, 1.0);
+}
+
+// ALFA = 30 alone: the rotation by 30 degrees about X.
+TEST(READSP, AlfaAloneGivesRotationAboutX) {
+  TerlanRun run;
+  run.input(mutated({{25, "30"}, {30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  const double c = std::sqrt(3.0) / 2.0;
+  const double s = 0.5;
+  const double want[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rc.COS(i, j), want[i - 1][j - 1], 1e-15) << i << "," << j;
+  }
+  EXPECT_FALSE(contains(run.mlg(), "NEITHER"));
+}
+
+// BETA alone: rotation about Y, row 1 = (cos B, 0, sin B).
+TEST(READSP, BetaAloneGivesRotationAboutY) {
+  TerlanRun run;
+  run.input(mutated({{26, "90"}, {30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0);
+  const double want[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rc.COS(i, j), want[i - 1][j - 1], 1e-15) << i << "," << j;
+  }
+}
+
+TEST(READSP, NoPositionGivesAlfa180) {
+  TerlanRun run;
+  run.input(mutated({{30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0);
+  EXPECT_EQ(rc.ALFA, 180.0);
+  const double want[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rc.COS(i, j), want[i - 1][j - 1], 1e-15) << i << "," << j;
+  }
+  EXPECT_TRUE(contains(run.mlg(), "\n\n\n **** SR/READSP : NEITHER ALFA/BETA, NOR DIRCOS SPECIFIED FOR SUPERSTRUCTURE\n"
+                                  "                  ALFA= 180.0 DEGR. USED AS DEFAULT.\n\n\n"))
+      << run.mlg();
+}
+
+// Angle and cosines together: the note, and the given cosines stay (not normalised).
+TEST(READSP, AngleAndCosinesKeepCosines) {
+  TerlanRun run;
+  run.input(mutated({{25, "30"}, {30, "2 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0);
+  EXPECT_EQ(rc.COS(1, 1), 2.0);
+  EXPECT_EQ(rc.COS(2, 2), -1.0);
+  EXPECT_TRUE(contains(run.mlg(), " **** SR/READSP : BOTH ALFA/BETA, AND DIRCOS SPECIFIED FOR SUPERSTRUCTURE\n"
+                                  "                THE DIRECTION COSINES ARE USED\n"));
+}
+
+// Values below 1e-6 in single precision count as not given.
+TEST(READSP, PositionThresholdIsSinglePrecision) {
+  TerlanRun run;
+  run.input(mutated({{25, "0.0000009999999"}, {30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  ASSERT_EQ(run.ctx.rc().IERR, 0);
+  EXPECT_EQ(run.ctx.rc().ALFA, 180.0);
+}
+
+TEST(READSP, TwoScourLinesCoverFivePiles) {
+  TerlanRun run;
+  run.input(mutated({{5, "2.0"}, {6, "5"}, {38, "1 3 -20\n4 5 -25"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(run.ctx.pforce.SCOURL(p), -40.0);
+  for (int p = 4; p <= 5; ++p) EXPECT_EQ(run.ctx.pforce.SCOURL(p), -50.0);
+  EXPECT_EQ(run.ctx.rc().SCOUR, -50.0);
+  EXPECT_EQ(run.ctx.rc().DISTIN, 60.0);
+}
+
+TEST(READSP, PointForcesScaledAndWarnedBelowSoilSurface) {
+  TerlanRun run;
+  run.input(mutated({{4, "10"}, {5, "2"}, {41, "2"}, {42, " FORCES\n1 1 2 3 4 5 6\n2 0 0 -5 1 1 1"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  const terlan::PFORCE& pf = run.ctx.pforce;
+  EXPECT_EQ(pf.PFX(1), 2.0);
+  EXPECT_EQ(pf.PFY(1), 4.0);
+  EXPECT_EQ(pf.PFZ(1), 6.0);
+  EXPECT_EQ(pf.PFFX(1), 40.0);
+  EXPECT_EQ(pf.PFFY(1), 50.0);
+  EXPECT_EQ(pf.PFFZ(1), 60.0);
+  EXPECT_EQ(pf.PFZ(2), -10.0);
+  const std::string warning =
+      "\n WARNING FROM SR/READSP : POINT FORCES Z-LEVEL :\n FORCE, Z-LEV, SOIL SURF =    2      -10.000        0.000\n";
+  EXPECT_TRUE(contains(run.mlg(), warning)) << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), warning)) << run.lis();
+  EXPECT_EQ(run.mlg().find("POINT FORCES Z-LEVEL"), run.mlg().rfind("POINT FORCES Z-LEVEL"));
+}
+
+// ---- increment lines ----------------------------------------------------------------------------------
+
+struct IncrementRun : TerlanRun {
+  explicit IncrementRun(const std::string& text) {
+    input(text);
+    terlan::READSP(ctx, 0, 0);
+  }
+};
+
+TEST(READSPIncrement, ReadsLinesInSequence) {
+  IncrementRun run(terlantest::example_input());
+  ASSERT_EQ(run.ctx.rc().IERR, 0);
+  terlan::READSP(run.ctx, 1, 1);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  EXPECT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.INCRD, 1);
+  EXPECT_EQ(rc.MAXIT, 30);
+  EXPECT_EQ(rc.QTOT, 0.5);
+  EXPECT_EQ(rc.CONV, 0.001);
+  terlan::READSP(run.ctx, 1, 2);
+  EXPECT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.INCRD, 2);
+  EXPECT_EQ(rc.QTOT, 1.0);
+  EXPECT_EQ(run.ctx.increment_lines, 2);
+}
+
+TEST(READSPIncrement, MiscCodesAndLengthFactor) {
+  IncrementRun run(mutated({{5, "2"}, {49, "1 1 30 4 5 0 0.5 0.01 6 7 8 9 10 11"}}));
+  terlan::READSP(run.ctx, 1, 1);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  ASSERT_EQ(rc.IERR, 0) << run.mlg();
+  EXPECT_EQ(rc.IPRT2, 4);
+  EXPECT_EQ(rc.IPRT3, 5);
+  EXPECT_EQ(rc.CONV, 0.02);
+  for (int j = 6; j <= 11; ++j) EXPECT_EQ(rc.MISC(j), j);
+}
+
+TEST(READSPIncrement, ZeroConvergenceBecomesSinglePrecisionDefault) {
+  IncrementRun run(mutated({{49, "1 1 30 0 0 0 0.5 0 0 0 0 0 0 0"}}));
+  terlan::READSP(run.ctx, 1, 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 0);
+  EXPECT_EQ(run.ctx.rc().CONV, 0.0010000000474974513);
+  EXPECT_TRUE(contains(run.mlg(), "\n WARNING FROM SR/READSP : \"CONV\" CHANGED TO   0.00100\n")) << run.mlg();
+}
+
+struct IncrementError {
+  const char* name;
+  std::string line601;
+  std::int32_t lc, inc;
+  std::vector<std::string> messages;
+};
+void PrintTo(const IncrementError& c, std::ostream* os) { *os << c.name; }
+
+class READSPIncrementErrors : public testing::TestWithParam<IncrementError> {};
+
+TEST_P(READSPIncrementErrors, ReportsAndSetsIerr) {
+  const IncrementError& c = GetParam();
+  IncrementRun run(mutated({{49, c.line601}}));
+  ASSERT_EQ(run.ctx.rc().IERR, 0);
+  terlan::READSP(run.ctx, c.lc, c.inc);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  for (const auto& m : c.messages) EXPECT_TRUE(contains(mlg, m)) << m << "\n" << mlg;
+  EXPECT_TRUE(contains(mlg, kCauseValue) || contains(mlg, kCauseLinerd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, READSPIncrementErrors,
+    testing::Values(
+        IncrementError{"Sequence", "1 2 30 0 0 0 0.5 0.001 0 0 0 0 0 0", 1, 1,
+                       {"\n **** SR/READSP : LOAD INCREMENT LINE SEQUENCE ERROR\n"
+                        " VECTOR,INCR=    1    2   EXPECTED VALUES=    1    1\n"}},
+        IncrementError{"MaxitAbove100", "1 1 101 0 0 0 0.5 0.001 0 0 0 0 0 0", 1, 1,
+                       {" **** SR/READSP : LOAD INCREMENT LINE   MAXIT=  101"}},
+        IncrementError{"MaxitNegative", "1 1 -1 0 0 0 0.5 0.001 0 0 0 0 0 0", 1, 1,
+                       {" **** SR/READSP : LOAD INCREMENT LINE   MAXIT=   -1"}},
+        IncrementError{"TracePileBeyondLast", "1 1 30 0 0 3 0.5 0.001 0 0 0 0 0 0", 1, 1,
+                       {" **** SR/READSP : LOAD INCREMENT LINE   NPRTC,MAX=    3    2"}},
+        IncrementError{"TracePileNegative", "1 1 30 0 0 -1 0.5 0.001 0 0 0 0 0 0", 1, 1,
+                       {" **** SR/READSP : LOAD INCREMENT LINE   NPRTC,MAX=   -1    2"}},
+        IncrementError{"TooFewValues", "1 1 30", 1, 1, {"ERROR FROM SR/LINERD AT LOCATION =   601"}}),
+    [](const testing::TestParamInfo<IncrementError>& i) { return std::string(i.param.name); });
+
+// With ISTART 0 an error on a later increment line opens RESTART.17 new for the values computed so far;
+// an error on the very first line does not.
+TEST(READSPIncrement, ErrorAfterFirstLineOpensRestartFile) {
+  {
+    IncrementRun run(mutated({{49, "1 1 101 0 0 0 0.5 0.001 0 0 0 0 0 0"}}));
+    terlan::READSP(run.ctx, 1, 1);
+    EXPECT_EQ(run.ctx.rc().IERR, 1);
+    EXPECT_FALSE(run.ctx.nf17_open);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("RESTART.17")));
+  }
+  {
+    IncrementRun run(mutated({{50, "1 2 101 0 0 0 0.5 0.001 0 0 0 0 0 0"}}));
+    terlan::READSP(run.ctx, 1, 1);
+    ASSERT_EQ(run.ctx.rc().IERR, 0);
+    terlan::READSP(run.ctx, 1, 2);
+    EXPECT_EQ(run.ctx.rc().IERR, 1);
+    EXPECT_TRUE(run.ctx.nf17_open);
+    EXPECT_FALSE(run.ctx.nf17_read_only);
+    EXPECT_TRUE(run.fc.io.is_open(17));
+    EXPECT_TRUE(testsupport::file_exists(run.dir.file("RESTART.17")));
+  }
+}
+
+TEST(READSPIncrement, FailedRestartOpenIsReported) {
+  IncrementRun run(mutated({{50, "1 2 101 0 0 0 0.5 0.001 0 0 0 0 0 0"}}));
+  terlan::READSP(run.ctx, 1, 1);
+  ASSERT_EQ(run.ctx.rc().IERR, 0);
+  run.fc.io.fail_after(platform::IoOp::Open, 1, ENOSPC);
+  terlan::READSP(run.ctx, 1, 2);
+  EXPECT_EQ(run.ctx.rc().IERR, platform::iostat::kNoSpace);
+  EXPECT_FALSE(run.ctx.nf17_open);
+  EXPECT_TRUE(contains(run.mlg(),
+                       "\n **** SR/READSP : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN. THEREFORE RESTART\n"
+                       "                  AFTER FORMAT ERROR WITH CALCULATED VALUES FROM THIS RUN IS\n"
+                       "                  NOT POSSIBLE. IERR=  608\n"))
+      << run.mlg();
+}
+
+}  // namespace
