@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "frame/file_units.hpp"
@@ -164,7 +165,9 @@ std::int32_t ParseCmdLine(FrameContext& fc, std::string_view program_name, std::
     const std::int32_t before = cl.problem_count;
     SetKnownArg(fc, 0, 0, std::string_view(words[0]));
     problems += cl.problem_count - before;
-    problems += ParseArgs(fc, words.subspan(1));
+    const std::int32_t parsed = ParseArgs(fc, words.subspan(1));
+    if (parsed == kArgOutOfMemory) return kArgOutOfMemory;
+    problems += parsed;
   }
   if (!name_text(program_name).empty()) {
     const std::int32_t before = cl.problem_count;
@@ -177,7 +180,12 @@ std::int32_t ParseCmdLine(FrameContext& fc, std::string_view program_name, std::
 std::int32_t ParseArgs(FrameContext& fc, std::span<const std::string> words) {
   CommandLineState& cl = fc.cmdline;
   std::string text;
-  for (const auto& w : words) text += " " + w;
+  try {
+    for (const auto& w : words) text += " " + w;
+  } catch (const std::bad_alloc&) {
+    write_standard_output("OUT OF MEMORY\n");
+    return kArgOutOfMemory;
+  }
   // An empty text holds no problem.
   const std::int32_t problems = std::max(0, ParseWords(fc, text));
   if (problems == 1) {

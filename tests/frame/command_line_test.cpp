@@ -323,3 +323,68 @@ TEST_F(ArgFile, NoProgramNameReadsNoFile) {
 }
 
 }  // namespace
+
+// ---- through the program road -------------------------------------------------------------------------
+
+namespace road {
+
+void ident(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
+           std::span<char> notes, std::span<char> release) {
+  platform::assign_text(name, "TERLAN");
+  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
+  platform::assign_text(version, "V6.4-04");
+  platform::blank_text(update);
+  platform::blank_text(notes);
+  platform::assign_text(release, "27-APR-2011");
+}
+
+struct Seen {
+  std::int32_t batch = 0;
+  std::string name;
+  bool other_section = false;
+};
+
+// Runs the road of TERLAN with a body that only looks at the stored arguments.
+int run(std::vector<std::string> args, Seen& seen, std::string& out) {
+  std::vector<std::string> words{"TERLAN"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  const int status = frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident,
+                                        [&seen](frame::FrameContext& fc) {
+                                          seen.batch = frame::BATMOD(fc);
+                                          seen.name = value_of(fc, "NAME");
+                                          seen.other_section = stored(fc, "STATUS") != nullptr;
+                                        });
+  out = testing::internal::GetCapturedStdout();
+  return status;
+}
+
+}  // namespace road
+
+TEST(ProgramRoad, ArgumentFileInAnEmptyDirectory) {
+  testsupport::TempDir dir;
+  testsupport::ChangeDir here(dir.path());
+  testsupport::write_file(dir.file("args.txt"), "[TERLAN]\nRUN-MODE=BATCH\n[OTHER]\nNAME=X\nSTATUS=OLD\n");
+  road::Seen seen;
+  std::string out;
+  EXPECT_EQ(road::run({"/ARGINFO=ALL", "/ARGFILE=args.txt"}, seen, out), 0);
+  EXPECT_NE(out.find("     /ARGFILE = args.txt\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Reading arg. file: args.txt\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("     /RUN-MODE = BATCH\n"), std::string::npos) << out;
+  EXPECT_EQ(seen.batch, -1);
+  EXPECT_EQ(seen.name, "TERLAN");
+  EXPECT_FALSE(seen.other_section);
+}
+
+TEST(ProgramRoad, AmbiguousKeywordIsIgnored) {
+  testsupport::TempDir dir;
+  testsupport::ChangeDir here(dir.path());
+  road::Seen seen;
+  std::string out;
+  EXPECT_EQ(road::run({"/H"}, seen, out), 0);
+  EXPECT_NE(out.find("Cmd.Line: Ambiguous match: /H has been ignored.\n"), std::string::npos) << out;
+  EXPECT_EQ(seen.batch, 0);
+}
