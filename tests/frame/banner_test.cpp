@@ -15,6 +15,7 @@
 #include "frame/command_line.hpp"
 #include "frame/config.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/run_frame.hpp"
 #include "frame/stores.hpp"
 #include "platform/sysinfo.hpp"
 #include "tests/support/test_support.hpp"
@@ -399,5 +400,138 @@ INSTANTIATE_TEST_SUITE_P(
                     DatutlCase{"LONG", "20110427", "          ", -1, ""},
                     DatutlCase{"SHORT", " 7-apr-2011", "        ", 0, "20110407"},
                     DatutlCase{"WEEKDAY", "20110427", "", -1, ""}));
+
+// ---- whole runs through the road -----------------------------------------------------------------------
+
+void analysis_identity(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
+                       std::span<char> notes, std::span<char> release) {
+  platform::assign_text(name, "TERLAN");
+  platform::assign_text(title, kTitle);
+  platform::assign_text(version, "V6.4-04");
+  platform::blank_text(update);
+  platform::blank_text(notes);
+  platform::assign_text(release, "27-APR-2011");
+}
+
+// A run of the road with a body that only starts and winds up, in a fresh working directory whose
+// config home is a test folder.
+class RoadRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(tmp.file("xdg"));
+    std::filesystem::create_directories(tmp.file("work"));
+    set_env("XDG_CONFIG_HOME", tmp.file("xdg"));
+    set_env("HOME", tmp.file("home"));
+    set_env("BELSKARN_HOME", "");
+    set_env("QUARO_HOME", "");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  void set_env(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value.empty()) {
+      ::unsetenv(name.c_str());
+    } else {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  int run(std::vector<std::string> args) {
+    testsupport::ChangeDir cd(tmp.file("work"));
+    args.insert(args.begin(), "TERLAN");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    memsiz = -1;
+    testing::internal::CaptureStdout();
+    const int rc = frame::run_program(static_cast<int>(argv.size()), argv.data(), "TERLAN", analysis_identity,
+                                      [this](FrameContext& fc) {
+                                        std::array<char, 10> name{};
+                                        std::array<char, 100> title{};
+                                        std::array<char, 10> version{};
+                                        std::array<char, 10> update{};
+                                        std::array<char, 100> notes{};
+                                        std::array<char, 11> release{};
+                                        analysis_identity(name, title, version, update, notes, release);
+                                        std::int32_t flag = 0;
+                                        frame::PRGINI(fc, sv(name), sv(title), sv(version), sv(update), sv(notes),
+                                                      sv(release), "     ", flag);
+                                        memsiz = frame::MEMSIZ(fc, "");
+                                        frame::PRGEND(fc, sv(name));
+                                      });
+    testing::internal::GetCapturedStdout();
+    return rc;
+  }
+  std::vector<std::string> log() const { return testsupport::read_lines(tmp.file("work/TERLAN.MLG")); }
+  void install_into(const std::string& ini_dir) {
+    std::filesystem::create_directories(tmp.file("inst/etc"));
+    testsupport::write_file(tmp.file("inst/etc/lconfig.cfg"),
+                            "  INSTALLATION ACME\n  LETTER-CASE UPPER\n  MSIZE-TERLAN 4000000\n  CONFIG-OPTIONS  PRINT\n");
+    testsupport::write_file(ini_dir + "/belskarn.ini", "[General]\nBELSKARN_HOME=" + tmp.file("inst") + "\n");
+  }
+  static bool holds(const std::vector<std::string>& lines, const std::regex& re) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
+  }
+
+  testsupport::TempDir tmp;
+  std::int64_t memsiz = -1;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(RoadRun, DefaultRunWritesTheNarrowBanner) {
+  ASSERT_EQ(run({}), 0);
+  const auto lines = log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].substr(0, 1), "1");
+  for (const auto& l : lines) EXPECT_LE(l.size(), 79u) << l;
+  EXPECT_TRUE(holds(lines, std::regex("Program id   : V6\\.4-04")));
+  EXPECT_TRUE(holds(lines, std::regex("Release date : 27-APR-2011")));
+  EXPECT_TRUE(holds(lines, std::regex("Access time  : [0-3][0-9]-[A-Z]{3}-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")));
+  EXPECT_TRUE(holds(lines, std::regex("CPU id           : [0-9]{10}$")));
+  EXPECT_TRUE(holds(lines, std::regex("Installation     : , " + platform::real_system().host_name())));
+  EXPECT_EQ(memsiz, 0);
+}
+
+TEST_F(RoadRun, BatchRunWritesTheWideBanner) {
+  ASSERT_EQ(run({"/RUN-MODE=BATCH"}), 0);
+  const auto lines = log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "1");
+  std::size_t longest = 0;
+  for (const auto& l : lines) longest = std::max(longest, l.size());
+  EXPECT_LE(longest, 131u);
+  EXPECT_GT(longest, 79u);
+}
+
+TEST_F(RoadRun, TestInstallationGivesCapitalsListingAndMemorySize) {
+  install_into(tmp.file("xdg"));
+  ASSERT_EQ(run({}), 0);
+  const auto lines = log();
+  std::string host = platform::real_system().host_name();
+  for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(holds(lines, std::regex("INSTALLATION     : ACME " + host)));
+  EXPECT_FALSE(holds(lines, std::regex("[a-z]")));
+  const std::string dbg = testsupport::read_file(tmp.file("work/config.dbg"));
+  EXPECT_NE(dbg.find(" No of lines      :          4"), std::string::npos);
+  EXPECT_EQ(memsiz, 4000000);
+}
+
+TEST_F(RoadRun, AnIniFileInTheWorkingDirectoryChangesNothing) {
+  install_into(tmp.file("work"));
+  ASSERT_EQ(run({}), 0);
+  const auto lines = log();
+  EXPECT_TRUE(holds(lines, std::regex("Installation     : , ")));
+  EXPECT_TRUE(holds(lines, std::regex("[a-z]")));
+  EXPECT_FALSE(testsupport::file_exists(tmp.file("work/config.dbg")));
+  EXPECT_EQ(memsiz, 0);
+}
 
 }  // namespace
