@@ -506,9 +506,7 @@ void ReadArgFile(FrameContext& fc, std::string_view program_name) {
     const std::int32_t problems = ParseWords(fc, words);
     if (problems > 0 && cl.report_level > 0) write_standard_output("Cannot interpret: " + std::string(rest) + "\n");
   }
-  std::int32_t iostat = 0;
-  iostat = fc.io.close(unit);
-  (void)iostat;
+  fc.io.close(unit);
   cl.override_flag = 1;
 }
 
