@@ -447,23 +447,19 @@ void fixed_digits(double x, int D, FixedDigits& fd) {
     fd.point = ip;
     return;
   }
-  // Rounding left of the point: from the exact integer part and the first dropped digit.
-  std::uint64_t m = 0;
-  int q = 0;
-  if (x > 0) odd_form(x, m, q);
-  const int exact_decimals = (x > 0 && q < 0) ? -q : 0;
+  // Rounding left of the point: the first dropped digit lies in the integer part, so the exact integer
+  // part (truncated, never rounded) decides: '5' and beyond is at least half.
   const int p = -D;
   char* s = b + 1 + p;  // room for leading zeros and a carry
-  auto r = std::to_chars(s, b + kDigitBuf, x, std::chars_format::fixed, exact_decimals);
-  char* dotp = static_cast<char*>(std::memchr(s, '.', static_cast<std::size_t>(r.ptr - s)));
-  int ip = static_cast<int>((dotp != nullptr ? dotp : r.ptr) - s);
+  const auto r = std::to_chars(s, b + kDigitBuf, std::trunc(x), std::chars_format::fixed, 0);
+  int ip = static_cast<int>(r.ptr - s);
   // pad to p+1 integer digits so the first dropped digit and one kept digit exist
   while (ip < p + 1) {
     *--s = '0';
     ++ip;
   }
   const int keep = ip - p;
-  const bool up = s[keep] >= '5';  // exact digits: '5' and beyond is at least half
+  const bool up = s[keep] >= '5';
   for (int i = keep; i < ip; ++i) s[i] = '0';
   if (up && increment_digits(s, static_cast<std::size_t>(keep))) {
     *--s = '1';
@@ -868,24 +864,26 @@ std::int32_t run_output(const Layout& layout, std::span<const OutItem> items, Em
 // ---- input ----------------------------------------------------------------------------------------------
 
 // The field with blanks removed (BN) or, after its first character, turned into zeros (BZ); returns the
-// length left (0: a blank field). Columns past the end of the record are not in the field at all.
-std::size_t squeeze(std::string_view field, bool blank_zero, char* out) {
+// length left (0: a blank field), or kTooLong when it does not fit `cap`. Columns past the end of the
+// record are not in the field at all.
+constexpr std::size_t kTooLong = static_cast<std::size_t>(-1);
+std::size_t squeeze(std::string_view field, bool blank_zero, char* out, std::size_t cap) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
     if (c == ' ' || c == '\t') {
-      if (blank_zero && n > 0) out[n++] = '0';
-      continue;
+      if (!blank_zero || n == 0) continue;
     }
-    out[n++] = c;
+    if (n == cap) return kTooLong;
+    out[n++] = (c == ' ' || c == '\t') ? '0' : c;
   }
   return n;
 }
 
 bool read_integer(std::string_view field, bool blank_zero, std::int64_t lo, std::int64_t hi, std::int64_t& v) {
   std::array<char, 128> b;
-  if (field.size() > b.size()) return false;
-  const std::size_t n = squeeze(field, blank_zero, b.data());
+  const std::size_t n = squeeze(field, blank_zero, b.data(), b.size());
+  if (n == kTooLong) return false;
   v = 0;
   if (n == 0) return true;
   std::size_t i = 0;
@@ -910,8 +908,8 @@ bool read_integer(std::string_view field, bool blank_zero, std::int64_t lo, std:
 // A real field: [sign] digits [. digits] [(E|D|e|d) [sign] digits | sign digits]; blank field 0.
 bool read_real(std::string_view field, bool blank_zero, int d, int k, double& v) {
   std::array<char, 256> b;
-  if (field.size() > b.size()) return false;
-  const std::size_t n = squeeze(field, blank_zero, b.data());
+  const std::size_t n = squeeze(field, blank_zero, b.data(), b.size());
+  if (n == kTooLong) return false;
   v = 0;
   if (n == 0) return true;
   std::array<char, 300> num;  // mantissa as given, then "e" and the total exponent

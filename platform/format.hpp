@@ -22,6 +22,7 @@
 // parse, 64 on input conversion, 61 when an item's kind does not fit its descriptor (I with a real, ...).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>

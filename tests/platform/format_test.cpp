@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
     ScaleFactor, FormatOutputTest,
     testing::Values(oc("(1P,E10.3,F6.2)", {R(1.5), R(1.5)}, " 1.500E+00 15.00"),
                     oc("(1P,E10.3,0P,F6.2)", {R(1.5), R(1.5)}, " 1.500E+00  1.50"),
-                    oc("(-2PF8.1)", {R(12345.0)}, "   123.5")));
+                    oc("(-2PF8.1)", {R(12345.0)}, "   123.5"), oc("(-2PF8.1)", {R(4944.9)}, "    49.4"),
+                    oc("(-2PF8.1)", {R(4945.0)}, "    49.5"), oc("(-1PF6.0)", {R(49.5)}, "    5."),
+                    oc("(-1PF6.0)", {R(-44.9)}, "   -4.")));
 
 INSTANTIATE_TEST_SUITE_P(
     TextsAndPositions, FormatOutputTest,
@@ -268,6 +270,9 @@ struct RealInCase {
 
 std::ostream& operator<<(std::ostream& os, const RealInCase& c) { return os << c.layout << " \"" << c.record << "\""; }
 
+// A value followed by more blanks than any number holds.
+const std::string kLongRecord = "2.5" + std::string(297, ' ');
+
 class FormatInputRealTest : public testing::TestWithParam<RealInCase> {};
 
 TEST_P(FormatInputRealTest, ReadsTheValue) {
@@ -288,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RealInCase{"(F10.0)", "+.5E+1", 5.0}, RealInCase{"(G10.0)", "0.1", 0.1},
                     RealInCase{"(2PF10.0)", "150", 1.5}, RealInCase{"(2PF10.0)", "1.5E2", 150.0},
                     RealInCase{"(BZ,F4.1)", "1 2 ", 102.0}, RealInCase{"(F3.0)", "12345", 123.0},
-                    RealInCase{"(2X,F3.0)", "12345", 345.0}, RealInCase{"(F10.0)", "1e-320", 1e-320}));
+                    RealInCase{"(2X,F3.0)", "12345", 345.0}, RealInCase{"(F10.0)", "1e-320", 1e-320},
+                    RealInCase{"(F300.0)", "  2.5", 2.5}, RealInCase{"(F300.0)", kLongRecord, 2.5}));
 
 class FormatInputErrorTest : public testing::TestWithParam<std::string_view> {};
 
