@@ -144,8 +144,8 @@ void start_block(TerlanContext& ctx, std::string_view version) {
            "(//' END OF PROGRAM TERLAN            ',I2.2,'-',A3,'-',I4.4,3X,I2.2,':',I2.2,':',I2.2,9X,"
            "'TIME=',I8)",
            rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
-  io.write(nf16, "(/' TIME USED = ',I15,' SECONDS'/1X)", ctx.clock.elapsed);
-  if (listing) io.write(nf14, "(/' TIME USED = ',I15,' SECONDS'/1X)", ctx.clock.elapsed);
+  io.write(nf16, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
+  if (listing) io.write(nf14, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
   if (rc.IERR != 0) {
     if (listing) io.write(nf14, "(/A)", " ERROR EXIT FROM TERLAN");
   } else {

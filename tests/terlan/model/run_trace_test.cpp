@@ -1,0 +1,268 @@
+#include "terlan/model/run_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/program_end.hpp"
+#include "terlan/model/run_control.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+
+namespace {
+
+using terlantest::TerlanRun;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A progress line as the message log shows it: the text, "TIME=" in columns 65-69, seconds in 70-77.
+std::string timed(std::string text, long seconds) {
+  text.resize(64, ' ');
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "TIME=%8ld", seconds);
+  return text + tail;
+}
+
+struct ProgressCase {
+  std::int32_t code, i1, i2;
+  std::vector<std::string> lines;  // the lines the call appends to the message log
+};
+
+class RUNTRCProgress : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(RUNTRCProgress, WritesLineWithElapsedTime) {
+  const ProgressCase& c = GetParam();
+  TerlanRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.INCRD = 3;
+  rc.IPRT2 = 1;
+  rc.NPTRC = 2;
+  rc.QTOT = 0.5;
+  rc.MAXIT = 30;
+  rc.IPRT3 = 4;
+  rc.CONV = 0.001;
+  for (int j = 6; j <= 11; ++j) rc.MISC(j) = j;
+  terlan::RUNTRC(run.ctx, 16, 0, 0);  // first call: the clock starts
+  const std::size_t before = run.mlg_lines().size();
+  run.clock.mono += 20.4;
+  terlan::RUNTRC(run.ctx, c.code, c.i1, c.i2);
+  const auto lines = run.mlg_lines();
+  const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+  EXPECT_EQ(added, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RUNTRCProgress,
+    testing::Values(
+        ProgressCase{2, 0, 0, {"", timed(" SOIL AND PILE CROSS SECTION DATA HAVE BEEN READ", 20)}},
+        ProgressCase{3, 0, 0, {timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", 20)}},
+        ProgressCase{4, 0, 0, {timed(" MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED", 20)}},
+        ProgressCase{6, 0, 0, {"", timed(" PROGRAM INITIATION IS COMPLETE", 20)}},
+        ProgressCase{7, 3, 0,
+                     {"", timed(" LOAD INCREMENT =   3  START", 20), "", "",
+                      " NINC  =  3   IPRT2 =     1   NPTRC =     2     QTOT  =  0.50000",
+                      " MAXIT = 30   IPRT3 =     4   CONV  =  0.00100",
+                      " MISC(6-11) =     6       7       8       9      10      11", "", ""}},
+        ProgressCase{8, 0, 5, {timed("      ITERATION =   5  START", 20)}},
+        ProgressCase{9, 0, 5, {timed("      ITERATION =   5  HEAD STIFFNESSES COMPUTED", 20)}},
+        ProgressCase{10, 0, 5, {timed("      ITERATION =   5  INTERFACE EQUATIONS SOLVED", 20)}},
+        ProgressCase{11, 7, 5, {timed("      ITERATION =   5  NEW DISPL COMPUTED          ICONV=   7", 20)}},
+        ProgressCase{12, 3, 12, {" LOAD INCREMENT =   3  SOLUTION OBTAINED AFTER  12 ITERATIONS   TIME=      20"}},
+        ProgressCase{13, 3, 0, {timed(" LOAD INCREMENT =   3  RESULTING VALUES UPDATED", 20)}},
+        ProgressCase{14, 0, 0, {timed(" RE-START VALUES READ FROM FILE                   NF17= 17", 20)}},
+        ProgressCase{15, 0, 0, {timed(" RE-START VALUES STORED ON FILE                   NF17= 17", 20)}},
+        ProgressCase{16, -4, 123456, {"        16        -4    123456"}},
+        ProgressCase{99, 12, 3, {" TRACE MSG  LOC= 12  NP=  3"}}));
+
+TEST(RUNTRC, ClockValuesKeptInRunArea) {
+  TerlanRun run;
+  terlan::RUNTRC(run.ctx, 16, 0, 0);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  EXPECT_EQ(rc.IYEAR, 2026);
+  EXPECT_EQ(rc.IMONTH, 3);
+  EXPECT_EQ(rc.IDAY, 14);
+  EXPECT_EQ(rc.IHOUR, 9);
+  EXPECT_EQ(rc.IMIN, 26);
+  EXPECT_EQ(rc.ISEC, 53);
+  EXPECT_EQ(rc.MONTH, "MAR");
+}
+
+// Elapsed time counts whole seconds on the monotonic clock from the first call: a run across midnight
+// and a run started at 00:00:00 both show the seconds they took.
+TEST(RUNTRC, ElapsedAcrossMidnightAndFromMidnight) {
+  {
+    TerlanRun run;
+    run.clock.now = {2026, 3, 14, 23, 59, 50};
+    terlan::RUNTRC(run.ctx, 16, 0, 0);
+    run.clock.now = {2026, 3, 15, 0, 0, 10};
+    run.clock.mono += 20.0;
+    terlan::RUNTRC(run.ctx, 3, 0, 0);
+    EXPECT_EQ(run.ctx.clock.elapsed, 20);
+    EXPECT_TRUE(contains(run.mlg(), timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", 20)));
+  }
+  {
+    TerlanRun run;
+    run.clock.now = {2026, 3, 14, 0, 0, 0};
+    terlan::RUNTRC(run.ctx, 16, 0, 0);
+    run.clock.now = {2026, 3, 14, 0, 0, 5};
+    run.clock.mono += 5.0;
+    terlan::RUNTRC(run.ctx, 16, 0, 0);
+    EXPECT_EQ(run.ctx.clock.elapsed, 5);
+  }
+}
+
+TEST(RUNTRC, StartBlock) {
+  TerlanRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.RELDAT = "27-APR-2011";
+  rc.TITLE = "A TITLE";
+  rc.NPH = 2;
+  rc.ISTART = 1;
+  rc.COS(1, 1) = 1.0;
+  rc.COS(2, 2) = -1.0;
+  rc.COS(3, 3) = -1.0;
+  rc.DELTAX = 1234.5;
+  terlan::RUNTRC(run.ctx, 1, 0, 0, "V6.4-04   ");
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n\n PROGRAM VERSION :     V6.4-04     27-APR-2011\n\n"
+                            " START OF PROGRAM TERLAN           14-MAR-2026   09:26:53        TIME=       0\n"))
+      << mlg;
+  EXPECT_TRUE(contains(mlg, "\n A TITLE"));
+  EXPECT_TRUE(contains(mlg, " NLPH =  0    NSDSP =  0    ISTART = 01    INTER =  0    JECHO =     0\n"));
+  EXPECT_TRUE(contains(mlg, " DELTAX = 1.235E+03    DELTAY = 0.000E+00"));
+  EXPECT_TRUE(contains(mlg, " COS11-31     COS12-32     COS13-33\n  1.00000      0.00000      0.00000\n"
+                            "  0.00000     -1.00000      0.00000\n  0.00000      0.00000     -1.00000\n"));
+  const std::string lis = run.lis();
+  EXPECT_TRUE(contains(lis, " EXECUTION OF THIS RUN STARTED :  14-MAR-2026  AT   09:26:53 HOURS\n")) << lis;
+  EXPECT_EQ(rc.NPAGE, 1);
+}
+
+TEST(PAGEHD, BannerOnFirstPageOnly) {
+  TerlanRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.RELDAT = "27-APR-2011";
+  rc.TITLE = "PAGE TITLE";
+  terlan::RUNTRC(run.ctx, 16, 0, 0);
+  terlan::PAGEHD(run.ctx);
+  terlan::PAGEHD(run.ctx);
+  const auto lines = run.lis_lines();
+  const std::string lis = run.lis();
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "1");
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(lines[static_cast<std::size_t>(k)], "") << k;
+  EXPECT_EQ(lines[11], "         " + std::string(59, '*'));
+  EXPECT_EQ(lis.find("I    PROGRAM TERLAN    STRUCTURE/PILE/SOIL INTERACTION    I"),
+            lis.rfind("I    PROGRAM TERLAN    STRUCTURE/PILE/SOIL INTERACTION    I"));
+  EXPECT_TRUE(contains(lis, "\n         I       VERSION : 27-APR-2011     DOUBLE PRECISION        I\n"));
+  const std::string head = "1\n TERLAN Output   Program Version = 27-APR-2011    Time = 14-MAR-2026  09:26:53\n\n PAGE TITLE";
+  EXPECT_TRUE(contains(lis, head + std::string(70, ' ') + std::string(16, ' ') + "PAGE:   1\n")) << lis;
+  EXPECT_TRUE(contains(lis, head + std::string(70, ' ') + std::string(16, ' ') + "PAGE:   2\n"));
+  EXPECT_EQ(rc.NPAGE, 2);
+}
+
+TEST(PRTPAR, ParameterTextsAndUnitTable) {
+  TerlanRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.NPH = 7;
+  rc.JACK = 1;
+  rc.ISTART = 12;
+  rc.INTER = -2;
+  rc.ISECM = 1;
+  rc.SCOUR = -25.5;
+  terlan::PRTPAR(run.ctx);
+  const std::string lis = run.lis();
+  EXPECT_TRUE(contains(lis, "\n\n NUMBER OF PILE HEADS                  7\n")) << lis;
+  EXPECT_TRUE(contains(lis, " JACKET CODE                           1  INCLUDE JACKET\n"));
+  EXPECT_TRUE(contains(lis, " RE-START CODE                        12  READ AND WRITE\n"));
+  EXPECT_TRUE(contains(lis, " SECOND ORDER MOMENTS CODE             1  INCLUDE\n"));
+  EXPECT_TRUE(contains(lis, "\n" + std::string(60, ' ') + "RE-START VALUES ARE INCR AND RESL\n"));
+  EXPECT_TRUE(contains(lis, " MINDLIN INTERACTION CODE             -2  FULL INTERACTION\n"));
+  EXPECT_TRUE(contains(lis, " NF7  =  7  PILE DATA INPUT             NF13 = 13  PILE DATA STORAGE 2\n"));
+  EXPECT_TRUE(contains(lis, " NF26 = 26  INPUT FILE WITHOUT CMNTS    NF27 = 27  FELDOK/PLIDKIT MAINT. FILE\n"));
+  EXPECT_TRUE(contains(lis, " IFUNIT(1) = 28  MATRIX INTERFACE FILE  IFUNIT(2) = 29  PILE INPUT INTERFACE FILE\n"));
+  EXPECT_TRUE(contains(lis, "\n SCOUR LEVEL                     -25.500\n"));
+  EXPECT_EQ(rc.NPAGE, 1);
+}
+
+TEST(PRTPAR, RestartTexts) {
+  for (const auto& [istart, text, extra] :
+       std::vector<std::tuple<int, std::string, std::string>>{{0, "NO RESTART", ""},
+                                                              {1, "READ ONLY", "RE-START VALUES ARE INCREMENTAL ONLY"},
+                                                              {2, "READ ONLY", "RE-START VALUES ARE INCR AND RESL"},
+                                                              {10, "WRITE ONLY", ""},
+                                                              {11, "READ AND WRITE", "RE-START VALUES ARE INCREMENTAL ONLY"}}) {
+    TerlanRun run;
+    run.ctx.rc().ISTART = istart;
+    terlan::PRTPAR(run.ctx);
+    const std::string lis = run.lis();
+    char want[80];
+    std::snprintf(want, sizeof want, " RE-START CODE%26d  %s\n", istart, text.c_str());
+    EXPECT_TRUE(contains(lis, want)) << istart;
+    EXPECT_EQ(contains(lis, "RE-START VALUES ARE"), !extra.empty()) << istart;
+    if (!extra.empty()) EXPECT_TRUE(contains(lis, extra)) << istart;
+  }
+}
+
+// The exit code of the process is IERR, kept to 8 bits so that no failure reaches the shell as 0.
+TEST(RUNTRC, EndOfRunExitStatus) {
+  for (const auto& [ierr, status] : std::vector<std::pair<int, int>>{{0, 0}, {29, 29}, {-1, 255}, {256, 1}, {-256, 1}}) {
+    TerlanRun run;
+    run.ctx.rc().IERR = ierr;
+    const std::int32_t code = run.ends_with([&] { terlan::RUNTRC(run.ctx, -1, 0, 0); });
+    EXPECT_EQ(code, ierr);
+    EXPECT_EQ(platform::exit_status(code), status) << ierr;
+  }
+}
+
+TEST(RUNTRC, EndOfRunTextsFollowIerr) {
+  {
+    TerlanRun run;
+    run.ctx.rc().NFOLD = 12;
+    run.clock.mono += 0.0;
+    const std::int32_t code = run.ends_with([&] { terlan::RUNTRC(run.ctx, 5, 0, 0); });
+    EXPECT_EQ(code, 0);
+    const std::string lis = run.lis();
+    EXPECT_TRUE(contains(lis, "\n\n EXECUTION OF THIS RUN TERMINATED :  14-MAR-2026  AT   09:26:53 HOURS\n\n"
+                              " LAST PILE SOLUTION ON FILE :   12\n\n TIME USED =               0 SECONDS\n \n\n"
+                              " NORMAL EXIT FROM TERLAN\n"))
+        << lis;
+    const std::string mlg = run.mlg();
+    EXPECT_TRUE(contains(mlg, " END OF PROGRAM TERLAN            14-MAR-2026   09:26:53         TIME=       0\n"));
+    EXPECT_TRUE(contains(mlg, "\n NORMAL EXIT FROM TERLAN\n"));
+  }
+  {
+    // IERR left non-zero by a routine that went on: the error text in the listing only.
+    TerlanRun run;
+    run.ctx.rc().IERR = 3;
+    const std::int32_t code = run.ends_with([&] { terlan::RUNTRC(run.ctx, -1, 0, 0); });
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(contains(run.lis(), "\n\n ERROR EXIT FROM TERLAN\n"));
+    EXPECT_FALSE(contains(run.mlg(), "EXIT FROM TERLAN"));
+    EXPECT_FALSE(contains(run.lis(), "NORMAL EXIT"));
+  }
+}
+
+// Without the listing the end of the run writes only the message log.
+TEST(RUNTRC, EndOfRunWithoutListing) {
+  TerlanRun run(false);
+  run.ctx.rc().IERR = 29;
+  EXPECT_EQ(run.ends_with([&] { terlan::RUNTRC(run.ctx, -2, 0, 0); }), 29);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("TERLAN.LIS")));
+  EXPECT_TRUE(contains(run.mlg(), " TIME USED ="));
+}
+
+// An error end whose status is 0 still ends as an error, with exit code 1.
+TEST(ErrorEnd, StatusZeroEndsAsError) {
+  TerlanRun run;
+  const std::int32_t code = run.ends_with([&] { terlan::error_end(run.ctx, 0, terlan::kRunCodeStop); });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(platform::exit_status(code), 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_FALSE(contains(run.lis(), "NORMAL EXIT"));
+  EXPECT_FALSE(contains(run.mlg(), "NORMAL EXIT"));
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+}  // namespace
