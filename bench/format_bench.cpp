@@ -6,7 +6,8 @@
 // the run's layout cache, and BM_ToCharsBaseline converts the same seven values with std::to_chars (no
 // fields, no rounding rule, no layout) into a buffer. After the table the program prints
 // "ratio engine/to_chars" for both engine variants: the time of one engine row divided by the time of the
-// baseline. Measured on the development machine (-O2): about 2.6 (row) and 2.4 (internal write).
+// baseline. Measured on the (shared, noisy) development machine at -O2: 2.1 to 2.4 for both variants
+// (about 350-470 ns per row against 160-170 ns for the seven bare conversions).
 #include <benchmark/benchmark.h>
 
 #include <array>
