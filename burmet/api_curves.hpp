@@ -1,10 +1,10 @@
-// API, ISO and modified soft-clay p-y curves of the soil-curve generator, with their shared routines.
-// API84 (code 284), API87 (287), ISO04 (404) and MODMAT (570) share one frame: a layer at or above the
-// local scour bottom gets the three-point zero curve; clay takes the soft-clay points on APILAT's
-// resistance or, when stiff, the curve of PYRCK (kilonewtons and metres); sand the tanh or parabola curve.
-// INTPOL interpolates linearly in a table of increasing or decreasing abscissas.
-// Failure: the methods write their message on the message unit and set IERR = 1; APILAT, INTPOL and PYRCK
-// return their codes (PYRCK: INTPOL's code plus 10 or plus 20).
+// p-y curves by the offshore design rules: API84 (code 284), API87 (287), ISO04 (404) and MODMAT (570),
+// with their shared routines APILAT (ultimate lateral resistance), INTPOL (table interpolation, also used by
+// the axial curves and the soil data file writer) and PYRCK (stiff clay below the water table, in
+// kilonewtons and metres).
+// Every method writes only the curve of (NL, ND) in CRVTAB, n points from slot 12 outwards mirrored into the
+// negative branch (NPY = 2n - 1). The clay list CLYLST is left as it was after a successful call.
+// Failure: the method writes its message on NFMSG (ISO04 under the name SR/API87) and sets IERR = 1.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +19,19 @@ void API87(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND);
 void ISO04(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND);
 void MODMAT(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND);
 
-// PHI in degrees; PU per unit of projected pile area; IERR 0 good, else the highest code of the checks.
+// PHI in degrees; PU per unit of projected pile area; IERR 0 good, 1..7 the highest check that applies.
 void APILAT(std::int32_t IYEAR, double C, double J, double PHI, double X, double SIGV, double GAMP, double D,
             std::int32_t ICYC, double& PU, std::int32_t& IERR);
-// IDIR 1 increasing, -1 decreasing abscissas; X and Y hold at least N values (N >= 1).
+
+// N points (X, Y), IDIR 1 increasing / -1 decreasing abscissas; YV at XV, ends clamped.
+// IERR 0 good; 1 bad IDIR, 2 / 3 abscissas not increasing / decreasing, 4 more than 400 points
+// (YV = 1.0e10 for every error).
+inline constexpr std::int32_t kIntpolMaxPoints = 400;
 void INTPOL(std::int32_t N, std::int32_t IDIR, std::span<const double> X, std::span<const double> Y, double XV,
             double& YV, std::int32_t& IERR);
-// Stiff clay below the water table in kilonewtons and metres; ITRACE is accepted and writes nothing.
-// P: force per unit length, Y: displacement, point 1 the origin.
+
+// Stiff clay curve: 11 points of force per unit length P and displacement Y, point 1 the origin.
+// IERR 0 good; INTPOL's code plus 10 (strength sampling) or plus 20 (factor tables).
 void PYRCK(std::int32_t NZ, std::span<const double> ZL, std::span<const double> SUL, double GAM, double B,
            std::int32_t ICYC, double ZZ, double ZSCR, std::int32_t ITRACE, std::span<double, 11> P,
            std::span<double, 11> Y, std::int32_t& IERR);

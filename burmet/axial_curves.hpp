@@ -1,10 +1,9 @@
-// t-z and q-z curves of the soil-curve generator.
-// TZMAN / QZMAN place a manual curve around the origin slot 12 (code 0); TZAUTO / QZAUTO the linear and
-// automatic curves (100..103); TZMISC Kraft's curve (200) and the 1993 API curves (293); QZMISC the
-// elastic-plastic curve (200) and the 1993 API curve (293). The depth-table values are taken at ZLAY.
-// Axial curves carry a compression branch (slots above 12) and a tension branch (below 12).
-// Failure: each method writes its message on the message unit and sets IERR = 1; nothing of the curve is
-// stored when a manual curve does not fit the 23 slots.
+// t-z and q-z curves: manual (code 0), linear and automatic (100..103), Kraft's t-z curve and the
+// elastic-plastic q-z curve (200), the 1993 API curves (293).
+// Every method writes only the curve of (NL, ND) in CRVTAB: an odd count centred on the origin slot 12,
+// compression (positive) above it and tension (negative) below it, in increasing displacement.
+// Failure: the method writes its message on NFMSG and sets IERR = 1, storing nothing of a refused manual
+// curve.
 #pragma once
 
 #include <cstdint>

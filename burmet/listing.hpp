@@ -1,6 +1,7 @@
-// Listing of the soil-curve generator: the summary of layer data, and with JPRINT 2 one page per diameter
-// and layer with all 23 slots of the three curves, and the given soil displacements.
-// PRINT writes on NFLIS only and leaves IERR unchanged; IDT receives the date and time of each page header.
+// Listing BURMET.LIS of the soil-curve generator.
+// PRINT writes the summary of the layer data and, with JPRINT 2, one page per diameter and layer with the
+// complete curves and the table of the given soil displacements, each page under the page header.
+// Failure: none; IERR is left as it was.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,15 @@ namespace burmet {
 
 struct BurmetContext;
 
-// Method name (6 characters) of index 1..16; the index of a code by curve kind (1 p-y, 2 t-z, 3 q-z).
+// The 16 method names and the index of a method code for each curve kind.
+inline constexpr std::int32_t kMethodNames = 16;
+enum class CurveKind { PY, TZ, QZ };
+std::int32_t method_name_index(CurveKind kind, std::int32_t code);
 std::string_view method_name(std::int32_t index);
-std::int32_t method_index(std::int32_t kind, std::int32_t code);
 
-void PRINT(BurmetContext& ctx, std::string_view release, std::string_view version, std::span<std::int32_t, 6> IDT);
+// release date (11), version (10, not used), the start date/time record (PRINT takes its own copy, which it
+// fills with the current date and time before each page header).
+void PRINT(BurmetContext& ctx, std::string_view release, std::string_view version,
+           std::span<const std::int32_t, 6> idt);
 
 }  // namespace burmet

@@ -1,8 +1,9 @@
 // Curve modification of the soil-curve generator.
-// MODIFY removes the resistance of soil taken away by local scour, applies the P-Y, T-Z and Q-Z
-// modification values (scaling, gap, cap, end points), extends every curve to all 23 slots and checks that
-// the displacements of every curve increase. Diameters outer, layers inner.
-// Failure: writes its message on the message unit, sets IERR = 1 and returns at once.
+// MODIFY removes the resistance above the local scour bottom, applies the p-y, t-z and q-z modification
+// values of every layer and diameter (diameters outer, layers inner), extends every curve to all 23 slots
+// in steps of 1.0 and checks that the displacements increase.
+// Invariant afterwards: every count of CRVTAB is 23 (for the curves processed).
+// Failure: writes its message on NFMSG, sets IERR = 1 and returns at once.
 #pragma once
 
 namespace burmet {

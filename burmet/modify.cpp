@@ -1,0 +1,5 @@
+#include "burmet/modify.hpp"
+#include "burmet/solctl.hpp"
+namespace burmet {
+void MODIFY(BurmetContext&) {}
+}  // namespace burmet
