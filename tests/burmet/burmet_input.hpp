@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "burmet/control.hpp"
+#include "burmet/input_reader.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "tests/support/test_support.hpp"
@@ -142,5 +143,23 @@ struct ReaderRun {
     return testsupport::read_lines(dir.file("MESSAGES.LOG"));
   }
 };
+
+// Reads `in` with READGE and checks the outcome: accepted when `message` is empty; otherwise the message
+// line (preceded by an empty line), the report's cause 4 and its bottom line, the line tagged `bottom`.
+inline void READGE_for_test(burmet::BurmetContext& ctx) { burmet::READGE(ctx); }
+inline void expect_rule(const InputBuilder& in, std::string_view message, int bottom) {
+  ReaderRun run(in.text());
+  READGE_for_test(*run.ctx);
+  const std::string log = run.log();
+  if (message.empty()) {
+    EXPECT_EQ(run.s().IERR, 0) << log;
+    return;
+  }
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(log.find("\n" + std::string(message) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Non-accepted value(s) exist in the input :"), std::string::npos) << log;
+  const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.line_of(bottom)));
+  EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
+}
 
 }  // namespace burmet_test
