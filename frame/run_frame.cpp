@@ -157,6 +157,7 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
     fc->run.command_text.clear();
     PGEXIT(*fc, exit_code);
   } catch (const platform::ProgramEnd& end) {
+    // The shell keeps 8 bits of the 32-bit code: a non-zero code whose low 8 bits are 0 exits with 1.
     return platform::exit_status(end.code());
   }
 }
