@@ -100,8 +100,8 @@ TEST(LOADS, WritesLabelCountAndScaledPileLoadsPerVector) {
   EXPECT_EQ(pile_load(rec[10]).pile, 2);
   EXPECT_DOUBLE_EQ(pile_load(rec[10]).values[2], -7000.0);
   const std::string m = lr.run.messages();
-  EXPECT_NE(m.find(" VECTOR  1 LABEL : VECTOR ONE\n"), std::string::npos) << m;
-  EXPECT_NE(m.find(" VECTOR  3 LABEL : VECTOR THREE\n"), std::string::npos);
+  EXPECT_NE(m.find(" VECTOR  1 LABEL : VECTOR ONE" + std::string(50, ' ') + "\n"), std::string::npos) << m;
+  EXPECT_NE(m.find(" VECTOR  3 LABEL : VECTOR THREE "), std::string::npos);
   EXPECT_EQ(lr.run.pc().LABEL, "VECTOR THREE");
   EXPECT_EQ(lr.run.pc().LINCNT, 18);
 }
