@@ -151,6 +151,27 @@ bool restart_store_allowed(TerlanContext& ctx) {
   return false;
 }
 
+void open_restart_unit(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  frame::FrameContext& fc = ctx.fc;
+  const NFTAB& nf = rc.nftab;
+  const std::int32_t tens = rc.ISTART / 10;
+  const std::int32_t units = rc.ISTART % 10;
+  if (tens >= 1 || units > 0) {
+    const bool old = units > 0;
+    frame::OPNSEQ(fc, nf.NF17, "", "RESTART", ".17", old ? "OLD" : "NEW", "UNFORMATTED", rc.IERR);
+    if (rc.IERR == 0) {
+      ctx.nf17_open = true;
+      ctx.nf17_read_only = old && tens == 0;
+    } else {
+      fc.io.write(nf.NF16,
+                  "(/' **** SR/TERLA1 : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
+                  "IERR=',I5)",
+                  rc.IERR);
+    }
+  }
+}
+
 void TERLA1(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   frame::FrameContext& fc = ctx.fc;
@@ -177,8 +198,6 @@ void TERLA1(TerlanContext& ctx) {
   std::int32_t status = 0;
   frame::CLOSEQ(fc, nf.NF5, status);
 
-  const std::int32_t tens = rc.ISTART / 10;
-  const std::int32_t units = rc.ISTART % 10;
   RUNTRC(ctx, 1, rc.KZERO, rc.KZERO, ctx.version.view());
 
   if (rc.LOAPIL == 1) {
@@ -200,19 +219,7 @@ void TERLA1(TerlanContext& ctx) {
                 rc.IERR);
   }
 
-  if (tens >= 1 || units > 0) {
-    const bool old = units > 0;
-    frame::OPNSEQ(fc, nf.NF17, "", "RESTART", ".17", old ? "OLD" : "NEW", "UNFORMATTED", rc.IERR);
-    if (rc.IERR == 0) {
-      ctx.nf17_open = true;
-      ctx.nf17_read_only = old && tens == 0;
-    } else {
-      fc.io.write(nf.NF16,
-                  "(/' **** SR/TERLA1 : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
-                  "IERR=',I5)",
-                  rc.IERR);
-    }
-  }
+  open_restart_unit(ctx);
 
   rc.LMFILE = rc.JACK != 0;
   rc.LTFILE = false;

@@ -27,6 +27,11 @@ void TERLA1(TerlanContext& ctx);
 // Our own helper for TERLA1 (and tests): the constants, the unit table NFTAB and the dimension limits.
 void set_run_constants(TerlanContext& ctx);
 
+// Our own helper for TERLA1 (and tests): RESTART.17 on NF17, "NEW" when the tens digit of ISTART is set and
+// the units digit 0, "OLD" when the units digit is set, not opened for ISTART 0; a failure is reported and
+// the run goes on.
+void open_restart_unit(TerlanContext& ctx);
+
 // The application body: blanks the head texts of RUNCOM, runs PROGID, PRGINI, TERLA1 and, should TERLA1
 // return, MACL02(0) and PRGEND.
 void AppMain(frame::FrameContext& fc);
