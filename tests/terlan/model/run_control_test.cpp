@@ -51,7 +51,7 @@ struct ProgramRun {
 // Beyond the shared filter: the user's name in the banner and the whole seconds of the time used, which a
 // loaded machine may push past 0.
 std::string run_independent(const std::string& text) {
-  static const std::regex user(R"((User id +: )\S+)");
+  static const std::regex user(R"((User id +: )\S+ *)");
   static const std::regex used(R"(TIME USED = +\d+ SECONDS)");
   return std::regex_replace(std::regex_replace(text, user, "$1<user> "), used, "TIME USED = <s> SECONDS");
 }
