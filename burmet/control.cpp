@@ -7,6 +7,7 @@
 #include "burmet/common/runtim.hpp"
 #include "burmet/input_reader.hpp"
 #include "burmet/layer_build.hpp"
+#include "burmet/soil_file.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
@@ -215,6 +216,14 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
   }
   ctx.dispatch.SAVE(ctx);
   if (s.IERR != 0) return false;
+  // The soil data file is closed here, so that a failure to store its last records is an error exit and
+  // not a file that merely looks complete.
+  std::int32_t close_status = 0;
+  frame::CLOSEQ(fc, s.NFSOIL, close_status);
+  if (close_status != 0) {
+    save_write_error(ctx, s.NFSOIL);
+    return false;
+  }
   msg(ctx, "(' +++++ TERLAN INPUT FILE SOIL.10 HAS BEEN GENERATED'/)");
   return true;
 }
