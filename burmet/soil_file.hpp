@@ -14,7 +14,8 @@ struct BurmetContext;
 
 void SAVE(BurmetContext& ctx);
 
-// The message of a failed write or close of the soil data file (one form, used by SAVE and CONTRL).
+// The message of a failed write or close of the soil data file (one form, used by SAVE and CONTRL):
+// writes it and sets IERR = 1.
 void save_write_error(BurmetContext& ctx, std::int32_t unit);
 
 }  // namespace burmet
