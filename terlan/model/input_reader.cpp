@@ -41,7 +41,7 @@ class InputPass {
   // " **** SR/READSP : " + text and the integers (I5 each), after an empty line, on NF16.
   void message(std::string_view text, std::initializer_list<std::int32_t> ints = {}) {
     const std::vector<std::int32_t> v(ints);
-    fc_.io.write(rc_.nftab.NF16, "(/' **** SR/READSP : ',A,20I5)", text, v);
+    fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "A,20I5"), text, v);
   }
 
   // The end of the reading after an error: the last lines read, IERR := 1.
@@ -113,7 +113,7 @@ class InputPass {
     if (!text(location, line)) return false;
     if (!line.is_blank()) {
       const std::string quoted = "\"" + std::string(name) + "\"";
-      fc_.io.write(rc_.nftab.NF16, "(/' **** SR/READSP : NO BLANK LINE AT START OF ',A/1X,A)", quoted,
+      fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "'NO BLANK LINE AT START OF ',A/1X,A"), quoted,
                    line.trimmed());
       return fail(kCauseValue);
     }
@@ -134,7 +134,7 @@ class InputPass {
                                            static_cast<std::size_t>(last - first + 1)));
     }
     if (out.size() > limit) {
-      fc_.io.write(rc_.nftab.NF16, "(/' **** SR/READSP : TEXT TOO LONG AT LOCATION =',I5/'  LENGTH,MAX=',2I5)",
+      fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "'TEXT TOO LONG AT LOCATION =',I5/'  LENGTH,MAX=',2I5"),
                    location, static_cast<std::int32_t>(out.size()), static_cast<std::int32_t>(limit));
       return fail(kCauseValue);
     }
@@ -144,7 +144,7 @@ class InputPass {
   // " WARNING FROM SR/READSP :  " + text and the integers (I5 each), after an empty line, on NF16.
   void warning(std::string_view text, std::initializer_list<std::int32_t> ints) {
     const std::vector<std::int32_t> v(ints);
-    fc_.io.write(rc_.nftab.NF16, "(/' WARNING FROM SR/READSP :  ',A,20I5)", text, v);
+    fc_.io.write(rc_.nftab.NF16, warning_layout("READSP", "' ',A,20I5"), text, v);
   }
 
   void note(std::string_view layout, std::string_view text) { fc_.io.write(rc_.nftab.NF16, layout, text); }
@@ -195,12 +195,12 @@ bool read_control(InputPass& in, RUNCOM& rc) {
   if (jack == 10 || jack == 11) {
     rc.LNEWSH = true;
     rc.JACK = jack - 10;
-    in.note("(/' **** SR/READSP : JACK SET TO 10 OR 11 =>  ',A/18X,'SHEAR DEFORMATION.')",
+    in.note(sr_layout("READSP", "'JACK SET TO 10 OR 11 =>  ',A/18X,'SHEAR DEFORMATION.'"),
             "'NEW' 'CORRECT' CALCULATION OF PILE");
   } else {
     rc.LNEWSH = false;
     rc.JACK = jack;
-    in.note("(/' **** SR/READSP : JACK SET TO 0 OR 1 =>  ',A/18X,'SHEAR DEFORMATION.')",
+    in.note(sr_layout("READSP", "'JACK SET TO 0 OR 1 =>  ',A/18X,'SHEAR DEFORMATION.'"),
             "'OLD' APPROXIMATE CALCULATION OF PILE");
   }
   if (rc.JACK != 0 && rc.JACK != 1) return in.reject("JACKET CODE =", {rc.JACK});
@@ -260,7 +260,7 @@ bool read_interface_files(InputPass& in, TerlanContext& ctx) {
   }
   frame::FILNAM(rc.MFDIR, rc.MFNAME, rc.MFEXT, rc.MFPATH.span());
   if (rc.JACK == 1) {
-    in.note("(/' **** SR/READSP : MATRIX INTERFACE FILE NAME: ',A)", rc.MFPATH.trimmed());
+    in.note(sr_layout("READSP", "'MATRIX INTERFACE FILE NAME: ',A"), rc.MFPATH.trimmed());
   }
   rc.TFNAME = "T1";
   rc.TFEXT = ".FEM";
@@ -291,20 +291,20 @@ bool read_position(InputPass& in, TerlanContext& ctx) {
   for (const double c : rc.cos_values) cosines = cosines || std::fabs(c) >= kSmallSingle;
   const bool angles = alfa || beta;
   if (alfa && beta) {
-    io.write(nf16, "(/' **** SR/READSP : BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED',2F8.5)", rc.ALFA,
+    io.write(nf16, sr_layout("READSP", "'BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED',2F8.5"), rc.ALFA,
              rc.BETA);
     return in.fail(kCauseValue);
   }
   if (angles && cosines) {
     io.write(nf16,
-             "(/' **** SR/READSP : BOTH ALFA/BETA, AND DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
-             "16X,'THE DIRECTION COSINES ARE USED')");
+             sr_layout("READSP", "'BOTH ALFA/BETA, AND DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
+             "16X,'THE DIRECTION COSINES ARE USED'"));
   } else if (!cosines) {
     if (!angles) {
       rc.ALFA = 180.0;
       io.write(nf16,
-               "(//' **** SR/READSP : NEITHER ALFA/BETA, NOR DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
-               "18X,'ALFA= 180.0 DEGR. USED AS DEFAULT.'//)");
+               sr_layout("READSP", "'NEITHER ALFA/BETA, NOR DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
+               "18X,'ALFA= 180.0 DEGR. USED AS DEFAULT.'//", 2));
     }
     const double a = rc.ALFA * rc.PI / 180.0;
     const double b = rc.BETA * rc.PI / 180.0;
@@ -338,7 +338,7 @@ bool read_interaction(InputPass& in, TerlanContext& ctx) {
     const std::int32_t last = in.integer(2);
     double level = in.real(3);
     if (first < 1 || last > rc.NPH || first > last || (k == 1 && first != 1)) {
-      ctx.fc.io.write(rc.nftab.NF16, "(/' **** SR/READSP : PILE SCOUR LINE ',I2,' :',2I5,F10.4)", k, first, last,
+      ctx.fc.io.write(rc.nftab.NF16, sr_layout("READSP", "'PILE SCOUR LINE ',I2,' :',2I5,F10.4"), k, first, last,
                       level);
       return in.fail(kCauseValue);
     }
@@ -373,8 +373,8 @@ bool read_point_forces(InputPass& in, TerlanContext& ctx) {
       for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
         if (!ctx.fc.io.is_open(unit)) continue;
         ctx.fc.io.write(unit,
-                        "(/' WARNING FROM SR/READSP : POINT FORCES Z-LEVEL :'/"
-                        "' FORCE, Z-LEV, SOIL SURF =',I5,2F13.3)",
+                        warning_layout("READSP", "'POINT FORCES Z-LEVEL :'/"
+                        "' FORCE, Z-LEV, SOIL SURF =',I5,2F13.3"),
                         k, pf.PFZ(k), rc.SCOUR);
       }
     }
@@ -431,8 +431,8 @@ bool increment_read(InputPass& in, TerlanContext& ctx, std::int32_t LC, std::int
   for (std::int32_t j = 6; j <= 11; ++j) rc.MISC(j) = in.integer(3 + j);
   if (vector != LC || rc.INCRD != INC) {
     ctx.fc.io.write(rc.nftab.NF16,
-                    "(/' **** SR/READSP : LOAD INCREMENT LINE SEQUENCE ERROR'/' VECTOR,INCR=',2I5,"
-                    "'   EXPECTED VALUES=',2I5)",
+                    sr_layout("READSP", "'LOAD INCREMENT LINE SEQUENCE ERROR'/' VECTOR,INCR=',2I5,"
+                    "'   EXPECTED VALUES=',2I5"),
                     vector, rc.INCRD, LC, INC);
     return in.fail(kCauseValue);
   }
@@ -443,7 +443,7 @@ bool increment_read(InputPass& in, TerlanContext& ctx, std::int32_t LC, std::int
   }
   if (rc.CONV < kSmallSingle) {
     rc.CONV = kDefaultConv;
-    ctx.fc.io.write(rc.nftab.NF16, "(/' WARNING FROM SR/READSP : \"CONV\" CHANGED TO  ',F8.5)", rc.CONV);
+    ctx.fc.io.write(rc.nftab.NF16, warning_layout("READSP", "'\"CONV\" CHANGED TO  ',F8.5"), rc.CONV);
   }
   return true;
 }
@@ -462,9 +462,9 @@ void open_restart_after_error(TerlanContext& ctx, std::int32_t LC, std::int32_t 
   }
   rc.IERR = status;
   ctx.fc.io.write(rc.nftab.NF16,
-                  "(/' **** SR/READSP : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN. THEREFORE RESTART'/"
+                  sr_layout("READSP", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN. THEREFORE RESTART'/"
                   "18X,'AFTER FORMAT ERROR WITH CALCULATED VALUES FROM THIS RUN IS'/"
-                  "18X,'NOT POSSIBLE. IERR=',I5)",
+                  "18X,'NOT POSSIBLE. IERR=',I5"),
                   status);
 }
 

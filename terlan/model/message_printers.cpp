@@ -63,7 +63,23 @@ void allocation_report(frame::FrameContext& fc, ArrayKind kind, std::string_view
   status = -std::abs(status);
 }
 
+std::string message_layout(std::string_view head, std::string_view routine, std::string_view rest,
+                           int empty_lines) {
+  std::string layout = "(" + std::string(static_cast<std::size_t>(std::max(empty_lines, 0)), '/') + "'" +
+                       std::string(head) + std::string(routine) + " : '";
+  if (!rest.empty()) layout += "," + std::string(rest);
+  return layout + ")";
+}
+
 }  // namespace
+
+std::string sr_layout(std::string_view routine, std::string_view rest, int empty_lines) {
+  return message_layout(" **** SR/", routine, rest, empty_lines);
+}
+
+std::string warning_layout(std::string_view routine, std::string_view rest, int empty_lines) {
+  return message_layout(" WARNING FROM SR/", routine, rest, empty_lines);
+}
 
 void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value) {
   RUNCOM& rc = ctx.rc();

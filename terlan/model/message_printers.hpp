@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/fixed_text.hpp"
@@ -20,6 +21,13 @@ struct FrameContext;
 namespace terlan {
 
 using MessageLine = platform::FixedText<60>;
+
+// The one form of the analysis' message lines: the layout of `empty_lines` empty lines, then
+// " **** SR/" + routine + " : " followed by the edit descriptors `rest` (which may go on over further
+// records with "/").
+std::string sr_layout(std::string_view routine, std::string_view rest, int empty_lines = 1);
+// The same for warnings: " WARNING FROM SR/" + routine + " : " followed by `rest`.
+std::string warning_layout(std::string_view routine, std::string_view rest, int empty_lines = 1);
 
 void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value);
 

@@ -13,6 +13,7 @@
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 #include "terlan/model/input_reader.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_trace.hpp"
 
 namespace terlan {
@@ -25,14 +26,14 @@ constexpr std::int32_t kMindlinRecordWords = 64;
 
 // " **** SR/TERLA1 : " + text on NF16, after an empty line.
 void terla1_note(TerlanContext& ctx, std::string_view text) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, "(/' **** SR/TERLA1 : ',A)", text);
+  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("TERLA1", "A"), text);
 }
 
 // " **** SR/TERLA1 : " + text + "  IERR=" and the status, then the meaning of the five I/O codes it names.
 void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) {
   auto& io = ctx.fc.io;
   const std::int32_t nf16 = ctx.rc().nftab.NF16;
-  io.write(nf16, "(/' **** SR/TERLA1 : ',A,'  IERR=',I5)", text, status);
+  io.write(nf16, sr_layout("TERLA1", "A,'  IERR=',I5"), text, status);
   std::string_view meaning;
   switch (status) {
     case platform::iostat::kFileNotFound: meaning = " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND"; break;
@@ -147,7 +148,7 @@ bool restart_store_allowed(TerlanContext& ctx) {
     reason = "IS READ ONLY";
   }
   if (reason.empty()) return true;
-  ctx.fc.io.write(rc.nftab.NF16, "(/' **** SR/INCDRV : RE-START VALUES NOT STORED, \"RESTART.17\" ',A)", reason);
+  ctx.fc.io.write(rc.nftab.NF16, sr_layout("INCDRV", "'RE-START VALUES NOT STORED, \"RESTART.17\" ',A"), reason);
   return false;
 }
 
@@ -165,8 +166,8 @@ void open_restart_unit(TerlanContext& ctx) {
       ctx.nf17_read_only = old && tens == 0;
     } else {
       fc.io.write(nf.NF16,
-                  "(/' **** SR/TERLA1 : FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
-                  "IERR=',I5)",
+                  sr_layout("TERLA1", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
+                  "IERR=',I5"),
                   rc.IERR);
     }
   }
@@ -204,8 +205,8 @@ void TERLA1(TerlanContext& ctx) {
     frame::OPNSEQ(fc, nf.NF9, "", "LOAD", ".09", "OLD", "UNFORMATTED", rc.IERR);
     if (rc.IERR != 0) {
       fc.io.write(nf.NF16,
-                  "(/' **** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
-                  "I5)",
+                  sr_layout("TERLA1", "'FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
+                  "I5"),
                   rc.IERR);
     }
   }
@@ -214,8 +215,8 @@ void TERLA1(TerlanContext& ctx) {
   frame::OPNDIR(fc, nf.NF11, "", "MINDL", ".11", mindlin_status, kMindlinRecordWords, "UNFORMATTED", rc.IERR);
   if (rc.IERR != 0) {
     fc.io.write(nf.NF16,
-                "(/' **** SR/TERLA1 : FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "
-                "STORED. IERR=',I5)",
+                sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "
+                "STORED. IERR=',I5"),
                 rc.IERR);
   }
 
@@ -233,8 +234,8 @@ void TERLA1(TerlanContext& ctx) {
     open_error_end(ctx, "OPEN ERROR FOR FILE \"PILE.07\"", rc.IERR, kRunCodeStopNoFiles);
   } else {
     fc.io.write(nf.NF16,
-                "(/' **** SR/TERLA1 : PILE INPUT FILE NAME:  ',A/18X,'PILE GEOMETRY NOT TAKEN FROM ''T-FILE'' FROM "
-                "KADMERA')",
+                sr_layout("TERLA1", "'PILE INPUT FILE NAME:  ',A/18X,'PILE GEOMETRY NOT TAKEN FROM ''T-FILE'' FROM "
+                "KADMERA'"),
                 "PILE.07");
   }
   if (rc.LTFILE) {
