@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,12 +83,29 @@ class InputBuilder {
     for (const auto& t : texts) at = lines_.insert(at, {tag, t}) + 1;
     return *this;
   }
+  // Inserts lines (tagged `tag`) before the line tagged `location`.
+  InputBuilder& insert_before(int location, const std::vector<std::string>& texts, int tag = 0) {
+    auto at = lines_.begin() + static_cast<std::ptrdiff_t>(index(location));
+    for (const auto& t : texts) at = lines_.insert(at, {tag, t}) + 1;
+    return *this;
+  }
   InputBuilder& remove(int location) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index(location)));
     return *this;
   }
   // 1-based line number of the tagged line in the file.
-  int line_of(int location) const { return static_cast<int>(index(location)) + 1; }
+  // (Texts holding "\n" stand for several physical lines.)
+  int line_of(int location) const {
+    const std::size_t at = index(location);
+    int n = 1;
+    for (std::size_t i = 0; i < at; ++i) n += 1 + static_cast<int>(std::count(lines_[i].second.begin(), lines_[i].second.end(), '\n'));
+    return n;
+  }
+  // 1-based number of the last physical line of the tagged text.
+  int last_line_of(int location) const {
+    const auto& t = lines_[index(location)].second;
+    return line_of(location) + static_cast<int>(std::count(t.begin(), t.end(), '\n'));
+  }
   std::string text() const {
     std::string out;
     for (const auto& l : lines_) out += l.second + "\n";
@@ -158,7 +176,7 @@ inline void expect_rule(const InputBuilder& in, std::string_view message, int bo
   EXPECT_EQ(run.s().IERR, 1);
   EXPECT_NE(log.find("\n" + std::string(message) + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" Non-accepted value(s) exist in the input :"), std::string::npos) << log;
-  const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.line_of(bottom)));
+  const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.last_line_of(bottom)));
   EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
 }
 
