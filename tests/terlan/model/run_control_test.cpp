@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "terlan/model/input_reader.hpp"
@@ -133,6 +134,37 @@ TEST(TERLAN, WithoutLoadFileGoesOn) {
                               "OPENING CODE=   29\n"))
       << p.mlg;
   EXPECT_TRUE(contains(p.mlg, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_TRUE(contains(p.lis, "FILE NUMBERS SET BY PROGRAM"));
+}
+
+// The Mindlin file: "OLD" for a negative interaction code (a missing file is reported, the run goes on),
+// a scratch file for 0, a new file for a positive code.
+TEST(TERLAN, MindlinFileByInteractionCode) {
+  for (const auto& [inter, kept, reported] :
+       std::vector<std::tuple<std::string, bool, bool>>{{"-1", false, true}, {"0", false, false}, {"2", true, false}}) {
+    ProgramRun p;
+    auto lines = terlantest::split_lines(terlantest::example_input());
+    lines[34] = inter;
+    p.with_input(terlantest::join_lines(lines));
+    p.run({"PILE.07", "SOIL.10", "LOAD.09"});
+    EXPECT_EQ(p.result.exit_status, 1) << inter;
+    EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), kept) << inter;
+    EXPECT_EQ(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE "
+                              "VALUES MAY BE STORED. IERR=   29\n"),
+              reported)
+        << inter << p.mlg;
+    EXPECT_TRUE(contains(p.mlg, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE")) << inter;
+  }
+}
+
+TEST(TERLAN, NoEchoWhenCodeZero) {
+  ProgramRun p;
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[15] = "0";
+  p.with_input(terlantest::join_lines(lines));
+  p.run({"PILE.07", "SOIL.10", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, 1);
+  EXPECT_FALSE(contains(p.lis, "ECHO PRINT OF INPUT DATA"));
   EXPECT_TRUE(contains(p.lis, "FILE NUMBERS SET BY PROGRAM"));
 }
 
