@@ -58,6 +58,8 @@ class LoadReader {
     return kOk;
   }
 
+  // Every record write is checked: a failed one is reported and ends the vectors, so that an incomplete
+  // load file never passes for a complete one.
   std::int32_t put(const platform::RecordWriter& record) {
     if (io_.write_record(pc_.NFLOAD, record.bytes()) == 0) return kOk;
     io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
@@ -87,6 +89,7 @@ std::int32_t LoadReader::run() {
     io_.write(pc_.NFMSG, "(' VECTOR ',I2,' LABEL : ',A)", v, pc_.LABEL.sub(1, 60));
     if (const std::int32_t c = read_values(1, 1300 + v); c != kOk) return c;
     const std::int32_t nlp = frame::nint(val(1));
+    // The count record goes out before the count is checked: a refused count leaves records a and b.
     {
       platform::RecordWriter r;
       r.i32(nlp);

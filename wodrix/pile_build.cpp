@@ -125,6 +125,8 @@ bool segment_pile(WodrixContext& wc, std::int32_t p) {
     pc.IERR = 1;
     return false;
   }
+  // x and y go along the head-tip line by s / L2, z by s / L1: the tip node has exactly the tip's z and
+  // x, y scaled by L1 / L2, and the element lengths follow from these nodes.
   for (std::int32_t j = 1; j <= nel + 1; ++j) {
     const double sj = run[static_cast<std::size_t>(j) - 1];
     pc.XNODE(j, p) = pc.PHEAD(1, p) + dx * sj / l2;

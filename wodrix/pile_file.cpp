@@ -23,7 +23,8 @@ class Writer {
  public:
   explicit Writer(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
 
-  // Writes one record; a failed write is reported and ends the file.
+  // Every record write is checked: a failed one is reported and ends the file, so that an incomplete
+  // pile data file never passes for a complete one.
   bool put(const platform::RecordWriter& record) {
     if (io_.write_record(pc_.NFPILE, record.bytes()) == 0) return true;
     io_.write(pc_.NFMSG, "(/,' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", pc_.NFPILE);

@@ -51,6 +51,8 @@ class Control {
   std::array<std::int32_t, 6> idt_{};
 };
 
+// PILE.07 is opened first, before the input is read: a failed run leaves it empty or partial, and an
+// older one is kept under its name with ".bak" appended.
 bool Control::open_files() {
   std::int32_t status = 0;
   frame::NULSUB("PUT-IDENT", "PILE-DATA");

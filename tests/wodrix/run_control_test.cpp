@@ -1,0 +1,215 @@
+// The pile-model generator as a program: the road of a run from the empty directory to the normal exit,
+// the data files of the four battered piles checked against hand values, the golden listing, the switches
+// and the error exits.
+#include "wodrix/run_control.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/wodrix/generator_fixture.hpp"
+
+namespace {
+
+using wodrixtest::base_deck;
+using wodrixtest::count_of;
+using wodrixtest::set_line;
+
+const std::string kFourPiles = std::string(FIXTURES_DIR) + "/wodrix/four_piles.inp";
+const std::string kFourPilesDummy = std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp";
+
+struct ProgramRun {
+  testsupport::TempDir dir;
+  testsupport::RunResult result;
+  std::string log() const { return testsupport::read_file(dir.file("WODRIX.MLG")); }
+  std::string listing() const { return testsupport::read_file(dir.file("WODRIX.LIS")); }
+};
+
+void run_wodrix(ProgramRun& run, const std::string& input) {
+  if (!input.empty()) testsupport::write_file(run.dir.file("WODRIX.INP"), input);
+  run.result = testsupport::run_program(WODRIX_EXE, {}, run.dir.path());
+}
+
+TEST(CONTRLWDRX, EmptyDirectoryEndsWithTheErrorExit) {
+  ProgramRun run;
+  testsupport::write_file(run.dir.file("PILE.07"), "an older pile data file");
+  run_wodrix(run, "");
+  EXPECT_EQ(run.result.exit_status, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find("\n\n **** SR/CONTRL  FILE WODRIX.INP OPEN PROBLEM  IERR=   29\n"
+                     " ABOVE ERROR CODE MEANS FILE WODRIX.INP NOT FOUND\n"
+                     " ERROR EXIT FROM WODRIX"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(testsupport::file_exists(run.dir.file("PILE.07")));
+  EXPECT_EQ(testsupport::read_file(run.dir.file("PILE.07")), "");
+  EXPECT_EQ(testsupport::read_file(run.dir.file("PILE.07.bak")), "an older pile data file");
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("WODRIX.LIS")));
+}
+
+TEST(CONTRLWDRX, FixtureIsTheStandardDeck) {
+  EXPECT_EQ(testsupport::read_file(kFourPiles), wodrixtest::join(base_deck()));
+}
+
+TEST(CONTRLWDRX, FourBatteredPilesByHand) {
+  ProgramRun run;
+  run_wodrix(run, testsupport::read_file(kFourPiles));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  const std::string log = run.log();
+  EXPECT_NE(log.find(" NORMAL EXIT FROM WODRIX"), std::string::npos);
+  for (const char* line : {" +++++ INPUT FILE READ , LABEL LINE :\n FOUR BATTERED PILES",
+                           "\n +++++ PILE GEOMETRY VALUES COMPUTED\n", "\n +++++ RESULT FILE WODRIX.LIS HAS BEEN PRINTED\n",
+                           "\n +++++ TERLAN INPUT FILE PILE.07 HAS BEEN GENERATED\n",
+                           "\n +++++ TERLAN INPUT FILE LOAD.09 HAS BEEN GENERATED\n \n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+
+  const auto pile = wodrixtest::read_records(run.dir.file("PILE.07"));
+  ASSERT_EQ(pile.size(), 3u + 4u * 24u);
+  const std::vector<double> row = wodrixtest::f64s(pile[2]);
+  ASSERT_EQ(row.size(), 15u);
+  // By hand: A = pi (D - t) t with D 1.524, t 0.05; I = pi/64 (D^4 - (D - 2t)^4); E 2.1e8, G 8.1e7.
+  EXPECT_NEAR(row[2], 0.2315354, 1e-7);
+  EXPECT_NEAR(row[3], 0.08261650, 1e-8);
+  EXPECT_NEAR(row[4] / 4.862243e7, 1.0, 1e-6);
+  EXPECT_NEAR(row[6] / 1.322029e7, 1.0, 1e-6);
+  EXPECT_NEAR(row[7] / 1.019851e7, 1.0, 1e-6);
+  EXPECT_EQ(row[10], 1.2e-5);
+  // Pile 1's tip node: x and y by s / L2 with s the running length 36.0625, z exactly the tip's.
+  const double l2 = std::sqrt(2 * 1.5 * 1.5 + 36.0 * 36.0);
+  const std::vector<double> x = wodrixtest::f64s(pile[4]);
+  const std::vector<double> z = wodrixtest::f64s(pile[6]);
+  ASSERT_EQ(x.size(), 19u);
+  EXPECT_NEAR(x[18], 10.0 + 1.5 * 36.0625 / l2, 1e-12);
+  EXPECT_NEAR(x[18], 11.5000023, 5e-8);
+  EXPECT_EQ(z[18], 36.0);
+  // Pile 4 is pile 2 mirrored in x, pile 2 is pile 1 mirrored in y.
+  EXPECT_EQ(wodrixtest::f64s(pile[3 + 3 * 24 + 1])[18], -x[18]);
+  EXPECT_EQ(wodrixtest::f64s(pile[3 + 3 * 24 + 2])[18], -x[18]);
+  // Record 10: (1, 2.4e-4) per element.
+  platform::RecordReader r10(pile[3 + 23]);
+  for (int e = 0; e < 18; ++e) {
+    std::int32_t sec = 0;
+    double strain = 0.0;
+    ASSERT_TRUE(r10.i32(sec) && r10.f64(strain));
+    EXPECT_EQ(sec, 1);
+    EXPECT_NEAR(strain, 2.4e-4, 1e-18);
+  }
+  // Batter arctan(sqrt(2) 1.5 / 36) = 3.37 degrees, going down with levels measured downwards.
+  const std::string lis = run.listing();
+  EXPECT_EQ(count_of(lis, " TRUE PILE BATTER =    3.37 DEGREES"), 4u);
+  EXPECT_NEAR(std::atan(std::sqrt(2.0) * 1.5 / 36.0) * 180.0 / 3.141592653589793, 3.37, 0.005);
+
+  const auto load = wodrixtest::read_records(run.dir.file("LOAD.09"));
+  ASSERT_EQ(load.size(), 2u + 4u);
+  EXPECT_EQ(wodrixtest::i32s(load[1]), std::vector<std::int32_t>{4});
+}
+
+TEST(CONTRLWDRX, GoldenListingOfTheFourBatteredPiles) {
+  ProgramRun run;
+  run_wodrix(run, testsupport::read_file(kFourPiles));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  EXPECT_EQ(testsupport::compare_golden("wodrix_four_piles.LIS", run.listing()), "");
+}
+
+TEST(CONTRLWDRX, HeadsFixedToADummyPile) {
+  ProgramRun run;
+  run_wodrix(run, testsupport::read_file(kFourPilesDummy));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  const auto pile = wodrixtest::read_records(run.dir.file("PILE.07"));
+  ASSERT_EQ(pile.size(), 3u + 4u * 24u + 22u);
+  for (std::int32_t np = 1; np <= 4; ++np) {
+    EXPECT_EQ(wodrixtest::i32s(pile[3 + static_cast<std::size_t>(np - 1) * 24]),
+              (std::vector<std::int32_t>{np, 5, 18, 0}));
+  }
+  EXPECT_EQ(wodrixtest::i32s(pile[3 + 4 * 24]), (std::vector<std::int32_t>{5, 0, 0, 0}));
+  const std::string lis = run.listing();
+  EXPECT_NE(lis.find("\n   5        0.0000       0.0000       0.0000       001 002 003 004\n"), std::string::npos)
+      << lis;
+}
+
+TEST(CONTRLWDRX, NoLoadVectorsNoPrintNoEcho) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 10, "0");
+  set_line(deck, 11, "0");
+  deck.resize(40);
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  EXPECT_NE(run.log().find("\n +++++ NO LOAD VECTOR WAS GIVEN\n \n NORMAL EXIT FROM WODRIX"), std::string::npos)
+      << run.log();
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("LOAD.09")));
+  const std::string lis = run.listing();
+  EXPECT_EQ(lis.find("CROSS SECTION VALUES"), std::string::npos);
+  EXPECT_EQ(lis.find("BELOW SKETCH"), std::string::npos);
+  EXPECT_EQ(lis.find("ECHO PRINT"), std::string::npos);
+  EXPECT_NE(lis.find(" THIS RUN WAS STARTED :  "), std::string::npos);
+  EXPECT_EQ(run.log().find("RESULT FILE WODRIX.LIS"), std::string::npos);
+}
+
+TEST(CONTRLWDRX, EchoComesBeforeTheResultPages) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 11, "1");
+  set_line(deck, 12, "1");
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  const std::string lis = run.listing();
+  const std::size_t echo = lis.find("ECHO PRINT OF INPUT DATA TO PROGRAM");
+  ASSERT_NE(echo, std::string::npos) << lis;
+  EXPECT_LT(lis.find(" THIS RUN WAS STARTED"), echo);
+  EXPECT_LT(echo, lis.find("CROSS SECTION VALUES"));
+  EXPECT_EQ(lis.find("PILE NUMBER ="), std::string::npos);  // JPRINT 1: no pile pages
+  EXPECT_NE(lis.find("BELOW SKETCH SHOWS PILE HEADS (001 - 004) AND PILE TIPS (005 - 008)"), std::string::npos);
+}
+
+struct ErrorExit {
+  std::string name;
+  std::size_t line;
+  std::string text;
+  std::string message;
+  bool load_file_empty;  // LOAD.09 opened (load vectors announced) but not written
+};
+class CONTRLWDRXErrors : public testing::TestWithParam<ErrorExit> {};
+
+TEST_P(CONTRLWDRXErrors, EndWithTheErrorExitAndStatusOne) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, GetParam().line, GetParam().text);
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  EXPECT_EQ(run.result.exit_status, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find(GetParam().message), std::string::npos) << log;
+  EXPECT_NE(log.find(" ERROR EXIT FROM WODRIX"), std::string::npos);
+  EXPECT_EQ(log.find("NORMAL EXIT"), std::string::npos);
+  if (GetParam().load_file_empty) {
+    EXPECT_TRUE(testsupport::file_exists(run.dir.file("LOAD.09")));
+    EXPECT_EQ(testsupport::read_file(run.dir.file("LOAD.09")), "");
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CONTRLWDRXErrors,
+    testing::Values(
+        ErrorExit{"Reader", 6, "0", "\n\n **** SR/CONTRL  ERROR FROM SR/READPI  IERR=    1\n", false},
+        ErrorExit{"Build", 24, "1 1 1 40 18", "\n\n **** SR/CONTRL  ERROR FROM SR/BUILD  IERR=    1\n", true},
+        ErrorExit{"Save", 39, "1 4 1 25 4 20 0 0 0 0 0", "\n\n **** SR/CONTRL  ERROR FROM SR/SAVE  IERR=    1\n", true},
+        ErrorExit{"Loads", 47, "9 100 0 1000 0 0 0",
+                  "\n\n **** SR/CONTRL  ERROR RETURN FROM SR/LOADS  IERR=    1\n", false}),
+    [](const testing::TestParamInfo<ErrorExit>& info) { return info.param.name; });
+
+// In the run's own process: a failed close of the pile data file is a write error of its writer.
+TEST(CONTRLWDRX, FailedCloseOfThePileDataFileIsAnErrorExit) {
+  wodrixtest::GeneratorRun run;
+  testsupport::write_file(run.dir().file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  // Closes of the wind-up: WODRIX.INP, WODRIX.TMP, WODRIX.LIS, then PILE.07.
+  run.fc().io.fail_after(platform::IoOp::Close, 4, EIO);
+  wodrix::CONTRL_WDRX(run.wc());
+  const std::string log = run.messages();
+  EXPECT_NE(log.find("\n **** SR/SAVE : WRITE ERROR ON UNIT    7\n ERROR EXIT FROM WODRIX"), std::string::npos) << log;
+  EXPECT_EQ(run.fc().run.outcome, 1);
+}
+
+}  // namespace
