@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoBlankBeforePointForces", {{39, "Z"}}, {"NO BLANK LINE AT START OF \"POINT FORCES SECTION\""}, kCauseValue},
         ErrorCase{"NoBlankBeforeLoads", {{43, "Z"}}, {"NO BLANK LINE AT START OF \"LOAD APPLICATION SECTION\""}, kCauseValue},
         ErrorCase{"UnreadableNumber", {{4, "ABC"}}, {" **** SR/READSP : ERROR FROM SR/LINERD AT LOCATION =   105"}, kCauseLinerd},
+        ErrorCase{"InfiniteFactor", {{4, "INF"}}, {"ERROR FROM SR/LINERD AT LOCATION =   105"}, kCauseLinerd},
+        ErrorCase{"OverflowingCount", {{6, "1E999"}}, {"ERROR FROM SR/LINERD AT LOCATION =   115"}, kCauseLinerd},
         ErrorCase{"CommentInColumnTwoIsData", {{6, " C 2"}}, {"ERROR FROM SR/LINERD AT LOCATION =   115"}, kCauseLinerd},
         ErrorCase{"NoPiles", {{6, "0"}}, {" **** SR/READSP : NUMBER OF PILES   NPH,MAX=    0  100"}, kCauseValue},
         ErrorCase{"TooManyPiles", {{6, "101"}}, {"NUMBER OF PILES   NPH,MAX=  101  100"}, kCauseValue},
