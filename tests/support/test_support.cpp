@@ -136,6 +136,8 @@ std::string filter_run_details(std::string_view listing) {
                                  std::regex::icase);
   static const std::regex clock(R"(\b\d\d:\d\d:\d\d\b)");
   static const std::regex elapsed(R"(TIME=\s*[0-9.]+)");
+  static const std::regex used(R"(TIME USED = +\d+ SECONDS)");
+  static const std::regex user(R"((User id +: )\S+ *)");
   static const std::regex machine(
       R"((?:^|\n)([^\n]*(?:COMPUTER|Computer|USER|User|CPU id|CPU ID|Operating system|OPERATING SYSTEM|Installation|INSTALLATION|ACCOUNT|Account)[^\n:]*:)[^\n]*)");
   // Release dates of the programs are part of their identity and stay.
@@ -151,6 +153,8 @@ std::string filter_run_details(std::string_view listing) {
   out += rest;
   out = std::regex_replace(out, clock, "hh:mm:ss");
   out = std::regex_replace(out, elapsed, "TIME=<s>");
+  out = std::regex_replace(out, used, "TIME USED = <s> SECONDS");
+  out = std::regex_replace(out, user, "$1<user> ");
   out = std::regex_replace(out, machine, "\n$1 <machine>");
   if (!s.empty() && s[0] != '\n' && !out.empty() && out[0] == '\n') out.erase(0, 1);
   return out;

@@ -49,8 +49,8 @@ void write_file(const std::string& path, std::string_view contents);
 bool file_exists(const std::string& path);
 
 // The one documented filter for golden listings: replaces dates (DD-MMM-CCYY, CCYYMMDD after "DATE"),
-// times (hh:mm:ss), elapsed seconds after "TIME=", and the machine lines of the banner (computer, user,
-// CPU id, operating system, installation) with fixed placeholders.
+// times (hh:mm:ss), elapsed seconds after "TIME=", and the machine lines of the banner (computer, user id,
+// CPU id, operating system, installation) and the seconds of " TIME USED" with fixed placeholders.
 std::string filter_run_details(std::string_view listing);
 
 // Compares `actual` (after filter_run_details) with the golden file tests/fixtures/golden/<name>.
