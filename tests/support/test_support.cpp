@@ -43,17 +43,6 @@ ChangeDir::~ChangeDir() {
   fs::current_path(old_, ec);
 }
 
-static std::string slurp_fd(int fd) {
-  std::string s;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    s.append(buf, static_cast<std::size_t>(n));
-  }
-  return s;
-}
-
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& workdir,
                       const std::map<std::string, std::string>& env, int timeout_seconds) {
   RunResult result;
