@@ -66,7 +66,6 @@ class Reader {
   PILCTL& pc_;
   platform::IoContext& io_;
   std::array<double, kValueCapacity> vals_{};
-  std::int32_t nread_ = 0;  // the count of values of the last value line
 };
 
 std::int32_t Reader::copy_without_comments() {
@@ -114,7 +113,6 @@ std::int32_t Reader::read_values(std::int32_t n, std::int32_t location) {
     message("(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)", location);
     return kLinerdFailed;
   }
-  nread_ = count;
   return kOk;
 }
 

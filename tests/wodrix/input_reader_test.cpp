@@ -148,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoBlankBeforeLoads", {{41, "  LOAD VECTOR SECTION"}},
                   " **** SR/READPI : NO BLANK LINE AT START OF \"LOAD VECTOR SECTION\"", 41},
         ErrorCase{"LinerdFails", {{16, "1 2.1E8 X 3.55E5 78.5 1.2E-5"}},
-                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   301", 16}),
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   301", 16},
+        ErrorCase{"InfinityIsRefused", {{20, "1 1 INF 0.05 0 0 0 0 0"}},
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   401", 20},
+        ErrorCase{"OverflowIsRefused", {{24, "1 1 1 1E400 18"}},
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   501", 24}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(READPI, EndOfFileAtATextLine) {
@@ -160,6 +164,32 @@ TEST(READPI, EndOfFileAtATextLine) {
   EXPECT_NE(out.messages.find(" **** SR/READPI : END-OF-FILE AT LOCATION =   500"), std::string::npos)
       << out.messages;
   EXPECT_NE(out.messages.find(" An end-of-file was encountered at the bottom line :"), std::string::npos);
+}
+
+TEST(READPI, EndLineFirstLeavesTheCopyEmpty) {
+  GeneratorRun run;
+  const ReadOutcome out = read_deck(run, {"END OF EVERYTHING", "  1.0"});
+  EXPECT_EQ(out.ierr, 1);
+  EXPECT_EQ(out.lincnt, 1);
+  EXPECT_NE(out.messages.find(" **** SR/READPI : END-OF-FILE AT LOCATION =   200"), std::string::npos) << out.messages;
+}
+
+// A segment list longer than 50 is refused, never stored past the pile's list.
+TEST(READPI, SegmentListAboveFiftyIsRefused) {
+  std::vector<std::string> deck = base_deck();
+  std::string first = "1 51";
+  std::string second;
+  for (int k = 0; k < 26; ++k) first += " 1";
+  for (int k = 0; k < 25; ++k) second += " 1";
+  set_line(deck, 33, first);
+  deck.insert(deck.begin() + 33, second);
+  GeneratorRun run;
+  const ReadOutcome out = read_deck(run, deck);
+  EXPECT_EQ(out.ierr, 1);
+  EXPECT_EQ(run.pc().NSEGP(1), 0);
+  // The count of 51 asks for 53 values, more than the line reader's 52: the line reader refuses it.
+  EXPECT_NE(out.messages.find(" **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   701"), std::string::npos)
+      << out.messages;
 }
 
 TEST(READPI, CommentLinesAreDroppedBeforeCounting) {
