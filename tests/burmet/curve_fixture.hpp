@@ -70,6 +70,7 @@ struct CurveRun {
     auto& t = s();
     const std::int32_t typ = t.LAYCOD(burmet::kLayTyp, nl);
     t.PHI(typ) = phi;
+    t.EPS50(typ) = 0.01;  // the reader's default
     t.PHIR(nl) = phi;
     t.SURED(nl) = 0.0;
     t.DEPTH(nl) = X;
