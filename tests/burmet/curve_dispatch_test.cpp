@@ -12,10 +12,9 @@
 
 namespace {
 
-using burmet::kMaxSlt;
 using burmet::kOriginSlot;
 
-enum class Kind { PY, TZ, QZ };
+using curves_test::Kind;
 enum class Soil { Sand, SoftClay, StiffClay };
 
 struct CodeCase {
@@ -100,34 +99,11 @@ TEST_P(CurveContract, OddCountCentredIncreasingAndMirrored) {
   run_method(*run.ctx, cs.kind, cs.code);
   ASSERT_EQ(run.s().IERR, 0) << run.log();
 
-  const auto& str = cs.kind == Kind::PY ? c.PYSTR : (cs.kind == Kind::TZ ? c.TZSTR : c.QZSTR);
-  const auto& dsp = cs.kind == Kind::PY ? c.PYDSP : (cs.kind == Kind::TZ ? c.TZDSP : c.QZDSP);
-  const std::int32_t n = cs.kind == Kind::PY ? c.NPY(1, 1) : (cs.kind == Kind::TZ ? c.NTZ(1, 1) : c.NQZ(1, 1));
-  EXPECT_EQ(n, cs.count);
-  ASSERT_EQ(n % 2, 1);
-  ASSERT_LE(n, kMaxSlt);
-  const std::int32_t first = kOriginSlot - n / 2;
-  const std::int32_t last = kOriginSlot + n / 2;
-  EXPECT_EQ(str(kOriginSlot, 1, 1), 0.0);
-  EXPECT_EQ(dsp(kOriginSlot, 1, 1), 0.0);
-  for (std::int32_t k = first + 1; k <= last; ++k) {
-    EXPECT_GT(dsp(k, 1, 1), dsp(k - 1, 1, 1)) << "slot " << k;
-  }
-  for (std::int32_t k = 1; k <= kMaxSlt; ++k) {
-    if (k >= first && k <= last) continue;
-    EXPECT_EQ(str(k, 1, 1), 0.0) << "slot " << k << " outside the curve";
-    EXPECT_EQ(dsp(k, 1, 1), 0.0) << "slot " << k << " outside the curve";
-  }
-  if (cs.kind == Kind::PY) {
-    for (std::int32_t k = 1; k <= n / 2; ++k) {
-      EXPECT_EQ(str(kOriginSlot - k, 1, 1), -str(kOriginSlot + k, 1, 1)) << "slot " << kOriginSlot - k;
-      EXPECT_EQ(dsp(kOriginSlot - k, 1, 1), -dsp(kOriginSlot + k, 1, 1)) << "slot " << kOriginSlot - k;
-    }
-  }
+  curves_test::expect_contract(c, cs.kind, 1, 1, cs.count);
   // The other curve kinds of (1, 1) stay untouched.
-  if (cs.kind != Kind::PY) EXPECT_EQ(c.NPY(1, 1), 0);
-  if (cs.kind != Kind::TZ) EXPECT_EQ(c.NTZ(1, 1), 0);
-  if (cs.kind != Kind::QZ) EXPECT_EQ(c.NQZ(1, 1), 0);
+  EXPECT_EQ(c.NPY(1, 1) == 0, cs.kind != Kind::PY);
+  EXPECT_EQ(c.NTZ(1, 1) == 0, cs.kind != Kind::TZ);
+  EXPECT_EQ(c.NQZ(1, 1) == 0, cs.kind != Kind::QZ);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,3 +120,44 @@ struct CurveRun {
 };
 
 }  // namespace burmet_test
+
+namespace curves_test {
+
+using burmet_test::CurveRun;
+
+enum class Kind { PY, TZ, QZ };
+
+// The curve contract of (NL, ND) for one kind: the count, odd and within the slots, centred on the origin
+// slot with the origin point (0, 0), displacements increasing over the curve, nothing outside its slots
+// (a fresh run holds 0.0 there), and for p-y curves the negative branch the mirror of the positive one.
+inline void expect_contract(const burmet::CRVTAB& c, Kind kind, std::int32_t NL, std::int32_t ND,
+                            std::int32_t count) {
+  using burmet::kMaxSlt;
+  using burmet::kOriginSlot;
+  const auto& str = kind == Kind::PY ? c.PYSTR : (kind == Kind::TZ ? c.TZSTR : c.QZSTR);
+  const auto& dsp = kind == Kind::PY ? c.PYDSP : (kind == Kind::TZ ? c.TZDSP : c.QZDSP);
+  const std::int32_t n = kind == Kind::PY ? c.NPY(ND, NL) : (kind == Kind::TZ ? c.NTZ(ND, NL) : c.NQZ(ND, NL));
+  EXPECT_EQ(n, count);
+  ASSERT_EQ(n % 2, 1);
+  ASSERT_LE(n, kMaxSlt);
+  const std::int32_t first = kOriginSlot - n / 2;
+  const std::int32_t last = kOriginSlot + n / 2;
+  EXPECT_EQ(str(kOriginSlot, ND, NL), 0.0);
+  EXPECT_EQ(dsp(kOriginSlot, ND, NL), 0.0);
+  for (std::int32_t k = first + 1; k <= last; ++k) {
+    EXPECT_GT(dsp(k, ND, NL), dsp(k - 1, ND, NL)) << "slot " << k;
+  }
+  for (std::int32_t k = 1; k <= kMaxSlt; ++k) {
+    if (k >= first && k <= last) continue;
+    EXPECT_EQ(str(k, ND, NL), 0.0) << "slot " << k << " outside the curve";
+    EXPECT_EQ(dsp(k, ND, NL), 0.0) << "slot " << k << " outside the curve";
+  }
+  if (kind == Kind::PY) {
+    for (std::int32_t k = 1; k <= n / 2; ++k) {
+      EXPECT_EQ(str(kOriginSlot - k, ND, NL), -str(kOriginSlot + k, ND, NL)) << "slot " << kOriginSlot - k;
+      EXPECT_EQ(dsp(kOriginSlot - k, ND, NL), -dsp(kOriginSlot + k, ND, NL)) << "slot " << kOriginSlot - k;
+    }
+  }
+}
+
+}  // namespace curves_test

@@ -1,0 +1,271 @@
+// Tests of the manual, linear, automatic and 1980-rule p-y curves, and the slot contract of every p-y code.
+#include "burmet/py_curves.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "burmet/api_curves.hpp"
+#include "tests/burmet/curve_fixture.hpp"
+
+namespace {
+
+using curves_test::CurveRun;
+using curves_test::Kind;
+
+enum class Soil { Sand, SoftClay, SoftClayCyclic, StiffClay, AtScourBottom };
+
+void describe(CurveRun& r, Soil soil) {
+  switch (soil) {
+    case Soil::Sand: r.sand(35.0, 5.0, 10.0); break;
+    case Soil::SoftClay: r.clay(20.0, 3.0, 8.0); break;
+    case Soil::SoftClayCyclic:
+      r.clay(20.0, 3.0, 8.0);
+      r.s().ZCYC = 10.0;
+      break;
+    case Soil::StiffClay: r.clay(150.0, 6.0, 9.0); break;
+    case Soil::AtScourBottom:
+      r.clay(20.0, 3.0, 8.0);
+      r.s().DEPTH(1) = 0.0;
+      break;
+  }
+  r.s().OCR(1) = 0.0;
+  r.s().APIJ(1) = 0.5;
+}
+
+// The p-y code as the run control dispatches it.
+void py_method(CurveRun& r, std::int32_t code) {
+  std::int32_t NL = 1;
+  std::int32_t ND = 1;
+  auto& ctx = *r.ctx;
+  switch (code) {
+    case 100: case 101: case 102: case 103: burmet::PYAUTO(ctx, NL, ND, code); break;
+    case 284: burmet::API84(ctx, NL, ND); break;
+    case 287: burmet::API87(ctx, NL, ND); break;
+    case 380: burmet::VRK80(ctx, NL, ND); break;
+    case 404: burmet::ISO04(ctx, NL, ND); break;
+    case 570: burmet::MODMAT(ctx, NL, ND); break;
+    default: FAIL() << "no p-y code " << code;
+  }
+}
+
+struct PyCase {
+  std::int32_t code;
+  Soil soil;
+  std::int32_t count;
+};
+
+class PyContract : public testing::TestWithParam<PyCase> {};
+
+TEST_P(PyContract, OddCentredIncreasingMirrored) {
+  CurveRun r;
+  describe(r, GetParam().soil);
+  py_method(r, GetParam().code);
+  EXPECT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, PyContract,
+    testing::Values(PyCase{100, Soil::Sand, 3}, PyCase{101, Soil::Sand, 5}, PyCase{102, Soil::SoftClay, 7},
+                    PyCase{103, Soil::Sand, 9}, PyCase{103, Soil::SoftClay, 9},
+                    PyCase{284, Soil::Sand, 13}, PyCase{284, Soil::SoftClay, 9}, PyCase{284, Soil::StiffClay, 21},
+                    PyCase{287, Soil::Sand, 21}, PyCase{287, Soil::SoftClay, 9},
+                    PyCase{287, Soil::SoftClayCyclic, 9}, PyCase{287, Soil::StiffClay, 21},
+                    PyCase{287, Soil::AtScourBottom, 3}, PyCase{284, Soil::AtScourBottom, 3},
+                    PyCase{380, Soil::Sand, 17}, PyCase{380, Soil::SoftClay, 17},
+                    PyCase{380, Soil::AtScourBottom, 3}, PyCase{404, Soil::Sand, 21},
+                    PyCase{404, Soil::SoftClay, 13}, PyCase{404, Soil::SoftClayCyclic, 13},
+                    PyCase{404, Soil::StiffClay, 21}, PyCase{404, Soil::AtScourBottom, 3},
+                    PyCase{570, Soil::SoftClay, 9}, PyCase{570, Soil::Sand, 9},
+                    PyCase{570, Soil::AtScourBottom, 3}));
+
+// A manual curve of n points from the origin (slots 12..12+n-1), as the reader stores it.
+void manual(CurveRun& r, std::int32_t n) {
+  for (std::int32_t k = 1; k < n; ++k) {
+    r.c().PYDSP(12 + k, 1, 1) = 0.01 * k;
+    r.c().PYSTR(12 + k, 1, 1) = 10.0 * k;
+  }
+  r.c().NPY(1, 1) = n;
+}
+
+TEST(PYMAN, ElevenPointsGetAnEndPointAtTheLastDisplacementPlusDlarge) {
+  CurveRun r;
+  manual(r, 11);
+  std::int32_t NL = 1, ND = 1;
+  burmet::PYMAN(*r.ctx, NL, ND);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
+  EXPECT_EQ(r.c().PYSTR(23, 1, 1), 100.0);
+  EXPECT_DOUBLE_EQ(r.c().PYDSP(23, 1, 1), 0.1 + 1000.0);
+  EXPECT_DOUBLE_EQ(r.c().PYDSP(1, 1, 1), -(0.1 + 1000.0));
+}
+
+TEST(PYMAN, TwelvePointsAreOnlyMirrored) {
+  CurveRun r;
+  manual(r, 12);
+  std::int32_t NL = 1, ND = 1;
+  burmet::PYMAN(*r.ctx, NL, ND);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
+  EXPECT_DOUBLE_EQ(r.c().PYDSP(23, 1, 1), 0.11);
+  EXPECT_EQ(r.c().PYSTR(1, 1, 1), -110.0);
+}
+
+TEST(PYMAN, ShortCurveGetsOneEndPoint) {
+  CurveRun r;
+  manual(r, 3);
+  std::int32_t NL = 1, ND = 1;
+  burmet::PYMAN(*r.ctx, NL, ND);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
+  EXPECT_EQ(r.c().PYSTR(15, 1, 1), 20.0);
+}
+
+TEST(PYAUTO, LinearCurveReachesAHundredDiameters) {
+  CurveRun r;
+  r.sand(30.0, 4.0, 10.0);
+  r.s().DIAM(1) = 2.0;
+  std::int32_t NL = 1, ND = 1, code = 100;
+  burmet::PYAUTO(*r.ctx, NL, ND, code);
+  double pu = 0.0;
+  burmet::AUTLAT(30.0 / 180.0 * 3.141592653589793, 0.0, 4.0, 40.0, 2.0, pu);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
+  EXPECT_NEAR(r.c().PYDSP(13, 1, 1), 200.0, 1e-5);  // 1000 x 0.1 D, 0.1 in single precision
+  EXPECT_EQ(r.c().PYSTR(13, 1, 1), 1000.0 * pu);
+}
+
+TEST(PYAUTO, AutomaticCurvesReachResistanceAtATenthOfTheDiameter) {
+  CurveRun r;
+  r.clay(40.0, 2.0, 8.0);
+  std::int32_t NL = 1, ND = 1, code = 103;
+  burmet::PYAUTO(*r.ctx, NL, ND, code);
+  double pu = 0.0;
+  burmet::AUTLAT(0.0, 40.0, 2.0, 16.0, 1.0, pu);
+  const auto& c = r.c();
+  EXPECT_NEAR(c.PYDSP(13, 1, 1), 0.03, 1e-8);
+  EXPECT_EQ(c.PYSTR(13, 1, 1), 0.75 * pu);
+  EXPECT_NEAR(c.PYDSP(14, 1, 1), 0.1, 1e-8);
+  EXPECT_EQ(c.PYSTR(14, 1, 1), pu);
+  EXPECT_NEAR(c.PYDSP(15, 1, 1), 0.2, 1e-8);
+  EXPECT_EQ(c.PYSTR(15, 1, 1), 0.5 * pu);
+  EXPECT_EQ(c.PYDSP(16, 1, 1), 1000.0);
+  EXPECT_EQ(c.PYSTR(16, 1, 1), 0.5 * pu);
+}
+
+// Brinch Hansen without friction: Kq vanishes and Kc runs from pi/2 + 1 at the surface to
+// (pi + 2) x 1.58 at great depth.
+TEST(AUTLAT, PureClayEarthPressureFactors) {
+  const double pi = 3.141592653589793;
+  double pu = 0.0;
+  burmet::AUTLAT(0.0, 1.0, 0.0, 123.0, 1.0, pu);
+  EXPECT_NEAR(pu, pi / 2.0 + 1.0, 1e-12);
+  burmet::AUTLAT(0.0, 1.0, 1.0e9, 123.0, 1.0, pu);
+  EXPECT_NEAR(pu, (pi + 2.0) * static_cast<double>(1.58f), 1e-6);
+  burmet::AUTLAT(0.0, 0.0, 5.0, 123.0, 1.0, pu);
+  EXPECT_EQ(pu, 0.0);
+}
+
+TEST(AUTLAT, FrictionGivesResistanceGrowingWithDepth) {
+  double shallow = 0.0;
+  double deep = 0.0;
+  const double phi = 30.0 / 180.0 * 3.141592653589793;
+  burmet::AUTLAT(phi, 0.0, 0.5, 100.0, 1.0, shallow);
+  burmet::AUTLAT(phi, 0.0, 20.0, 100.0, 1.0, deep);
+  EXPECT_GT(shallow, 0.0);
+  EXPECT_GT(deep, shallow);
+  EXPECT_TRUE(std::isfinite(deep));
+}
+
+struct VrklatCase {
+  std::int32_t want;
+  double C, PHI, X, SIGV, D;
+  std::int32_t ICYC;
+  double GAMP;
+  std::int32_t IYEAR;
+};
+class VRKLATChecks : public testing::TestWithParam<VrklatCase> {};
+TEST_P(VRKLATChecks, HighestCodeWins) {
+  const auto& p = GetParam();
+  double pu = 99.0;
+  std::int32_t ierr = -1;
+  burmet::VRKLAT(p.IYEAR, p.C, 0.0, p.PHI, p.X, p.SIGV, p.GAMP, p.D, p.ICYC, pu, ierr);
+  EXPECT_EQ(ierr, p.want);
+  EXPECT_EQ(pu, 0.0);
+}
+INSTANTIATE_TEST_SUITE_P(Codes, VRKLATChecks,
+                         testing::Values(VrklatCase{1, 0, 0, 1, 1, 1, 0, 1, 1980},
+                                         VrklatCase{2, 0, 0, 0, 1, 1, 0, 1, 1980},
+                                         VrklatCase{3, 10, 0, 0, 0, 1, 0, 1, 1980},
+                                         VrklatCase{4, 10, 0, 1, 0, 0, 0, 1, 1980},
+                                         VrklatCase{5, 10, 0, 1, 1, 1, 2, 1, 1980},
+                                         VrklatCase{6, 0, 0, 0, 0, 0, 2, 0, 1980},
+                                         VrklatCase{7, 0, 0, 0, 0, 0, 2, 0, 0}));
+
+TEST(VRKLAT, CyclicSandFactorGrowsToThreeAtTwoDiameters) {
+  const double phi = 30.0 / 180.0 * static_cast<double>(3.14159f);
+  const double kp = (1.0 + std::sin(phi)) / (1.0 - std::sin(phi));
+  double pu = 0.0;
+  std::int32_t ierr = 0;
+  burmet::VRKLAT(1980, 0.0, 0.0, 30.0, 2.0, 20.0, 10.0, 2.0, 1, pu, ierr);
+  EXPECT_NEAR(pu, 1.5 * kp * 20.0, 1e-9);
+  burmet::VRKLAT(1980, 0.0, 0.0, 30.0, 5.0, 50.0, 10.0, 2.0, 1, pu, ierr);
+  EXPECT_NEAR(pu, 3.0 * kp * 50.0, 1e-9);
+  burmet::VRKLAT(1980, 0.0, 0.0, 30.0, 5.0, 50.0, 10.0, 2.0, 0, pu, ierr);
+  EXPECT_NEAR(pu, 4.0 * kp * 50.0, 1e-9);
+}
+
+TEST(VRKLAT, ClayBearingFactorCappedAtEight) {
+  double pu = 0.0;
+  std::int32_t ierr = 0;
+  // OCR 1 (normally consolidated): X0 = 10; static Np = 1 + 7 X / (10 D).
+  burmet::VRKLAT(1980, 20.0, 1.0, 0.0, 5.0, 40.0, 8.0, 1.0, 0, pu, ierr);
+  EXPECT_DOUBLE_EQ(pu, (1.0 + 7.0 * 5.0 / 10.0) * 20.0);
+  burmet::VRKLAT(1980, 20.0, 2.0, 0.0, 50.0, 400.0, 8.0, 1.0, 1, pu, ierr);
+  EXPECT_DOUBLE_EQ(pu, 8.0 * 20.0);
+}
+
+TEST(VRK80, SandModulusFactorSteps) {
+  for (const auto& [phi, kf] : {std::pair{30.0, 500.0}, std::pair{36.0, 1200.0}, std::pair{36.5, 1800.0}}) {
+    CurveRun r;
+    r.sand(phi, 5.0, 10.0);
+    std::int32_t NL = 1, ND = 1;
+    burmet::VRK80(*r.ctx, NL, ND);
+    ASSERT_EQ(r.s().IERR, 0);
+    const double k = kf * 10.0 * 5.0 / 1.0;
+    double pu = 0.0;
+    std::int32_t ierr = 0;
+    burmet::VRKLAT(1980, 0.0, 0.0, phi, 5.0, 50.0, 10.0, 1.0, 0, pu, ierr);
+    const double yu = static_cast<double>(0.04f);
+    const double F = 1.0 - pu / (k * yu);
+    ASSERT_GE(F, 1e-10);
+    // The hyperbola p = y / (y / (pu/F) + 1/k) starts with slope k and reaches pu at yu.
+    const double y1 = r.c().PYDSP(13, 1, 1);
+    EXPECT_NEAR(y1, yu / 6.0, 1e-15);
+    EXPECT_NEAR(r.c().PYSTR(13, 1, 1), y1 / (y1 / (pu / F) + 1.0 / k), 1e-9 * pu);
+    EXPECT_NEAR(yu / (yu / (pu / F) + 1.0 / k), pu, 1e-9 * pu);
+    EXPECT_EQ(r.c().PYSTR(18, 1, 1), pu);
+    EXPECT_EQ(r.c().PYSTR(20, 1, 1), pu);  // residual factor 1 for sand
+  }
+}
+
+TEST(VRK80, SoftModulusGivesNoHyperbola) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().EPS50(1) = 1.0e-5;  // F1 pu / (eps50^0.25 D) x F2 eps50 D < pu
+  std::int32_t NL = 1, ND = 1;
+  burmet::VRK80(*r.ctx, NL, ND);
+  EXPECT_EQ(r.s().IERR, 0);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
+}
+
+TEST(VRK80, ResistanceErrorNamesLayerDiameterAndCode) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().SIGZRES(1) = 0.0;  // no effective stress: code 6 (GAMP) wins over 3
+  std::int32_t NL = 1, ND = 1;
+  burmet::VRK80(*r.ctx, NL, ND);
+  EXPECT_EQ(r.s().IERR, 1);
+  EXPECT_NE(r.log().find("\n **** SR/VRK80 : ERROR FROM SR/VRKLAT  NL,ND,IERR=    1    1    6"), std::string::npos)
+      << r.log();
+}
+
+}  // namespace
