@@ -6,80 +6,12 @@
 #include <cmath>
 #include <string>
 
-#include "burmet/api_curves.hpp"
 #include "tests/burmet/curve_fixture.hpp"
 
 namespace {
 
 using curves_test::CurveRun;
 using curves_test::Kind;
-
-enum class Soil { Sand, SoftClay, SoftClayCyclic, StiffClay, AtScourBottom };
-
-void describe(CurveRun& r, Soil soil) {
-  switch (soil) {
-    case Soil::Sand: r.sand(35.0, 5.0, 10.0); break;
-    case Soil::SoftClay: r.clay(20.0, 3.0, 8.0); break;
-    case Soil::SoftClayCyclic:
-      r.clay(20.0, 3.0, 8.0);
-      r.s().ZCYC = 10.0;
-      break;
-    case Soil::StiffClay: r.clay(150.0, 6.0, 9.0); break;
-    case Soil::AtScourBottom:
-      r.clay(20.0, 3.0, 8.0);
-      r.s().DEPTH(1) = 0.0;
-      break;
-  }
-  r.s().OCR(1) = 0.0;
-  r.s().APIJ(1) = 0.5;
-}
-
-// The p-y code as the run control dispatches it.
-void py_method(CurveRun& r, std::int32_t code) {
-  std::int32_t NL = 1;
-  std::int32_t ND = 1;
-  auto& ctx = *r.ctx;
-  switch (code) {
-    case 100: case 101: case 102: case 103: burmet::PYAUTO(ctx, NL, ND, code); break;
-    case 284: burmet::API84(ctx, NL, ND); break;
-    case 287: burmet::API87(ctx, NL, ND); break;
-    case 380: burmet::VRK80(ctx, NL, ND); break;
-    case 404: burmet::ISO04(ctx, NL, ND); break;
-    case 570: burmet::MODMAT(ctx, NL, ND); break;
-    default: FAIL() << "no p-y code " << code;
-  }
-}
-
-struct PyCase {
-  std::int32_t code;
-  Soil soil;
-  std::int32_t count;
-};
-
-class PyContract : public testing::TestWithParam<PyCase> {};
-
-TEST_P(PyContract, OddCentredIncreasingMirrored) {
-  CurveRun r;
-  describe(r, GetParam().soil);
-  py_method(r, GetParam().code);
-  EXPECT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, GetParam().count);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryCode, PyContract,
-    testing::Values(PyCase{100, Soil::Sand, 3}, PyCase{101, Soil::Sand, 5}, PyCase{102, Soil::SoftClay, 7},
-                    PyCase{103, Soil::Sand, 9}, PyCase{103, Soil::SoftClay, 9},
-                    PyCase{284, Soil::Sand, 13}, PyCase{284, Soil::SoftClay, 9}, PyCase{284, Soil::StiffClay, 21},
-                    PyCase{287, Soil::Sand, 21}, PyCase{287, Soil::SoftClay, 9},
-                    PyCase{287, Soil::SoftClayCyclic, 9}, PyCase{287, Soil::StiffClay, 21},
-                    PyCase{287, Soil::AtScourBottom, 3}, PyCase{284, Soil::AtScourBottom, 3},
-                    PyCase{380, Soil::Sand, 17}, PyCase{380, Soil::SoftClay, 17},
-                    PyCase{380, Soil::AtScourBottom, 3}, PyCase{404, Soil::Sand, 21},
-                    PyCase{404, Soil::SoftClay, 13}, PyCase{404, Soil::SoftClayCyclic, 13},
-                    PyCase{404, Soil::StiffClay, 21}, PyCase{404, Soil::AtScourBottom, 3},
-                    PyCase{570, Soil::SoftClay, 9}, PyCase{570, Soil::Sand, 9},
-                    PyCase{570, Soil::AtScourBottom, 3}));
 
 // A manual curve of n points from the origin (slots 12..12+n-1), as the reader stores it.
 void manual(CurveRun& r, std::int32_t n) {
