@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/frame_context.hpp"
+#include "frame/run_frame.hpp"
+#include "platform/iostat.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -97,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"BlanksAroundEquals", "/NAME = X", "NAME", "X", 0, ARG_FILE_NAME},
         StoreCase{"SlashEndsValue", "/NAME=A/HEADER=SHORT", "HEADER", "SHORT", 1, ARG_CHOICE},
         StoreCase{"LineInterface", "-line", "INTERFACE", "LINE", 0, ARG_CHOICE},
+        // The second choice of the page-feed convention does not begin with "A", so "A" is not ambiguous.
+        StoreCase{"FormFeedAbbreviated", "/PRINT-FORMFEED=A", "PRINT-FORMFEED", "ASCII", 0, ARG_CHOICE},
         StoreCase{"SecondWins", "/NAME=A /NAME=B", "NAME", "B", 0, ARG_FILE_NAME},
         StoreCase{"Positional", "a b c d", "ARG3", "c", 0, ARG_TEXT},
         StoreCase{"PositionalUpToSlash", "a/NAME=X", "ARG1", "a", 0, ARG_TEXT}),
@@ -388,3 +395,79 @@ TEST(ProgramRoad, AmbiguousKeywordIsIgnored) {
   EXPECT_NE(out.find("Cmd.Line: Ambiguous match: /H has been ignored.\n"), std::string::npos) << out;
   EXPECT_EQ(seen.batch, 0);
 }
+
+// ---- the analysis program itself ----------------------------------------------------------------------
+
+namespace {
+
+// Runs of the real program in an empty directory, with a config home of its own. The analysis ends on the
+// missing input file TERLAN.INP, which shows that the frame ran through to the program's own work.
+struct ProgramCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::function<void(const testsupport::TempDir&)> prepare;
+  int status;
+  std::vector<std::string> out_lines;  // in this order on standard output
+  std::string not_out;                 // never on standard output
+  std::optional<std::string> err;      // the whole of standard error, when given
+};
+
+class TerlanProgram : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(TerlanProgram, RunsWithTheCommandLine) {
+  const ProgramCase& c = GetParam();
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.file("xdg"));
+  if (c.prepare) c.prepare(dir);
+  const testsupport::RunResult r = testsupport::run_program(
+      TERLAN_EXE, c.args, dir.path(),
+      {{"XDG_CONFIG_HOME", dir.file("xdg")}, {"HOME", dir.file("xdg")}, {"BELSKARN_HOME", ""}, {"QUARO_HOME", ""}});
+  EXPECT_EQ(r.exit_status, c.status) << r.out << r.err;
+  std::size_t from = 0;
+  for (const auto& line : c.out_lines) {
+    const auto at = r.out.find(line + "\n", from);
+    EXPECT_NE(at, std::string::npos) << line << " in:\n" << r.out;
+    if (at != std::string::npos) from = at + line.size();
+  }
+  if (!c.not_out.empty()) {
+    EXPECT_EQ(r.out.find(c.not_out), std::string::npos) << r.out;
+  }
+  if (c.err) {
+    EXPECT_EQ(r.err, *c.err);
+  }
+}
+
+void argument_file(const testsupport::TempDir& dir) {
+  testsupport::write_file(dir.file("args.txt"), "[TERLAN]\nRUN-MODE=BATCH\n[OTHER]\nNAME=X\n");
+}
+
+// A message log that can neither be created nor moved aside: both names are directories holding a file.
+void log_blocked(const testsupport::TempDir& dir) {
+  for (const char* name : {"TERLAN.MLG", "TERLAN.MLG.bak"}) {
+    std::filesystem::create_directories(dir.file(name));
+    testsupport::write_file(dir.file(name) + "/keep", "kept\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TerlanProgram,
+    testing::Values(
+        ProgramCase{"ArgumentFile",
+                    {"/ARGINFO=ALL", "/ARGFILE=args.txt"},
+                    argument_file,
+                    platform::iostat::kFileNotFound,
+                    {"     /ARGFILE = args.txt", "Reading arg. file: args.txt", "     /RUN-MODE = BATCH"},
+                    "/NAME = X",
+                    std::nullopt},
+        ProgramCase{"AmbiguousKeyword",
+                    {"/H"},
+                    nullptr,
+                    platform::iostat::kFileNotFound,
+                    {"Cmd.Line: Ambiguous match: /H has been ignored."},
+                    "",
+                    std::nullopt},
+        ProgramCase{"LogCannotBeCreated", {"/RUN-MODE=BATCH"}, log_blocked, 1, {}, "",
+                    std::string("Error: Error opening TERLAN.MLG\n")}),
+    [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
