@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{CurveKind::TZ, 293, " API93"}, NameCase{CurveKind::QZ, 293, " API93"},
                     // Codes whose index falls outside the 16 names print as unknown.
                     NameCase{CurveKind::PY, 150, " ?????"}, NameCase{CurveKind::TZ, 284, " ?????"},
-                    NameCase{CurveKind::PY, 200, " ?????"}, NameCase{CurveKind::QZ, 111, " ?????"}));
+                    NameCase{CurveKind::PY, 200, " ?????"}, NameCase{CurveKind::QZ, 112, " ?????"}));
 
 // PRINT on a hand-made model: three layers (soil types 1, 1, 2) and two diameters, the listing on unit 16.
 struct PrintRun : burmet_test::CurveRun {
