@@ -152,9 +152,13 @@ TEST(RunProgram, RegistersIdentityAndBodyAndHandsCommandToShell) {
   const ChildResult r = run_road(dir.path(), {"/RUN-MODE=BATCH"}, [](frame::FrameContext& fc) {
     platform::FixedText<10> name;
     frame::GETVRS(fc, "VERSION_0", "P", name.span());
-    const bool registered = name == "TERLAN" &&
-                            std::holds_alternative<frame::BodyRoutine>(frame::LookupFunc(fc, "APPMAIN")) &&
-                            fc.functable.entries.size() == 2;
+    // The identification routine is filed first, as "VERSION_0", then the body as "AppMain" with match
+    // flag 1, so that it is found whatever the letter case.
+    const auto& e = fc.functable.entries;
+    const bool registered = name == "TERLAN" && e.size() == 2 && e[0].name == "VERSION_0" &&
+                            std::holds_alternative<frame::IdentRoutine>(e[0].routine) && e[1].name == "AppMain" &&
+                            e[1].match_flag == 1 &&
+                            std::holds_alternative<frame::BodyRoutine>(frame::LookupFunc(fc, "APPMAIN"));
     const bool command = fc.run.command_text == "/NOHEADER /NAME=TERLAN /RUN-MODE=BATCH";
     frame::set_run_outcome(fc, (registered ? 0 : 10) + (command ? 0 : 20) +
                                    (frame::BATMOD(fc) == frame::kLogicalTrue ? 0 : 40));
@@ -346,12 +350,16 @@ TEST_F(OPNINPTest, NamedInputOpensReadOnlyAndMissingFileEndsRun) {
   auto missing = std::make_unique<frame::FrameContext>();
   std::string v = "nothere.inp";
   frame::NAMVAL(*missing, "PUT", "INPNAME", v);
+  testing::internal::CaptureStderr();
   try {
     frame::OPNINP(*missing, "TERLAN", 5);
     ADD_FAILURE() << "run did not end";
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.code(), 1);
   }
+  // The open-failure sequence names the input file, then gives the status text (not in batch run mode).
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: Error opening nothere.inp\nError:     29:FILE NOT FOUND\n");
 }
 
 using PRGENDTest = Openers;
