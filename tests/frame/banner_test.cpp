@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
 #include "frame/stores.hpp"
+#include "platform/iostat.hpp"
 #include "platform/sysinfo.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -274,8 +276,9 @@ TEST_P(BIGLETWidths, PlacesGlyphsWithTwoBlankColumnsBetween) {
   EXPECT_EQ(width, GetParam().width);
   for (const auto& r : rows) {
     EXPECT_EQ(r.find_first_not_of(" #"), std::string::npos);
-    if (width < static_cast<std::int32_t>(r.size()))
+    if (width < static_cast<std::int32_t>(r.size())) {
       EXPECT_EQ(r.find('#', static_cast<std::size_t>(width)), std::string::npos);
+    }
   }
 }
 INSTANTIATE_TEST_SUITE_P(Texts, BIGLETWidths,
@@ -533,5 +536,97 @@ TEST_F(RoadRun, AnIniFileInTheWorkingDirectoryChangesNothing) {
   EXPECT_FALSE(testsupport::file_exists(tmp.file("work/config.dbg")));
   EXPECT_EQ(memsiz, 0);
 }
+
+// ---- the analysis program itself ----------------------------------------------------------------------
+
+// The banner of a run of the real program: the message log's lines up to the maker line, which ends the
+// banner when the installation has no local addresses.
+struct ProgramBanner {
+  std::vector<std::string> lines;
+  std::string work;  // the run's working directory
+};
+
+struct ProgramBannerCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string ini_in;  // "xdg", "work" or none: where the test installation's belskarn.ini lies
+  std::function<void(const ProgramBanner&)> check;
+};
+
+class TerlanBanner : public testing::TestWithParam<ProgramBannerCase> {};
+
+TEST_P(TerlanBanner, WritesTheBannerOfItsInstallation) {
+  const ProgramBannerCase& c = GetParam();
+  testsupport::TempDir tmp;
+  for (const char* d : {"xdg", "home", "work", "inst/etc"}) std::filesystem::create_directories(tmp.file(d));
+  if (!c.ini_in.empty()) {
+    testsupport::write_file(tmp.file("inst/etc/lconfig.cfg"),
+                            "  INSTALLATION ACME\n  LETTER-CASE UPPER\n  MSIZE-TERLAN 4000000\n  CONFIG-OPTIONS  PRINT\n");
+    testsupport::write_file(tmp.file(c.ini_in) + "/belskarn.ini", "[General]\nBELSKARN_HOME=" + tmp.file("inst") + "\n");
+  }
+  const testsupport::RunResult r = testsupport::run_program(
+      TERLAN_EXE, c.args, tmp.file("work"),
+      {{"XDG_CONFIG_HOME", tmp.file("xdg")}, {"HOME", tmp.file("home")}, {"BELSKARN_HOME", ""}, {"QUARO_HOME", ""}});
+  // The analysis itself ends on the missing input file TERLAN.INP.
+  EXPECT_EQ(r.exit_status, platform::iostat::kFileNotFound) << r.err;
+  ProgramBanner b{{}, tmp.file("work")};
+  for (const auto& l : testsupport::read_lines(tmp.file("work/TERLAN.MLG"))) {
+    b.lines.push_back(l);
+    std::string up = l;
+    for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (up.find("MAINTAINED BY THE PACKAGE AUTHORS") != std::string::npos) break;
+  }
+  ASSERT_GT(b.lines.size(), 10u);
+  c.check(b);
+}
+
+bool any_line(const std::vector<std::string>& lines, const std::string& pattern) {
+  const std::regex re(pattern);
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
+}
+
+std::size_t widest(const std::vector<std::string>& lines) {
+  std::size_t w = 0;
+  for (const auto& l : lines) w = std::max(w, l.size());
+  return w;
+}
+
+std::string upper_host() {
+  std::string host = platform::real_system().host_name();
+  for (char& ch : host) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return host;
+}
+
+void default_banner(const ProgramBanner& b) {
+  EXPECT_NE(b.lines[0].substr(0, 1), "1");
+  EXPECT_LE(widest(b.lines), 79u);
+  EXPECT_TRUE(any_line(b.lines, "Program id   : V6\\.4-04"));
+  EXPECT_TRUE(any_line(b.lines, "Release date : 27-APR-2011"));
+  EXPECT_TRUE(any_line(b.lines, "Access time  : [0-3][0-9]-[A-Z]{3}-[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]"));
+  EXPECT_TRUE(any_line(b.lines, "CPU id           : [0-9]{10}$"));
+  EXPECT_TRUE(any_line(b.lines, "Installation     : , " + platform::real_system().host_name() + "$"));
+  EXPECT_FALSE(testsupport::file_exists(b.work + "/config.dbg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TerlanBanner,
+    testing::Values(
+        ProgramBannerCase{"Default", {}, "", default_banner},
+        ProgramBannerCase{"BatchRunMode", {"/RUN-MODE=BATCH"}, "",
+                          [](const ProgramBanner& b) {
+                            EXPECT_EQ(b.lines[0], "1");
+                            EXPECT_LE(widest(b.lines), 131u);
+                            EXPECT_GT(widest(b.lines), 79u);
+                          }},
+        ProgramBannerCase{"TestInstallation", {}, "xdg",
+                          [](const ProgramBanner& b) {
+                            EXPECT_TRUE(any_line(b.lines, "INSTALLATION     : ACME " + upper_host() + "$"));
+                            EXPECT_FALSE(any_line(b.lines, "[a-z]"));
+                            EXPECT_NE(testsupport::read_file(b.work + "/config.dbg").find(" No of lines      :          4\n"),
+                                      std::string::npos);
+                          }},
+        // An ini file in the working directory does not redirect the installation.
+        ProgramBannerCase{"IniInWorkingDirectory", {}, "work", default_banner}),
+    [](const testing::TestParamInfo<ProgramBannerCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
