@@ -209,6 +209,14 @@ std::int64_t day_number(int y, int m, int d) {
   return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
+// Digits of a date written through the format engine (the date routines have no run context of their own).
+std::string date_field(std::string_view layout, std::span<const platform::OutItem> items) {
+  platform::FormatCache cache;
+  std::string text(11, ' ');
+  platform::write_internal(cache, std::span<char>(text), layout, items);
+  return platform::trimmed(text);
+}
+
 // A date of the eight-digit form (form 1) or the eleven-character form (form 2), else nullopt.
 std::optional<DateParts> parse_date(std::string_view text, int& form) {
   std::string s = upper(text);
@@ -290,8 +298,7 @@ void DATCNV(std::string_view date_in, std::span<char> date_out) {
     const std::string d = day_digits(in.substr(0, 2));
     const int m = month_number(in.substr(3, 3));
     if (m == 0) return;  // a month outside 1-12 writes nothing
-    const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
-    out = std::string(in.substr(7)) + mm + d;
+    out = std::string(in.substr(7)) + date_field("(I2.2)", platform::out_items(m)) + d;
   } else {
     return;
   }
@@ -305,20 +312,16 @@ void DATUTL(std::string_view operation, std::string_view first, std::span<char> 
   const auto d1 = parse_date(first, form);
   if (!d1 || d1->day < 1 || d1->day > 31 || !valid_month(d1->month)) return;
   const std::string op = platform::trimmed(operation);
-  auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
-  auto four = [](int v) {
-    std::string s = std::to_string(v);
-    return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
-  };
   if (op == "FORMAT") {
     result = form;
   } else if (op == "LONG") {
     if (second.size() < 11) return;
-    platform::assign_text(second, two(d1->day) + "-" + std::string(month_name(d1->month)) + "-" + four(d1->year));
+    platform::assign_text(second, date_field("(I2.2,'-',A,'-',I4.4)",
+                                             platform::out_items(d1->day, month_name(d1->month), d1->year)));
     result = 0;
   } else if (op == "SHORT") {
     if (second.size() < 8) return;
-    platform::assign_text(second, four(d1->year) + two(d1->month) + two(d1->day));
+    platform::assign_text(second, date_field("(I4.4,2I2.2)", platform::out_items(d1->year, d1->month, d1->day)));
     result = 0;
   } else if (op == "DIF") {
     int form2 = 0;
