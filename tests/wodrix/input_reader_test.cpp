@@ -2,6 +2,7 @@
 // line that the report ends on, the interpolation of omitted sections and piles, the unit conversions.
 #include "wodrix/input_reader.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,19 @@ struct ErrorCase {
   std::vector<Edit> edits;
   std::string message;  // the reader's line (may hold a line break)
   std::int32_t lincnt;  // the line of the copy on which the reading stopped
+  std::string cause = " Non-accepted value(s) exist in the input :";
 };
+
+// A line number as the line report writes it, in five columns.
+std::string in_five(std::int32_t n) {
+  const std::string digits = std::to_string(n);
+  return std::string(digits.size() < 5 ? 5 - digits.size() : 0, ' ') + digits;
+}
+
+std::string without_trailing_blanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
 
 class READPIErrors : public testing::TestWithParam<ErrorCase> {};
 
@@ -80,6 +93,17 @@ TEST_P(READPIErrors, ReportsCodeMessageAndFailingLine) {
   EXPECT_EQ(out.ierr, 1);
   EXPECT_NE(out.messages.find(c.message), std::string::npos) << out.messages;
   EXPECT_EQ(out.lincnt, c.lincnt) << out.messages;
+  // The report: its cause, a window of the last (at most) 12 lines of the copy, ending on the failing line.
+  const std::int32_t shown = std::min(c.lincnt, 12);
+  EXPECT_NE(out.messages.find("\n The " + in_five(shown).substr(3) +
+                              " last lines read from the temporary input file are shown below.\n" + c.cause + "\n \n" +
+                              in_five(c.lincnt - shown + 1) + " : "),
+            std::string::npos)
+      << out.messages;
+  const std::vector<std::string> lines = run.message_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(without_trailing_blanks(lines.back()),
+            without_trailing_blanks(in_five(c.lincnt) + " : " + deck[static_cast<std::size_t>(c.lincnt) - 1]));
 }
 
 const std::string kTipFix = " **** SR/READPI : PILE TIP/FIX TABLE  NP1,NP2,ITIP,IFIX,IERR=\n";
@@ -89,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, READPIErrors,
     testing::Values(
         ErrorCase{"NoBlankControl", {{2, "  X"}}, " **** SR/READPI : NO BLANK LINE AT START OF \"CONTROL SECTION\"\n   X", 2},
+        ErrorCase{"NoBlankMaterials", {{13, "X"}}, "NO BLANK LINE AT START OF \"MATERIAL TYPES SECTION\"\n X", 13},
+        ErrorCase{"NoBlankSections", {{17, "X"}}, "NO BLANK LINE AT START OF \"CROSS SECTION TYPE DATA\"\n X", 17},
+        ErrorCase{"NoBlankSegments", {{21, "X"}}, "NO BLANK LINE AT START OF \"PILE SEGMENT TYPE DATA\"\n X", 21},
+        ErrorCase{"NoBlankGeometry", {{25, "X"}}, "NO BLANK LINE AT START OF \"PILE GEOMETRY SECTION\"\n X", 25},
+        ErrorCase{"NoBlankSpecial", {{36, "X"}}, "NO BLANK LINE AT START OF \"SPECIAL PILE NODE VALUES\"\n X", 36},
         ErrorCase{"NumpilZero", {{6, "0"}}, " **** SR/READPI : NUMPIL PROBLEM  NUMPIL,MAX=    0  100", 12},
         ErrorCase{"NumpilAbove", {{6, "101"}}, " **** SR/READPI : NUMPIL PROBLEM  NUMPIL,MAX=  101  100", 12},
         ErrorCase{"NumcrsAbove", {{7, "101"}}, " **** SR/READPI : NUMCRS PROBLEM  NUMCRS,MAX=  101  100", 12},
@@ -126,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PileBeyondCount", {{31, "5 2 2 0 0 0 0 0 0"}}, "PILE,NGEN,NSYM=    5    2    2", 31},
         ErrorCase{"OmittedPileSymmetry", {{29, "3 1 2 0 0 0 0 0 0"}, {30, "4 0 1 0 0 0 0 0 0"}},
                   " **** SR/READPI : OMITTED PILES  NGEN/NSYM NOT ZERO    1    3    4", 29},
+        ErrorCase{"OmittedAfterGeneratedPile", {{29, "2 1 0 0 0 0 0 0 0"}, {30, "4 0 0 0 0 0 0 0 0"}},
+                  "NGEN/NSYM NOT ZERO    2    4    1", 30},
+        ErrorCase{"OmittedAfterMirroredPileSymmetryWins", {{29, "2 1 1 0 0 0 0 0 0"}, {30, "4 0 0 0 0 0 0 0 0"}},
+                  "NGEN/NSYM NOT ZERO    2    4    2", 30},
         ErrorCase{"OmittedPileGenerated", {{29, "3 1 0 0 0 0 0 0 0"}}, "NGEN/NSYM NOT ZERO    1    3    3", 29},
         ErrorCase{"SegmentTablePile", {{33, "2 1 1"}}, " **** SR/READPI : PILE 001 EXPECTED IN SEGMENT TABLE , NOT 002", 33},
         ErrorCase{"SegmentTableEntry", {{33, "1 1 2"}}, " **** SR/READPI : PILE SEGMENT TABLE  NP,I,SEG(I)=    1    1    2", 33},
@@ -136,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TipFixTipCode", {{35, "1 4 4 0"}}, kTipFix + "    1    4    4    0    4", 35},
         ErrorCase{"TipFixFixedBeyond", {{35, "1 4 0 5"}}, kTipFix + "    1    4    0    5    5", 35},
         ErrorCase{"TipFixFixedNegative", {{35, "1 4 0 -1"}}, kTipFix + "    1    4    0   -1    5", 35},
+        ErrorCase{"TipFixReversedRow", {{35, "1 2 0 0"}, {36, "4 3 0 0"}}, kTipFix + "    4    3    0    0    2", 36},
         ErrorCase{"TipFixOverlap", {{35, "1 2 0 0"}, {36, "2 4 0 0"}}, kTipFix + "    2    4    0    0    1", 36},
         ErrorCase{"SpecialPileOrder", {{39, "2 1 1 19 4 20 0 0 0 0 0"}}, kSpec + "    1    2    1    1   19    4", 39},
         ErrorCase{"SpecialPileBeyond", {{39, "1 5 1 19 4 20 0 0 0 0 0"}}, kSpec + "    1    1    5    1   19    4", 39},
@@ -148,11 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoBlankBeforeLoads", {{41, "  LOAD VECTOR SECTION"}},
                   " **** SR/READPI : NO BLANK LINE AT START OF \"LOAD VECTOR SECTION\"", 41},
         ErrorCase{"LinerdFails", {{16, "1 2.1E8 X 3.55E5 78.5 1.2E-5"}},
-                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   301", 16},
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   301", 16,
+                  " The error was detected by SR/LINERD :"},
         ErrorCase{"InfinityIsRefused", {{20, "1 1 INF 0.05 0 0 0 0 0"}},
-                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   401", 20},
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   401", 20,
+                  " The error was detected by SR/LINERD :"},
         ErrorCase{"OverflowIsRefused", {{24, "1 1 1 1E400 18"}},
-                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   501", 24}),
+                  " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   501", 24,
+                  " The error was detected by SR/LINERD :"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(READPI, EndOfFileAtATextLine) {
