@@ -1,6 +1,8 @@
 #include "frame/shell.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +79,42 @@ TEST(ShowMsgBox, NeverWaitsForTheUser) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(err, "Error: Error opening X\nHelp: help\n");
 }
+
+// Where standard error is a terminal, an error box rings the bell first and the other kinds do not.
+struct BellCase {
+  std::int32_t kind;
+  std::string seen;  // on the terminal, which turns each line end into a carriage return and line feed
+};
+class ShowMsgBoxOnATerminal : public testing::TestWithParam<BellCase> {};
+TEST_P(ShowMsgBoxOnATerminal, RingsTheBellOnlyBeforeAnErrorBox) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(terminal, STDERR_FILENO);
+  auto fc = std::make_unique<FrameContext>();
+  frame::ShowMsgBox(*fc, GetParam().kind, "Disk full   ");
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::string seen;
+  pollfd p{master, POLLIN, 0};
+  while (seen.size() < GetParam().seen.size() && ::poll(&p, 1, 1000) == 1) {
+    char buf[64];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
+  ::close(master);
+  EXPECT_EQ(seen, GetParam().seen);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, ShowMsgBoxOnATerminal,
+                         testing::Values(BellCase{frame::MSGBOX_ERROR, "\aError: Disk full\r\n"},
+                                         BellCase{frame::MSGBOX_INFORMATION, "Information: Disk full\r\n"},
+                                         BellCase{999, "Disk full\r\n"}));
 
 TEST(MsgWin, NeverExistsAndAppendingDoesNothing) {
   EXPECT_EQ(frame::MsgWinExists(), 0);
