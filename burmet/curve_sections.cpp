@@ -173,8 +173,10 @@ std::int32_t modification_rows(BurmetContext& ctx, SectionReader& rd, Kind kind,
     for (std::int32_t i = 1; i <= nvals; ++i) m[static_cast<std::size_t>(i - 1)] = rd.val(static_cast<std::size_t>(3 + i));
     if (kind == Kind::Py) m[2] *= s.LENFAC;  // gap width
 
-    const bool out_of_sequence =
-        (k == 1 && l1 != 1) || l2 < l1 || (std::abs(dia - last_dia) <= s.EPS && l1 <= last2);
+    // A first layer below 1 (other than the ending 0) names no layer at all; it is refused as out of
+    // sequence rather than let the values be stored outside the layer table.
+    const bool out_of_sequence = (k == 1 && l1 != 1) || l1 < 1 || l2 < l1 ||
+                                 (std::abs(dia - last_dia) <= s.EPS && l1 <= last2);
     if (out_of_sequence) {
       msg(ctx, with_kind("(/' **** SR/READG3 : P-Y MODIF LAYER SEQUENCE ERROR'/' NOW,L1,L2,LAST1,LAST2=',5I5)",
                          kt.name),

@@ -2,8 +2,6 @@
 // in the curve arrays, every rule with its message, the modification value codes and their order.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,9 +34,8 @@ std::string points(int n, double step, double from = 0.0, std::string head = "")
   std::string out = head;
   std::string line = head;
   for (int k = 0; k < n; ++k) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, " %g", from + step * k);
-    if (line.size() + std::strlen(buf) > 70) {
+    const std::string buf = " " + std::to_string(from + step * k);
+    if (line.size() + buf.size() > 70) {
       out += "\n";
       line.clear();
     }
@@ -151,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1012},
         ModifCase{"Range", 1000, {"1 3 0 1 1 0 1 1 1"}, " **** SR/READG3 : P-Y MODIF LAYER ERROR  LAY,NUMLAY=    3    2",
                   1011},
+        ModifCase{"NegativeFirstLayer", 1000, {"1 2 1.0 1 1 0 1 1 1", "-1 2 2.0 1 1 0 1 1 1"},
+                  " **** SR/READG3 : P-Y MODIF LAYER SEQUENCE ERROR\n NOW,L1,L2,LAST1,LAST2=    2   -1    2    1    2",
+                  1012},
         ModifCase{"SequenceBeforeRange", 1000, {"2 3 0 1 1 0 1 1 1"},
                   " **** SR/READG3 : P-Y MODIF LAYER SEQUENCE ERROR\n NOW,L1,L2,LAST1,LAST2=    1    2    3    0    0",
                   1011},
