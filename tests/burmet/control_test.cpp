@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -238,6 +240,43 @@ TEST(CONTRL, MissingInputFile) {
   EXPECT_FALSE(testsupport::file_exists(run.dir.file("SOIL.10")));
   EXPECT_EQ(run.fc.run.outcome, 1);
 }
+
+// An open that fails (the record layer refuses it: status 600) ends the run with its message; no later
+// file is opened, so neither a listing nor a new soil data file appears, and an older SOIL.10 stays.
+struct OpenFailure {
+  const char* name;
+  int nth_open;  // opens of the run counted from 1: BURMET.INP, BURMET.TMP, BURMET.LIS, SOIL.10
+  const char* message;
+};
+class CONTRLOpen : public testing::TestWithParam<OpenFailure> {};
+
+TEST_P(CONTRLOpen, MessageAndNoLaterOpen) {
+  const OpenFailure& c = GetParam();
+  const std::string input = InputBuilder().text();
+  ControlRun run(&input);
+  testsupport::write_file(run.dir.file("SOIL.10"), "older soil data");
+  run.fc.io.fail_after(platform::IoOp::Open, c.nth_open, EACCES);
+  burmet::CONTRL(run.ctx);
+  const std::string text = run.log_text();
+  // The message is followed at once by the exit text: the NOT FOUND line belongs to status 29 only.
+  EXPECT_NE(text.find(std::string("\n\n") + c.message + "\n ERROR EXIT FROM BURMET"), std::string::npos) << text;
+  EXPECT_EQ(run.fc.run.outcome, 1);
+  EXPECT_TRUE(run.calls.empty());
+  run.expect_all_closed();
+  EXPECT_EQ(testsupport::file_exists(run.dir.file("BURMET.LIS")), c.nth_open > 3);
+  if (c.nth_open < 4) {
+    EXPECT_EQ(testsupport::read_file(run.dir.file("SOIL.10")), "older soil data");
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("SOIL.10.bak")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CONTRLOpen,
+    testing::Values(OpenFailure{"Input", 1, " **** SR/CONTRL  FILE BURMET.INP OPEN PROBLEM  IERR=  600"},
+                    OpenFailure{"Scratch", 2, " **** SR/CONTRL  SCRATCH FILE:   15, OPEN PROBLEM IERR=  600"},
+                    OpenFailure{"Listing", 3, " **** SR/CONTRL  FILE BURMET.LIS OPEN PROBLEM  IERR=  600"},
+                    OpenFailure{"SoilData", 4, " **** SR/CONTRL  FILE SOIL.10 OPEN PROBLEM  IERR=  600"}),
+    [](const testing::TestParamInfo<OpenFailure>& i) { return std::string(i.param.name); });
 
 TEST(CONTRL, BuildErrorIsReported) {
   InputBuilder in;
