@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "burmet/constants.hpp"
 #include "tests/burmet/burmet_input.hpp"
@@ -150,6 +152,63 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"GampwpWidenedLimit", 530, "20.999999046325684", "", 0},
         RuleCase{"GampwpNegative", 530, "-1", " **** SR/READGE : GAMPWP,GAMMAW ERROR    -1.000    10.000", 530}),
     [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+// Several faults at once: the section's values are all read before its rules run, and the rules run in
+// their fixed order, so the message is that of the first rule that fails and no later one is written.
+struct OrderCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> lines;
+  const char* first;
+  const char* absent;
+};
+class READGERuleOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(READGERuleOrder, FirstFailedRuleOnly) {
+  const OrderCase& c = GetParam();
+  InputBuilder in;
+  for (const auto& [location, text] : c.lines) in.set(location, text);
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  const std::string log = run.log();
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_NE(log.find(std::string("\n") + c.first + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, READGERuleOrder,
+    testing::Values(
+        OrderCase{"ControlReadWhole", {{225, "0"}, {270, "x"}},
+                  " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   270", "NUMTYP ERROR"},
+        OrderCase{"NumtypBeforeNumlay", {{225, "0"}, {235, "0"}},
+                  " **** SR/READGE : NUMTYP ERROR  NUMTYP,MAX=    0  100", "NUMLAY ERROR"},
+        OrderCase{"NumdspBeforeMidbot", {{240, "30"}, {245, "0"}},
+                  " **** SR/READGE : NUMDSP ERROR  NUMDSP,MAX=   30   25", "MIDBOT ERROR"},
+        OrderCase{"MidbotBeforeGamwat", {{245, "3"}, {250, "0"}},
+                  " **** SR/READGE : MIDBOT ERROR  MIDBOT =     3", "GAMWAT ERROR"},
+        OrderCase{"AtmprsBeforeSustifWarning", {{252, "0"}, {260, "0"}},
+                  " **** SR/READGE : ATMPRS ERROR  ATMPRS =     0.000", "SUSTIF"},
+        OrderCase{"GamwatBeforeJprintWarning", {{250, "0"}, {265, "7"}},
+                  " **** SR/READGE : GAMWAT ERROR  GAMWAT =      0.000", "JPRINT"},
+        OrderCase{"MaterialReadWhole", {{305, "0"}, {320, "x"}},
+                  " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   320", "SFTPHI ERROR"},
+        OrderCase{"SftphiBeforeSfsigt", {{305, "0"}, {320, "0"}},
+                  " **** SR/READGE : SFTPHI ERROR  SFTPHI =     0.000", "SFSIGT ERROR"},
+        OrderCase{"DiameterSectionReadWhole", {{405, "0"}, {425, "x"}},
+                  " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   425", "NUMDIA ERROR"},
+        OrderCase{"NumdiaBeforePosavr", {{405, "0"}, {410, "1.0"}, {425, "0.6"}},
+                  " **** SR/READGE : NUMDIA ERROR  NUMDIA,MAX=    0   50", "POSAVR ERROR"},
+        OrderCase{"DiametersBeforeEsol1", {{410, "2.0 1.0"}, {420, "-1"}},
+                  " **** SR/READGE : DIAM SEQUENCE ERROR     2.000     1.000", "ESOL0,ESOL1 ERROR"},
+        OrderCase{"Esol1BeforePosavr", {{420, "-1"}, {425, "0.6"}},
+                  " **** SR/READGE : ESOL0,ESOL1 ERROR     0.000    -1.000", "POSAVR ERROR"},
+        OrderCase{"SurfaceReadWhole", {{510, "-1"}, {530, "x"}},
+                  " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   530", "SCRGEN,SCRLOC ERROR"},
+        OrderCase{"ScourDepthBeforeSlope", {{510, "-1"}, {520, "95"}},
+                  " **** SR/READGE : SCRGEN,SCRLOC ERROR    -1.000     0.000", "SLOPE ERROR"},
+        OrderCase{"SlopeBeforeGampwp", {{520, "95"}, {530, "30"}},
+                  " **** SR/READGE : LOCAL SCOUR SLOPE ERROR    95.000", "GAMPWP,GAMMAW ERROR"}),
+    [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 TEST(READGE, LocalScourNeedsASlope) {
   InputBuilder in;

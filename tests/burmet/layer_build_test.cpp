@@ -210,7 +210,8 @@ double osterberg(double q, double a, double b, double z) {
 
 struct StripCase {
   double z;
-  double want;  // -1: Osterberg's formula by hand
+  double want;       // -1: Osterberg's formula by hand
+  double tolerance;  // of `want`: 1e-9 for the exact QSTRIP/2 at the surface, half the last digit else
 };
 class BUILDBRMTStrip : public testing::TestWithParam<StripCase> {};
 
@@ -231,14 +232,16 @@ TEST_P(BUILDBRMTStrip, HalfEmbankmentStress) {
   if (GetParam().want < 0.0) {
     expect_rel(s.DSIGZ(1), osterberg(100.0, 5.0, 5.0, GetParam().z), "Osterberg");
   } else {
-    EXPECT_NEAR(s.DSIGZ(1), GetParam().want, 5e-4 + kRel * GetParam().want);
+    EXPECT_NEAR(s.DSIGZ(1), GetParam().want, GetParam().tolerance);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BUILDBRMTStrip,
-                         testing::Values(StripCase{0.0, 50.0}, StripCase{1e-6, 50.0}, StripCase{1.0, 49.938},
-                                         StripCase{10.0, 35.242}, StripCase{100.0, 4.755}, StripCase{1.0, -1},
-                                         StripCase{10.0, -1}, StripCase{100.0, -1}, StripCase{150.0, -1}));
+                         testing::Values(StripCase{0.0, 50.0, 1e-9}, StripCase{1e-6, 50.0, 1e-9},
+                                         StripCase{1.0, 49.938, 5e-4}, StripCase{10.0, 35.242, 5e-4},
+                                         StripCase{100.0, 4.755, 5e-4}, StripCase{1.0, -1, 0.0},
+                                         StripCase{10.0, -1, 0.0}, StripCase{100.0, -1, 0.0},
+                                         StripCase{150.0, -1, 0.0}));
 
 TEST(BUILDBRMT, StripStressFallsWithDepth) {
   BuildRun run;

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " **** SR/READG2 : LAYER NUMBERING  NOW,L1,L2,MAX=    1    2    2  100", 801},
         RuleCase{"BeyondNumlay", 802, "2 3 2 40.0 100 100 100",
                  " **** SR/READG2 : LAYER NUMBERING  NOW,L1,L2,MAX=    2    2    3  100", 802},
+        RuleCase{"LastBelowFirst", 802, "2 1 2 40.0 100 100 100",
+                 " **** SR/READG2 : LAYER NUMBERING  NOW,L1,L2,MAX=    2    2    1  100", 802},
         RuleCase{"SoilType", 801, "1 1 3 10.0 100 100 100",
                  " **** SR/READG2 : SOIL TYPE ERROR  NOW,TYPE,NUMTYP=    1    3    2", 801},
         RuleCase{"PyCode293", 801, "1 1 1 10.0 293 100 100",
