@@ -144,6 +144,56 @@ INSTANTIATE_TEST_SUITE_P(
         LoadError{"EndOfFile", 13, "<EOF>", "\n **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC= 1203\n", 7}),
     [](const testing::TestParamInfo<LoadError>& info) { return info.param.name; });
 
+// The file byte for byte, framing included: records a (80 characters), b (one 4-byte count) and c (a 4-byte
+// pile number followed by six 8-byte reals, 52 bytes without padding) of the first two vectors.
+TEST(LOADS, LayoutByteForByte) {
+  LoadRun lr(load_section(), 2);
+  ASSERT_EQ(lr.loads(), 0) << lr.run.messages();
+  using wodrixtest::le_f64;
+  using wodrixtest::le_i32;
+  const std::string raw = testsupport::read_file(lr.run.dir().file("LOAD.09"));
+  const auto framed = [](const std::string& data) { return le_i32(static_cast<std::int32_t>(data.size())) + data +
+                                                         le_i32(static_cast<std::int32_t>(data.size())); };
+  std::string want;
+  want += framed("VECTOR ONE" + std::string(70, ' '));
+  want += framed(le_i32(2));
+  want += framed(le_i32(1) + le_f64(3000.0) + le_f64(0.0) + le_f64(0.0) + le_f64(2.0 * 1.5 * 1000.0 * 0.001) +
+                 le_f64(0.0) + le_f64(0.0));
+  want += framed(le_i32(1) + le_f64(0.0) + le_f64(0.0) + le_f64(3000.0) + le_f64(0.0) + le_f64(0.0) +
+                 le_f64(2.0 * 1.5 * 1000.0 * 0.001));
+  want += framed("VECTOR TWO" + std::string(70, ' '));
+  want += framed(le_i32(1));
+  want += framed(le_i32(4) + le_f64(1000.0) + le_f64(2000.0) + le_f64(3000.0) + le_f64(4.0 * 1000.0 * 0.001) +
+                 le_f64(5.0 * 1000.0 * 0.001) + le_f64(6.0 * 1000.0 * 0.001));
+  EXPECT_EQ(raw.size(), want.size());
+  EXPECT_EQ(raw, want);
+  for (const std::string& c : {wodrixtest::framed_records(raw)[2], wodrixtest::framed_records(raw)[6]}) {
+    EXPECT_EQ(c.size(), 52u);
+  }
+}
+
+// A pile row continued over two physical lines counts both, so that the report of a later failure ends on
+// the failing line.
+TEST(LOADS, ContinuedRowShiftsTheReport) {
+  std::vector<std::string> lines = load_section();
+  lines[5] = "  1 1.5 0 0";
+  lines.insert(lines.begin() + 6, "  1.5 0 0");  // line 7 continues row 2101
+  lines[7] = "  9 0 0 1.5 0 0 1.5";           // line 8: row 2102 names a pile beyond NUMPIL
+  LoadRun lr(lines);
+  EXPECT_EQ(lr.loads(), 1);
+  EXPECT_EQ(lr.run.pc().LINCNT, 8);
+  const std::string m = lr.run.messages();
+  EXPECT_NE(m.find(" VECTOR,NUM,PILE,MAX=    1    2    9    4\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("\n The  5 last lines read from the temporary input file are shown below.\n"
+                   " Non-accepted value(s) exist in the input :\n \n    4 :   2.0\n"),
+            std::string::npos)
+      << m;
+  const std::vector<std::string> log = lr.run.message_lines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "    8 :   9 0 0 1.5 0 0 1.5");
+  EXPECT_EQ(lr.records().size(), 3u);
+}
+
 TEST(LOADS, EndOfFileBeforeTheTitle) {
   LoadRun lr({});
   EXPECT_EQ(lr.loads(), 1);

@@ -20,6 +20,9 @@ using wodrixtest::base_deck;
 using wodrixtest::GeneratorRun;
 using wodrixtest::set_line;
 using Bytes = std::vector<std::byte>;
+using wodrixtest::framed_records;
+using wodrixtest::le_f64;
+using wodrixtest::le_i32;
 
 // The four heads fixed to a fifth, dummy pile.
 std::vector<std::string> dummy_deck() {
@@ -44,42 +47,6 @@ std::int32_t save(GeneratorRun& run, const std::vector<std::string>& deck) {
   wodrix::SAVE_WDRX(run.wc());
   run.fc().io.close(run.pc().NFPILE);
   return run.pc().IERR;
-}
-
-std::uint32_t le32(const std::string& raw, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(raw[at + static_cast<std::size_t>(k)]);
-  return v;
-}
-
-// The file's records by their framing, checked independently of the record layer: a 4-byte
-// little-endian count before and after each record's bytes.
-std::vector<std::string> framed_records(const std::string& raw) {
-  std::vector<std::string> records;
-  std::size_t at = 0;
-  while (at < raw.size()) {
-    EXPECT_LE(at + 4, raw.size());
-    const std::uint32_t n = le32(raw, at);
-    EXPECT_LE(at + 8 + n, raw.size());
-    EXPECT_EQ(le32(raw, at + 4 + n), n) << "trailer of record " << records.size() + 1;
-    records.push_back(raw.substr(at + 4, n));
-    at += 8 + n;
-  }
-  return records;
-}
-
-std::string le_f64(double v) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &v, 8);
-  std::string s;
-  for (int k = 0; k < 8; ++k) s += static_cast<char>((bits >> (8 * k)) & 0xff);
-  return s;
-}
-std::string le_i32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  std::string s;
-  for (int k = 0; k < 4; ++k) s += static_cast<char>((u >> (8 * k)) & 0xff);
-  return s;
 }
 
 TEST(SAVEWDRX, LayoutOfTheFourBatteredPiles) {
