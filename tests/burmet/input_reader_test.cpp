@@ -218,6 +218,15 @@ TEST(READGE, LocalScourNeedsASlope) {
   EXPECT_EQ(run.s().IERR, 1);
   EXPECT_NE(run.log().find(" **** SR/READGE : LOCAL SCOUR SLOPE ERROR     0.000"), std::string::npos);
 
+  // The least slope is 0.1 in single precision (0.10000000149011612): 0.1 as read lies below it.
+  for (const auto& [slope, accepted] : {std::pair<const char*, bool>{"0.1", false}, {"0.10000000149011612", true}}) {
+    InputBuilder sloped;
+    sloped.set(515, "2.0").set(520, slope);
+    ReaderRun r(sloped.text());
+    burmet::READGE(*r.ctx);
+    EXPECT_EQ(r.s().IERR, accepted ? 0 : 1) << slope << r.log();
+  }
+
   InputBuilder same;  // SCRLOC = SCRGEN with slope 0 is accepted
   same.set(510, "2.0").set(515, "2.0");
   ReaderRun ok(same.text());

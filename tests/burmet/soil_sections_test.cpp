@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EveryValidCode", 801, "1 1 1 10.0 570 293 200", "", 0}),
     [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
+// A soil-type row continued over two physical lines counts both: the report ends on the refused row.
+TEST(READG2, ReportEndsOnTheFailingLineAfterAContinuedLine) {
+  InputBuilder in;
+  in.set(601, "1 20.0 35.0 0.0 0.0\n0.0 0.0 0.0 0 0.0 0.0");
+  in.set(602, "2 18.0 0.0 20.0 220.0 0.02 0.0 0.5 3 0.0 0.0");
+  expect_rule(in, " **** SR/READG2 : TYP,OPEN=    2    3", 602);
+}
+
 TEST(READG2, MissingBlankLine) {
   InputBuilder in;
   in.set(600, "X");
