@@ -136,7 +136,7 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   if (listing) {
     io.write(nf14,
              "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"
-             "I2.2,' HOURS'//' LAST PILE SOLUTION ON FILE :',I5)",
+             "I2.2,' HOURS'///' LAST PILE SOLUTION ON FILE :',I5)",
              rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, rc.NFOLD);
   }
   io.write(nf16, "(/1X,A/)", rc.TITLE);

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/program_end.hpp"
@@ -16,13 +17,13 @@ using terlantest::TerlanRun;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A progress line as the message log shows it: the text, "TIME=" in columns 65-69, seconds in 70-77.
-std::string timed(std::string text, long seconds) {
+// A progress line as the message log shows it: the text, "TIME=" in columns 65-69 and the seconds
+// right-aligned in columns 70-77 (given here as their eight columns).
+std::string timed(std::string text, std::string_view seconds_field) {
   text.resize(64, ' ');
-  char tail[32];
-  std::snprintf(tail, sizeof tail, "TIME=%8ld", seconds);
-  return text + tail;
+  return text + "TIME=" + std::string(seconds_field);
 }
+constexpr std::string_view k20 = "      20";
 
 struct ProgressCase {
   std::int32_t code, i1, i2;
@@ -55,23 +56,23 @@ TEST_P(RUNTRCProgress, WritesLineWithElapsedTime) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, RUNTRCProgress,
     testing::Values(
-        ProgressCase{2, 0, 0, {"", timed(" SOIL AND PILE CROSS SECTION DATA HAVE BEEN READ", 20)}},
-        ProgressCase{3, 0, 0, {timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", 20)}},
-        ProgressCase{4, 0, 0, {timed(" MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED", 20)}},
-        ProgressCase{6, 0, 0, {"", timed(" PROGRAM INITIATION IS COMPLETE", 20)}},
+        ProgressCase{2, 0, 0, {"", timed(" SOIL AND PILE CROSS SECTION DATA HAVE BEEN READ", k20)}},
+        ProgressCase{3, 0, 0, {timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", k20)}},
+        ProgressCase{4, 0, 0, {timed(" MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED", k20)}},
+        ProgressCase{6, 0, 0, {"", timed(" PROGRAM INITIATION IS COMPLETE", k20)}},
         ProgressCase{7, 3, 0,
-                     {"", timed(" LOAD INCREMENT =   3  START", 20), "", "",
+                     {"", timed(" LOAD INCREMENT =   3  START", k20), "", "",
                       " NINC  =  3   IPRT2 =     1   NPTRC =     2     QTOT  =  0.50000",
                       " MAXIT = 30   IPRT3 =     4   CONV  =  0.00100",
                       " MISC(6-11) =     6       7       8       9      10      11", "", ""}},
-        ProgressCase{8, 0, 5, {timed("      ITERATION =   5  START", 20)}},
-        ProgressCase{9, 0, 5, {timed("      ITERATION =   5  HEAD STIFFNESSES COMPUTED", 20)}},
-        ProgressCase{10, 0, 5, {timed("      ITERATION =   5  INTERFACE EQUATIONS SOLVED", 20)}},
-        ProgressCase{11, 7, 5, {timed("      ITERATION =   5  NEW DISPL COMPUTED          ICONV=   7", 20)}},
+        ProgressCase{8, 0, 5, {timed("      ITERATION =   5  START", k20)}},
+        ProgressCase{9, 0, 5, {timed("      ITERATION =   5  HEAD STIFFNESSES COMPUTED", k20)}},
+        ProgressCase{10, 0, 5, {timed("      ITERATION =   5  INTERFACE EQUATIONS SOLVED", k20)}},
+        ProgressCase{11, 7, 5, {timed("      ITERATION =   5  NEW DISPL COMPUTED          ICONV=   7", k20)}},
         ProgressCase{12, 3, 12, {" LOAD INCREMENT =   3  SOLUTION OBTAINED AFTER  12 ITERATIONS   TIME=      20"}},
-        ProgressCase{13, 3, 0, {timed(" LOAD INCREMENT =   3  RESULTING VALUES UPDATED", 20)}},
-        ProgressCase{14, 0, 0, {timed(" RE-START VALUES READ FROM FILE                   NF17= 17", 20)}},
-        ProgressCase{15, 0, 0, {timed(" RE-START VALUES STORED ON FILE                   NF17= 17", 20)}},
+        ProgressCase{13, 3, 0, {timed(" LOAD INCREMENT =   3  RESULTING VALUES UPDATED", k20)}},
+        ProgressCase{14, 0, 0, {timed(" RE-START VALUES READ FROM FILE                   NF17= 17", k20)}},
+        ProgressCase{15, 0, 0, {timed(" RE-START VALUES STORED ON FILE                   NF17= 17", k20)}},
         ProgressCase{16, -4, 123456, {"        16        -4    123456"}},
         ProgressCase{99, 12, 3, {" TRACE MSG  LOC= 12  NP=  3"}}));
 
@@ -99,7 +100,7 @@ TEST(RUNTRC, ElapsedAcrossMidnightAndFromMidnight) {
     run.clock.mono += 20.0;
     terlan::RUNTRC(run.ctx, 3, 0, 0);
     EXPECT_EQ(run.ctx.clock.elapsed, 20);
-    EXPECT_TRUE(contains(run.mlg(), timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", 20)));
+    EXPECT_TRUE(contains(run.mlg(), timed(" PILE DATA FILE NF12 HAS BEEN GENERATED", k20)));
   }
   {
     TerlanRun run;
@@ -186,21 +187,21 @@ TEST(PRTPAR, ParameterTextsAndUnitTable) {
 }
 
 TEST(PRTPAR, RestartTexts) {
-  for (const auto& [istart, text, extra] :
-       std::vector<std::tuple<int, std::string, std::string>>{{0, "NO RESTART", ""},
-                                                              {1, "READ ONLY", "RE-START VALUES ARE INCREMENTAL ONLY"},
-                                                              {2, "READ ONLY", "RE-START VALUES ARE INCR AND RESL"},
-                                                              {10, "WRITE ONLY", ""},
-                                                              {11, "READ AND WRITE", "RE-START VALUES ARE INCREMENTAL ONLY"}}) {
+  for (const auto& [istart, line, extra] : std::vector<std::tuple<int, std::string, std::string>>{
+           {0, " RE-START CODE                         0  NO RESTART", ""},
+           {1, " RE-START CODE                         1  READ ONLY", "RE-START VALUES ARE INCREMENTAL ONLY"},
+           {2, " RE-START CODE                         2  READ ONLY", "RE-START VALUES ARE INCR AND RESL"},
+           {10, " RE-START CODE                        10  WRITE ONLY", ""},
+           {11, " RE-START CODE                        11  READ AND WRITE", "RE-START VALUES ARE INCREMENTAL ONLY"}}) {
     TerlanRun run;
     run.ctx.rc().ISTART = istart;
     terlan::PRTPAR(run.ctx);
     const std::string lis = run.lis();
-    char want[80];
-    std::snprintf(want, sizeof want, " RE-START CODE%26d  %s\n", istart, text.c_str());
-    EXPECT_TRUE(contains(lis, want)) << istart;
+    EXPECT_TRUE(contains(lis, "\n" + line + "\n")) << istart << lis;
     EXPECT_EQ(contains(lis, "RE-START VALUES ARE"), !extra.empty()) << istart;
-    if (!extra.empty()) EXPECT_TRUE(contains(lis, extra)) << istart;
+    if (!extra.empty()) {
+      EXPECT_TRUE(contains(lis, "\n" + std::string(60, ' ') + extra + "\n")) << istart;
+    }
   }
 }
 
@@ -223,7 +224,7 @@ TEST(RUNTRC, EndOfRunTextsFollowIerr) {
     const std::int32_t code = run.ends_with([&] { terlan::RUNTRC(run.ctx, 5, 0, 0); });
     EXPECT_EQ(code, 0);
     const std::string lis = run.lis();
-    EXPECT_TRUE(contains(lis, "\n\n EXECUTION OF THIS RUN TERMINATED :  14-MAR-2026  AT   09:26:53 HOURS\n\n"
+    EXPECT_TRUE(contains(lis, "\n\n EXECUTION OF THIS RUN TERMINATED :  14-MAR-2026  AT   09:26:53 HOURS\n\n\n"
                               " LAST PILE SOLUTION ON FILE :   12\n\n TIME USED =               0 SECONDS\n \n\n"
                               " NORMAL EXIT FROM TERLAN\n"))
         << lis;
