@@ -3,6 +3,7 @@
 // and the error exits.
 #include "wodrix/run_control.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string>
@@ -199,6 +200,170 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorExit{"Loads", 47, "9 100 0 1000 0 0 0",
                   "\n\n **** SR/CONTRL  ERROR RETURN FROM SR/LOADS  IERR=    1\n", false}),
     [](const testing::TestParamInfo<ErrorExit>& info) { return info.param.name; });
+
+// In the run's own process, the message log of a normal run line by line: the steps in their order.
+TEST(CONTRLWDRX, MessageLogOfANormalRunInStepOrder) {
+  wodrixtest::GeneratorRun run;
+  testsupport::write_file(run.dir().file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  wodrix::CONTRL_WDRX(run.wc());
+  std::vector<std::string> lines = run.message_lines();
+  for (std::string& l : lines) {
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+  }
+  const std::vector<std::string> want = {
+      "",
+      " +++++ START PROGRAM WODRIX   VERSION =  V6.4-04   27-APR-2011",
+      " +++++ INPUT FILE READ , LABEL LINE :",
+      " FOUR BATTERED PILES",
+      " +++++ PILE GEOMETRY VALUES COMPUTED",
+      " +++++ RESULT FILE WODRIX.LIS HAS BEEN PRINTED",
+      " +++++ TERLAN INPUT FILE PILE.07 HAS BEEN GENERATED",
+      " VECTOR  1 LABEL : FIRST LOAD VECTOR",
+      " +++++ TERLAN INPUT FILE LOAD.09 HAS BEEN GENERATED",
+      "",
+      " NORMAL EXIT FROM WODRIX",
+  };
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(run.fc().run.outcome, 0);
+}
+
+// The opens in their order PILE.07, WODRIX.INP, WODRIX.TMP, WODRIX.LIS and (after the input) LOAD.09: the
+// n-th open fails, its error line follows, no later open is tried and the error exit closes the run.
+struct OpenFailure {
+  std::string name;
+  int open;                 // the failing open, counted from the first of the run
+  int err;                  // the system error it fails with
+  std::string message;      // the lines that must follow one another in the log
+  bool listing;             // WODRIX.LIS was created
+  bool input_read;          // the input was read before the failing open
+};
+class CONTRLWDRXOpens : public testing::TestWithParam<OpenFailure> {};
+
+TEST_P(CONTRLWDRXOpens, FailedOpenEndsTheRun) {
+  const OpenFailure& c = GetParam();
+  wodrixtest::GeneratorRun run;
+  testsupport::write_file(run.dir().file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  run.fc().io.fail_after(platform::IoOp::Open, c.open, c.err);
+  wodrix::CONTRL_WDRX(run.wc());
+  const std::string log = run.messages();
+  EXPECT_NE(log.find("\n\n" + c.message + "\n ERROR EXIT FROM WODRIX"), std::string::npos) << log;
+  EXPECT_EQ(count_of(log, "OPEN PROBLEM"), 1u) << log;
+  EXPECT_EQ(run.fc().run.outcome, 1);
+  EXPECT_EQ(testsupport::file_exists(run.dir().file("WODRIX.LIS")), c.listing);
+  EXPECT_EQ(log.find(" +++++ INPUT FILE READ") != std::string::npos, c.input_read) << log;
+  EXPECT_FALSE(testsupport::file_exists(run.dir().file("LOAD.09")));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Files, CONTRLWDRXOpens,
+    testing::Values(
+        OpenFailure{"PileFile", 1, EIO, " **** SR/CONTRL  FILE PILE.O7 OPEN PROBLEM  IERR=   30", false, false},
+        OpenFailure{"InputMissing", 2, ENOENT,
+                    " **** SR/CONTRL  FILE WODRIX.INP OPEN PROBLEM  IERR=   29\n"
+                    " ABOVE ERROR CODE MEANS FILE WODRIX.INP NOT FOUND",
+                    false, false},
+        OpenFailure{"InputUnreadable", 2, EACCES, " **** SR/CONTRL  FILE WODRIX.INP OPEN PROBLEM  IERR=  600", false,
+                    false},
+        OpenFailure{"Scratch", 3, EIO, " **** SR/CONTRL  FILE WODRIX.TMP OPEN PROBLEM  IERR=   30", false, false},
+        OpenFailure{"Listing", 4, EIO, " **** SR/CONTRL  FILE WODRIX.LIS OPEN PROBLEM  IERR=   30", false, false},
+        OpenFailure{"LoadFile", 5, EIO, " **** SR/CONTRL  FILE LOAD.09 OPEN PROBLEM  IERR=   30", true, true}),
+    [](const testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
+
+// Twelve vertical piles: the sketch heading names the heads 001 to 012 and the tips 013 to 024, and each
+// tip label covers its head label.
+TEST(CONTRLWDRX, SketchHeadingOfTwelvePiles) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 6, "12");
+  set_line(deck, 28, "1 0 0 0 0 0 0 0 36.0625");
+  set_line(deck, 29, "12 0 0 22 11 0 22 11 36.0625");  // piles 2 to 11 on the line between 1 and 12
+  deck.erase(deck.begin() + 29, deck.begin() + 31);
+  std::vector<std::string> segments;
+  for (int p = 1; p <= 12; ++p) segments.push_back(std::to_string(p) + " 1 1");
+  deck.erase(deck.begin() + 30);  // the row of pile 1
+  deck.insert(deck.begin() + 30, segments.begin(), segments.end());
+  set_line(deck, 44, "1 12 0 0");
+  set_line(deck, 47, "1 12 1 19 4 20 0 0 0 0 0");
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  const std::string lis = run.listing();
+  EXPECT_NE(lis.find("\n BELOW SKETCH SHOWS PILE HEADS (001 - 012) AND PILE TIPS (013 - 024)\n"), std::string::npos)
+      << lis;
+  const std::string grid = lis.substr(lis.find("(013 - 024)") + 12);
+  for (int tip = 13; tip <= 24; ++tip) EXPECT_EQ(count_of(grid, "0" + std::to_string(tip)), 1u) << tip;
+  for (int head = 1; head <= 9; ++head) EXPECT_EQ(count_of(grid, "00" + std::to_string(head)), 0u) << head;
+}
+
+// The pile data file against the checks of the analysis' reader: pile count, the position of every head
+// record (410), the fixed-to pile (420), the element count (430), the tip code (440), dummy piles fixed to
+// themselves (450), heads fixed only to dummy piles (460) at the level of the dummy pile's head (470).
+struct PileHead {
+  std::int32_t np = 0, ifix = 0, nel = 0, ictip = 0;
+  double head_z = 0.0;
+};
+
+std::vector<PileHead> read_pile_heads(const std::vector<std::vector<std::byte>>& records) {
+  std::vector<PileHead> heads;
+  EXPECT_GE(records.size(), 2u);
+  if (records.size() < 2) return heads;
+  const std::vector<std::int32_t> counts = wodrixtest::i32s(records[1]);
+  EXPECT_EQ(counts.size(), 2u);
+  EXPECT_LE(counts[1], 100);
+  std::size_t at = 2 + static_cast<std::size_t>(counts[1]);
+  while (at < records.size()) {
+    const std::vector<std::int32_t> h = wodrixtest::i32s(records[at]);
+    EXPECT_EQ(h.size(), 4u);
+    PileHead p{h[0], h[1], h[2], h[3], 0.0};
+    const std::size_t nodes = static_cast<std::size_t>(p.nel) + 1;
+    for (std::size_t k = 1; k <= 21; ++k) EXPECT_EQ(records[at + k].size(), 8 * nodes) << p.np << " " << k;
+    p.head_z = wodrixtest::f64s(records[at + 3])[0];
+    at += 22;
+    if (p.nel > 0) {
+      EXPECT_EQ(records[at].size(), 16u * static_cast<std::size_t>(p.nel));
+      EXPECT_EQ(records[at + 1].size(), 12u * static_cast<std::size_t>(p.nel));
+      at += 2;
+    }
+    heads.push_back(p);
+  }
+  EXPECT_EQ(at, records.size());
+  EXPECT_EQ(static_cast<std::int32_t>(heads.size()), counts[0]);
+  return heads;
+}
+
+class CONTRLWDRXReaderContract : public testing::TestWithParam<std::string> {};
+
+TEST_P(CONTRLWDRXReaderContract, PileDataFilePassesTheAnalysisChecks) {
+  ProgramRun run;
+  run_wodrix(run, testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/" + GetParam()));
+  ASSERT_EQ(run.result.exit_status, 0) << run.log();
+  const std::vector<PileHead> heads = read_pile_heads(wodrixtest::read_records(run.dir.file("PILE.07")));
+  const auto n = static_cast<std::int32_t>(heads.size());
+  const bool any_dummy = std::any_of(heads.begin(), heads.end(), [](const PileHead& h) { return h.nel == 0; });
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const PileHead& p = heads[static_cast<std::size_t>(k) - 1];
+    EXPECT_EQ(p.np, k);                           // 410
+    EXPECT_LE(p.ifix, n);                         // 420
+    EXPECT_LE(p.nel, 100);                        // 430
+    EXPECT_TRUE(p.ictip < 4 && p.ictip > -p.nel - 1) << k;  // 440
+    const std::int32_t fixed_to = p.nel == 0 ? k : p.ifix;
+    if (fixed_to == k) EXPECT_EQ(p.nel, 0) << k;  // 450
+    if (fixed_to != 0 && fixed_to != k) {
+      EXPECT_GT(p.nel, 0) << k;                    // 460
+      EXPECT_EQ(heads[static_cast<std::size_t>(fixed_to) - 1].nel, 0) << k;
+      if (any_dummy) EXPECT_NEAR(p.head_z, heads[static_cast<std::size_t>(fixed_to) - 1].head_z, 1.0e-6) << k;  // 470
+    }
+  }
+  // The load file: one group of records a, b and NLP records c per vector.
+  const auto load = wodrixtest::read_records(run.dir.file("LOAD.09"));
+  ASSERT_GE(load.size(), 2u);
+  EXPECT_EQ(load[0].size(), 80u);
+  const std::int32_t nlp = wodrixtest::i32s(load[1])[0];
+  EXPECT_EQ(load.size(), 2u + static_cast<std::size_t>(nlp));
+}
+INSTANTIATE_TEST_SUITE_P(Fixtures, CONTRLWDRXReaderContract,
+                         testing::Values("four_piles.inp", "four_piles_dummy.inp"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param == "four_piles.inp" ? std::string("FourPiles") : std::string("DummyPile");
+                         });
 
 // In the run's own process: a failed close of the pile data file is a write error of its writer.
 TEST(CONTRLWDRX, FailedCloseOfThePileDataFileIsAnErrorExit) {
