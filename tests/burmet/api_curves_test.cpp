@@ -1,0 +1,479 @@
+// Tests of the API, ISO and modified soft-clay p-y curves against the published formulas, each evaluated
+// here from its own definition (the digitised tables of the rules are inputs), and of the shared routines.
+#include "burmet/api_curves.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "burmet/solctl.hpp"
+#include "tests/burmet/curve_fixture.hpp"
+
+namespace {
+
+using burmet::kOriginSlot;
+using curves_test::CurveRun;
+using curves_test::Kind;
+
+constexpr double kPi = 3.141592653589793;
+
+void call(CurveRun& r, void (*method)(burmet::BurmetContext&, std::int32_t&, std::int32_t&)) {
+  std::int32_t NL = 1;
+  std::int32_t ND = 1;
+  method(*r.ctx, NL, ND);
+}
+
+// API RP 2A sand (O'Neill and Murchison): C1, C2, C3 from their closed forms; per unit of diameter.
+struct SandResistance {
+  double pus;
+  double pud;
+};
+SandResistance api_sand(double phi_deg, double X, double g, double D) {
+  const double phi = phi_deg * kPi / 180.0;
+  const double a = phi / 2.0;
+  const double b = kPi / 4.0 + phi / 2.0;
+  const double k0 = 0.4;
+  const double ka = std::pow(std::tan(kPi / 4.0 - phi / 2.0), 2);
+  const double c1 = std::pow(std::tan(b), 2) * std::tan(a) / std::tan(b - phi) +
+                    k0 * (std::tan(phi) * std::sin(b) / (std::cos(a) * std::tan(b - phi)) +
+                          std::tan(b) * (std::tan(phi) * std::sin(b) - std::tan(a)));
+  const double c2 = std::tan(b) / std::tan(b - phi) - ka;
+  const double c3 = ka * (std::pow(std::tan(b), 8) - 1.0) + k0 * std::tan(phi) * std::pow(std::tan(b), 4);
+  return {(c1 * X + c2 * D) * g * X / D, c3 * D * g * X / D};
+}
+
+TEST(APILAT, SandByTheClosedForms) {
+  const SandResistance want = api_sand(35.0, 5.0, 10.0, 1.0);
+  EXPECT_NEAR(want.pus, 913.57, 0.01);
+  EXPECT_NEAR(want.pud, 2690.0, 10.0);
+  double pu = 0.0;
+  std::int32_t ierr = -1;
+  burmet::APILAT(1987, 0.0, 0.5, 35.0, 5.0, 50.0, 10.0, 1.0, 0, pu, ierr);
+  EXPECT_EQ(ierr, 0);
+  // 1e-5: the rule's pi and pi/4 are single-precision constants.
+  EXPECT_NEAR(pu, want.pus, 1e-5 * want.pus);
+  // Deep below the surface the wedge gives way to the flow-around resistance.
+  const SandResistance deep = api_sand(30.0, 40.0, 10.0, 1.0);
+  burmet::APILAT(1987, 0.0, 0.5, 30.0, 40.0, 400.0, 10.0, 1.0, 0, pu, ierr);
+  EXPECT_LT(deep.pud, deep.pus);
+  // tan^8 of the single-precision 45 degrees carries eight times its rounding.
+  EXPECT_NEAR(pu, deep.pud, 5e-5 * deep.pud);
+}
+
+TEST(APILAT, ClayIsTheLesserOfWedgeAndFlow) {
+  double pu = 0.0;
+  std::int32_t ierr = -1;
+  burmet::APILAT(1987, 20.0, 0.5, 0.0, 3.0, 24.0, 8.0, 2.0, 1, pu, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_DOUBLE_EQ(pu, 3.0 * 20.0 + 8.0 * 3.0 + 0.5 * 20.0 * 3.0 / 2.0);  // 99
+  burmet::APILAT(1987, 20.0, 0.5, 0.0, 30.0, 240.0, 8.0, 2.0, 0, pu, ierr);
+  EXPECT_DOUBLE_EQ(pu, 9.0 * 20.0);
+}
+
+struct CheckCase {
+  std::int32_t want;
+  std::int32_t year;
+  double C, PHI, X, SIGV, GAMP, D;
+  std::int32_t ICYC;
+};
+class APILATChecks : public testing::TestWithParam<CheckCase> {};
+TEST_P(APILATChecks, HighestCodeWins) {
+  const auto& p = GetParam();
+  double pu = 5.0;
+  std::int32_t ierr = -1;
+  burmet::APILAT(p.year, p.C, 0.5, p.PHI, p.X, p.SIGV, p.GAMP, p.D, p.ICYC, pu, ierr);
+  EXPECT_EQ(ierr, p.want);
+  EXPECT_EQ(pu, 0.0);
+}
+INSTANTIATE_TEST_SUITE_P(Codes, APILATChecks,
+                         testing::Values(CheckCase{1, 1987, 0, 0, 1, 1, 1, 1, 0},
+                                         CheckCase{2, 1987, 0, 0, 5.0e-7, 1, 1, 1, 0},
+                                         CheckCase{3, 1987, 0, 0, 0, -1, 1, 1, 0},
+                                         CheckCase{4, 1987, 0, 0, 0, -1, 1, 0, 0},
+                                         CheckCase{5, 1987, 0, 0, 0, -1, 1, 0, 2},
+                                         CheckCase{6, 1987, 0, 0, 0, -1, -1, 0, 2},
+                                         CheckCase{7, 0, 0, 0, 0, -1, -1, 0, 2}));
+
+// API 1987 / ISO 2004 sand: p = A pu tanh(k X y / (A pu)) at every generated displacement.
+TEST(API87, SandTanhCurve) {
+  for (const bool cyclic : {false, true}) {
+    CurveRun r;
+    r.sand(35.0, 5.0, 10.0);
+    if (cyclic) r.s().ZCYC = 10.0;
+    call(r, burmet::API87);
+    ASSERT_EQ(r.s().IERR, 0) << r.log();
+    curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
+    const double pu = api_sand(35.0, 5.0, 10.0, 1.0).pus;
+    const double A = cyclic ? 0.9 : std::max(0.9, 3.0 - 0.8 * 5.0 / 1.0);
+    const double k = (869.0 + (2498.0 - 869.0) * 5.0 / 6.0) * 10.0;  // submerged, phi 35 between 30 and 36
+    for (std::int32_t slot = 13; slot <= 21; ++slot) {
+      const double y = r.py_y(slot);
+      const double want = A * pu * std::tanh(k * 5.0 * y / (A * pu));
+      EXPECT_NEAR(r.py_p(slot), want, 1e-5 * want) << "slot " << slot;
+    }
+    EXPECT_EQ(r.py_y(22), 1000.0);
+    EXPECT_NEAR(r.py_p(22), A * pu, 1e-5 * A * pu);
+  }
+}
+
+TEST(API87, SandCurveAboveTheWaterTableAndLikeIso) {
+  CurveRun r;
+  r.sand(35.0, 5.0, 10.0);
+  r.s().ZWATER = 20.0;
+  call(r, burmet::API87);
+  CurveRun iso;
+  iso.sand(35.0, 5.0, 10.0);
+  iso.s().ZWATER = 20.0;
+  call(iso, burmet::ISO04);
+  const double pu = api_sand(35.0, 5.0, 10.0, 1.0).pus;
+  const double A = 0.9;
+  const double k = (1222.0 + (4263.0 - 1222.0) * 5.0 / 6.0) * 10.0;
+  const double y = r.py_y(15);
+  EXPECT_NEAR(r.py_p(15), A * pu * std::tanh(k * 5.0 * y / (A * pu)), 1e-5 * pu);
+  for (std::int32_t slot = 1; slot <= 23; ++slot) {
+    EXPECT_EQ(r.py_p(slot), iso.py_p(slot));
+    EXPECT_EQ(r.py_y(slot), iso.py_y(slot));
+  }
+}
+
+// Matlock soft clay as API RP 2A tabulates it, and the two early points of the ISO rules.
+TEST(API87, SoftClayStaticPoints) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0, 0.02, 0.5);
+  r.s().DIAM(1) = 2.0;
+  call(r, burmet::API87);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
+  const double pu = 99.0;
+  const double yc = 2.5 * 0.02 * 2.0;
+  EXPECT_NEAR(r.py_y(13), yc, 1e-15);
+  EXPECT_NEAR(r.py_p(13), 0.5 * pu, 1e-12);
+  EXPECT_NEAR(r.py_y(14), 3.0 * yc, 1e-15);
+  EXPECT_NEAR(r.py_p(14), 0.72 * pu, 1e-7 * pu);  // 0.72 single precision
+  EXPECT_NEAR(r.py_y(15), 8.0 * yc, 1e-15);
+  EXPECT_NEAR(r.py_p(15), pu, 1e-12);
+  EXPECT_EQ(r.py_p(16), pu);
+}
+
+TEST(ISO04, SoftClayEarlyPointsAndCyclicPlateau) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0, 0.02, 0.5);
+  r.s().DIAM(1) = 2.0;
+  r.s().ZCYC = 10.0;  // cyclic
+  call(r, burmet::ISO04);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
+  const double pu = 99.0;
+  const double yc = 0.1;
+  // The factors are single-precision constants: 1e-7 relative.
+  EXPECT_NEAR(r.py_y(13), 0.1 * yc, 1e-7 * yc);
+  EXPECT_NEAR(r.py_p(13), 0.23 * pu, 1e-7 * pu);
+  EXPECT_NEAR(r.py_y(14), 0.3 * yc, 1e-7 * yc);
+  EXPECT_NEAR(r.py_p(14), 0.33 * pu, 1e-7 * pu);
+  EXPECT_NEAR(r.py_p(16), 0.72 * pu, 1e-5);
+  // XR = 6 D / (g' D / c + J) = 9.231 lies beyond 2.5 D, so the reduction is X / XR; plateau from 15 yc.
+  const double xr = 6.0 * 2.0 / (8.0 * 2.0 / 20.0 + 0.5);
+  EXPECT_NEAR(xr, 9.231, 1e-3);
+  const double plateau = 0.72 * pu * 3.0 / xr;
+  EXPECT_NEAR(plateau, 23.166, 1e-3);
+  EXPECT_NEAR(r.py_y(17), 15.0 * yc, 1e-12);
+  EXPECT_NEAR(r.py_p(17), plateau, 1e-5);
+  EXPECT_NEAR(r.py_p(18), plateau, 1e-5);
+}
+
+TEST(API87, CyclicReductionFloorOfTwoAndAHalfDiameters) {
+  CurveRun r;
+  r.clay(5.0, 3.0, 8.0, 0.02, 0.5);
+  r.s().DIAM(1) = 2.0;
+  r.s().ZCYC = 10.0;
+  call(r, burmet::API87);
+  ASSERT_EQ(r.s().IERR, 0);
+  // XR = 12 / 3.7 = 3.24 < 2.5 D = 5: the reduction is X / (2.5 D).
+  const double pu = std::min(3.0 * 5.0 + 8.0 * 3.0 + 0.5 * 5.0 * 3.0 / 2.0, 9.0 * 5.0);
+  EXPECT_NEAR(r.py_p(15), 0.72 * pu * 3.0 / 5.0, 1e-5);
+}
+
+TEST(API87, CurveLevelAtTheCyclicLevelIsStatic) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().ZCYC = 3.0;
+  call(r, burmet::API87);
+  EXPECT_NEAR(r.py_p(15), r.py_p(16), 1e-12);  // (8 yc, pu) then (DLARGE, pu)
+  EXPECT_GT(r.py_p(15), r.py_p(14));
+}
+
+// Without undrained strength and without effective weight the reduction depth is 0, not 0 / 0.
+TEST(MODMAT, NoStrengthNoWeightGivesAFiniteCurve) {
+  CurveRun r;
+  r.sand(35.0, 2.0, 0.0);
+  r.s().SIGZRES(1) = 30.0;
+  r.s().DSIGZ(1) = 30.0;  // all of the stress from a surface load: g' = 0
+  call(r, burmet::MODMAT);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
+  for (std::int32_t k = 8; k <= 16; ++k) {
+    EXPECT_TRUE(std::isfinite(r.py_p(k))) << k;
+    EXPECT_TRUE(std::isfinite(r.py_y(k))) << k;
+  }
+  double pu = 0.0;
+  std::int32_t ierr = 0;
+  burmet::APILAT(1987, 0.0, 0.5, 35.0, 2.0, 30.0, 0.0, 1.0, 0, pu, ierr);
+  const double yc = 2.5 * 0.01 * 1.0;
+  EXPECT_NEAR(r.py_y(13), 0.21 * yc, 1e-8);
+  EXPECT_NEAR(r.py_p(13), 0.3 * pu, 1e-6 * pu);
+  EXPECT_EQ(r.py_p(14), 0.5 * pu);
+  EXPECT_DOUBLE_EQ(r.py_p(15), 0.5 * pu * 2.0 / 2.5);
+}
+
+TEST(MODMAT, SoftClayPointsStatic) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0, 0.02, 0.5);
+  r.s().DIAM(1) = 2.0;
+  r.s().ZCYC = 10.0;  // MODMAT takes no cyclic loading
+  call(r, burmet::MODMAT);
+  const double xr = 6.0 * 2.0 / (8.0 * 2.0 / 20.0 + 0.5);
+  EXPECT_NEAR(r.py_p(15), 0.5 * 99.0 * 3.0 / xr, 1e-9);
+  EXPECT_NEAR(r.py_y(15), 15.0 * 0.1, 1e-12);
+}
+
+// Reese, Cox and Koop (1975), stiff clay below the water, in kilonewtons and metres.
+struct Rck {
+  double pc, As, Ac, yc, kx;
+};
+Rck rck_values(double su, double H, double b, double gam, double eps50) {
+  const double pct = 2.0 * su * b + gam * b * H + 2.83 * su * H;
+  const double pcd = 11.0 * su * b;
+  Rck v{};
+  v.pc = std::min(pct, pcd);
+  v.As = 0.6;  // H / b >= 4
+  v.Ac = 0.3;
+  v.yc = eps50 * b;
+  v.kx = 271500.0 * H;
+  return v;
+}
+
+TEST(PYRCK, StaticExpressions) {
+  const std::vector<double> zl{0.0, 100.0};
+  const std::vector<double> sul{150.0, 150.0};
+  std::array<double, 11> P{};
+  std::array<double, 11> Y{};
+  std::int32_t ierr = -1;
+  burmet::PYRCK(2, zl, sul, 10.0, 1.0, 0, 5.0, 0.0, 0, P, Y, ierr);
+  ASSERT_EQ(ierr, 0);
+  const Rck v = rck_values(150.0, 5.0, 1.0, 10.0, 0.005);
+  const double ay = v.As * v.yc;
+  auto parabola = [&](double y) { return 0.5 * v.pc * std::sqrt(y / v.yc); };
+  EXPECT_EQ(P[0], 0.0);
+  EXPECT_EQ(Y[0], 0.0);
+  for (int k = 2; k <= 4; ++k) {
+    const double y = (k - 1) * ay / 3.0;
+    EXPECT_NEAR(Y[k - 1], y, 1e-15);
+    EXPECT_NEAR(P[k - 1], std::min(parabola(y), v.kx * y), 1e-9 * v.pc);
+  }
+  const double mult[] = {2.25, 3.5, 4.75, 6.0};
+  for (int k = 5; k <= 8; ++k) {
+    const double y = mult[k - 5] * ay;
+    EXPECT_NEAR(Y[k - 1], y, 1e-15);
+    EXPECT_NEAR(P[k - 1], parabola(y) - 0.055 * v.pc * std::pow((y - ay) / ay, 1.25), 1e-9 * v.pc);
+  }
+  const double top = (0.5 * std::sqrt(6.0 * v.As) - 0.411) * v.pc;
+  EXPECT_NEAR(P[8], top - 0.0625 / v.yc * v.pc * ay, 1e-9 * v.pc);
+  EXPECT_NEAR(P[9], std::max(0.0, top - 0.75 * v.As * v.pc), 1e-9 * v.pc);
+  EXPECT_NEAR(Y[9], 18.0 * ay, 1e-15);
+  EXPECT_EQ(P[10], P[9]);
+  EXPECT_EQ(Y[10], 1000.0);
+}
+
+TEST(PYRCK, CyclicExpressions) {
+  const std::vector<double> zl{0.0, 100.0};
+  const std::vector<double> sul{150.0, 150.0};
+  std::array<double, 11> P{};
+  std::array<double, 11> Y{};
+  std::int32_t ierr = -1;
+  burmet::PYRCK(2, zl, sul, 10.0, 1.0, 1, 5.0, 0.0, 0, P, Y, ierr);
+  ASSERT_EQ(ierr, 0);
+  const Rck v = rck_values(150.0, 5.0, 1.0, 10.0, 0.005);
+  const double yp = 4.1 * v.As * v.yc;
+  const double y5 = 0.45 * yp;
+  const double bpc = v.Ac * v.pc;
+  const double kc = 0.4 * v.kx;
+  auto g = [&](double y) { return bpc * (1.0 - std::pow(std::abs((y - y5) / y5), 2.5)); };
+  for (int k = 1; k <= 5; ++k) {
+    const double y = (k - 1) * y5 / 4.0;
+    EXPECT_NEAR(Y[k - 1], y, 1e-15);
+    const double p = kc * y5 <= bpc ? g(y) : std::min(g(y), kc * y);
+    EXPECT_NEAR(P[k - 1], p, 1e-9 * v.pc);
+  }
+  EXPECT_NEAR(P[5], g(0.5 * yp), 1e-9 * v.pc);
+  EXPECT_NEAR(P[7], g(0.6 * yp), 1e-9 * v.pc);
+  EXPECT_NEAR(P[8], 0.936 * v.Ac * v.pc - 0.085 * v.pc / v.yc * 0.1 * yp, 1e-9 * v.pc);
+  EXPECT_NEAR(P[9], std::max(0.0, 0.936 * v.Ac * v.pc - 0.102 * v.pc * yp / v.yc), 1e-9 * v.pc);
+  EXPECT_NEAR(Y[9], 1.8 * yp, 1e-15);
+}
+
+TEST(PYRCK, AboveTheScourLevelNoResistance) {
+  const std::vector<double> zl{0.0, 100.0};
+  const std::vector<double> sul{150.0, 150.0};
+  std::array<double, 11> P{};
+  std::array<double, 11> Y{};
+  std::int32_t ierr = -1;
+  burmet::PYRCK(2, zl, sul, 10.0, 2.0, 0, 1.0, 2.0, 0, P, Y, ierr);
+  EXPECT_EQ(ierr, 0);
+  for (int k = 1; k <= 10; ++k) {
+    EXPECT_EQ(P[k - 1], 0.0);
+    EXPECT_DOUBLE_EQ(Y[k - 1], 0.01 * (k - 1));
+  }
+  EXPECT_EQ(Y[10], 2000.0);
+}
+
+// Stiff clay through API87: the run's units to kilonewtons and metres and back, the clay list kept.
+TEST(API87, StiffClayThroughPyrckKeepsTheClayList) {
+  CurveRun r;
+  r.clay(150.0, 5.0, 10.0);
+  call(r, burmet::API87);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
+  EXPECT_EQ(r.s().CLYLST(1, burmet::kClySu), 150.0);
+  EXPECT_EQ(r.s().CLYLST(2, burmet::kClyDepth), 100.0);
+  const std::vector<double> zl{0.0, 100.0};
+  const std::vector<double> sul{150.0, 150.0};
+  std::array<double, 11> P{};
+  std::array<double, 11> Y{};
+  std::int32_t ierr = -1;
+  burmet::PYRCK(2, zl, sul, 10.0, 1.0, 0, 5.0, 0.0, 0, P, Y, ierr);
+  // ATMPRS 101.3 and GAMWAT 10 are kilopascals and metres already, up to the single-precision factors.
+  for (int k = 2; k <= 11; ++k) {
+    EXPECT_NEAR(r.py_p(kOriginSlot + k - 1), P[k - 1], 1e-6 * P[k - 1]);
+    EXPECT_NEAR(r.py_y(kOriginSlot + k - 1), Y[k - 1], 1e-6 * Y[k - 1]);
+  }
+}
+
+TEST(API87, StrengthAtTheStiffLimitIsSoft) {
+  CurveRun r;
+  r.clay(100.0, 5.0, 10.0);
+  call(r, burmet::API87);
+  EXPECT_EQ(r.c().NPY(1, 1), 9);
+  CurveRun above;
+  above.clay(100.0001, 5.0, 10.0);
+  call(above, burmet::API87);
+  EXPECT_EQ(above.c().NPY(1, 1), 21);
+}
+
+// The 1974 sand curve (API 1984): the parabola p = C y^(1/n) through (ym, pm) and (yu, pu) with its
+// straight start k X y / D up to yk.
+TEST(API84, SandParabolaWithItsStraightStart) {
+  CurveRun r;
+  r.sand(35.0, 5.0, 10.0);
+  call(r, burmet::API84);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
+  double ps = 0.0;
+  std::int32_t ierr = 0;
+  burmet::APILAT(1984, 0.0, 0.5, 35.0, 5.0, 50.0, 10.0, 1.0, 0, ps, ierr);
+  const double A = static_cast<double>(0.88f);  // X/D = 5, static
+  const double B = static_cast<double>(0.50f);
+  const double D = 1.0;
+  const double X = 5.0;
+  const double pu = A * ps;
+  const double pm = B * ps;
+  const double k = 1628.0 * 10.0;
+  const double ym = D / 60.0;
+  const double yu = 3.0 * D / 80.0;
+  const double m = (pu - pm) / (yu - ym);
+  const double n = pm / (m * ym);
+  const double C = pm / std::pow(ym, 1.0 / n);
+  const double yk = std::pow(C / (k * X / D), n / (n - 1.0));
+  ASSERT_LT(yk, ym);
+  const double h = (ym - yk) / 3.0;
+  const double ys[] = {yk, yk + h, yk + 2.0 * h, ym, yu};
+  const double ps_[] = {k * X * yk / D, C * std::pow(yk + h, 1.0 / n), C * std::pow(yk + 2.0 * h, 1.0 / n), pm, pu};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(r.py_y(13 + i), ys[i], 1e-9 * ys[i]) << "slot " << 13 + i;
+    EXPECT_NEAR(r.py_p(13 + i), ps_[i], 1e-9 * ps_[i]) << "slot " << 13 + i;
+  }
+  EXPECT_NEAR(C * std::pow(yk, 1.0 / n), k * X * yk / D, 1e-9 * pm);  // the start meets the parabola
+  EXPECT_EQ(r.py_y(18), 1000.0);
+}
+
+struct ScourCase {
+  void (*method)(burmet::BurmetContext&, std::int32_t&, std::int32_t&);
+};
+class ApiAtScourBottom : public testing::TestWithParam<ScourCase> {};
+TEST_P(ApiAtScourBottom, ThreePointZeroCurve) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().DEPTH(1) = 0.0;
+  call(r, GetParam().method);
+  EXPECT_EQ(r.s().IERR, 0);
+  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
+  EXPECT_EQ(r.py_y(13), 1000.0);
+  EXPECT_EQ(r.py_p(13), 0.0);
+}
+INSTANTIATE_TEST_SUITE_P(Methods, ApiAtScourBottom,
+                         testing::Values(ScourCase{burmet::API84}, ScourCase{burmet::API87},
+                                         ScourCase{burmet::ISO04}, ScourCase{burmet::MODMAT}));
+
+TEST(ISO04, ResistanceFailureReportedUnderApi87) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().DEPTH(1) = 5.0e-7;  // below the scour bottom, but less than the resistance routine's least depth
+  call(r, burmet::ISO04);
+  EXPECT_EQ(r.s().IERR, 1);
+  EXPECT_NE(r.log().find("\n **** SR/API87 : ERROR FROM SR/APILAT  NL,ND,IERR=    1    1    2\n"),
+            std::string::npos)
+      << r.log();
+  EXPECT_EQ(r.c().NPY(1, 1), 0);
+}
+
+TEST(MODMAT, ResistanceFailureNamesModmat) {
+  CurveRun r;
+  r.clay(0.0, 3.0, 8.0);  // neither strength nor friction
+  call(r, burmet::MODMAT);
+  EXPECT_EQ(r.s().IERR, 1);
+  EXPECT_NE(r.log().find("\n **** MODMAT : ERROR FROM SR/APILAT  NL,ND,IERR=    1    1    1\n"), std::string::npos)
+      << r.log();
+}
+
+TEST(INTPOL, TableRules) {
+  const std::vector<double> x{0.0, 1.0, 3.0};
+  const std::vector<double> y{10.0, 20.0, 40.0};
+  double v = 0.0;
+  std::int32_t ierr = -1;
+  burmet::INTPOL(3, 1, x, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_DOUBLE_EQ(v, 30.0);
+  burmet::INTPOL(3, 1, x, y, 1.0, v, ierr);
+  EXPECT_EQ(v, 20.0);
+  burmet::INTPOL(3, 1, x, y, -5.0, v, ierr);
+  EXPECT_EQ(v, 10.0);
+  burmet::INTPOL(3, 1, x, y, 7.0, v, ierr);
+  EXPECT_EQ(v, 40.0);
+  const std::vector<double> xd{3.0, 1.0, 0.0};
+  burmet::INTPOL(3, -1, xd, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_DOUBLE_EQ(v, 15.0);
+  burmet::INTPOL(3, 1, xd, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 2);
+  EXPECT_EQ(v, 1.0e10);
+  burmet::INTPOL(3, -1, x, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 3);
+  burmet::INTPOL(3, 0, x, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(v, 1.0e10);
+  const std::vector<double> flat{0.0, 0.0, 3.0};
+  burmet::INTPOL(3, 1, flat, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 2);
+  burmet::INTPOL(1, 1, x, y, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(v, 10.0);
+  const std::vector<double> big(401, 1.0);
+  burmet::INTPOL(401, 1, big, big, 2.0, v, ierr);
+  EXPECT_EQ(ierr, 4);
+  EXPECT_EQ(v, 1.0e10);
+}
+
+}  // namespace
