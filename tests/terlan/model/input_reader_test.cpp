@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -83,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"InfiniteFactor", {{4, "INF"}}, {"ERROR FROM SR/LINERD AT LOCATION =   105"}, kCauseLinerd},
         ErrorCase{"OverflowingCount", {{6, "1E999"}}, {"ERROR FROM SR/LINERD AT LOCATION =   115"}, kCauseLinerd},
         ErrorCase{"CommentInColumnTwoIsData", {{6, " C 2"}}, {"ERROR FROM SR/LINERD AT LOCATION =   115"}, kCauseLinerd},
+        // A heading that begins with "C" is a comment line and vanishes from the copy: the lines after it
+        // move up one location, and the jacket code 1 arrives as the load code 3.
+        ErrorCase{"HeadingBeginningWithCVanishes", {{3, "CONTROL SECTION"}}, {" **** SR/READSP : LOAD FROM WODRIX CODE =    3"}, kCauseValue},
         ErrorCase{"NoPiles", {{6, "0"}}, {" **** SR/READSP : NUMBER OF PILES   NPH,MAX=    0  100"}, kCauseValue},
         ErrorCase{"TooManyPiles", {{6, "101"}}, {"NUMBER OF PILES   NPH,MAX=  101  100"}, kCauseValue},
         ErrorCase{"TooManyLoadedPiles", {{7, "3"}}, {" **** SR/READSP : NUMBER OF LOADED PILES  NLPH,NPH=    3    2"}, kCauseValue},
@@ -91,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LoadCode", {{9, "2"}}, {" **** SR/READSP : LOAD FROM WODRIX CODE =    2"}, kCauseValue},
         ErrorCase{"NoLayers", {{10, "0"}}, {" **** SR/READSP : SOIL LAYERS   LAYER,MAX=    0  100"}, kCauseValue},
         ErrorCase{"TooManyLayers", {{10, "101"}}, {"SOIL LAYERS   LAYER,MAX=  101  100"}, kCauseValue},
+        ErrorCase{"NegativeDisplLevels", {{11, "-1"}}, {" **** SR/READSP : SOIL DISPL LEVELS   NSDSP,MAX=   -1   25"}, kCauseValue},
         ErrorCase{"TooManyDisplLevels", {{11, "26"}}, {" **** SR/READSP : SOIL DISPL LEVELS   NSDSP,MAX=   26   25"}, kCauseValue},
         ErrorCase{"NoLoadVectors", {{12, "0"}}, {" **** SR/READSP : LOAD VECTORS   NUMVEC,MAX=    0 5000"}, kCauseValue},
         ErrorCase{"TooManyLoadVectors", {{12, "5001"}}, {"LOAD VECTORS   NUMVEC,MAX= 5001 5000"}, kCauseValue},
@@ -121,16 +126,46 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EndMarkerBeforeNumbers", {{36, "END"}}, {"ERROR FROM SR/LINERD AT LOCATION =   210"}, kCauseLinerd}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
-// The report shows the last five lines of the scratch copy up to the failing one.
-TEST(READSP, ErrorOnScratchLineTwelveShowsLinesEightToTwelve) {
+struct WindowCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> changes;
+  std::string shown;  // the numbered lines of the report
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+class READSPWindow : public testing::TestWithParam<WindowCase> {};
+
+// The report shows the last five lines of the scratch copy up to the failing one; a logical line that
+// runs over two physical lines counts as two.
+TEST_P(READSPWindow, ShowsLastFiveLinesUpToTheFailingOne) {
   TerlanRun run;
-  run.input(mutated({{12, "0"}}));
+  run.input(mutated(GetParam().changes));
   terlan::READSP(run.ctx, 0, 0);
   EXPECT_EQ(run.ctx.rc().IERR, 1);
   const std::string mlg = run.mlg();
-  EXPECT_TRUE(contains(mlg, " The  5 last lines read from the temporary input file are shown below.")) << mlg;
-  EXPECT_TRUE(contains(mlg, "    8 : 0\n    9 : 1\n   10 : 3\n   11 : 0\n   12 : 0\n")) << mlg;
-  (void)kCauseRead;
+  EXPECT_TRUE(contains(mlg, "\n The  5 last lines read from the temporary input file are shown below.\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, GetParam().shown)) << mlg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, READSPWindow,
+    testing::Values(WindowCase{"ScratchLineTwelve", {{12, "0"}},
+                               "    8 : 0\n    9 : 1\n   10 : 3\n   11 : 0\n   12 : 0\n"},
+                    WindowCase{"AfterContinuedCosineRow", {{30, "1.0 0.0\n0.0"}, {35, "3"}},
+                               "   32 : 0.0 -1.0 0.0\n   33 : 0.0 0.0 -1.0\n   34 : \n"
+                               "   35 :  INTERACTION AND PILE SCOUR\n   36 : 3\n"}),
+    [](const testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
+
+// A read failure on a text line is a format error at its location (here the title, location 100).
+TEST(READSP, ReadFailureOnTextLineIsFormatError) {
+  TerlanRun run;
+  run.input(terlantest::example_input());
+  // The copy reads the 51 lines up to the end marker; the next read is the title's.
+  run.fc.io.fail_after(platform::IoOp::Read, 52, EIO);
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  100\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, kCauseRead)) << mlg;
 }
 
 // A comment line ("C" or "*" in column 1) in the middle of a section is invisible to the reading; the
@@ -241,19 +276,32 @@ TEST(READSP, JechoOutsideRangeWarnsAndClamps) {
     terlan::READSP(run.ctx, 0, 0);
     EXPECT_EQ(run.ctx.rc().IERR, 0);
     EXPECT_EQ(run.ctx.rc().JECHO, taken);
-    char want[64];
-    std::snprintf(want, sizeof want, "\n WARNING FROM SR/READSP :  JECHO =%5d\n", given);
-    EXPECT_TRUE(contains(run.mlg(), want)) << run.mlg();
+    const std::string field = given == 5 ? "    5" : "   -3";
+    EXPECT_TRUE(contains(run.mlg(), "\n WARNING FROM SR/READSP :  JECHO =" + field + "\n")) << run.mlg();
   }
 }
 
-TEST(READSP, FactorsBelowThresholdTakenAsOne) {
+struct FactorCase {
+  const char* given;
+  double taken;
+};
+class READSPFactors : public testing::TestWithParam<FactorCase> {};
+
+// The force and length factors are compared with the double 1e-6: a value just below it (but above 1e-6
+// in single precision) is taken as 1.0, 1e-6 itself stays.
+TEST_P(READSPFactors, BelowDoubleThresholdTakenAsOne) {
   TerlanRun run;
-  run.input(mutated({{4, "0.0000009"}, {5, "-2"}, {36, "30.0"}}));
+  run.input(mutated({{4, GetParam().given}, {5, GetParam().given}}));
   terlan::READSP(run.ctx, 0, 0);
-  EXPECT_EQ(run.ctx.rc().FFORCE, 1.0);
-  EXPECT_EQ(run.ctx.rc().FLENGT, 1.0);
+  ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  EXPECT_EQ(run.ctx.rc().FFORCE, GetParam().taken) << GetParam().given;
+  EXPECT_EQ(run.ctx.rc().FLENGT, GetParam().taken) << GetParam().given;
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, READSPFactors,
+                         testing::Values(FactorCase{"0.0000009", 1.0}, FactorCase{"-2", 1.0},
+                                         FactorCase{"0.0000009999999999", 1.0}, FactorCase{"0.000001", 1e-6},
+                                         FactorCase{"2.5", 2.5}));
 
 // ALFA = 30 alone: the rotation by 30 degrees about X.
 TEST(READSP, AlfaAloneGivesRotationAboutX) {
@@ -313,13 +361,17 @@ TEST(READSP, AngleAndCosinesKeepCosines) {
                                   "                THE DIRECTION COSINES ARE USED\n"));
 }
 
-// Values below 1e-6 in single precision count as not given.
+// The position values count as given from 1e-6 in single precision (9.999999974752427e-7) on: a value
+// between that and the double 1e-6 is an angle, one below it is none.
 TEST(READSP, PositionThresholdIsSinglePrecision) {
-  TerlanRun run;
-  run.input(mutated({{25, "0.0000009999999"}, {30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
-  terlan::READSP(run.ctx, 0, 0);
-  ASSERT_EQ(run.ctx.rc().IERR, 0);
-  EXPECT_EQ(run.ctx.rc().ALFA, 180.0);
+  for (const auto& [alfa, given] : {std::pair{"0.000000999999999", true}, std::pair{"0.0000009999999", false}}) {
+    TerlanRun run;
+    run.input(mutated({{25, alfa}, {30, "0 0 0"}, {31, "0 0 0"}, {32, "0 0 0"}}));
+    terlan::READSP(run.ctx, 0, 0);
+    ASSERT_EQ(run.ctx.rc().IERR, 0);
+    EXPECT_EQ(run.ctx.rc().ALFA == 180.0, !given) << alfa;
+    EXPECT_EQ(contains(run.mlg(), "NEITHER ALFA/BETA"), !given) << alfa;
+  }
 }
 
 TEST(READSP, TwoScourLinesCoverFivePiles) {
@@ -388,6 +440,30 @@ TEST(READSPIncrement, MiscCodesAndLengthFactor) {
   EXPECT_EQ(rc.IPRT3, 5);
   EXPECT_EQ(rc.CONV, 0.02);
   for (int j = 6; j <= 11; ++j) EXPECT_EQ(rc.MISC(j), j);
+}
+
+// The increment lines are read at location 600 + k: the second line at 602.
+TEST(READSPIncrement, SecondLineReadAtLocation602) {
+  IncrementRun run(mutated({{50, "1 2 30"}}));
+  terlan::READSP(run.ctx, 1, 1);
+  ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  terlan::READSP(run.ctx, 1, 2);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : ERROR FROM SR/LINERD AT LOCATION =   602\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, kCauseLinerd));
+}
+
+// The convergence criterion is compared with 1e-6 in single precision: a value just below the double
+// 1e-6 but above the single one stays, a value below both becomes the default with the warning.
+TEST(READSPIncrement, ConvergenceThresholdIsSinglePrecision) {
+  for (const auto& [conv, kept] : {std::pair{"0.000000999999999", true}, std::pair{"0.0000009999999", false}}) {
+    IncrementRun run(mutated({{49, std::string("1 1 30 0 0 0 0.5 ") + conv + " 0 0 0 0 0 0"}}));
+    terlan::READSP(run.ctx, 1, 1);
+    ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+    EXPECT_EQ(run.ctx.rc().CONV == 0.0010000000474974513, !kept) << conv;
+    EXPECT_EQ(contains(run.mlg(), "\"CONV\" CHANGED TO"), !kept) << conv;
+  }
 }
 
 TEST(READSPIncrement, ZeroConvergenceBecomesSinglePrecisionDefault) {
