@@ -372,8 +372,10 @@ TEST(READPI, SpringJustBelowZeroIsAccepted) {
 TEST(READPI, OmittedSectionsAreInterpolatedAtHalfSteps) {
   std::vector<std::string> deck = base_deck();
   set_line(deck, 7, "4");
+  set_line(deck, 8, "2");
   set_line(deck, 20, "1 1 1.0 0.04 0 0 0 0 0");
-  deck.insert(deck.begin() + 20, "4 1 2.0 0.08 100 0 0 0 8");
+  deck.insert(deck.begin() + 20, "4 2 2.0 0.08 100 0 0 0 8");
+  deck.insert(deck.begin() + 16, "2 2.0E8 8.0E7 3.55E5 78.5 1.2E-5");  // material 2 for section 4
   GeneratorRun run;
   const ReadOutcome out = read_deck(run, deck);
   ASSERT_EQ(out.ierr, 0) << out.messages;
@@ -383,8 +385,10 @@ TEST(READPI, OmittedSectionsAreInterpolatedAtHalfSteps) {
   EXPECT_DOUBLE_EQ(pc.SECINP(2, 2), 0.05);
   EXPECT_DOUBLE_EQ(pc.SECINP(3, 3), 75.0);
   EXPECT_DOUBLE_EQ(pc.SECINP(7, 2), 2.0);
+  // The omitted sections take the material of the section below them, not of the one above.
   EXPECT_EQ(pc.SECMAT(2), 1);
   EXPECT_EQ(pc.SECMAT(3), 1);
+  EXPECT_EQ(pc.SECMAT(4), 2);
 }
 
 TEST(READPI, OmittedPilesLieOnTheLinesBetweenTheirNeighbours) {
