@@ -200,6 +200,70 @@ TEST(TERLA1, PileFileOpenFailureOtherThanMissingIsError) {
   EXPECT_FALSE(contains(mlg, "INTERFACE FILE NAME"));
 }
 
+struct OpenFailureCase {
+  const char* name;
+  int open_number;  // the failing open of TERLA1, counted from the listing's
+  int err;          // errno of the failure; 0: the unit is taken before the run
+  std::string message;
+  std::int32_t status;
+  std::string meaning;  // the line after the message, empty when the status has none
+};
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+class TERLA1OpenFailures : public testing::TestWithParam<OpenFailureCase> {};
+
+// Each failing open of the listing, the input, its scratch copy, the soil data file and the four work
+// files ends the run with its message, the meaning of the status where it has one, the error exit text
+// and IERR as exit code.
+TEST_P(TERLA1OpenFailures, EndsWithMessageMeaningAndStatus) {
+  const OpenFailureCase& c = GetParam();
+  TerlanRun run(false);
+  testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
+  for (const char* f : {"PILE.07", "SOIL.10", "LOAD.09"}) testsupport::write_file(run.dir.file(f), "");
+  if (c.err == 0) {
+    platform::OpenRequest taken;
+    taken.status = "SCRATCH";
+    ASSERT_EQ(run.fc.io.open(26, taken), 0);
+  } else {
+    run.fc.io.fail_after(platform::IoOp::Open, c.open_number, c.err);
+  }
+  const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
+  EXPECT_EQ(code, c.status);
+  EXPECT_EQ(run.ctx.rc().IERR, c.status);
+  const std::string mlg = run.mlg();
+  const std::string head = "\n **** SR/TERLA1 : " + c.message + "  IERR=" +
+                           std::string(5 - std::to_string(c.status).size(), ' ') + std::to_string(c.status) + "\n";
+  const std::string meaning = c.meaning.empty() ? "" : c.meaning + "\n";
+  EXPECT_TRUE(contains(mlg, head + meaning + "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, " END OF PROGRAM TERLAN"));
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
+  const bool listing = c.open_number > 1;
+  EXPECT_EQ(testsupport::file_exists(run.dir.file("TERLAN.LIS")), listing);
+  if (listing) {
+    const std::string lis = run.lis();
+    EXPECT_TRUE(ends_with(lis, "\n ERROR EXIT FROM TERLAN\n")) << lis;
+    EXPECT_EQ(contains(lis, "FILE NUMBERS SET BY PROGRAM"), false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TERLA1OpenFailures,
+    testing::Values(
+        OpenFailureCase{"Listing", 1, EIO, "OPEN ERROR FOR FILE \"TERLAN.LIS\"", 30,
+                        " ABOVE ERROR CODE MEANS OPEN FAILURE"},
+        OpenFailureCase{"Input", 2, ENOENT, "OPEN ERROR FOR FILE \"TERLAN.INP\"", 29,
+                        " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND"},
+        OpenFailureCase{"ScratchCopyName", 3, ENAMETOOLONG, "OPEN ERROR FOR FILE \"TERLAN.TMP\"", 43,
+                        " ABOVE ERROR CODE MEANS FILE NAME SPECIFICATION ERROR"},
+        OpenFailureCase{"ScratchCopyUnitTaken", 3, 0, "OPEN ERROR FOR FILE \"TERLAN.TMP\"", 34,
+                        " ABOVE ERROR CODE MEANS UNIT ALREADY OPEN"},
+        OpenFailureCase{"SoilData", 7, EACCES, "OPEN ERROR FOR FILE \"SOIL.10\"", 600, ""},
+        OpenFailureCase{"FirstWorkFile", 8, ENOSPC, "OPEN ERROR FOR FILE \"SCRATCH.12\"", 608, ""},
+        OpenFailureCase{"SecondWorkFile", 9, EIO, "OPEN ERROR FOR FILE \"SCRATCH.13\"", 30,
+                        " ABOVE ERROR CODE MEANS OPEN FAILURE"},
+        OpenFailureCase{"EquationFile", 10, ENOSPC, "OPEN ERROR FOR FILE \"SCRATCH.18\"", 608, ""},
+        OpenFailureCase{"FactorFile", 11, ENOSPC, "OPEN ERROR FOR FILE \"SCRATCH.19\"", 608, ""}),
+    [](const testing::TestParamInfo<OpenFailureCase>& i) { return std::string(i.param.name); });
+
 struct RestartCase {
   std::int32_t istart;
   bool file_present;
