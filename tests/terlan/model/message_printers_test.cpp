@@ -53,22 +53,21 @@ TEST_P(ERRWRNBlock, PrintsHeadingValuesAndRoutine) {
 const std::vector<std::string> kValueLines = {P + I15 + "FIRST VALUE      11", P + I15 + "      22",
                                               P + I15 + "THIRD      33", P + I15 + "FOURTH      44"};
 
-std::vector<std::string> block(const std::string& heading, std::int32_t status, bool values) {
-  char s[16];
-  std::snprintf(s, sizeof s, "%8d", status);
+// status_field: the status as its 8-character field.
+std::vector<std::string> block(const std::string& heading, const std::string& status_field, bool values) {
   std::vector<std::string> v = {P, P + heading + "TEXT ONE", P + I15 + "TEXT TWO",
-                                P + I15 + "ERROR/WARNING STATUS IS: " + s};
+                                P + I15 + "ERROR/WARNING STATUS IS: " + status_field};
   if (values) v.insert(v.end(), kValueLines.begin(), kValueLines.end());
   v.push_back(P + I15 + "ERROR/WARNING IN ROUTINE ROUTIN");
   return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ERRWRNBlock,
-                         testing::Values(WrnCase{0, 0, block(" ** WARNING ** ", 0, false)},
-                                         WrnCase{7, 0, block(" ** WARNING ** ", 7, false)},
-                                         WrnCase{-1, 0, block(" *** ERROR *** ", -1, false)},
-                                         WrnCase{-1, 6, block(" *** ERROR *** ", -1, true)},
-                                         WrnCase{0, 4, block(" ** WARNING ** ", 0, true)}));
+                         testing::Values(WrnCase{0, 0, block(" ** WARNING ** ", "       0", false)},
+                                         WrnCase{7, 0, block(" ** WARNING ** ", "       7", false)},
+                                         WrnCase{-1, 0, block(" *** ERROR *** ", "      -1", false)},
+                                         WrnCase{-1, 6, block(" *** ERROR *** ", "      -1", true)},
+                                         WrnCase{0, 4, block(" ** WARNING ** ", "       0", true)}));
 
 TEST(ERRWRN, LongRoutineNameShowsStars) {
   TerlanRun run;
@@ -87,6 +86,21 @@ TEST(STSRPT, BlankFileNameIsReplaced) {
                               P + I15 + "FILENAME:  NO FILENAME AVAILABLE",
                               P + I15 + "ERROR/WARNING STATUS RETURNED FROM ROUTINE OPEN73      ,",
                               P + I15 + "CALLED FROM OPEMIF       . STATUS FLAG =       13"}));
+}
+
+// Six value lines asked for: only four are printed, between the file name and the status lines.
+TEST(STSRPT, AtMostFourValueLines) {
+  TerlanRun run;
+  std::string name = "./T1.FEM";
+  const std::vector<MessageLine> lines = {"FIRST VALUE", "", "THIRD", "FOURTH", "FIFTH", "SIXTH"};
+  const std::vector<std::int32_t> values = {11, 22, 33, 44, 55, 66};
+  terlan::STSRPT(run.fc, {"TINFO1", "GREC73"}, "READ FAILED", "SECOND", lines, values, 6, name, -12);
+  std::vector<std::string> want = {P, P + " *** ERROR *** READ FAILED", P + I15 + "SECOND",
+                                   P + I15 + "FILENAME: ./T1.FEM"};
+  want.insert(want.end(), kValueLines.begin(), kValueLines.end());
+  want.push_back(P + I15 + "ERROR/WARNING STATUS RETURNED FROM ROUTINE GREC73      ,");
+  want.push_back(P + I15 + "CALLED FROM TINFO1       . STATUS FLAG =      -12");
+  EXPECT_EQ(printed(run), want);
 }
 
 TEST(STSRPT, ResultsLayerStatusAddsItsText) {
@@ -146,6 +160,7 @@ TEST(SMPRTL, ShortTextOneLine) {
 struct AllocCase {
   std::int32_t status, after;
   bool real, two;
+  std::string status_field;  // the status line's 8-character field
 };
 class Allocation : public testing::TestWithParam<AllocCase> {};
 
@@ -166,18 +181,18 @@ TEST_P(Allocation, ReportsAndLeavesStatusNegative) {
   }
   const std::string kind = c.real ? "REAL" : "INTEGER";
   const std::string dims = c.two ? "WITH DIMENSIONS      100,        7 FAILED." : "WITH DIMENSION      100 FAILED.";
-  char st[16];
-  std::snprintf(st, sizeof st, "%8d", c.status);
   EXPECT_EQ(out, (std::vector<std::string>{P, P + " ** ERROR ** MEMORY ALLOCATION OF " + kind + " ARRAY IELEMS",
                                            P + I15 + dims,
                                            P + I15 + "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE GETCEN",
-                                           P + I15 + "ALLOCATION STATUS = " + st}));
+                                           P + I15 + "ALLOCATION STATUS = " + c.status_field}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, Allocation,
-                         testing::Values(AllocCase{41, -41, false, false}, AllocCase{0, 0, false, false},
-                                         AllocCase{-41, -41, false, false}, AllocCase{41, -41, true, false},
-                                         AllocCase{12, -12, false, true}, AllocCase{12, -12, true, true},
-                                         AllocCase{0, 0, true, true}));
+                         testing::Values(AllocCase{41, -41, false, false, "      41"},
+                                         AllocCase{0, 0, false, false, ""},
+                                         AllocCase{-41, -41, false, false, "     -41"},
+                                         AllocCase{41, -41, true, false, "      41"},
+                                         AllocCase{12, -12, false, true, "      12"},
+                                         AllocCase{12, -12, true, true, "      12"}, AllocCase{0, 0, true, true, ""}));
 
 }  // namespace
