@@ -180,4 +180,19 @@ inline void expect_rule(const InputBuilder& in, std::string_view message, int bo
   EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
 }
 
+// Reads `in` with READGE, whose line tagged `bottom` holds a text that is no number: the reader's
+// message names the line's location code, the report gives LINERD as the cause and ends on that line.
+inline void expect_linerd_error(const InputBuilder& in, std::string_view routine, int location, int bottom) {
+  ReaderRun run(in.text());
+  READGE_for_test(*run.ctx);
+  const std::string log = run.log();
+  EXPECT_EQ(run.s().IERR, 1);
+  const std::string message = platform::format_line(
+      "(' **** SR/',A,' : ERROR FROM SR/LINERD AT LOCATION = ',I5)", platform::out_items(routine, location));
+  EXPECT_NE(log.find("\n" + message + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n The error was detected by SR/LINERD :\n"), std::string::npos) << log;
+  const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.line_of(bottom)));
+  EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
+}
+
 }  // namespace burmet_test

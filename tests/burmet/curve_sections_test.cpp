@@ -175,6 +175,44 @@ INSTANTIATE_TEST_SUITE_P(
                   1611}),
     [](const testing::TestParamInfo<ModifCase>& i) { return std::string(i.param.name); });
 
+// Every value line is named by its location code when LINERD refuses it: manual curves at 900/950,
+// 1200/1250, 1500/1550 + NL, modification rows at 1000, 1300, 1600 + row, given displacements at 1700 + row.
+struct LocationCase {
+  const char* name;
+  int kind_column;  // 5, 6, 7: layer 1 with manual curves of that kind; 0: none
+  std::vector<std::string> lines;
+  int location;
+  int bottom;  // tag of the refused line
+};
+class READG3Locations : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(READG3Locations, LinerdErrorNamesTheLine) {
+  const LocationCase& c = GetParam();
+  InputBuilder in = c.kind_column == 0 ? InputBuilder() : manual(c.kind_column, c.lines);
+  if (c.kind_column == 0) in.set(c.bottom, "x");
+  burmet_test::expect_linerd_error(in, "READG3", c.location, c.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, READG3Locations,
+    testing::Values(LocationCase{"PyFirst", 5, {"x"}, 901, 901}, LocationCase{"PySecond", 5, {"1 1.0 2 0 10", "x"}, 951, 902},
+                    LocationCase{"TzFirst", 6, {"x"}, 1201, 1201}, LocationCase{"TzSecond", 6, {"1 1.0 2 -5 5", "x"}, 1251, 1202},
+                    LocationCase{"QzFirst", 7, {"x"}, 1501, 1501}, LocationCase{"QzSecond", 7, {"1 1.0 2 0 5", "x"}, 1551, 1502},
+                    LocationCase{"PyModification", 0, {}, 1001, 1001}, LocationCase{"TzModification", 0, {}, 1301, 1301},
+                    LocationCase{"QzModification", 0, {}, 1601, 1601}),
+    [](const testing::TestParamInfo<LocationCase>& i) { return std::string(i.param.name); });
+
+TEST(READG3, GivenDisplacementLineNamedByItsRow) {
+  InputBuilder in;
+  in.set(240, "2");
+  in.insert_after(1601, {""}, 1700);
+  in.insert_after(1700, {" GIVEN SOIL DISPL AND OPEN HOLE"}, 1798);
+  in.insert_after(1798, {"  ---"}, 1799);
+  in.insert_after(1799, {"1 0 0 0 0"}, 1701);
+  in.insert_after(1701, {"x"}, 1702);
+  burmet_test::expect_linerd_error(in, "READG3", 1702, 1702);
+}
+
 TEST(READG3, EndRowStillNeedsItsFullCount) {
   InputBuilder in;
   in.set(1001, "0 0 0");

@@ -210,6 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
                   " **** SR/READGE : LOCAL SCOUR SLOPE ERROR    95.000", "GAMPWP,GAMMAW ERROR"}),
     [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
+// Every value line is named by its location code when LINERD refuses it.
+class READGELocations : public testing::TestWithParam<int> {};
+
+TEST_P(READGELocations, LinerdErrorNamesTheLine) {
+  InputBuilder in;
+  in.set(GetParam(), "x");
+  burmet_test::expect_linerd_error(in, "READGE", GetParam(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, READGELocations,
+                         testing::Values(215, 220, 225, 245, 252, 255, 265, 270, 305, 320, 405, 410, 415, 425, 505,
+                                         520, 530));
+
 TEST(READGE, LocalScourNeedsASlope) {
   InputBuilder in;
   in.set(515, "2.0");  // local scour deeper than the general one, slope 0

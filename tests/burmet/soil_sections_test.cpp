@@ -89,6 +89,38 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EveryValidCode", 801, "1 1 1 10.0 570 293 200", "", 0}),
     [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
+// Every value line is named by its location code when LINERD refuses it (rows: 600 + type, 720 + row,
+// 800 + division row).
+class READG2Locations : public testing::TestWithParam<int> {};
+
+TEST_P(READG2Locations, LinerdErrorNamesTheLine) {
+  InputBuilder in;
+  in.set(GetParam(), "x");
+  burmet_test::expect_linerd_error(in, "READG2", GetParam(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, READG2Locations,
+                         testing::Values(555, 560, 565, 570, 575, 580, 585, 590, 595, 601, 602, 705, 710, 721, 722,
+                                         801, 802));
+
+// The end of the file at a section's text lines names the section's location code.
+TEST(READG2, EndOfFileAtASection) {
+  for (const int section : {600, 700, 800}) {
+    // The input up to the section's blank line and none of it.
+    const InputBuilder in;
+    const std::string text = in.text();
+    std::size_t end = 0;
+    for (int n = 1; n < in.line_of(section); ++n) end = text.find('\n', end) + 1;
+    ReaderRun run(text.substr(0, end));
+    burmet::READGE(*run.ctx);
+    EXPECT_EQ(run.s().IERR, 1);
+    const std::string message = platform::format_line("(' **** SR/READG2 : END-OF-FILE AT LOCATION = ',I5)",
+                                                      platform::out_items(section));
+    EXPECT_NE(run.log().find("\n" + message + "\n"), std::string::npos) << run.log();
+    EXPECT_NE(run.log().find(" An end-of-file was encountered at the bottom line :"), std::string::npos);
+  }
+}
+
 // A soil-type row continued over two physical lines counts both: the report ends on the refused row.
 TEST(READG2, ReportEndsOnTheFailingLineAfterAContinuedLine) {
   InputBuilder in;
