@@ -44,7 +44,8 @@ class InputPass {
     fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "A,20I5"), text, v);
   }
 
-  // The end of the reading after an error: the last lines read, IERR := 1.
+  // The end of the reading after an error: the last lines read, IERR := 1. The report takes the scratch
+  // copy's unit, the message unit, the lines read and the cause, in the reader's own argument order.
   bool fail(std::int32_t cause) {
     frame::INPERR(fc_, rc_.nftab.NF26, rc_.nftab.NF16, ctx_.line_count, cause);
     rc_.IERR = 1;

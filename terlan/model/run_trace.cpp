@@ -154,6 +154,7 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   }
   feldok::MACL02(ctx.fs, 0);
   frame::PRGEND(ctx.fc, "TERLAN");
+  // IERR is the exit code; a code whose low 8 bits are 0 leaves the process as 1, never as success.
   frame::PGEXIT(ctx.fc, rc.IERR);
 }
 
