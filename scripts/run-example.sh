@@ -1,22 +1,36 @@
 #!/bin/sh
-# Builds the programs and runs the package's main job in a temporary directory: the soil-curve generator,
-# the pile-model generator and the analysis, one after another on the same files.
+# Builds the programs and runs the package's main job on the bundled example (examples/case) in a
+# temporary directory: the soil-curve generator, the pile-model generator and then the analysis, one after
+# another on the same files. Prints each program's exit status and where the files of the run are.
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 ./scripts/build.sh
 work="$(mktemp -d "${TMPDIR:-/tmp}/pilerun.XXXXXX")"
-if [ -d examples/case ]; then cp examples/case/* "$work"/; fi
+cp examples/case/* "$work"/
 cd "$work"
 status=0
 for prog in BURMET WODRIX TERLAN; do
-  exe="$root/build/$(case $prog in TERLAN) echo terlan/model;; BURMET) echo burmet;; WODRIX) echo wodrix;; esac)/$prog"
+  case $prog in
+    TERLAN) exe="$root/build/terlan/model/TERLAN" ;;
+    BURMET) exe="$root/build/burmet/BURMET" ;;
+    WODRIX) exe="$root/build/wodrix/WODRIX" ;;
+  esac
   set +e
   "$exe" /RUN-MODE=BATCH
   rc=$?
   set -e
   echo "$prog exit status: $rc"
-  [ $rc -eq 0 ] || status=$rc
+  tail -n 3 "$prog.MLG" | sed 's/^/    /'
+  if [ $rc -ne 0 ]; then
+    # The analysis does not yet prepare the model or solve it: it reads and checks its input, prints
+    # the run parameters and stops there with status 1. Any other failure fails the job.
+    if [ $prog = TERLAN ] && [ $rc -eq 1 ] && grep -q "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE" TERLAN.MLG; then
+      echo "    (the analysis stops after its input and run parameters; see README)"
+    else
+      status=$rc
+    fi
+  fi
 done
 echo "Files of the run are in $work:"
 ls -l "$work"
