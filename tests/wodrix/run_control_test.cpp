@@ -345,11 +345,15 @@ TEST_P(CONTRLWDRXReaderContract, PileDataFilePassesTheAnalysisChecks) {
     EXPECT_LE(p.nel, 100);                        // 430
     EXPECT_TRUE(p.ictip < 4 && p.ictip > -p.nel - 1) << k;  // 440
     const std::int32_t fixed_to = p.nel == 0 ? k : p.ifix;
-    if (fixed_to == k) EXPECT_EQ(p.nel, 0) << k;  // 450
+    if (fixed_to == k) {
+      EXPECT_EQ(p.nel, 0) << k;  // 450
+    }
     if (fixed_to != 0 && fixed_to != k) {
       EXPECT_GT(p.nel, 0) << k;                    // 460
       EXPECT_EQ(heads[static_cast<std::size_t>(fixed_to) - 1].nel, 0) << k;
-      if (any_dummy) EXPECT_NEAR(p.head_z, heads[static_cast<std::size_t>(fixed_to) - 1].head_z, 1.0e-6) << k;  // 470
+      if (any_dummy) {
+        EXPECT_NEAR(p.head_z, heads[static_cast<std::size_t>(fixed_to) - 1].head_z, 1.0e-6) << k;  // 470
+      }
     }
   }
   // The load file: one group of records a, b and NLP records c per vector.

@@ -51,7 +51,9 @@ TEST(EMSG73, AllFiftySixEntriesAnswer) {
   for (std::int32_t code = 7301; code <= 7356; ++code) {
     const std::string t = text_of(code);
     EXPECT_NE(t[0], ' ') << code;
-    if (t.rfind("ERROR MESSAGE NOT DEFINED,", 0) == 0) EXPECT_EQ(std::stoi(t.substr(27, 9)), code);
+    if (t.rfind("ERROR MESSAGE NOT DEFINED,", 0) == 0) {
+      EXPECT_EQ(std::stoi(t.substr(27, 9)), code);
+    }
   }
   for (const std::int32_t undefined : {7320, 7323, 7329, 7330, 7340, 7343, 7348, 7350, 7355}) {
     EXPECT_EQ(text_of(undefined).substr(0, 26), "ERROR MESSAGE NOT DEFINED,") << undefined;
