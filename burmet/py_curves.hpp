@@ -26,7 +26,4 @@ void VRKLAT(std::int32_t IYEAR, double C, double OCR, double PHI, double X, doub
 // NPY = 2n - 1 (n counts the origin).
 void mirror_py_curve(BurmetContext& ctx, std::int32_t NL, std::int32_t ND, std::int32_t n);
 
-// Mirrors the n points in slots 12..12+n-1 of a p-y curve into the negative branch; NPY = 2n - 1.
-void mirror_py_curve(BurmetContext& ctx, std::int32_t NL, std::int32_t ND, std::int32_t n);
-
 }  // namespace burmet

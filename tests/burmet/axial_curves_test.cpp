@@ -17,8 +17,8 @@
 namespace {
 
 using burmet::kOriginSlot;
-using curves_test::CurveRun;
-using curves_test::Kind;
+using burmet_test::CurveRun;
+using burmet_test::Kind;
 
 // The manual curve of N points with the origin as point o, as the reader stores it in slots 1..N.
 void manual(CurveRun& r, Kind kind, std::int32_t N, std::int32_t o) {
@@ -64,7 +64,7 @@ TEST_P(ManualFit, CurveFitsTheSlotsOrIsRefused) {
   fc.kind == Kind::TZ ? tzman(r) : qzman(r);
   if (fc.count > 0) {
     EXPECT_EQ(r.s().IERR, 0) << r.log();
-    curves_test::expect_contract(r.c(), fc.kind, 1, 1, fc.count);
+    burmet_test::expect_contract(r.c(), fc.kind, 1, 1, fc.count);
     return;
   }
   // Refused before anything is stored: count and slots as the reader left them.
@@ -104,7 +104,7 @@ TEST(TZMAN, ShortTensionBranchPaddedOneDiameterFurtherEachPoint) {
   manual(r, Kind::TZ, 7, 3);  // 2 points below and 4 above the origin
   tzman(r);
   ASSERT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 9);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 9);
   EXPECT_EQ(r.tz_z(10), -0.02);
   EXPECT_EQ(r.tz_t(10), -10.0);
   EXPECT_DOUBLE_EQ(r.tz_z(9), -0.02 - 2.0);
@@ -131,7 +131,7 @@ TEST(TZAUTO, TensionPeakWithoutTensionFriction) {
   r.s().DIAM(1) = 2.0;
   std::int32_t NL = 1, ND = 1, code = 101;
   burmet::TZAUTO(*r.ctx, NL, ND, code);
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 5);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 5);
   EXPECT_DOUBLE_EQ(r.tz_z(11), -static_cast<double>(1.0e-5f) * 2.0);
   EXPECT_EQ(r.tz_t(11), 0.0);
   EXPECT_DOUBLE_EQ(r.tz_z(13), 0.02);
@@ -152,7 +152,7 @@ TEST(TZMISC, KraftCurve) {
   CurveRun r;  // tc 30, tt 20, G 20000, D 1, ZONINF 10, RFTZ 0.9
   tzmisc(r, 200);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 17);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 17);
   const std::array<float, 6> f{0.33f, 0.6f, 0.8f, 0.9f, 0.96f, 0.9999f};
   auto kraft = [](double t, double tmax) {
     const double psi = 0.9 * t / tmax;
@@ -184,7 +184,7 @@ TEST(TZMISC, KraftWithoutSkinFrictionStillIncreases) {
   r.s().TTNS(1) = r.s().TTNS(2) = 0.0;
   tzmisc(r, 200);
   ASSERT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 17);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 17);
   for (std::int32_t k = 4; k <= 20; ++k) EXPECT_EQ(r.tz_t(k), 0.0);
   // The point number stands for the friction: z_i = i (D/2) / G ln(ZONINF).
   EXPECT_NEAR(r.tz_z(15), 3.0 * 0.5 / 20000.0 * std::log(10.0), 1e-15);
@@ -216,7 +216,7 @@ TEST(TZMISC, Api93Clay) {
   r.s().TZZRES(1) = 0.05;
   tzmisc(r, 293);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 15);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 15);
   const double zd[] = {0.0016, 0.0031, 0.0057, 0.008, 0.01};
   const double tr[] = {0.3, 0.5, 0.75, 0.9, 1.0};
   for (int i = 0; i < 5; ++i) {
@@ -247,7 +247,7 @@ TEST(TZMISC, Api93SandPeakAtATenthOfAnInch) {
   r.sand(35.0, 5.0, 10.0);
   tzmisc(r, 293);
   ASSERT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::TZ, 1, 1, 5);
+  burmet_test::expect_contract(r.c(), Kind::TZ, 1, 1, 5);
   EXPECT_NEAR(r.tz_z(13), 0.00254, 0.001 * 0.00254);
   EXPECT_EQ(r.tz_t(13), 30.0);
   EXPECT_NEAR(r.tz_z(11), -0.00254, 0.001 * 0.00254);
@@ -261,7 +261,7 @@ TEST(QZMISC, Api93TipCurveAcceptsAnyPoisson) {
   r.s().DIAM(1) = 2.0;
   qzmisc(r, 293);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::QZ, 1, 1, 13);
+  burmet_test::expect_contract(r.c(), Kind::QZ, 1, 1, 13);
   const double zd[] = {0.002, 0.013, 0.042, 0.073, 0.1};
   const double qr[] = {0.25, 0.5, 0.75, 0.9, 1.0};
   for (int i = 0; i < 5; ++i) {
@@ -281,7 +281,7 @@ TEST(QZMISC, ElasticPlasticTipCurve) {
   CurveRun r;  // qc 1000, G 20000, nu 0.3, D 1, QZDRAT 0.05
   qzmisc(r, 200);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::QZ, 1, 1, 11);
+  burmet_test::expect_contract(r.c(), Kind::QZ, 1, 1, 11);
   const double E = 2.0 * 20000.0 * 1.3;
   const double yel = 0.6 * 1.0 * (1.0 - 0.09) * 1000.0 / E;
   const double h = (0.05 - 0.5 * yel) / 3.0;
@@ -298,7 +298,7 @@ TEST(QZMISC, ElasticDisplacementBeyondThePeakWarns) {
   r.s().QZDRAT(1) = r.s().QZDRAT(2) = 0.001;
   qzmisc(r, 200);
   EXPECT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::QZ, 1, 1, 5);
+  burmet_test::expect_contract(r.c(), Kind::QZ, 1, 1, 5);
   EXPECT_NE(r.log().find("\n **** WARNING FROM SR/QZMISC : INITIAL STIFFNESS PROBLEM\n"
                          " LAYER,NDIA,ESOIL,DSPELAST,DSPMAX=    1    1"),
             std::string::npos)

@@ -14,7 +14,7 @@ namespace {
 
 using burmet::kOriginSlot;
 
-using curves_test::Kind;
+using burmet_test::Kind;
 enum class Soil { Sand, SoftClay, StiffClay };
 
 struct CodeCase {
@@ -99,7 +99,7 @@ TEST_P(CurveContract, OddCountCentredIncreasingAndMirrored) {
   run_method(*run.ctx, cs.kind, cs.code);
   ASSERT_EQ(run.s().IERR, 0) << run.log();
 
-  curves_test::expect_contract(c, cs.kind, 1, 1, cs.count);
+  burmet_test::expect_contract(c, cs.kind, 1, 1, cs.count);
   // The other curve kinds of (1, 1) stay untouched.
   EXPECT_EQ(c.NPY(1, 1) == 0, cs.kind != Kind::PY);
   EXPECT_EQ(c.NTZ(1, 1) == 0, cs.kind != Kind::TZ);

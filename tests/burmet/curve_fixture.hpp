@@ -119,12 +119,6 @@ struct CurveRun {
   }
 };
 
-}  // namespace burmet_test
-
-namespace curves_test {
-
-using burmet_test::CurveRun;
-
 enum class Kind { PY, TZ, QZ };
 
 // The curve contract of (NL, ND) for one kind: the count, odd and within the slots, centred on the origin
@@ -160,4 +154,4 @@ inline void expect_contract(const burmet::CRVTAB& c, Kind kind, std::int32_t NL,
   }
 }
 
-}  // namespace curves_test
+}  // namespace burmet_test

@@ -10,8 +10,8 @@
 
 namespace {
 
-using curves_test::CurveRun;
-using curves_test::Kind;
+using burmet_test::CurveRun;
+using burmet_test::Kind;
 
 // A manual curve of n points from the origin (slots 12..12+n-1), as the reader stores it.
 void manual(CurveRun& r, std::int32_t n) {
@@ -27,7 +27,7 @@ TEST(PYMAN, ElevenPointsGetAnEndPointAtTheLastDisplacementPlusDlarge) {
   manual(r, 11);
   std::int32_t NL = 1, ND = 1;
   burmet::PYMAN(*r.ctx, NL, ND);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
   EXPECT_EQ(r.c().PYSTR(23, 1, 1), 100.0);
   EXPECT_DOUBLE_EQ(r.c().PYDSP(23, 1, 1), 0.1 + 1000.0);
   EXPECT_DOUBLE_EQ(r.c().PYDSP(1, 1, 1), -(0.1 + 1000.0));
@@ -38,7 +38,7 @@ TEST(PYMAN, TwelvePointsAreOnlyMirrored) {
   manual(r, 12);
   std::int32_t NL = 1, ND = 1;
   burmet::PYMAN(*r.ctx, NL, ND);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 23);
   EXPECT_DOUBLE_EQ(r.c().PYDSP(23, 1, 1), 0.11);
   EXPECT_EQ(r.c().PYSTR(1, 1, 1), -110.0);
 }
@@ -48,7 +48,7 @@ TEST(PYMAN, ShortCurveGetsOneEndPoint) {
   manual(r, 3);
   std::int32_t NL = 1, ND = 1;
   burmet::PYMAN(*r.ctx, NL, ND);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
   EXPECT_EQ(r.c().PYSTR(15, 1, 1), 20.0);
 }
 
@@ -60,7 +60,7 @@ TEST(PYAUTO, LinearCurveReachesAHundredDiameters) {
   burmet::PYAUTO(*r.ctx, NL, ND, code);
   double pu = 0.0;
   burmet::AUTLAT(30.0 / 180.0 * 3.141592653589793, 0.0, 4.0, 40.0, 2.0, pu);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
   EXPECT_NEAR(r.c().PYDSP(13, 1, 1), 200.0, 1e-5);  // 1000 x 0.1 D, 0.1 in single precision
   EXPECT_EQ(r.c().PYSTR(13, 1, 1), 1000.0 * pu);
 }
@@ -186,7 +186,7 @@ TEST(VRK80, SoftModulusGivesNoHyperbola) {
   std::int32_t NL = 1, ND = 1;
   burmet::VRK80(*r.ctx, NL, ND);
   EXPECT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
 }
 
 TEST(VRK80, ResistanceErrorNamesLayerDiameterAndCode) {
