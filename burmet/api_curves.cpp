@@ -102,9 +102,7 @@ void api_frame(BurmetContext& ctx, std::int32_t NL, std::int32_t ND, PyRule rule
         return;
       }
       const double yc = 2.5 * s.EPS50(typ) * D;
-      // Without undrained strength the depth of reduced resistance is taken as 0 rather than formed from
-      // a division by the zero strength.
-      const double xr = su < s.EPS ? 0.0 : 6.0 * D / (gamp * D / su + J);
+      const double xr = cyclic_reduction_depth(D, gamp, su, J, s.EPS);
       const double r = std::min(1.0, depth / std::max(2.5 * D, xr));
       if (rule == PyRule::Modmat) {
         put(kSp0p21 * yc, kSp0p3 * pu);
@@ -233,6 +231,13 @@ void API87(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND) { api_frame(c
 void ISO04(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND) { api_frame(ctx, NL, ND, PyRule::Iso04); }
 void MODMAT(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND) { api_frame(ctx, NL, ND, PyRule::Modmat); }
 
+double cyclic_reduction_depth(double D, double GAMP, double SU, double J, double EPS) {
+  // Without undrained strength the depth of reduced resistance is taken as 0 rather than formed from a
+  // division by the (near) zero strength, which would give 0/0 or a depth from a meaningless ratio.
+  if (SU < EPS) return 0.0;
+  return 6.0 * D / (GAMP * D / SU + J);
+}
+
 void APILAT(std::int32_t IYEAR, double C, double J, double PHI, double X, double SIGV, double GAMP, double D,
             std::int32_t ICYC, double& PU, std::int32_t& IERR) {
   IERR = 0;
@@ -272,7 +277,7 @@ void INTPOL(std::int32_t N, std::int32_t IDIR, std::span<const double> X, std::s
   auto x = [&](std::int32_t i) { return X[static_cast<std::size_t>(i - 1)]; };
   auto y = [&](std::int32_t i) { return Y[static_cast<std::size_t>(i - 1)]; };
   IERR = 0;
-  if (N > 400) {
+  if (N > kIntpolMaxPoints) {
     YV = kFailed;
     IERR = 4;
     return;

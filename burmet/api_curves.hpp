@@ -23,6 +23,10 @@ void MODMAT(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND);
 void APILAT(std::int32_t IYEAR, double C, double J, double PHI, double X, double SIGV, double GAMP, double D,
             std::int32_t ICYC, double& PU, std::int32_t& IERR);
 
+// Depth XR below which the cyclic soft-clay plateau is reduced: 6 D / (GAMP D / SU + J), or 0 when SU is
+// below EPS.
+double cyclic_reduction_depth(double D, double GAMP, double SU, double J, double EPS);
+
 // N points (X, Y), IDIR 1 increasing / -1 decreasing abscissas; YV at XV, ends clamped.
 // IERR 0 good; 1 bad IDIR, 2 / 3 abscissas not increasing / decreasing, 4 more than 400 points
 // (YV = 1.0e10 for every error).

@@ -16,8 +16,8 @@
 namespace {
 
 using burmet::kOriginSlot;
-using curves_test::CurveRun;
-using curves_test::Kind;
+using burmet_test::CurveRun;
+using burmet_test::Kind;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -106,7 +106,7 @@ TEST(API87, SandTanhCurve) {
     if (cyclic) r.s().ZCYC = 10.0;
     call(r, burmet::API87);
     ASSERT_EQ(r.s().IERR, 0) << r.log();
-    curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
+    burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
     const double pu = api_sand(35.0, 5.0, 10.0, 1.0).pus;
     const double A = cyclic ? 0.9 : std::max(0.9, 3.0 - 0.8 * 5.0 / 1.0);
     const double k = (869.0 + (2498.0 - 869.0) * 5.0 / 6.0) * 10.0;  // submerged, phi 35 between 30 and 36
@@ -147,7 +147,7 @@ TEST(API87, SoftClayStaticPoints) {
   r.s().DIAM(1) = 2.0;
   call(r, burmet::API87);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
   const double pu = 99.0;
   const double yc = 2.5 * 0.02 * 2.0;
   EXPECT_NEAR(r.py_y(13), yc, 1e-15);
@@ -166,7 +166,7 @@ TEST(ISO04, SoftClayEarlyPointsAndCyclicPlateau) {
   r.s().ZCYC = 10.0;  // cyclic
   call(r, burmet::ISO04);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
   const double pu = 99.0;
   const double yc = 0.1;
   // The factors are single-precision constants: 1e-7 relative.
@@ -206,28 +206,46 @@ TEST(API87, CurveLevelAtTheCyclicLevelIsStatic) {
   EXPECT_GT(r.py_p(15), r.py_p(14));
 }
 
-// Without undrained strength and without effective weight the reduction depth is 0, not 0 / 0.
-TEST(MODMAT, NoStrengthNoWeightGivesAFiniteCurve) {
+// Without undrained strength (SURED below EPS) the depth of reduced resistance is XR = 0, so the reduction
+// is X / (2.5 D); a strength of 5e-11 with no effective weight would give XR = 6 D / J = 12 by the division.
+struct NoStrengthCase {
+  double su;
+  double J;
+};
+class MODMATNoStrength : public testing::TestWithParam<NoStrengthCase> {};
+TEST_P(MODMATNoStrength, ReductionDepthIsZero) {
   CurveRun r;
   r.sand(35.0, 2.0, 0.0);
+  r.s().SURED(1) = GetParam().su;
+  r.s().APIJ(1) = GetParam().J;
   r.s().SIGZRES(1) = 30.0;
   r.s().DSIGZ(1) = 30.0;  // all of the stress from a surface load: g' = 0
   call(r, burmet::MODMAT);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 9);
   for (std::int32_t k = 8; k <= 16; ++k) {
     EXPECT_TRUE(std::isfinite(r.py_p(k))) << k;
     EXPECT_TRUE(std::isfinite(r.py_y(k))) << k;
   }
-  double pu = 0.0;
-  std::int32_t ierr = 0;
-  burmet::APILAT(1987, 0.0, 0.5, 35.0, 2.0, 30.0, 0.0, 1.0, 0, pu, ierr);
+  // Sand resistance by the closed forms (a strength below 1e-6 counts as none) with the vertical stress
+  // 30 = 15 x X, per unit of diameter.
+  const SandResistance sand = api_sand(35.0, 2.0, 15.0, 1.0);
+  const double pu = std::min(sand.pus, sand.pud);
+  ASSERT_GT(pu, 0.0);
   const double yc = 2.5 * 0.01 * 1.0;
+  const double xr = 0.0;
+  EXPECT_EQ(burmet::cyclic_reduction_depth(1.0, 0.0, GetParam().su, GetParam().J, 1.0e-10), xr);
+  const double reduction = std::min(1.0, 2.0 / std::max(2.5 * 1.0, xr));  // 0.8
   EXPECT_NEAR(r.py_y(13), 0.21 * yc, 1e-8);
-  EXPECT_NEAR(r.py_p(13), 0.3 * pu, 1e-6 * pu);
-  EXPECT_EQ(r.py_p(14), 0.5 * pu);
-  EXPECT_DOUBLE_EQ(r.py_p(15), 0.5 * pu * 2.0 / 2.5);
+  EXPECT_NEAR(r.py_p(13), 0.3 * pu, 1e-5 * pu);
+  EXPECT_NEAR(r.py_p(14), 0.5 * pu, 1e-5 * pu);
+  EXPECT_EQ(r.py_y(15), 15.0 * yc);
+  EXPECT_NEAR(r.py_p(15), 0.5 * pu * reduction, 1e-5 * pu);
+  EXPECT_EQ(r.py_p(16), r.py_p(15));
 }
+INSTANTIATE_TEST_SUITE_P(Strengths, MODMATNoStrength,
+                         testing::Values(NoStrengthCase{0.0, 0.5}, NoStrengthCase{0.0, 0.0},
+                                         NoStrengthCase{5.0e-11, 0.5}));
 
 TEST(MODMAT, SoftClayPointsStatic) {
   CurveRun r;
@@ -336,7 +354,7 @@ TEST(API87, StiffClayThroughPyrckKeepsTheClayList) {
   r.clay(150.0, 5.0, 10.0);
   call(r, burmet::API87);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
   EXPECT_EQ(r.s().CLYLST(1, burmet::kClySu), 150.0);
   EXPECT_EQ(r.s().CLYLST(2, burmet::kClyDepth), 100.0);
   const std::vector<double> zl{0.0, 100.0};
@@ -370,7 +388,7 @@ TEST(API84, SandParabolaWithItsStraightStart) {
   r.sand(35.0, 5.0, 10.0);
   call(r, burmet::API84);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
   double ps = 0.0;
   std::int32_t ierr = 0;
   burmet::APILAT(1984, 0.0, 0.5, 35.0, 5.0, 50.0, 10.0, 1.0, 0, ps, ierr);
@@ -409,7 +427,7 @@ TEST_P(ApiAtScourBottom, ThreePointZeroCurve) {
   r.s().DEPTH(1) = 0.0;
   call(r, GetParam().method);
   EXPECT_EQ(r.s().IERR, 0);
-  curves_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
   EXPECT_EQ(r.py_y(13), 1000.0);
   EXPECT_EQ(r.py_p(13), 0.0);
 }
