@@ -149,7 +149,7 @@ void SAVE(BurmetContext& ctx) {
   const double z_mudl = s.ZSURF + s.SCRGEN;
   const double e_mudl = s.ESOL0 + s.ESOL1 * z_mudl;
   if (e_mudl < -s.EPS) {
-    io.write(s.NFMSG, "(' **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE'/' **** Z-MUDL,E-MUDL,E0,E1 = ',1P,4E12.3/)",
+    io.write(s.NFMSG, "(' **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE'/' **** Z-MUDL,E-MUDL,E0,E1 = ',4E12.3/)",
              z_mudl, e_mudl, s.ESOL0, s.ESOL1);
     s.IERR = 2;
     return;

@@ -180,6 +180,23 @@ TEST(SAVE, RecordsInLayoutOrderWithTheirSizes) {
   EXPECT_EQ(r7[53], 0.35);
 }
 
+// The unit is rewound before the first record, so that anything written on it before is overwritten, and
+// after the last, so that the file stands at its label.
+TEST(SAVE, RewindsBeforeAndAfter) {
+  SaveRun run;
+  const std::vector<std::byte> stale(8, std::byte{0x55});
+  ASSERT_EQ(run.fc.io.write_record(kSoilUnit, stale), 0);
+  burmet::SAVE(*run.ctx);
+  ASSERT_EQ(run.s().IERR, 0) << run.log();
+  std::vector<std::byte> first;
+  ASSERT_EQ(run.fc.io.read_record(kSoilUnit, first), 0);
+  EXPECT_EQ(first.size(), 80u);
+  const auto recs = run.records();
+  ASSERT_EQ(recs.size(), 23u);
+  EXPECT_EQ(recs[0].size(), 80u);
+  EXPECT_EQ(recs[1].size(), 12u);
+}
+
 TEST(SAVE, SoilDisplacementsAddTheirRecord) {
   SaveRun run;
   auto& t = run.s();
@@ -231,8 +248,11 @@ TEST_P(SAVEMudline, NegativeModulusStopsBeforeTheMudlineRecord) {
     EXPECT_EQ(recs.size(), 23u);
     EXPECT_EQ(run.log().find("NEGATIVE E-SOIL"), std::string::npos);
   } else {
-    EXPECT_EQ(recs.size(), 22u);  // records 1 to 6 only
-    EXPECT_NE(run.log().find(" **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE\n **** Z-MUDL,E-MUDL,E0,E1 = "),
+    ASSERT_EQ(recs.size(), 22u);  // records 1 to 6 only: the file ends with record 6 of the last layer
+    EXPECT_EQ(recs.back().size(), 440u);
+    // Z-MUDL = ZSURF + SCRGEN = 3.5; E-MUDL = E0 = -1.1e-10; E1 = 0; then a blank line.
+    EXPECT_NE(run.log().find(" **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE\n"
+                             " **** Z-MUDL,E-MUDL,E0,E1 =    0.350E+01  -0.110E-09  -0.110E-09   0.000E+00\n\n"),
               std::string::npos)
         << run.log();
   }
