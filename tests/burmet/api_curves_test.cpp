@@ -98,27 +98,38 @@ INSTANTIATE_TEST_SUITE_P(Codes, APILATChecks,
                                          CheckCase{6, 1987, 0, 0, 0, -1, -1, 0, 2},
                                          CheckCase{7, 0, 0, 0, 0, -1, -1, 0, 2}));
 
-// API 1987 / ISO 2004 sand: p = A pu tanh(k X y / (A pu)) at every generated displacement.
-TEST(API87, SandTanhCurve) {
-  for (const bool cyclic : {false, true}) {
-    CurveRun r;
-    r.sand(35.0, 5.0, 10.0);
-    if (cyclic) r.s().ZCYC = 10.0;
-    call(r, burmet::API87);
-    ASSERT_EQ(r.s().IERR, 0) << r.log();
-    burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
-    const double pu = api_sand(35.0, 5.0, 10.0, 1.0).pus;
-    const double A = cyclic ? 0.9 : std::max(0.9, 3.0 - 0.8 * 5.0 / 1.0);
-    const double k = (869.0 + (2498.0 - 869.0) * 5.0 / 6.0) * 10.0;  // submerged, phi 35 between 30 and 36
-    for (std::int32_t slot = 13; slot <= 21; ++slot) {
-      const double y = r.py_y(slot);
-      const double want = A * pu * std::tanh(k * 5.0 * y / (A * pu));
-      EXPECT_NEAR(r.py_p(slot), want, 1e-5 * want) << "slot " << slot;
-    }
-    EXPECT_EQ(r.py_y(22), 1000.0);
-    EXPECT_NEAR(r.py_p(22), A * pu, 1e-5 * A * pu);
+// API 1987 / ISO 2004 sand: p = A pu tanh(k X y / (A pu)) at every generated displacement, with
+// A = max(0.9, 3 - 0.8 X / D) for static and 0.9 for cyclic loading.
+struct TanhCase {
+  double X;
+  bool cyclic;
+  double A;  // by hand
+};
+class API87SandTanh : public testing::TestWithParam<TanhCase> {};
+TEST_P(API87SandTanh, CurveByThePublishedExpression) {
+  const TanhCase& tc = GetParam();
+  CurveRun r;
+  r.sand(35.0, tc.X, 10.0);
+  if (tc.cyclic) r.s().ZCYC = 10.0;
+  call(r, burmet::API87);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
+  const SandResistance sand = api_sand(35.0, tc.X, 10.0, 1.0);
+  const double pu = std::min(sand.pus, sand.pud);
+  const double A = tc.cyclic ? 0.9 : std::max(0.9, 3.0 - 0.8 * tc.X / 1.0);
+  EXPECT_NEAR(A, tc.A, 1e-12);
+  const double k = (869.0 + (2498.0 - 869.0) * 5.0 / 6.0) * 10.0;  // submerged, phi 35 between 30 and 36
+  for (std::int32_t slot = 13; slot <= 21; ++slot) {
+    const double y = r.py_y(slot);
+    const double want = A * pu * std::tanh(k * tc.X * y / (A * pu));
+    EXPECT_NEAR(r.py_p(slot), want, 1e-5 * want) << "slot " << slot;
   }
+  EXPECT_EQ(r.py_y(22), 1000.0);
+  EXPECT_NEAR(r.py_p(22), A * pu, 1e-5 * A * pu);
 }
+INSTANTIATE_TEST_SUITE_P(Loading, API87SandTanh,
+                         testing::Values(TanhCase{5.0, false, 0.9}, TanhCase{5.0, true, 0.9},
+                                         TanhCase{1.0, false, 2.2}, TanhCase{1.0, true, 0.9}));
 
 TEST(API87, SandCurveAboveTheWaterTableAndLikeIso) {
   CurveRun r;
@@ -326,11 +337,18 @@ TEST(PYRCK, CyclicExpressions) {
     const double p = kc * y5 <= bpc ? g(y) : std::min(g(y), kc * y);
     EXPECT_NEAR(P[k - 1], p, 1e-9 * v.pc);
   }
-  EXPECT_NEAR(P[5], g(0.5 * yp), 1e-9 * v.pc);
-  EXPECT_NEAR(P[7], g(0.6 * yp), 1e-9 * v.pc);
+  const double fractions[] = {0.5, 0.55, 0.6};
+  for (int k = 6; k <= 8; ++k) {
+    const double y = fractions[k - 6] * yp;
+    EXPECT_NEAR(Y[k - 1], y, 1e-15);
+    EXPECT_NEAR(P[k - 1], g(y), 1e-9 * v.pc);
+  }
+  EXPECT_NEAR(Y[8], 0.7 * yp, 1e-15);
   EXPECT_NEAR(P[8], 0.936 * v.Ac * v.pc - 0.085 * v.pc / v.yc * 0.1 * yp, 1e-9 * v.pc);
   EXPECT_NEAR(P[9], std::max(0.0, 0.936 * v.Ac * v.pc - 0.102 * v.pc * yp / v.yc), 1e-9 * v.pc);
   EXPECT_NEAR(Y[9], 1.8 * yp, 1e-15);
+  EXPECT_EQ(P[10], P[9]);
+  EXPECT_EQ(Y[10], 1000.0);
 }
 
 TEST(PYRCK, AboveTheScourLevelNoResistance) {
@@ -348,27 +366,53 @@ TEST(PYRCK, AboveTheScourLevelNoResistance) {
   EXPECT_EQ(Y[10], 2000.0);
 }
 
-// Stiff clay through API87: the run's units to kilonewtons and metres and back, the clay list kept.
-TEST(API87, StiffClayThroughPyrckKeepsTheClayList) {
+// Stiff clay through API87: the run's units to kilonewtons and metres and back, the clay list kept. The
+// same soil (strength 150 kPa, 10 kN/m3, 5 m deep, a 1 m pile) in kilopascals and metres and in megapascals
+// and millimetres, against the stiff-clay curve in kilonewtons and metres.
+struct UnitCase {
+  double atmprs;   // atmospheric pressure in the run's stress unit
+  double gamwat;   // unit weight of water in the run's units
+  double stress;   // run's stress unit per kilopascal
+  double length;   // run's length unit per metre
+  std::int32_t icyc;
+};
+class API87StiffClayUnits : public testing::TestWithParam<UnitCase> {};
+TEST_P(API87StiffClayUnits, CurveInTheRunsUnits) {
+  const UnitCase& u = GetParam();
   CurveRun r;
-  r.clay(150.0, 5.0, 10.0);
+  r.s().ATMPRS = u.atmprs;
+  r.s().GAMWAT = u.gamwat;
+  r.s().SUSTIF = 100.0 * u.stress;
+  r.s().DIAM(1) = 1.0 * u.length;
+  r.s().DLARGE = 1000.0 * u.length;
+  if (u.icyc == 1) r.s().ZCYC = 100.0 * u.length;
+  r.clay(150.0 * u.stress, 5.0 * u.length, 10.0 * u.stress / u.length);
+  const double su_before = r.s().CLYLST(1, burmet::kClySu);
+  const double depth_before = r.s().CLYLST(2, burmet::kClyDepth);
   call(r, burmet::API87);
   ASSERT_EQ(r.s().IERR, 0) << r.log();
   burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 21);
-  EXPECT_EQ(r.s().CLYLST(1, burmet::kClySu), 150.0);
-  EXPECT_EQ(r.s().CLYLST(2, burmet::kClyDepth), 100.0);
+  EXPECT_EQ(r.s().CLYLST(1, burmet::kClySu), su_before);
+  EXPECT_EQ(r.s().CLYLST(2, burmet::kClyDepth), depth_before);
   const std::vector<double> zl{0.0, 100.0};
   const std::vector<double> sul{150.0, 150.0};
   std::array<double, 11> P{};
   std::array<double, 11> Y{};
   std::int32_t ierr = -1;
-  burmet::PYRCK(2, zl, sul, 10.0, 1.0, 0, 5.0, 0.0, 0, P, Y, ierr);
-  // ATMPRS 101.3 and GAMWAT 10 are kilopascals and metres already, up to the single-precision factors.
+  burmet::PYRCK(2, zl, sul, 10.0, 1.0, u.icyc, 5.0, 0.0, 0, P, Y, ierr);
+  ASSERT_EQ(ierr, 0);
+  // Force per unit length over the 1 m diameter is kilopascals. 1e-6: the conversion factors 101.3 and
+  // 10.13 are single-precision constants.
   for (int k = 2; k <= 11; ++k) {
-    EXPECT_NEAR(r.py_p(kOriginSlot + k - 1), P[k - 1], 1e-6 * P[k - 1]);
-    EXPECT_NEAR(r.py_y(kOriginSlot + k - 1), Y[k - 1], 1e-6 * Y[k - 1]);
+    const double p = P[static_cast<std::size_t>(k - 1)] * u.stress;
+    const double y = Y[static_cast<std::size_t>(k - 1)] * u.length;
+    EXPECT_NEAR(r.py_p(kOriginSlot + k - 1), p, 1e-6 * std::abs(p)) << "point " << k;
+    EXPECT_NEAR(r.py_y(kOriginSlot + k - 1), y, 1e-6 * y) << "point " << k;
   }
 }
+INSTANTIATE_TEST_SUITE_P(Units, API87StiffClayUnits,
+                         testing::Values(UnitCase{101.3, 10.0, 1.0, 1.0, 0}, UnitCase{0.1013, 1.0e-5, 1.0e-3, 1000.0, 0},
+                                         UnitCase{0.1013, 1.0e-5, 1.0e-3, 1000.0, 1}));
 
 TEST(API87, StrengthAtTheStiffLimitIsSoft) {
   CurveRun r;
