@@ -180,6 +180,37 @@ TEST(PRINT, PageHeaderCarriesReleaseDateAndTime) {
   EXPECT_EQ(stamp[15], ':');
 }
 
+TEST(PRINT, SoilDisplacementTableAfterTheCurvePages) {
+  PrintRun run;
+  auto& t = run.s();
+  t.NUMDSP = 2;
+  t.ZDSP(1) = 1.5;
+  t.DSPX(1) = 0.01;
+  t.DSPZ(1) = -0.02;
+  t.HOLDIA(1) = 2.0;
+  t.ZDSP(2) = 12.25;
+  t.DSPY(2) = 0.5;
+  const auto lines = run.listing();
+  ASSERT_GE(lines.size(), 12u);
+  const std::vector<std::string> tail(lines.end() - 12, lines.end());
+  EXPECT_EQ(tail[0], "");
+  EXPECT_EQ(tail[1], "1");
+  EXPECT_EQ(tail[2].rfind(" BURMET Output   Program Version = 27-APR-2011     Time = ", 0), 0u) << tail[2];
+  EXPECT_EQ(tail[3], "");
+  EXPECT_EQ(tail[4], " PRINT CASE" + std::string(70, ' '));
+  EXPECT_EQ(tail[5], "");
+  EXPECT_EQ(tail[6], " GIVEN SOIL DISPLACEMENTS AND OPEN HOLE");
+  EXPECT_EQ(tail[7], " " + std::string(38, '*'));
+  EXPECT_EQ(tail[8], "");
+  EXPECT_EQ(tail[9], " POINT  Z-LEVEL    DISPL-X     DISPL-Y     DISPL-Z   OPEN HOLE DIAM");
+  EXPECT_EQ(tail[10], "   1      1.500   1.000E-02   0.000E+00  -2.000E-02   2.000E+00");
+  EXPECT_EQ(tail[11], "   2     12.250   0.000E+00   5.000E-01   0.000E+00   0.000E+00");
+  // The table follows the six curve pages.
+  std::int32_t marks = 0;
+  for (const auto& l : lines) marks += l == "1" ? 1 : 0;
+  EXPECT_EQ(marks, 1 + 6 + 1);
+}
+
 // ---- whole program --------------------------------------------------------------------------------------
 
 // Sand over clay: p-y 287, t-z and q-z 293 in the sand, 404, 200, 200 in the clay, with the full listing.

@@ -179,6 +179,18 @@ TEST(VRK80, SandModulusFactorSteps) {
   }
 }
 
+TEST(VRK80, AtTheScourBottomThreePointZeroCurve) {
+  CurveRun r;
+  r.clay(20.0, 3.0, 8.0);
+  r.s().DEPTH(1) = 0.0;
+  std::int32_t NL = 1, ND = 1;
+  burmet::VRK80(*r.ctx, NL, ND);
+  EXPECT_EQ(r.s().IERR, 0) << r.log();
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 3);
+  EXPECT_EQ(r.c().PYDSP(13, 1, 1), 1000.0);
+  EXPECT_EQ(r.c().PYSTR(13, 1, 1), 0.0);
+}
+
 TEST(VRK80, SoftModulusGivesNoHyperbola) {
   CurveRun r;
   r.clay(20.0, 3.0, 8.0);
