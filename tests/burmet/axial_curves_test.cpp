@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "burmet/control.hpp"
 #include "burmet/solctl.hpp"
+#include "tests/burmet/burmet_input.hpp"
 #include "tests/burmet/curve_fixture.hpp"
 
 namespace {
@@ -85,6 +87,46 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{Kind::TZ, 23, 13, 0}, FitCase{Kind::TZ, 23, 11, 0}, FitCase{Kind::QZ, 12, 1, 23},
                     FitCase{Kind::QZ, 13, 1, 0}, FitCase{Kind::QZ, 23, 12, 23}, FitCase{Kind::QZ, 23, 13, 0},
                     FitCase{Kind::TZ, 4, 1, 7}, FitCase{Kind::TZ, 7, 3, 9}, FitCase{Kind::QZ, 5, 5, 9}));
+
+// In a run, the refused manual curve is the generator's data problem of that curve kind and its error exit.
+class ManualRefusedInRun : public testing::TestWithParam<Kind> {};
+TEST_P(ManualRefusedInRun, DataProblemAndErrorExit) {
+  const Kind kind = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), burmet_test::InputBuilder().text());
+  testsupport::ChangeDir cd(dir.path());
+  frame::FrameContext fc;
+  platform::OpenRequest log;
+  log.path = dir.file("MESSAGES.LOG");
+  log.status = "UNKNOWN";
+  ASSERT_EQ(fc.io.open(6, log), 0);
+  burmet::BurmetContext ctx(fc);
+  // The layers' codes are 100; layer 1 gets a manual curve of 13 points from the origin instead.
+  auto manual_13 = [kind](burmet::BurmetContext& c, std::int32_t& NL, std::int32_t& ND, std::int32_t&) {
+    auto& t = c.crvtab;
+    auto& str = kind == Kind::TZ ? t.TZSTR : t.QZSTR;
+    auto& dsp = kind == Kind::TZ ? t.TZDSP : t.QZDSP;
+    (kind == Kind::TZ ? t.NTZ : t.NQZ)(ND, NL) = 13;
+    for (std::int32_t k = 1; k <= 13; ++k) {
+      dsp(k, ND, NL) = 0.01 * (k - 1);
+      str(k, ND, NL) = 5.0 * (k - 1);
+    }
+    kind == Kind::TZ ? burmet::TZMAN(c, NL, ND) : burmet::QZMAN(c, NL, ND);
+  };
+  (kind == Kind::TZ ? ctx.dispatch.TZAUTO : ctx.dispatch.QZAUTO) = manual_13;
+  burmet::CONTRL(ctx);
+  fc.io.flush(6);
+  const std::string text = testsupport::read_file(dir.file("MESSAGES.LOG"));
+  const std::string name = kind == Kind::TZ ? "T-Z" : "Q-Z";
+  EXPECT_NE(text.find("\n **** SR/" + std::string(kind == Kind::TZ ? "TZMAN" : "QZMAN") + " : GIVEN MANUAL " + name +
+                      " CURVE HAS TOO MANY POINTS\n LAYER,NDIAM =    1    1\n\n"
+                      " **** SR/CONTRL  " + name + " DATA PROBLEM  IERR,LAYER,PILE=    1    1    1\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n ERROR EXIT FROM BURMET"), std::string::npos) << text;
+  EXPECT_EQ(fc.run.outcome, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, ManualRefusedInRun, testing::Values(Kind::TZ, Kind::QZ));
 
 TEST(TZMAN, CurveFromTheOriginIsMirrored) {
   CurveRun r;
