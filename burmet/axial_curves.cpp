@@ -9,36 +9,13 @@
 
 #include "burmet/api_curves.hpp"
 #include "burmet/constants.hpp"
+#include "burmet/curve_view.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 
 namespace burmet {
 
 namespace {
-
-using Slots = OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
-
-// One curve of (NL, ND): its count and its two slot arrays.
-struct AxialCurve {
-  std::int32_t& count;
-  Slots& str;
-  Slots& dsp;
-  std::int32_t NL;
-  std::int32_t ND;
-  double& t(std::int32_t k) { return str(k, ND, NL); }
-  double& z(std::int32_t k) { return dsp(k, ND, NL); }
-  void put(std::int32_t slot, double y, double p) {
-    z(slot) = y;
-    t(slot) = p;
-  }
-};
-
-AxialCurve tz_curve(BurmetContext& ctx, std::int32_t NL, std::int32_t ND) {
-  return {ctx.crvtab.NTZ(ND, NL), ctx.crvtab.TZSTR, ctx.crvtab.TZDSP, NL, ND};
-}
-AxialCurve qz_curve(BurmetContext& ctx, std::int32_t NL, std::int32_t ND) {
-  return {ctx.crvtab.NQZ(ND, NL), ctx.crvtab.QZSTR, ctx.crvtab.QZDSP, NL, ND};
-}
 
 // A depth-table column at the layer's curve level; false after the routine's message when INTPOL fails.
 bool at_level(BurmetContext& ctx, std::string_view routine, const OneBased<double, kMaxTqz>& column,
@@ -55,12 +32,12 @@ bool at_level(BurmetContext& ctx, std::string_view routine, const OneBased<doubl
 }
 
 // Manual curve placed around the origin slot; `kind` is "T-Z" or "Q-Z".
-void manual_axial(BurmetContext& ctx, AxialCurve cv, std::string_view routine, std::string_view kind) {
+void manual_axial(BurmetContext& ctx, CurveView cv, std::string_view routine, std::string_view kind) {
   auto& s = ctx.solctl;
   const std::int32_t N = cv.count;
   std::int32_t o = 0;
   for (std::int32_t k = 1; k <= N; ++k) {
-    if (std::abs(cv.z(k)) <= s.EPS && std::abs(cv.t(k)) <= s.EPS) {
+    if (std::abs(cv.y(k)) <= s.EPS && std::abs(cv.p(k)) <= s.EPS) {
       o = k;
       break;
     }
@@ -85,8 +62,8 @@ void manual_axial(BurmetContext& ctx, AxialCurve cv, std::string_view routine, s
   std::vector<double> ts(static_cast<std::size_t>(N) + 1, 0.0);
   std::vector<double> zs(ts.size(), 0.0);
   for (std::int32_t k = 1; k <= N; ++k) {
-    ts[static_cast<std::size_t>(k)] = cv.t(k);
-    zs[static_cast<std::size_t>(k)] = cv.z(k);
+    ts[static_cast<std::size_t>(k)] = cv.p(k);
+    zs[static_cast<std::size_t>(k)] = cv.y(k);
     cv.put(k, 0.0, 0.0);
   }
   auto T = [&](std::int32_t k) { return ts[static_cast<std::size_t>(k)]; };
@@ -103,10 +80,10 @@ void manual_axial(BurmetContext& ctx, AxialCurve cv, std::string_view routine, s
       if (k != o) cv.put(kOriginSlot + (k - o), Z(k), T(k));
     }
     for (std::int32_t slot = kOriginSlot + na + 1; slot <= kOriginSlot + nb; ++slot) {
-      cv.put(slot, cv.z(slot - 1) + D, T(N));
+      cv.put(slot, cv.y(slot - 1) + D, T(N));
     }
     for (std::int32_t slot = kOriginSlot - nb - 1; slot >= kOriginSlot - na; --slot) {
-      cv.put(slot, cv.z(slot + 1) - D, T(1));
+      cv.put(slot, cv.y(slot + 1) - D, T(1));
     }
     cv.count = 2 * std::max(na, nb) + 1;
   }
@@ -115,7 +92,7 @@ void manual_axial(BurmetContext& ctx, AxialCurve cv, std::string_view routine, s
 
 // Compression points upwards from slot 13 and tension points downwards from slot 11, given as positive
 // magnitudes (displacement, stress) for each branch; the count is 2n + 1.
-void store_branches(AxialCurve& cv, const std::vector<std::array<double, 2>>& up,
+void store_branches(CurveView& cv, const std::vector<std::array<double, 2>>& up,
                     const std::vector<std::array<double, 2>>& down) {
   std::int32_t k = 0;
   for (const auto& p : up) cv.put(kOriginSlot + (++k), p[0], p[1]);
@@ -146,19 +123,19 @@ void auto_points(double y, double yt, double tc, double tt, std::int32_t code, d
   }
 }
 
-void mirror_axial(AxialCurve& cv, std::int32_t n) {
-  for (std::int32_t k = 1; k <= n - 1; ++k) cv.put(kOriginSlot - k, -cv.z(kOriginSlot + k), -cv.t(kOriginSlot + k));
+void mirror_axial(CurveView& cv, std::int32_t n) {
+  for (std::int32_t k = 1; k <= n - 1; ++k) cv.put(kOriginSlot - k, -cv.y(kOriginSlot + k), -cv.p(kOriginSlot + k));
   cv.count = 2 * n - 1;
 }
 
 }  // namespace
 
 void TZMAN(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND) {
-  manual_axial(ctx, tz_curve(ctx, NL, ND), "SR/TZMAN", "T-Z");
+  manual_axial(ctx, tz_curve(ctx.crvtab, NL, ND), "SR/TZMAN", "T-Z");
 }
 
 void QZMAN(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND) {
-  manual_axial(ctx, qz_curve(ctx, NL, ND), "SR/QZMAN", "Q-Z");
+  manual_axial(ctx, qz_curve(ctx.crvtab, NL, ND), "SR/QZMAN", "Q-Z");
 }
 
 void TZAUTO(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t& CODE) {
@@ -181,7 +158,7 @@ void TZAUTO(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t
   std::vector<std::array<double, 2>> up;
   std::vector<std::array<double, 2>> down;
   auto_points(yc, yt, tc, tt, CODE, s.DLARGE, r, yr, up, down);
-  auto cv = tz_curve(ctx, NL, ND);
+  auto cv = tz_curve(ctx.crvtab, NL, ND);
   store_branches(cv, up, down);
 }
 
@@ -202,7 +179,7 @@ void QZAUTO(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t
     up[2] = {2.0 * yq, 0.5 * qc};
     down[2] = {2.0 * yt, 0.5 * qc};
   }
-  auto cv = qz_curve(ctx, NL, ND);
+  auto cv = qz_curve(ctx.crvtab, NL, ND);
   store_branches(cv, up, down);
 }
 
@@ -229,7 +206,7 @@ void TZMISC(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t
   const double tc = tcmp / s.SFSKF;
   const double tt = ttns / s.SFSKF;
   const std::int32_t typ = s.LAYCOD(kLayTyp, NL);
-  auto cv = tz_curve(ctx, NL, ND);
+  auto cv = tz_curve(ctx.crvtab, NL, ND);
   if (CODE == 200) {
     constexpr std::array<double, 6> kRatio{kSp0p33, kSp0p6, kSp0p8, kSp0p9, kSp0p96, kSp0p9999};
     auto kraft_z = [&](double t, double tmax, std::int32_t i) {
@@ -245,8 +222,8 @@ void TZMISC(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t
     }
     const double r = s.TRTMAX(typ) < s.EPS ? 1.0 : s.TRTMAX(typ);
     const double yr = s.TZZRES(typ) < s.EPS ? kSp0p01 * D : s.TZZRES(typ);
-    const double z18 = cv.z(18);
-    const double z6 = cv.z(6);
+    const double z18 = cv.y(18);
+    const double z6 = cv.y(6);
     cv.put(19, z18 + yr, r * tc);
     cv.put(20, z18 + yr + s.DLARGE, r * tc);
     cv.put(5, z6 - yr, -r * tt);
@@ -301,7 +278,7 @@ void QZMISC(BurmetContext& ctx, std::int32_t& NL, std::int32_t& ND, std::int32_t
   const double D = s.DIAM(ND);
   const double qc = sigtip / s.SFSIGT;
   const double ymax = drat * D;
-  auto cv = qz_curve(ctx, NL, ND);
+  auto cv = qz_curve(ctx.crvtab, NL, ND);
   if (CODE == 200) {
     const double E = 2.0 * G * (1.0 + nu);
     double yel = kSp0p6 * D * (1.0 - nu * nu) * qc / E;

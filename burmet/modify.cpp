@@ -1,10 +1,11 @@
-// Curve modification: local scour, modification values, extension to all slots, sequence check.
+// CurveView modification: local scour, modification values, extension to all slots, sequence check.
 #include "burmet/modify.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "burmet/curve_view.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 
@@ -12,20 +13,8 @@ namespace burmet {
 
 namespace {
 
-using Slots = OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
-
-struct Curve {
-  std::int32_t& count;
-  Slots& str;
-  Slots& dsp;
-  std::int32_t NL;
-  std::int32_t ND;
-  double& p(std::int32_t k) { return str(k, ND, NL); }
-  double& y(std::int32_t k) { return dsp(k, ND, NL); }
-};
-
 // Scales the two outermost points of each branch of a curve of `count` points.
-void scale_end_points(Curve& cv, double stress_factor, double displacement_factor) {
+void scale_end_points(CurveView& cv, double stress_factor, double displacement_factor) {
   const std::int32_t h = cv.count / 2;
   for (const std::int32_t k : {kOriginSlot + h - 1, kOriginSlot + h, kOriginSlot - h + 1, kOriginSlot - h}) {
     cv.p(k) *= stress_factor;
@@ -34,7 +23,7 @@ void scale_end_points(Curve& cv, double stress_factor, double displacement_facto
 }
 
 // Compression above the origin slot, tension and the origin below it.
-void modify_axial(Curve& cv, double compression, double tension, double displacement, double end_stress,
+void modify_axial(CurveView& cv, double compression, double tension, double displacement, double end_stress,
                   double end_displacement) {
   for (std::int32_t k = 1; k <= kMaxSlt; ++k) {
     cv.p(k) *= k > kOriginSlot ? compression : tension;
@@ -45,7 +34,7 @@ void modify_axial(Curve& cv, double compression, double tension, double displace
 
 // Fills every slot outside the curve: the end stresses kept, the displacements one length unit further
 // per slot.
-void extend(Curve& cv) {
+void extend(CurveView& cv) {
   const std::int32_t h = cv.count / 2;
   const std::int32_t f = kOriginSlot - h;
   if (f <= 1) return;
@@ -62,7 +51,7 @@ void extend(Curve& cv) {
 }
 
 // False after the message when a displacement does not exceed the one before it by EPS.
-bool sequence_ok(BurmetContext& ctx, Curve& cv, std::string_view kind, std::string_view name) {
+bool sequence_ok(BurmetContext& ctx, CurveView& cv, std::string_view kind, std::string_view name) {
   const auto& s = ctx.solctl;
   const std::int32_t f = kOriginSlot - cv.count / 2;
   for (std::int32_t k = f + 1; k <= f + cv.count - 1; ++k) {
@@ -83,9 +72,9 @@ void MODIFY(BurmetContext& ctx) {
   auto& c = ctx.crvtab;
   for (std::int32_t nd = 1; nd <= s.NUMDIA; ++nd) {
     for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
-      Curve py{c.NPY(nd, nl), c.PYSTR, c.PYDSP, nl, nd};
-      Curve tz{c.NTZ(nd, nl), c.TZSTR, c.TZDSP, nl, nd};
-      Curve qz{c.NQZ(nd, nl), c.QZSTR, c.QZDSP, nl, nd};
+      CurveView py = py_curve(c, nl, nd);
+      CurveView tz = tz_curve(c, nl, nd);
+      CurveView qz = qz_curve(c, nl, nd);
       if (s.ZLAY(nl) <= s.ZSURF + s.SCRLOC) {
         for (std::int32_t k = 1; k <= kMaxSlt; ++k) {
           py.p(k) = 0.0;
