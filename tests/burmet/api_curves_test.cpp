@@ -461,6 +461,38 @@ TEST(API84, SandParabolaWithItsStraightStart) {
   EXPECT_EQ(r.py_y(18), 1000.0);
 }
 
+// Where the straight start k X y / D meets the parabola only beyond ym, the curve starts at (ym, pm).
+TEST(API84, StraightStartBeyondYmLeavesThreePoints) {
+  CurveRun r;
+  r.sand(30.0, 0.1, 10.0);
+  r.s().SIGZRES(1) = 10.0;  // a surface load raises the resistance, not the modulus k
+  r.s().DSIGZ(1) = 9.0;
+  call(r, burmet::API84);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 7);
+  double ps = 0.0;
+  std::int32_t ierr = 0;
+  burmet::APILAT(1984, 0.0, 0.5, 30.0, 0.1, 10.0, 10.0, 1.0, 0, ps, ierr);
+  // X/D = 0.1 between the first two rows of the static tables.
+  const double A = static_cast<double>(2.91f) + 0.1 * (static_cast<double>(2.10f) - static_cast<double>(2.91f));
+  const double B = static_cast<double>(2.15f) + 0.1 * (static_cast<double>(1.54f) - static_cast<double>(2.15f));
+  const double pu = A * ps;
+  const double pm = B * ps;
+  const double k = 543.0 * 10.0;  // phi at most 30
+  const double ym = 1.0 / 60.0;
+  const double yu = 3.0 / 80.0;
+  const double n = pm / ((pu - pm) / (yu - ym) * ym);
+  const double C = pm / std::pow(ym, 1.0 / n);
+  const double yk = std::pow(C / (k * 0.1), n / (n - 1.0));
+  ASSERT_GT(yk, ym);
+  EXPECT_NEAR(r.py_y(13), ym, 1e-15);
+  EXPECT_NEAR(r.py_p(13), pm, 1e-9 * pm);
+  EXPECT_NEAR(r.py_y(14), yu, 1e-15);
+  EXPECT_NEAR(r.py_p(14), pu, 1e-9 * pu);
+  EXPECT_EQ(r.py_y(15), 1000.0);
+  EXPECT_EQ(r.py_p(15), r.py_p(14));
+}
+
 struct ScourCase {
   void (*method)(burmet::BurmetContext&, std::int32_t&, std::int32_t&);
 };
