@@ -10,6 +10,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/shell.hpp"
+#include "platform/output_guard.hpp"
 #include "platform/program_end.hpp"
 
 namespace frame {
@@ -141,6 +142,16 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
   auto fc = std::make_unique<FrameContext>();
   fc->run.program_name = std::string(program_name);
   if (previous_instance) return 1;
+  platform::release_guarded_files();
+  platform::install_kill_handlers();
+  // A run that fails leaves every data file it guarded empty, so no half-written file stands under its real
+  // name; a run that ends with 0 releases them untouched.
+  const auto finish = [](std::int32_t code) {
+    const int status = platform::exit_status(code);
+    if (status != 0) platform::empty_guarded_files();
+    platform::release_guarded_files();
+    return status;
+  };
   try {
     APPREG(*fc, ident, body);
     std::vector<std::string> words;
@@ -158,7 +169,7 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
     PGEXIT(*fc, exit_code);
   } catch (const platform::ProgramEnd& end) {
     // The shell keeps 8 bits of the 32-bit code: a non-zero code whose low 8 bits are 0 exits with 1.
-    return platform::exit_status(end.code());
+    return finish(end.code());
   }
 }
 

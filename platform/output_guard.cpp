@@ -1,0 +1,114 @@
+// Data files a run is writing, and what a failed or killed run leaves of them.
+#include "platform/output_guard.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+struct GuardTable {
+  char paths[kMaxGuardedFiles][kMaxGuardedPath] = {};
+  std::atomic<std::size_t> count{0};
+  std::atomic<int> log_fd{-1};
+  char program[32] = {};
+};
+
+// The one process-wide table (see the header for why it is not in a run context).
+GuardTable g_guard;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void empty_all() {
+  const std::size_t n = g_guard.count.load();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int fd = ::open(g_guard.paths[i], O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Decimal digits of a small positive number into buf; returns the length. Async-signal-safe.
+std::size_t put_number(char* buf, int value) {
+  char digits[12];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < sizeof digits);
+  for (std::size_t i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
+  return n;
+}
+
+void append(char* line, std::size_t& len, std::size_t cap, const char* text) {
+  for (; *text != '\0' && len < cap; ++text) line[len++] = *text;
+}
+
+extern "C" void on_kill_signal(int sig) {
+  const int fd = g_guard.log_fd.load();
+  if (fd >= 0) {
+    char line[96];
+    std::size_t len = 0;
+    append(line, len, sizeof line, " **** ");
+    append(line, len, sizeof line, g_guard.program);
+    append(line, len, sizeof line, " : RUN ENDED BY SIGNAL ");
+    if (len + 13 < sizeof line) len += put_number(line + len, sig);
+    line[len++] = '\n';
+    [[maybe_unused]] const ssize_t w = ::write(fd, line, len);
+  }
+  empty_all();
+  ::_exit(128 + sig);
+}
+
+}  // namespace
+
+bool guard_output_file(std::string_view path) {
+  std::string absolute;
+  if (!path.empty() && path.front() == '/') {
+    absolute = std::string(path);
+  } else {
+    char cwd[kMaxGuardedPath];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    absolute = std::string(cwd) + "/" + std::string(path);
+  }
+  if (absolute.size() >= kMaxGuardedPath) return false;
+  const std::size_t n = g_guard.count.load();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (absolute == g_guard.paths[i]) return true;
+  }
+  if (n >= kMaxGuardedFiles) return false;
+  std::memcpy(g_guard.paths[n], absolute.c_str(), absolute.size() + 1);
+  g_guard.count.store(n + 1);
+  return true;
+}
+
+void empty_guarded_files() { empty_all(); }
+
+void release_guarded_files() { g_guard.count.store(0); }
+
+std::size_t guarded_file_count() { return g_guard.count.load(); }
+
+void set_kill_log(int fd, std::string_view program) {
+  const std::size_t n = program.size() < sizeof g_guard.program - 1 ? program.size() : sizeof g_guard.program - 1;
+  // The name is written while no log is set, so the handler never reads it half-written.
+  g_guard.log_fd.store(-1);
+  std::memcpy(g_guard.program, program.data(), n);
+  g_guard.program[n] = '\0';
+  g_guard.log_fd.store(fd);
+}
+
+void install_kill_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_kill_signal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = 0;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+}  // namespace platform

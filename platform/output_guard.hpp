@@ -1,0 +1,39 @@
+// Data files a run is writing, and what a failed or killed run leaves of them.
+// A generator guards each data file it creates (SOIL.10, PILE.07, LOAD.09) right after opening it. When the
+// run ends with a non-zero code, or the process is ended by SIGTERM, SIGINT or SIGHUP, every guarded file is
+// left empty, so that no half-written file stands under its real name: the last good one is in its ".bak".
+// A run that ends with code 0 releases them untouched.
+// This table is the package's one piece of process-wide mutable state, because a signal handler can reach
+// nothing else. It is a fixed table of absolute paths, changed only outside the handler (each entry is
+// written whole before the count that publishes it); the handler only reads it and calls only
+// async-signal-safe functions (open with O_TRUNC, write, close, _exit).
+// Failure: guard_output_file returns false when the table is full or the path does not fit; nothing is
+// guarded then and the caller reports it as the open failure of that file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::size_t kMaxGuardedFiles = 16;
+inline constexpr std::size_t kMaxGuardedPath = 4096;
+
+// Guards the file at path (made absolute against the working directory now). Guarding a path twice keeps
+// one entry.
+bool guard_output_file(std::string_view path);
+// Every guarded file to length 0 (the error end of a run); the files stay guarded.
+void empty_guarded_files();
+// Nothing is guarded any more (the start and the normal end of a run).
+void release_guarded_files();
+// The number of files guarded now (tests).
+std::size_t guarded_file_count();
+
+// The file descriptor the signal handler writes its one line to (-1: none) and the program name in it:
+// " **** <program> : RUN ENDED BY SIGNAL <n>".
+void set_kill_log(int fd, std::string_view program);
+// SIGTERM, SIGINT and SIGHUP: the line to the kill log, every guarded file emptied, then the process ends
+// with status 128 + the signal number. Installing twice is harmless.
+void install_kill_handlers();
+
+}  // namespace platform
