@@ -117,10 +117,12 @@ void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, s
   std::int32_t stored = 0;  // of them, those that fit the array
   std::size_t p = 0;
   while (wanted <= 0 || found < wanted) {
-    while (p < len && text[p] == ' ') ++p;
+    // A tab from an editor separates values as a blank does, so "1<TAB>2" is two numbers, not 12.
+    const auto separator = [](char c) { return c == ' ' || c == '\t'; };
+    while (p < len && separator(text[p])) ++p;
     if (p >= len) break;
     std::size_t end = p;
-    while (end < len && text[end] != ' ') ++end;
+    while (end < len && !separator(text[end])) ++end;
     double v = 0.0;
     if (!field_value(fc, text.substr(p, end - p), v)) {
       if (error == 0) error = kLinnumNotANumber;

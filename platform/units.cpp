@@ -27,6 +27,12 @@ namespace {
 
 constexpr std::size_t kMaxPath = 255;
 constexpr std::size_t kReadChunk = 65536;
+// The longest formatted record a read keeps: a longer line (a file without line ends, a device such as
+// /dev/zero) ends the read with 22 instead of growing memory without bound.
+constexpr std::size_t kMaxLineRecord = 65536;
+// A read buffer grows by at most this much per system call, so that a length word asking for more than the
+// file holds costs no more memory than the file's own bytes.
+constexpr std::size_t kMaxReadStep = 16 * kReadChunk;
 constexpr int kScratchTries = 100;
 
 bool word_is(std::string_view word, std::string_view want) { return text_equal(word, want); }
@@ -115,7 +121,7 @@ std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
   for (;;) {
     avail = u.rbuf.size() - static_cast<std::size_t>(u.pos - u.rbuf_off);
     if (avail >= want) return iostat::kOk;
-    const std::size_t chunk = std::max(kReadChunk, want - avail);
+    const std::size_t chunk = std::clamp(want - avail, kReadChunk, kMaxReadStep);
     const std::size_t old = u.rbuf.size();
     u.rbuf.resize(old + chunk);
     ssize_t r;
@@ -492,10 +498,12 @@ std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
     const void* nl = avail > searched ? std::memchr(p + searched, '\n', avail - searched) : nullptr;
     if (nl != nullptr) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      if (n > kMaxLineRecord) return iostat::kInputRecordTooLong;
       line.assign(p, n);
       u.pos += static_cast<std::int64_t>(n + 1);
       break;
     }
+    if (avail > kMaxLineRecord) return iostat::kInputRecordTooLong;
     if (avail == searched) {  // end of file
       if (avail == 0) {
         u.at_eof = true;
@@ -574,6 +582,12 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
   if (avail < 4) return iostat::kBadUnformattedStructure;
   const std::uint32_t len = get_u32(reinterpret_cast<const std::byte*>(buffered(u)));
   const std::size_t whole = static_cast<std::size_t>(len) + 8;
+  // A length word beyond what is left of the file is a corrupt record: refused before any buffer grows.
+  if (u.seekable && u.regular) {
+    const std::int64_t size = file_size(u);
+    if (size < 0) return iostat::from_errno(errno, iostat::kReadError);
+    if (static_cast<std::int64_t>(whole) > size - u.pos) return iostat::kBadUnformattedStructure;
+  }
   if (const std::int32_t st = ensure(u, whole, avail); st != iostat::kOk) return st;
   if (avail < whole) return iostat::kBadUnformattedStructure;
   const auto* p = reinterpret_cast<const std::byte*>(buffered(u));

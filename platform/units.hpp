@@ -3,7 +3,8 @@
 // tests. Units 5 and 6 start connected to standard input and standard output and may be reopened.
 //
 // Files:
-// - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input;
+// - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input; a read
+//   keeps at most 64 KiB of a record: a longer one (or a file or device without line ends) gives 22;
 // - unformatted sequential: each record framed by its byte count as a 4-byte little-endian integer
 //   before and after the data (backspace reads the trailer); a record length limits nothing;
 // - direct access: fixed record length in bytes, record n at byte (n-1) x length; reading past the end of
@@ -18,7 +19,8 @@
 //   created. Any other status word, an unknown form or a bad access word opens nothing and gives 45.
 // - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
 // Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
-// items than a record holds 67; a bad unformatted frame 605. errno: ENOENT 29, EEXIST 601, EACCES/EPERM
+// items than a record holds 67; a bad unformatted frame 605, and so is a length word beyond what is left
+// of the file (refused before any buffer grows). errno: ENOENT 29, EEXIST 601, EACCES/EPERM
 // 600, EMFILE 603, EROFS 607, ENOSPC 608, ENAMETOOLONG 43; other errors 30 (open), 38 (write), 39 (read).
 //
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
