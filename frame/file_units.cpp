@@ -1,6 +1,7 @@
 #include "frame/file_units.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -111,7 +112,18 @@ bool form_of(std::string_view word, platform::Form& form) {
   return false;
 }
 
+// The backup before a new file. An existing file that is empty (what a failed or killed run leaves of a
+// data file) is removed instead of being moved over the ".bak", so that after any number of failed runs the
+// ".bak" still holds the last good file. Either way the create that follows decides: a file that could be
+// neither moved nor removed makes it fail with "file already exists".
 void keep_backup(std::string_view path) {
+  const std::string name(path.substr(0, platform::blank_trimmed_length(path)));
+  struct stat st {};
+  if (!name.empty() && name.size() <= kPathLength && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size == 0) {
+    ::unlink(name.c_str());
+    return;
+  }
   std::int32_t status = 0;
   RENBAK(path, std::string(path) + ".bak", status);  // its result is not looked at: the create decides
 }

@@ -1,7 +1,8 @@
 // File units, file names and I/O status texts.
 // The frame's layer over the numbered units of the run's IoContext: opening sequential and direct-access
 // files from a directory, a name and an extension with a status word and a form word, keeping an older file
-// as a backup before a new one is written, closing, one direct-access record per call, the text of an I/O
+// as a backup before a new one is written (an empty one is removed instead, so it never replaces the
+// backup), closing, one direct-access record per call, the text of an I/O
 // status, the small routines on blank-padded texts, the run's temporary name, the text of a system error
 // number, and heap blocks addressed as offsets from a base area.
 // State: the run's temporary name (FileUnitsState in the FrameContext), blank until first asked for.

@@ -1,7 +1,12 @@
 // Process entry and run frame.
 #include "frame/run_frame.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <memory>
 
 #include "frame/banner.hpp"
@@ -32,6 +37,63 @@ constexpr std::int32_t kShowExitCode = 1;  // a run that cannot open its message
   if (BATMOD(fc) == kLogicalFalse) ShowMsgBox(fc, MSGBOX_ERROR, text);
   PGEXIT(fc, kShowExitCode);
 }
+
+void write_stderr_line(const std::string& text) {
+  const std::string line = text + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The exclusive advisory lock of a run on "." + program name + ".lock" in the working directory, taken
+// before any file is opened or moved and held until the road returns (the system ends it with the process,
+// so a killed run leaves no stale lock). The lock file is created when missing and left in place. When
+// another run holds it, or it cannot be had at all, one line on standard error says so and the run ends
+// with 1 having touched nothing.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(std::string_view program) {
+    const std::string name = "." + std::string(program) + ".lock";
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock file that may only be read locks as well.
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) {
+      refuse(program, name, errno);
+      return;
+    }
+    int rc;
+    do {
+      rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return;
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (err == EWOULDBLOCK) {
+      write_stderr_line("another " + std::string(program) + " run is using this directory");
+    } else {
+      refuse(program, name, err);
+    }
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  static void refuse(std::string_view program, const std::string& name, int err) {
+    platform::FixedText<120> reason;
+    GetErrnoText(err, reason.span());
+    write_stderr_line(std::string(program) + " cannot lock this directory: " + name + ": " + reason.trimmed());
+  }
+  int fd_ = -1;
+};
 
 bool needs_quotes(std::string_view value) {
   for (const char c : value) {
@@ -114,6 +176,9 @@ void OPNMLG(FrameContext& fc, std::string_view name, std::int32_t unit) {
     path = outname.view();
   }
   if (status != 0) open_failure(fc, path.view(), status, 90);
+  // A run ended by SIGTERM, SIGINT or SIGHUP writes its one line to this log; the record layer takes the
+  // descriptor back from the handler before the unit is closed.
+  platform::set_kill_log(fc.io.descriptor(unit), platform::trimmed(name));
 }
 
 void OPNINP(FrameContext& fc, std::string_view, std::int32_t unit) {
@@ -139,10 +204,15 @@ void set_run_outcome(FrameContext& fc, std::int32_t code) { fc.run.outcome = cod
 
 int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
                 bool previous_instance) {
+  if (previous_instance) return 1;
+  // One run of a program per directory: a second one would move aside or overwrite the files of the first.
+  // The lock outlives the run context, so every unit is closed before another run may start.
+  const DirectoryLock lock(program_name);
+  if (!lock.held()) return 1;
   auto fc = std::make_unique<FrameContext>();
   fc->run.program_name = std::string(program_name);
-  if (previous_instance) return 1;
   platform::release_guarded_files();
+  platform::set_kill_log(-1, program_name);
   platform::install_kill_handlers();
   // A run that fails leaves every data file it guarded empty, so no half-written file stands under its real
   // name; a run that ends with 0 releases them untouched.

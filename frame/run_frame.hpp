@@ -6,7 +6,11 @@
 // closes every unit first, DOEXIT does not. Only run_program (and tests) catch it.
 // State: RunFrameState in the run context holds the command text, the run outcome and the start-up's work
 // values.
-// Failure: a message log or input file that cannot be opened ends the run with code 1.
+// One run per directory: run_program holds an exclusive flock on "." + program name + ".lock" in the
+// working directory from before any file is opened or moved until it returns.
+// Failure: a message log or input file that cannot be opened ends the run with code 1; so does a directory
+// that another run of the program holds ("another BURMET run is using this directory" on standard error)
+// or whose lock file cannot be opened or locked (a line naming the lock file and the system's reason).
 #pragma once
 
 #include <cstdint>
@@ -58,7 +62,8 @@ void OPNINP(FrameContext& fc, std::string_view name, std::int32_t unit);
 void set_run_outcome(FrameContext& fc, std::int32_t code);
 
 // The whole road; returns the process exit status. previous_instance stands for a previous-instance
-// handle being passed to the process entry (the run ends at once with 1).
+// handle being passed to the process entry (the run ends at once with 1). The directory lock is given up
+// when the road returns, so one process may run the road many times.
 int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
                 bool previous_instance = false);
 

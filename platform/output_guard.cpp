@@ -57,6 +57,9 @@ extern "C" void on_kill_signal(int sig) {
     append(line, len, sizeof line, " : RUN ENDED BY SIGNAL ");
     if (len + 13 < sizeof line) len += put_number(line + len, sig);
     line[len++] = '\n';
+    // The record layer writes the log at its own positions and never moves the descriptor's offset, so
+    // the line is put at the end of the file explicitly (a pipe or terminal takes it as it comes).
+    [[maybe_unused]] const off_t end = ::lseek(fd, 0, SEEK_END);
     [[maybe_unused]] const ssize_t w = ::write(fd, line, len);
   }
   empty_all();
@@ -99,6 +102,13 @@ void set_kill_log(int fd, std::string_view program) {
   g_guard.program[n] = '\0';
   g_guard.log_fd.store(fd);
 }
+
+void forget_kill_log(int fd) {
+  int expected = fd;
+  if (fd >= 0) g_guard.log_fd.compare_exchange_strong(expected, -1);
+}
+
+int kill_log() { return g_guard.log_fd.load(); }
 
 void install_kill_handlers() {
   struct sigaction action {};

@@ -6,7 +6,7 @@
 // This table is the package's one piece of process-wide mutable state, because a signal handler can reach
 // nothing else. It is a fixed table of absolute paths, changed only outside the handler (each entry is
 // written whole before the count that publishes it); the handler only reads it and calls only
-// async-signal-safe functions (open with O_TRUNC, write, close, _exit).
+// async-signal-safe functions (open with O_TRUNC, lseek, write, close, _exit).
 // Failure: guard_output_file returns false when the table is full or the path does not fit; nothing is
 // guarded then and the caller reports it as the open failure of that file.
 #pragma once
@@ -30,10 +30,16 @@ void release_guarded_files();
 std::size_t guarded_file_count();
 
 // The file descriptor the signal handler writes its one line to (-1: none) and the program name in it:
-// " **** <program> : RUN ENDED BY SIGNAL <n>".
+// " **** <program> : RUN ENDED BY SIGNAL <n>". The frame sets the message log's descriptor when it opens
+// the log; the record layer clears it (forget_kill_log) before it closes that descriptor.
 void set_kill_log(int fd, std::string_view program);
-// SIGTERM, SIGINT and SIGHUP: the line to the kill log, every guarded file emptied, then the process ends
-// with status 128 + the signal number. Installing twice is harmless.
+// No kill log any more when it is `fd` (a descriptor about to be closed); any other log stays.
+void forget_kill_log(int fd);
+// The descriptor of the kill log now, -1 for none (tests).
+int kill_log();
+// SIGTERM, SIGINT and SIGHUP: the line at the end of the kill log, every guarded file emptied, then the
+// process ends with status 128 + the signal number. Scratch files need nothing: the record layer unlinks
+// them as soon as they are open. Installing twice is harmless.
 void install_kill_handlers();
 
 }  // namespace platform

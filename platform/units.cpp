@@ -20,6 +20,7 @@
 #include <random>
 
 #include "platform/fixed_text.hpp"
+#include "platform/output_guard.hpp"
 
 namespace platform {
 
@@ -66,6 +67,7 @@ struct UnitState {
   std::int64_t record_length = 0;
   bool read_only = false;
   bool scratch = false;
+  bool scratch_linked = false;  // a scratch file whose name could not be unlinked at once: removed at close
   dev_t dev = 0;
   ino_t ino = 0;
 
@@ -220,7 +222,7 @@ bool IoContext::take_failure(IoOp op, int& err) {
 void IoContext::fail_after(IoOp op, int n, int err) { failures_[op] = Failure{n, err}; }
 void IoContext::clear_failures() { failures_.clear(); }
 
-std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd) {
+std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd, bool& linked) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
   if (dir.back() != '/') dir += '/';
@@ -237,7 +239,12 @@ std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd) {
     path = dir + "scratch-" + suffix;
     if (path.size() > kMaxPath) return iostat::kFileNameError;
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return iostat::kOk;
+    if (fd >= 0) {
+      // The name goes at once: the open descriptor keeps the file for the run, and the system frees it
+      // whatever way the process ends. Should the unlink fail, the close removes the file as before.
+      linked = ::unlink(path.c_str()) != 0;
+      return iostat::kOk;
+    }
     if (errno != EEXIST) return iostat::from_errno(errno, iostat::kOpenFailure);
   }
   return iostat::kFileExists;
@@ -268,8 +275,9 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   int fd = -1;
   std::string path = rq.path;
   bool ro = read_only;
+  bool scratch_linked = false;
   if (scratch) {
-    const std::int32_t st = open_scratch(O_RDWR, path, fd);
+    const std::int32_t st = open_scratch(O_RDWR, path, fd, scratch_linked);
     if (st != iostat::kOk) return st;
   } else {
     int flags = O_CLOEXEC;
@@ -291,6 +299,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
+    if (scratch_linked) ::unlink(path.c_str());
     return iostat::kOpenFailure;
   }
   if (is_open(unit)) close(unit);  // units 5 and 6 give up their standard stream
@@ -302,6 +311,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   u->record_length = rq.record_length;
   u->read_only = ro;
   u->scratch = scratch;
+  u->scratch_linked = scratch_linked;
   u->regular = S_ISREG(st.st_mode);
   u->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
   u->dev = st.st_dev;
@@ -323,8 +333,11 @@ std::int32_t IoContext::close(std::int32_t unit, bool remove) {
   int err = 0;
   if (take_failure(IoOp::Close, err)) status = iostat::from_errno(err, iostat::kCloseError);
   if (!u->standard) {
+    forget_kill_log(u->fd);
     if (::close(u->fd) != 0 && status == iostat::kOk) status = iostat::from_errno(errno, iostat::kCloseError);
-    if (u->scratch || remove) ::unlink(u->path.c_str());
+    // A scratch file's name was unlinked at the open: unlinking it again could remove another file made
+    // under that name since.
+    if (u->scratch ? u->scratch_linked : remove) ::unlink(u->path.c_str());
   }
   return status;
 }
@@ -342,6 +355,11 @@ std::int32_t IoContext::flush(std::int32_t unit) {
 }
 
 bool IoContext::is_open(std::int32_t unit) const { return units_.count(unit) != 0; }
+
+int IoContext::descriptor(std::int32_t unit) const {
+  const auto it = units_.find(unit);
+  return it == units_.end() ? -1 : it->second->fd;
+}
 
 namespace {
 void fill_info(const Unit& u, std::int32_t unit, UnitInfo& info) {

@@ -15,8 +15,9 @@
 // - "OLD" existing file (29 when missing), "READ" existing file read-only, "APPEND" existing file
 //   positioned at its end, "NEW"/"PRINT" exclusive create (601 when the file exists: the caller moves an
 //   older file aside first), "SCRATCH" a new file in $TMPDIR (else /tmp) created O_CREAT|O_EXCL mode 0600
-//   with a fresh random suffix, removed at close and at close-all, "UNKNOWN" opened if present else
-//   created. Any other status word, an unknown form or a bad access word opens nothing and gives 45.
+//   with a fresh random suffix and unlinked as soon as it is open, so that no end of the run, not even a
+//   kill, leaves it behind (inquire still reports the name it was made under), "UNKNOWN" opened if present
+//   else created. Any other status word, an unknown form or a bad access word opens nothing and gives 45.
 // - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
 // Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
 // items than a record holds 67; a bad unformatted frame 605, and so is a length word beyond what is left
@@ -78,14 +79,18 @@ class IoContext {
   IoContext& operator=(const IoContext&) = delete;
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
-  // Closes the unit (flushing it); a scratch file is removed, and so is any file when `remove` is set.
-  // Closing a unit that is not open returns 0.
+  // Closes the unit (flushing it); a file other than a scratch file (which has no name left) is removed
+  // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
+  // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
+  // or reused descriptor.
   std::int32_t close(std::int32_t unit, bool remove = false);
-  // Flushes and closes every unit, removing scratch files; units 5 and 6 go back to stdin/stdout.
+  // Flushes and closes every unit; units 5 and 6 go back to stdin/stdout.
   void close_all();
   std::int32_t flush(std::int32_t unit);
 
   bool is_open(std::int32_t unit) const;
+  // The system's file descriptor of an open unit (-1 when the unit is not open), for the kill log.
+  int descriptor(std::int32_t unit) const;
   std::int32_t inquire_unit(std::int32_t unit, UnitInfo& info) const;
   // By name: a second spelling of the same file (another relative form, a link) is recognised by device
   // and inode.
@@ -135,7 +140,7 @@ class IoContext {
   std::vector<std::string> scratch_suffixes_;
   bool take_failure(IoOp op, int& err);
   void connect_standard_units();
-  std::int32_t open_scratch(int flags, std::string& path, int& fd);
+  std::int32_t open_scratch(int flags, std::string& path, int& fd, bool& linked);
 };
 
 // ---- record packing for unformatted files ----------------------------------------------------------

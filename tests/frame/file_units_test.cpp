@@ -213,6 +213,43 @@ TEST_F(FileUnitsTest, NewKeepsOneBackupOverTwoRuns) {
   EXPECT_EQ(testsupport::read_file(dir.file("X.LIS")), "run 2\n");
 }
 
+// An existing file that is empty (what a failed run leaves of a data file) is removed by a "NEW" or "PRINT"
+// open instead of being moved over the ".bak", through each opener that keeps a backup.
+TEST_F(FileUnitsTest, NewRemovesAnEmptyFileAndKeepsTheBackup) {
+  const auto open_new = [&](int opener, std::int32_t& st) {
+    switch (opener) {
+      case 0: frame::OPNSEQ(*fc, 12, d(), "X", ".LIS", "NEW", "UNFORMATTED", st); break;
+      case 1: frame::OPNSEQ(*fc, 12, d(), "X", ".LIS", "PRINT", "FORMATTED", st); break;
+      case 2: frame::OPNFMT(*fc, 12, d(), "X", ".LIS", "NEW", st); break;
+      default: frame::OPNDIR(*fc, 12, d(), "X", ".LIS", "NEW", 16, "UNFORMATTED", st); break;
+    }
+  };
+  for (int opener = 0; opener < 4; ++opener) {
+    testsupport::write_file(dir.file("X.LIS.bak"), "last good\n");
+    testsupport::write_file(dir.file("X.LIS"), "");
+    std::int32_t st = -7;
+    open_new(opener, st);
+    ASSERT_EQ(st, 0) << opener;
+    EXPECT_EQ(testsupport::read_file(dir.file("X.LIS.bak")), "last good\n") << opener;
+    EXPECT_EQ(testsupport::read_file(dir.file("X.LIS")), "") << opener;
+    frame::CLOSEQ(*fc, 12, st);
+  }
+  // A file that is not empty still becomes the backup; a link to an empty file is moved as before.
+  testsupport::write_file(dir.file("X.LIS"), "x");
+  std::int32_t st = -7;
+  open_new(0, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(testsupport::read_file(dir.file("X.LIS.bak")), "x");
+  frame::CLOSEQ(*fc, 12, st);
+  testsupport::write_file(dir.file("EMPTY"), "");
+  std::filesystem::remove(dir.file("X.LIS"));
+  std::filesystem::create_symlink(dir.file("EMPTY"), dir.file("X.LIS"));
+  open_new(0, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("X.LIS.bak")));
+  EXPECT_TRUE(testsupport::file_exists(dir.file("EMPTY")));
+}
+
 TEST_F(FileUnitsTest, NewGives601WhenTheOldFileCannotBeMovedAside) {
   testsupport::write_file(dir.file("X.LIS"), "keep me\n");
   std::filesystem::create_directory(dir.file("X.LIS.bak"));

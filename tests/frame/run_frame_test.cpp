@@ -10,15 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "platform/output_guard.hpp"
 #include "platform/program_end.hpp"
+#include "platform/units.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -54,17 +61,26 @@ struct ChildResult {
   std::string err;
 };
 
-// Runs the road in a child process whose working directory is `dir`; standard input is /dev/null,
-// standard output and standard error go to files outside `dir`.
-ChildResult run_road(const std::string& dir, const std::vector<std::string>& args, frame::BodyRoutine body,
-                     bool previous_instance = false) {
-  testsupport::TempDir io;
-  const std::string err_path = io.file("stderr");
-  const std::string out_path = io.file("stdout");
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
+struct RoadOptions {
+  bool previous_instance = false;
+  std::string tmpdir;  // TMPDIR of the child when not empty
+  int repeat = 1;      // roads run one after the other in the child (the first non-zero status ends them)
+};
+
+// A road running in a child process whose working directory is `dir`; standard input is /dev/null,
+// standard output and standard error go to files outside `dir`. The child has a generous alarm, so a road
+// that waits forever fails the test instead of hanging the suite.
+class Road {
+ public:
+  Road(const std::string& dir, const std::vector<std::string>& args, frame::BodyRoutine body,
+       const RoadOptions& options = {}) {
+    const std::string err_path = io_.file("stderr");
+    const std::string out_path = io_.file("stdout");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = fork();
+    if (pid_ != 0) return;
+    alarm(120);
     if (chdir(dir.c_str()) != 0) _exit(90);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -73,6 +89,7 @@ ChildResult run_road(const std::string& dir, const std::vector<std::string>& arg
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (!options.tmpdir.empty()) setenv("TMPDIR", options.tmpdir.c_str(), 1);
     std::vector<std::string> words = {"TERLAN"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -80,20 +97,40 @@ ChildResult run_road(const std::string& dir, const std::vector<std::string>& arg
     argv.push_back(nullptr);
     int rc = 92;
     try {
-      rc = frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident_terlan, body,
-                              previous_instance);
+      for (int k = 0; k < options.repeat; ++k) {
+        rc = frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident_terlan, body,
+                                options.previous_instance);
+        if (rc != 0) break;
+      }
     } catch (...) {
       rc = 93;
     }
     std::fflush(nullptr);
     _exit(rc);
   }
-  ChildResult r;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.err = testsupport::read_file(err_path);
-  return r;
+  Road(const Road&) = delete;
+  Road& operator=(const Road&) = delete;
+  ~Road() {
+    if (pid_ > 0) wait();
+  }
+  ChildResult wait() {
+    ChildResult r;
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    pid_ = -1;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.err = testsupport::read_file(io_.file("stderr"));
+    return r;
+  }
+
+ private:
+  testsupport::TempDir io_;
+  pid_t pid_ = -1;
+};
+
+ChildResult run_road(const std::string& dir, const std::vector<std::string>& args, frame::BodyRoutine body,
+                     const RoadOptions& options = {}) {
+  return Road(dir, args, std::move(body), options).wait();
 }
 
 bool contains_line(const std::vector<std::string>& lines, std::string_view part) {
@@ -168,7 +205,7 @@ TEST(RunProgram, RegistersIdentityAndBodyAndHandsCommandToShell) {
 
 TEST(RunProgram, PreviousInstanceEndsAtOnceWithOne) {
   testsupport::TempDir dir;
-  const ChildResult r = run_road(dir.path(), {}, app_body(), true);
+  const ChildResult r = run_road(dir.path(), {}, app_body(), {.previous_instance = true, .tmpdir = {}, .repeat = 1});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -236,6 +273,180 @@ TEST(RunProgram, MessagePutBeforeMessagStopsAfterBanner) {
   EXPECT_EQ(log[report + 11], " %NOT IMPLEMENTED");
 }
 
+// ---- data files of a failed or killed run ----------------------------------------------------------------
+
+// The user's last good data file, and what a run does to it: opened "NEW" over it, guarded, written.
+class DataFileRoad : public testing::Test {
+ protected:
+  void SetUp() override { testsupport::write_file(dir.file("PILE.07"), kGood); }
+  // Opens PILE.07 "NEW" (keeping the good file as PILE.07.bak), guards it and writes two records.
+  static void write_data_file(frame::FrameContext& fc) {
+    std::int32_t st = 0;
+    frame::OPNSEQ(fc, 12, " ", "PILE", ".07", "NEW", "UNFORMATTED", st);
+    if (st != 0 || !platform::guard_output_file("PILE.07")) frame::PGEXIT(fc, 60);
+    for (std::int32_t k = 1; k <= 2; ++k) {
+      if (fc.io.write_record(12, platform::RecordWriter().i32(k).f64(0.25 * k).bytes()) != 0) frame::PGEXIT(fc, 61);
+    }
+  }
+  void expect_good_backup_and_empty_file() {
+    EXPECT_EQ(testsupport::read_file(dir.file("PILE.07.bak")), kGood);
+    EXPECT_TRUE(testsupport::file_exists(dir.file("PILE.07")));
+    EXPECT_EQ(testsupport::read_file(dir.file("PILE.07")), "");
+  }
+  static inline const std::string kGood{"\x0c\0\0\0good pile\0\xff\x7f\x0c\0\0\0", 20};
+  testsupport::TempDir dir;
+  testsupport::TempDir tmp;  // TMPDIR of the run: where its scratch files are made
+};
+
+// SIGTERM in the middle of a run: status 143, the good file still in the ".bak", the data file empty, no
+// scratch file left, and the message log closed by the one kill line.
+TEST_F(DataFileRoad, SigtermMidRunKeepsBackupAndLeavesNoScratchFile) {
+  const ChildResult r = run_road(dir.path(), {}, app_body([](frame::FrameContext& fc) {
+                                   write_data_file(fc);
+                                   std::int32_t st = 0;
+                                   frame::OPNSEQ(fc, 13, " ", "TERLAN", ".TMP", "SCRATCH", "FORMATTED", st);
+                                   if (st != 0 || fc.io.write_line(13, "SCRATCH COPY") != 0) frame::PGEXIT(fc, 62);
+                                   fc.io.write(6, "(A)", " BEFORE THE KILL");
+                                   ::raise(SIGTERM);
+                                   frame::set_run_outcome(fc, 63);
+                                 }),
+                                 {.previous_instance = false, .tmpdir = tmp.path(), .repeat = 1});
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  expect_good_backup_and_empty_file();
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+  const auto log = testsupport::read_lines(dir.file("TERLAN.MLG"));
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_TRUE(contains_line(log, "Release date : 27-APR-2011"));
+  EXPECT_EQ(log[log.size() - 2], " BEFORE THE KILL");
+  EXPECT_EQ(log.back(), " **** TERLAN : RUN ENDED BY SIGNAL 15");
+  int kill_lines = 0;
+  for (const auto& l : log) kill_lines += l.find("RUN ENDED BY SIGNAL") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(kill_lines, 1);
+}
+
+// The empty file a failed run leaves is removed by the next "NEW" open instead of being moved over the
+// ".bak": after any number of failed runs the ".bak" is still the last good file.
+TEST_F(DataFileRoad, ThreeFailedRunsKeepTheGoodFileAsBackup) {
+  for (int run = 1; run <= 3; ++run) {
+    const ChildResult r = run_road(dir.path(), {}, app_body([](frame::FrameContext& fc) {
+                                     write_data_file(fc);
+                                     frame::set_run_outcome(fc, 1);
+                                   }),
+                                   {.previous_instance = false, .tmpdir = tmp.path(), .repeat = 1});
+    EXPECT_EQ(r.status, 1) << "run " << run << ": " << r.err;
+    expect_good_backup_and_empty_file();
+  }
+}
+
+// ---- one run per directory --------------------------------------------------------------------------------
+
+// A pipe the parent writes to once; the child's end of the road waits on it.
+class Gate {
+ public:
+  Gate() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~Gate() {
+    for (const int fd : fds_)
+      if (fd >= 0) close(fd);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  // In the child: give up the writing end, then wait for the byte (or for the parent to be gone).
+  void wait_in_child() {
+    close(fds_[1]);
+    char c = 0;
+    while (read(fds_[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+  // In the child: tell the parent.
+  void signal_from_child() {
+    const char c = 'x';
+    [[maybe_unused]] const ssize_t w = write(fds_[1], &c, 1);
+  }
+  // In the parent: wait for the child's byte (0 when the child ended without one).
+  bool wait_in_parent() {
+    close(fds_[1]);
+    fds_[1] = -1;
+    char c = 0;
+    ssize_t n;
+    while ((n = read(fds_[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1;
+  }
+  void open_in_parent() {
+    const char c = 'x';
+    [[maybe_unused]] const ssize_t w = write(fds_[1], &c, 1);
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RunProgram, SecondRunInTheDirectoryEndsAtOnceTouchingNothing) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("TERLAN.MLG"), "log of an earlier run\n");
+  // The gates go before the first road's end is awaited, so a failed check lets the first road end.
+  std::optional<Road> first;
+  Gate holding;
+  Gate release;
+  first.emplace(dir.path(), std::vector<std::string>{}, app_body([&](frame::FrameContext& fc) {
+                  fc.io.write(6, "(A)", " FIRST RUN HOLDS THE DIRECTORY");
+                  holding.signal_from_child();
+                  release.wait_in_child();
+                }));
+  ASSERT_TRUE(holding.wait_in_parent());
+  const std::vector<std::string> names = listing(dir.path());
+  const std::string log = testsupport::read_file(dir.file("TERLAN.MLG"));
+  ASSERT_EQ(testsupport::read_file(dir.file("TERLAN.MLG.bak")), "log of an earlier run\n");
+
+  const ChildResult second = run_road(dir.path(), {}, app_body());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "another TERLAN run is using this directory\n");
+  EXPECT_EQ(listing(dir.path()), names);
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), log);
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG.bak")), "log of an earlier run\n");
+
+  release.open_in_parent();
+  EXPECT_EQ(first->wait().status, 0);
+  // The lock ended with the first run: the next one proceeds, and the lock file stays in place.
+  const ChildResult third = run_road(dir.path(), {}, app_body());
+  EXPECT_EQ(third.status, 0) << third.err;
+  EXPECT_NE(testsupport::read_file(dir.file("TERLAN.MLG.bak")).find(" FIRST RUN HOLDS THE DIRECTORY"),
+            std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.file(".TERLAN.lock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// The road gives the lock up when it returns: one process may run it many times in one directory.
+TEST(RunProgram, RoadRunsAgainInTheSameProcess) {
+  testsupport::TempDir dir;
+  const ChildResult r = run_road(dir.path(), {}, app_body(), {.previous_instance = false, .tmpdir = {}, .repeat = 3});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// A lock file that cannot be opened (here a directory in its place) ends the run at once with one line
+// that names it and the reason, status 1, nothing else touched.
+TEST(RunProgram, LockFileThatCannotBeOpenedEndsTheRun) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.file(".TERLAN.lock"));
+  testsupport::write_file(dir.file("TERLAN.MLG"), "keep\n");
+  const ChildResult r = run_road(dir.path(), {}, app_body());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: Is a directory\n");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{".TERLAN.lock", "TERLAN.MLG"}));
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
+}
+
 // The process exit status keeps the code's low 8 bits, and a non-zero code whose low 8 bits are 0 shows
 // as 1, so that no failure reaches the shell as success.
 struct ExitCase {
@@ -254,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PGEXITStatusTest,
                                          ExitCase{-256, 1}));
 
 // ---- program end in the process ---------------------------------------------------------------------
-TEST(PGEXIT, FlushesUnitsAndRemovesScratchFiles) {
+TEST(PGEXIT, FlushesAndClosesEveryUnit) {
   testsupport::TempDir dir;
   frame::FrameContext fc;
   platform::OpenRequest req;
@@ -267,15 +478,15 @@ TEST(PGEXIT, FlushesUnitsAndRemovesScratchFiles) {
   ASSERT_EQ(fc.io.open(21, scratch), 0);
   platform::UnitInfo info;
   fc.io.inquire_unit(21, info);
-  ASSERT_TRUE(testsupport::file_exists(info.path));
+  EXPECT_FALSE(testsupport::file_exists(info.path));  // a scratch file has no name once it is open
   try {
     frame::PGEXIT(fc, 4);
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.code(), 4);
   }
   EXPECT_EQ(testsupport::read_file(dir.file("list.LIS")), "LAST LINE\n");
-  EXPECT_FALSE(testsupport::file_exists(info.path));
   EXPECT_FALSE(fc.io.is_open(20));
+  EXPECT_FALSE(fc.io.is_open(21));
 }
 
 TEST(DOEXIT, EndsWithoutClosingUnits) {

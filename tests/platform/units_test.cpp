@@ -1,13 +1,19 @@
 #include "platform/units.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +58,59 @@ class ScopedEnv {
   std::string old_;
   bool had_ = false;
 };
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerShadow = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerShadow = true;
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+#else
+constexpr bool kSanitizerShadow = false;
+#endif
+
+// What in_bounded_child returns when the child did not hand back a status (killed, out of memory, hung).
+constexpr std::int32_t kChildDied = std::numeric_limits<std::int32_t>::min();
+
+// Runs `body` in a child process and returns the status it returned. The child has a generous alarm and,
+// outside a sanitizer build (whose shadow memory needs the whole address space), 2 GiB of address space:
+// a read that never ends, or that grows a buffer to the gigabytes a length word asks for, ends the child
+// and the test fails, instead of the suite hanging or the machine running out of memory.
+std::int32_t in_bounded_child(const std::function<std::int32_t()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return kChildDied;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::alarm(60);
+    if (!kSanitizerShadow) {
+      const rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::int32_t status = kChildDied;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    [[maybe_unused]] const ssize_t w = ::write(out[1], &status, sizeof status);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::int32_t status = kChildDied;
+  if (::read(out[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status)) status = kChildDied;
+  ::close(out[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return status;
+}
+
+std::string length_word(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+  return s;
+}
 
 class UnitsTest : public testing::Test {
  protected:
@@ -135,6 +194,124 @@ TEST_F(UnitsTest, DamagedFramesGive605) {
   }
   ASSERT_EQ(io.open(11, req("T.BIN", "APPEND", Form::Unformatted)), 0);
   EXPECT_EQ(io.backspace(11), ios::kBadUnformattedStructure);
+}
+
+// ---- bounded reads ---------------------------------------------------------------------------------------
+
+// A length word of about 4 GB is refused before any buffer grows: at the start of a 12-byte file, after
+// whole good records (which still read), and through a pipe, where what is left cannot be known before the
+// data ends.
+TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
+  constexpr std::uint32_t kHuge = 0xFFFFFFF0u;
+  testsupport::write_file(dir.file("HUGE.BIN"), length_word(kHuge) + std::string(8, 'x'));
+  EXPECT_EQ(in_bounded_child([&] {
+              IoContext child;
+              std::vector<std::byte> rec;
+              if (const std::int32_t st = child.open(10, req("HUGE.BIN", "READ", Form::Unformatted)); st != 0) return st;
+              return child.read_record(10, rec);
+            }),
+            ios::kBadUnformattedStructure);
+
+  ASSERT_EQ(io.open(10, req("MID.BIN", "NEW", Form::Unformatted)), 0);
+  for (std::int32_t k = 1; k <= 2; ++k) ASSERT_EQ(io.write_record(10, RecordWriter().i32(k).f64(0.5 * k).bytes()), 0);
+  ASSERT_EQ(io.close(10), 0);
+  testsupport::write_file(dir.file("MID.BIN"),
+                          testsupport::read_file(dir.file("MID.BIN")) + length_word(kHuge) + std::string(100, 'y'));
+  EXPECT_EQ(in_bounded_child([&] {
+              IoContext child;
+              if (const std::int32_t st = child.open(10, req("MID.BIN", "READ", Form::Unformatted)); st != 0) return st;
+              std::vector<std::byte> rec;
+              for (std::int32_t k = 1; k <= 2; ++k) {
+                std::int32_t got = 0;
+                double x = 0;
+                if (child.read_record(10, rec) != 0) return -100 - k;
+                RecordReader back(rec);
+                if (!back.i32(got) || !back.f64(x) || got != k || x != 0.5 * k) return -200 - k;
+              }
+              const std::int32_t st = child.read_record(10, rec);
+              // The unit stays where the damaged record begins: reading again gives the same status.
+              return st == child.read_record(10, rec) ? st : -300;
+            }),
+            ios::kBadUnformattedStructure);
+
+  EXPECT_EQ(in_bounded_child([] {
+              int p[2];
+              if (::pipe(p) != 0) return -1;
+              const pid_t writer = ::fork();
+              if (writer == 0) {
+                ::close(p[0]);
+                std::string data = length_word(kHuge) + std::string(3 << 20, 'z');
+                std::size_t done = 0;
+                while (done < data.size()) {
+                  const ssize_t w = ::write(p[1], data.data() + done, data.size() - done);
+                  if (w <= 0) ::_exit(1);
+                  done += static_cast<std::size_t>(w);
+                }
+                ::_exit(0);
+              }
+              ::close(p[1]);
+              IoContext child;
+              OpenRequest r;
+              r.path = "/dev/fd/" + std::to_string(p[0]);
+              r.status = "READ";
+              r.form = Form::Unformatted;
+              const std::int32_t opened = child.open(10, r);
+              ::close(p[0]);
+              if (opened != 0) return opened;
+              std::vector<std::byte> rec;
+              const std::int32_t st = child.read_record(10, rec);
+              int ws = 0;
+              ::waitpid(writer, &ws, 0);
+              return st;
+            }),
+            ios::kBadUnformattedStructure);
+}
+
+// A formatted read keeps at most 64 KiB of a record; a longer one gives 22 "INPUT RECORD TOO LONG".
+struct LineCase {
+  std::size_t length;
+  bool line_end;
+  std::int32_t want;
+};
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.length << (c.line_end ? " characters and a line end" : " characters, no line end");
+}
+class UnitsLongLineTest : public UnitsTest, public testing::WithParamInterface<LineCase> {};
+TEST_P(UnitsLongLineTest, RecordsBeyond64KiBGive22) {
+  const LineCase& c = GetParam();
+  std::string text(c.length, 'A');
+  text.back() = 'B';
+  if (c.line_end) text += "\n";
+  text += "NEXT\n";
+  testsupport::write_file(dir.file("LONG.TXT"), text);
+  ASSERT_EQ(io.open(10, req("LONG.TXT", "READ")), 0);
+  std::string line;
+  ASSERT_EQ(io.read_line(10, line), c.want);
+  if (c.want != ios::kOk) return;
+  EXPECT_EQ(line.size(), c.length);
+  EXPECT_EQ(line.back(), 'B');
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "NEXT");
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, UnitsLongLineTest,
+                         testing::Values(LineCase{65535, true, 0}, LineCase{65536, true, 0},
+                                         LineCase{65537, true, ios::kInputRecordTooLong},
+                                         LineCase{1 << 20, true, ios::kInputRecordTooLong},
+                                         LineCase{1 << 20, false, ios::kInputRecordTooLong}));
+
+// A device without line ends gives 22 and returns, with memory bounded.
+TEST_F(UnitsTest, DevZeroAsFormattedInputGives22) {
+  EXPECT_EQ(in_bounded_child([&] {
+              IoContext child;
+              OpenRequest r;
+              r.path = "/dev/zero";
+              r.status = "READ";
+              if (const std::int32_t st = child.open(10, r); st != 0) return st;
+              std::string line;
+              const std::int32_t st = child.read_line(10, line);
+              return st == child.read_line(10, line) ? st : -1;
+            }),
+            ios::kInputRecordTooLong);
 }
 
 TEST_F(UnitsTest, InjectedNoSpaceGives608AndLosesNoEarlierRecord) {
@@ -366,7 +543,9 @@ TEST_F(UnitsTest, DirectRecordPastTwoGigabytesInASparseFile) {
 
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------
 
-TEST_F(UnitsTest, ScratchFilesArePrivateFreshAndRemoved) {
+// A scratch file has no name from the moment it is open, so no end of the run can leave it behind; the
+// unit still reads back what it wrote, and inquire still gives the name it was made under.
+TEST_F(UnitsTest, ScratchFilesArePrivateFreshAndNamelessAtOnce) {
   ScopedEnv tmp("TMPDIR", dir.path());
   ASSERT_EQ(io.open(40, req("", "SCRATCH")), 0);
   ASSERT_EQ(io.open(41, req("", "SCRATCH")), 0);
@@ -376,14 +555,24 @@ TEST_F(UnitsTest, ScratchFilesArePrivateFreshAndRemoved) {
   EXPECT_TRUE(a.scratch);
   EXPECT_NE(a.path, b.path);
   EXPECT_EQ(std::filesystem::path(a.path).parent_path(), std::filesystem::path(dir.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   struct stat st {};
-  ASSERT_EQ(::lstat(a.path.c_str(), &st), 0);
+  ASSERT_EQ(::fstat(io.descriptor(40), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(io.close(40), 0);
-  EXPECT_FALSE(std::filesystem::exists(a.path));
+  EXPECT_EQ(st.st_nlink, 0u);
+  ASSERT_EQ(io.write_line(40, "copy line"), 0);
+  ASSERT_EQ(io.rewind(40), 0);
+  std::string line;
+  ASSERT_EQ(io.read_line(40, line), 0);
+  EXPECT_EQ(line, "copy line");
+  // A file made later under the scratch name is not the scratch file: closing the unit leaves it.
+  testsupport::write_file(a.path, "someone else's\n");
+  ASSERT_EQ(io.close(40, true), 0);
+  EXPECT_EQ(testsupport::read_file(a.path), "someone else's\n");
   io.close_all();
-  EXPECT_FALSE(std::filesystem::exists(b.path));
+  EXPECT_FALSE(io.is_open(41));
+  EXPECT_EQ(io.descriptor(41), -1);
   EXPECT_TRUE(io.is_open(6));
 }
 
@@ -397,6 +586,7 @@ TEST_F(UnitsTest, ScratchOpenPassesOverAPlantedLink) {
   platform::UnitInfo info;
   ASSERT_EQ(io.inquire_unit(40, info), 0);
   EXPECT_EQ(info.path, dir.file("scratch-free"));
+  EXPECT_FALSE(testsupport::file_exists(dir.file("scratch-free")));
   EXPECT_EQ(testsupport::read_file(dir.file("victim")), "keep\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("scratch-planted")));
 }

@@ -1,0 +1,101 @@
+// Guarded data files and the kill line. Whatever touches the process-wide table or the signal handlers runs
+// in a forked child, so the test process keeps its own.
+#include "platform/output_guard.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/units.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using platform::IoContext;
+using platform::OpenRequest;
+
+// Runs `body` in a child process (with a generous alarm) and gives its exit status, or 128 + the signal
+// that ended it.
+int child_status(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    int rc = 99;
+    try {
+      rc = body();
+    } catch (...) {
+    }
+    ::_exit(rc);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
+}
+
+OpenRequest new_file(const std::string& path, platform::Form form = platform::Form::Formatted) {
+  OpenRequest r;
+  r.path = path;
+  r.status = "NEW";
+  r.form = form;
+  return r;
+}
+
+// The handler takes its descriptor from the record layer only while the unit is open: closing the unit, or
+// all units, clears it first, so a line can never go to a closed or reused descriptor.
+TEST(ForgetKillLog, ClosingTheLogUnitClearsTheKillLog) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(child_status([&] {
+              IoContext io;
+              if (io.open(12, new_file(dir.file("A.MLG"))) != 0 || io.open(13, new_file(dir.file("B.LIS"))) != 0)
+                return 1;
+              const int log = io.descriptor(12);
+              platform::set_kill_log(log, "TEST");
+              io.close(13);
+              if (platform::kill_log() != log) return 2;  // another unit leaves it
+              io.close(12);
+              if (platform::kill_log() != -1) return 3;
+              if (io.open(12, new_file(dir.file("C.MLG"))) != 0) return 4;
+              platform::set_kill_log(io.descriptor(12), "TEST");
+              io.close_all();
+              if (platform::kill_log() != -1) return 5;
+              return 0;
+            }),
+            0);
+}
+
+// Each of the three signals: the one line at the end of the log (after every line the record layer wrote
+// at its own positions), every guarded file empty, the exit status 128 + the signal.
+class KillHandlerTest : public testing::TestWithParam<int> {};
+TEST_P(KillHandlerTest, LineAtTheEndOfTheLogGuardedFilesEmptied) {
+  const int sig = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("OTHER.DAT"), "not guarded\n");
+  const int status = child_status([&] {
+    IoContext io;
+    if (io.open(6, new_file(dir.file("RUN.MLG"))) != 0) return 1;
+    if (io.open(12, new_file(dir.file("SOIL.10"), platform::Form::Unformatted)) != 0) return 2;
+    if (!platform::guard_output_file(dir.file("SOIL.10"))) return 3;
+    io.write_line(6, " FIRST LINE");
+    io.write_line(6, " SECOND LINE");
+    io.write_record(12, platform::RecordWriter().i32(1).f64(2.5).bytes());
+    platform::set_kill_log(io.descriptor(6), "BURMET");
+    platform::install_kill_handlers();
+    ::raise(sig);
+    return 4;
+  });
+  EXPECT_EQ(status, 128 + sig);
+  EXPECT_EQ(testsupport::read_file(dir.file("RUN.MLG")),
+            " FIRST LINE\n SECOND LINE\n **** BURMET : RUN ENDED BY SIGNAL " + std::to_string(sig) + "\n");
+  EXPECT_TRUE(testsupport::file_exists(dir.file("SOIL.10")));
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+  EXPECT_EQ(testsupport::read_file(dir.file("OTHER.DAT")), "not guarded\n");
+}
+INSTANTIATE_TEST_SUITE_P(Signals, KillHandlerTest, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+}  // namespace
