@@ -190,8 +190,8 @@ void OPNINP(FrameContext& fc, std::string_view, std::int32_t unit) {
   if (status != 0) open_failure(fc, inpname.view(), status, 256);
 }
 
-// The program end: every unit is flushed and closed (scratch files removed), then the run ends by the
-// program-end exception, which only the process entry and tests catch.
+// The program end: every unit is flushed and closed (scratch files have had no name since their open), then
+// the run ends by the program-end exception, which only the process entry and tests catch.
 void PGEXIT(FrameContext& fc, std::int32_t code) {
   fc.io.close_all();
   throw platform::ProgramEnd(code);

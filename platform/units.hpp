@@ -16,8 +16,9 @@
 //   positioned at its end, "NEW"/"PRINT" exclusive create (601 when the file exists: the caller moves an
 //   older file aside first), "SCRATCH" a new file in $TMPDIR (else /tmp) created O_CREAT|O_EXCL mode 0600
 //   with a fresh random suffix and unlinked as soon as it is open, so that no end of the run, not even a
-//   kill, leaves it behind (inquire still reports the name it was made under), "UNKNOWN" opened if present
-//   else created. Any other status word, an unknown form or a bad access word opens nothing and gives 45.
+//   kill, leaves it behind (inquire by unit still reports the name it was made under; inquire by that name
+//   finds no file), "UNKNOWN" opened if present else created. Any other status word, an unknown form or a
+//   bad access word opens nothing and gives 45.
 // - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
 // Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
 // items than a record holds 67; a bad unformatted frame 605, and so is a length word beyond what is left

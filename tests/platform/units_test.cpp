@@ -207,8 +207,8 @@ TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
   EXPECT_EQ(in_bounded_child([&] {
               IoContext child;
               std::vector<std::byte> rec;
-              if (const std::int32_t st = child.open(10, req("HUGE.BIN", "READ", Form::Unformatted)); st != 0) return st;
-              return child.read_record(10, rec);
+              const std::int32_t st = child.open(10, req("HUGE.BIN", "READ", Form::Unformatted));
+              return st != 0 ? st : child.read_record(10, rec);
             }),
             ios::kBadUnformattedStructure);
 
