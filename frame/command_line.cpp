@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <new>
@@ -12,6 +13,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/strings.hpp"
+#include "platform/iostat.hpp"
 
 namespace frame {
 
@@ -169,6 +171,13 @@ std::int32_t ParseCmdLine(FrameContext& fc, std::string_view program_name, std::
     if (parsed == kArgOutOfMemory) return kArgOutOfMemory;
     problems += parsed;
   }
+  // A word the process entry could not quote is not in the text: it is refused here, after the command
+  // line's own words so that their "ARGINFO" decides whether the message is written.
+  for (const std::string& word : cl.refused_words) {
+    report_problem(cl, word + " has been ignored: its value holds both quote characters.\n");
+    ++problems;
+  }
+  cl.refused_words.clear();
   if (!name_text(program_name).empty()) {
     const std::int32_t before = cl.problem_count;
     ReadArgFile(fc, program_name);
@@ -462,6 +471,25 @@ void SetArgPointer(FrameContext& fc, std::string_view name, void* p) {
            std::nullopt);
 }
 
+std::optional<std::string> command_text_word(std::string_view word) {
+  const std::size_t eq = word.find('=');
+  if (word.empty() || word[0] != '/' || eq == std::string_view::npos) return std::string(word);
+  const std::string_view value = word.substr(eq + 1);
+  const bool needs_quotes =
+      value.empty() || value[0] == '"' || value[0] == '\'' ||
+      std::any_of(value.begin(), value.end(), [](char c) { return c == '/' || is_space(c); });
+  if (!needs_quotes) return std::string(word);
+  const bool has_double = value.find('"') != std::string_view::npos;
+  const bool has_single = value.find('\'') != std::string_view::npos;
+  if (has_double && has_single) return std::nullopt;
+  const char quote = has_double ? '\'' : '"';
+  std::string out(word.substr(0, eq + 1));
+  out += quote;
+  out += value;
+  out += quote;
+  return out;
+}
+
 void ReadArgFile(FrameContext& fc, std::string_view program_name) {
   CommandLineState& cl = fc.cmdline;
   std::int32_t status = 0;
@@ -481,7 +509,26 @@ void ReadArgFile(FrameContext& fc, std::string_view program_name) {
   cl.override_flag = 0;
   bool in_section = false;
   std::string line;
-  while (fc.io.read_line(unit, line) == 0) {
+  std::int32_t line_number = 0;
+  for (;;) {
+    const std::int32_t iostat = fc.io.read_line(unit, line);
+    if (iostat == platform::iostat::kEndOfFile) break;
+    ++line_number;
+    // A line that cannot be read (one without a line end within the record layer's limit, as /dev/zero
+    // gives, or a failed read) cannot be used, and the rest of the file cannot be found behind it: the
+    // reading ends there, whichever section the line stood in, and the run goes on.
+    if (iostat != platform::iostat::kOk) {
+      std::array<char, 72> status_text{};
+      IOSTXT(iostat, status_text);
+      count_silent_problem(cl, "Line " + std::to_string(line_number) + " cannot be read.\n");
+      if (cl.report_level > 0) {
+        std::string status = platform::trimmed(std::string_view(status_text.data(), status_text.size()));
+        status.erase(0, status.find_first_not_of(' '));
+        write_standard_output("Cannot interpret: line " + std::to_string(line_number) + " of " + file + ": " +
+                              status + "\n");
+      }
+      break;
+    }
     // A line longer than the file's line length is refused whole, so that its tail cannot be read as a
     // line of its own.
     if (line.size() > kArgFileLineLength) {

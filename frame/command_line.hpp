@@ -79,7 +79,19 @@ struct CommandLineState {
   std::int32_t problem_count = 0;  // problems found in this run, for the parsers' counts
   bool batch_asked = false;
   std::int32_t batch_mode = 0;  // -1 / 0, fixed at the first BATMOD
+  // Words of the user's command line that the process entry could not put into the command text (see
+  // command_text_word); ParseCmdLine reports each as a problem.
+  std::vector<std::string> refused_words;
 };
+
+// Our own helper for the process entry, which joins the user's words into the command text: a word as it
+// goes into that text. A "/KEY=value" word whose value is empty, holds white space or a "/", or begins
+// with a quote character gets the value quoted (in double quotes, in apostrophes when it holds a double
+// quote), because the tokenizer ends an unquoted value at a blank or "/", takes the next word for an empty
+// one and reads a leading quote as an opening one. std::nullopt when such a value holds both quote
+// characters: it cannot be quoted, and the word is left out (and kept in refused_words). Other words go in
+// as they stand.
+std::optional<std::string> command_text_word(std::string_view word);
 
 // Keeps the whole command line, stores words[0] as "EXECUTABLE", parses the other words, then reads the
 // argument file when a program name is given. Returns the number of problems (or -99).

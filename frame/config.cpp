@@ -129,12 +129,6 @@ HomeDir home_directory(const FrameContext& fc) {
   return {std::string(kDefaultHome), {}};
 }
 
-std::string join_path(std::string_view dir, std::string_view name, std::string_view ext) {
-  std::array<char, kPathLength> path{};
-  FILNAM(dir, name, ext, path);
-  return platform::trimmed(std::string_view(path.data(), path.size()));
-}
-
 void note_candidate(FrameContext& fc, std::string_view what, const std::string& path) {
   std::string text = std::string(what) + path;
   std::int32_t delivered = 0;
@@ -226,9 +220,15 @@ void CFGRED(FrameContext& fc, std::int32_t unit, std::string_view program, std::
   t.read_done = true;
 
   // Candidates: a file named in an ini file, else the installation directory's two names and the default.
+  // A candidate keeps its parts: the opener joins them and refuses, with the file-name error, a path that
+  // does not fit its field, so that no file is ever opened under a cut name (a long installation
+  // directory cut to "<dir>/etc/lc"). Such a candidate is passed over as one that is not there.
   struct Candidate {
-    std::string path;
+    std::string dir;
+    std::string name;
+    std::string ext;
     bool note_failure;
+    std::string path() const { return platform::trimmed(dir) + platform::trimmed(name) + platform::trimmed(ext); }
   };
   std::vector<Candidate> candidates;
   std::string ini_path;
@@ -236,25 +236,25 @@ void CFGRED(FrameContext& fc, std::int32_t unit, std::string_view program, std::
   if (!named) named = ini_find(fc, kQuaroSection, kConfigFileKey, kQuaroIni);
   if (named) {
     ini_path = named->path;
-    candidates.push_back({named->value, true});
+    candidates.push_back({"", named->value, "", true});
   } else {
     const HomeDir home = home_directory(fc);
     ini_path = home.ini_path;
-    candidates.push_back({join_path(home.dir, "/etc/lconfig", ".cfg"), false});
-    candidates.push_back({join_path(home.dir, "/etc/q80conf", ""), true});
-    candidates.push_back({join_path(kDefaultHome, "/etc/q80conf", ""), true});
+    candidates.push_back({home.dir, "/etc/lconfig", ".cfg", false});
+    candidates.push_back({home.dir, "/etc/q80conf", "", true});
+    candidates.push_back({std::string(kDefaultHome), "/etc/q80conf", "", true});
   }
 
   std::int32_t ios = -1;
   std::string opened;
   for (const auto& c : candidates) {
-    OPNSEQ(fc, unit, "", c.path, "", "READ", "FORMATTED", ios);
+    OPNSEQ(fc, unit, c.dir, c.name, c.ext, "READ", "FORMATTED", ios);
     if (ios == platform::iostat::kOk) {
-      opened = c.path;
-      note_candidate(fc, " Configuration file opened: ", c.path);
+      opened = c.path();
+      note_candidate(fc, " Configuration file opened: ", opened);
       break;
     }
-    if (c.note_failure) note_candidate(fc, " Configuration file failed: ", c.path);
+    if (c.note_failure) note_candidate(fc, " Configuration file failed: ", c.path());
   }
   if (opened.empty()) {
     status = ios < 0 ? ios : -ios;

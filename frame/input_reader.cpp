@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -105,6 +106,12 @@ bool field_value(FrameContext& fc, std::string_view field, double& value) {
   return true;
 }
 
+// A count summed in 64 bits, saturated to the 32-bit range.
+std::int32_t saturated_count(std::int64_t n) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, std::span<double> values,
@@ -129,7 +136,7 @@ void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, s
       break;
     }
     p = end;
-    const std::int32_t index = first_index + found;  // 1-based
+    const std::int64_t index = std::int64_t{first_index} + found;  // 1-based, in 64 bits: no index overflows
     ++found;
     // Nothing is stored past the caller's array: the numbers beyond it are counted and reported.
     if (index >= 1 && index <= capacity) {
@@ -140,7 +147,9 @@ void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, s
     }
   }
   count = found;
-  for (std::int32_t i = std::max(first_index + stored, 1); i <= capacity; ++i) values[static_cast<std::size_t>(i - 1)] = 0.0;
+  for (std::int64_t i = std::max<std::int64_t>(std::int64_t{first_index} + stored, 1); i <= capacity; ++i) {
+    values[static_cast<std::size_t>(i - 1)] = 0.0;
+  }
 }
 
 void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32_t input_unit,
@@ -158,7 +167,9 @@ void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32
   std::int32_t total = 0;
   std::int32_t position = 1;
   const std::int32_t n_given = N;
-  const std::int32_t self_count_index = N < 0 ? -N : 0;
+  // |N| is taken in 64 bits: the negation of the smallest 32-bit count (a count of -1E308 saturates to it)
+  // does not fit 32 bits. An index beyond the caller's array is never used to read a value.
+  const std::int64_t self_count_index = N < 0 ? -static_cast<std::int64_t>(N) : 0;
   std::array<std::pair<std::int32_t, std::int32_t>, kMaxPieces> pieces{};
 
   ReadError failure = ReadError::Count;
@@ -197,8 +208,12 @@ void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32
     LINNUM(fc, line_text.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(piece_end - position + 1)),
            value_index, values, count, message_unit, linnum_error);
     if (first_record && n_given < 0) {
-      N = self_count_index;
-      if (self_count_index <= capacity) N += nint(values[static_cast<std::size_t>(self_count_index - 1)]);
+      // The line's own count, |N| plus the value at index |N|, summed in 64 bits so that a saturated value
+      // (a count of 4294967296) cannot overflow; a sum outside the 32-bit range is kept saturated and is
+      // refused below as a count that does not fit.
+      std::int64_t own = self_count_index;
+      if (self_count_index <= capacity) own += nint(values[static_cast<std::size_t>(self_count_index - 1)]);
+      N = saturated_count(own);
     }
     value_index += count;
     total += count;
@@ -212,8 +227,9 @@ void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32
       failure = first_record ? ReadError::NoNumbers : ReadError::NoNumbersOnContinuation;
       break;
     }
-    // A line that must hold more values than the caller's array can take is refused.
-    if (N > capacity || self_count_index > capacity) {
+    // A line that must hold more values than the caller's array can take is refused, and so is a line
+    // whose own count is below 1 or lies outside the 32-bit range.
+    if (N > capacity || self_count_index > capacity || (n_given < 0 && N < 1)) {
       failure = ReadError::Count;
       break;
     }

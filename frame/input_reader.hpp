@@ -7,7 +7,9 @@
 // positions after the end of the text before it. Values: the caller's array, filled from index 1 (element
 // 0); its size is its capacity and nothing is ever written past it; entries after the last value read are 0.
 // Expected count N: >= 1 the line must hold N values; 0 any number (the count found comes back in N); < 0 the
-// line carries its own count, N becoming |N| plus the value at index |N| (nearest whole number).
+// line carries its own count, N becoming |N| plus the value at index |N| (nearest whole number). Every count
+// is checked before use, in arithmetic that cannot overflow: a line count beyond the values array, an |N|
+// beyond it, and an own count below 1 or beyond it are error 5 (N comes back saturated to 32 bits).
 // INPERR shows the last lines read when a caller gives up; ECHO copies an input file to the listing.
 // Failure: LINERD sets its error flag to 1 after a reported error, 0 on success; LINNUM gives -1 for a field
 // that is not a number and -2 when more numbers stand on the text than the values array holds.

@@ -145,6 +145,13 @@ void MESSAG(FrameContext& fc, std::int32_t unit, std::int32_t nstars, std::int32
     report_recoverable(fc, "MESSAG", "MSTARU TOO LARGE. MAX VALUE USED:", MSGCOM::kMaxLevel);
     mstaru = MSGCOM::kMaxLevel;
   }
+  // A level below 0 has no stars, and an indent below 0 has no width: a negative MSTARU is reported and 0
+  // used, so that a negative NSTARS is then refused as one below MSTARU and the prefix never has a
+  // negative width.
+  if (mstaru < 0) {
+    report_recoverable(fc, "MESSAG", "MSTARU NEGATIVE. VALUE USED:", 0);
+    mstaru = 0;
+  }
   if (nstars < mstaru) {
     report_recoverable(fc, "MESSAG", "NSTARS AND MSTARU INCOMPATIBLE. USING NSTARS:", mstaru);
     nstars = mstaru;
@@ -155,6 +162,8 @@ void MESSAG(FrameContext& fc, std::int32_t unit, std::int32_t nstars, std::int32
   m.NSTARS = nstars;
   m.MSTARU = mstaru;
   m.current_level = 0;
+  // Every level's counter starts at 0 again, also those from MSTARU up that "RESET" leaves alone.
+  m.suppression.fill(0);
   MSGLVL(fc, "RESET", 0);
   MSGSEV(fc, 4, 2);
   MSGICK(fc, 0);
@@ -192,8 +201,10 @@ void MSGADD(FrameContext& fc, std::int32_t blanks, std::string_view text) {
   const std::string_view t = text.substr(0, platform::blank_trimmed_length(text));
   const auto c = static_cast<std::int32_t>(t.size());
   if (c == 0) return;
-  const std::int32_t s = b + std::max(blanks, 0) + 1;
-  const std::int32_t w = std::min(78 - m.NSTARS, 80);
+  // The columns are summed in 64 bits: a blanks count near the 32-bit limit puts the text beyond the
+  // usable width (so on a new line), never at a column that wrapped round.
+  const std::int64_t s = std::int64_t{b} + std::max(blanks, 0) + 1;
+  const std::int64_t w = std::min<std::int64_t>(std::int64_t{78} - m.NSTARS, 80);
   if (s + c - 1 <= w) {
     last.set_sub(static_cast<std::size_t>(s), static_cast<std::size_t>(s + c - 1), t);
     return;
@@ -444,10 +455,12 @@ void NUMFMT(FrameContext& fc, double value, std::string_view justification, std:
     if (!failed) {
       const std::size_t b = out.find_first_not_of(' ');
       result = b == std::string::npos ? std::string() : platform::trimmed(out.substr(b));
-      // Trailing zeros of the fraction and a zero exponent go.
+      // Trailing zeros of the fraction and a zero exponent go. An exponent of three digits is written
+      // without its letter ("-0.10000000000-299"): it then begins at the sign after the first character.
       std::string mantissa = result;
       std::string exponent;
-      const std::size_t e = result.find_first_of("ED");
+      std::size_t e = result.find_first_of("ED");
+      if (e == std::string::npos && result.size() > 1) e = result.find_first_of("+-", 1);
       if (e != std::string::npos) {
         mantissa = result.substr(0, e);
         exponent = result.substr(e);

@@ -4,8 +4,10 @@
 // to the module's unit behind a prefix of NSTARS columns holding one "*" per severity level, then empties
 // the buffer. Each line goes out as one "(1X,100A)" record; nothing is written while the unit is below 1 or
 // when the unit was not open at the first write of the run.
-// Invariants: 0 <= line_count <= 24; 1 <= scan position <= 1921; NSTARS >= MSTARU; MSTARU <= 10. Whenever
-//   the buffer is emptied all 24 lines are blanked, so no "$" field of an earlier message is left behind.
+// Invariants: 0 <= line_count <= 24; 1 <= scan position <= 1921; NSTARS >= MSTARU; 0 <= MSTARU <= 10
+//   (MESSAG refuses a negative indent or level, and starts every level's suppression counter at 0).
+//   Whenever the buffer is emptied all 24 lines are blanked, so no "$" field of an earlier message is left
+//   behind.
 // Failure: recoverable misuse is reported ("***** ILLEGAL USE OF "MESSAG" MODULE *****") and the call goes
 //   on; misuse that leaves no sensible result, and SYSERR, end the program with code 1 through PGEXIT.
 #pragma once

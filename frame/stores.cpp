@@ -28,7 +28,7 @@ void PRGNAM(FrameContext& fc, std::string_view operation, std::span<char> name) 
 }
 
 void NAMVAL(FrameContext& fc, std::string_view operation, std::string_view name, std::span<char> value) {
-  const platform::FixedText<90> key(name);
+  const std::string key = platform::trimmed(name);
   auto found = std::find_if(fc.namval.entries.begin(), fc.namval.entries.end(),
                             [&](const struct NAMVAL::Entry& e) { return e.name == key; });
   // The operation word is compared with letter case: "put" is no operation.
@@ -65,9 +65,11 @@ void TAGBUF(FrameContext& fc, std::string_view operation, std::string_view tag, 
   if (op == "CLEAR") {
     std::erase_if(buf, matches);
   } else if (op == "APPEND") {
-    const std::size_t want = std::min<std::size_t>(count > 0 ? static_cast<std::size_t>(count) : 0, in_array);
+    // A count beyond the caller's array stores only the texts the array holds, and that short store is
+    // reported as a full buffer is.
+    const std::size_t want = count > 0 ? static_cast<std::size_t>(count) : 0;
     const std::size_t room = TAGBUF::kMaxLines - buf.size();
-    const std::size_t take = std::min(want, room);
+    const std::size_t take = std::min({want, in_array, room});
     for (std::size_t i = 0; i < take; ++i) {
       const auto t = line_at(i);
       buf.push_back({key, platform::FixedText<132>(std::string_view(t.data(), t.size()))});

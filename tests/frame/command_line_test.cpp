@@ -191,6 +191,68 @@ TEST_F(CommandLine, ReportLevelAllListsEachStoredArgument) {
   EXPECT_NE(out.find("     /NOINTERFACE = (Not specified)\n"), std::string::npos) << out;
 }
 
+// ---- words of the user's command line in the command text ---------------------------------------------
+
+struct QuoteCase {
+  const char* label;
+  std::string word;
+  std::optional<std::string> want;  // none: the value cannot be quoted
+};
+
+class CommandTextWord : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(CommandTextWord, QuotesWhatTheTokenizerWouldCutOrTake) {
+  EXPECT_EQ(frame::command_text_word(GetParam().word), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandTextWord,
+    testing::Values(QuoteCase{"Plain", "/RUN-MODE=BATCH", "/RUN-MODE=BATCH"},
+                    QuoteCase{"Positional", "input.dat", "input.dat"},
+                    QuoteCase{"NoValue", "/NOHEADER", "/NOHEADER"},
+                    QuoteCase{"Empty", "/STRUCTURE-TYPE=", "/STRUCTURE-TYPE=\"\""},
+                    QuoteCase{"Blank", "/NAME=a b", "/NAME=\"a b\""},
+                    QuoteCase{"Path", "/ARGFILE=run/args.txt", "/ARGFILE=\"run/args.txt\""},
+                    QuoteCase{"DoubleQuoteInside", "/TITLE=say \"hi\"", "/TITLE='say \"hi\"'"},
+                    QuoteCase{"LeadingApostrophe", "/TITLE='x", "/TITLE=\"'x\""},
+                    QuoteCase{"LeadingDoubleQuote", "/TITLE=\"x", "/TITLE='\"x'"},
+                    // Both quote characters inside a value that needs no quotes stay as they are.
+                    QuoteCase{"BothQuotesNoBlank", "/TITLE=a\"b'c", "/TITLE=a\"b'c"},
+                    QuoteCase{"BothQuotesAndBlank", "/TITLE=it's \"x\"", std::nullopt},
+                    QuoteCase{"BothQuotesEmptyLead", "/TITLE='a\"", std::nullopt}),
+    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.label); });
+
+// What the tokenizer reads back from the command text is the value the user gave, and the next word
+// stays a word of its own.
+class CommandTextRoundTrip : public CommandLine, public testing::WithParamInterface<std::string> {};
+
+TEST_P(CommandTextRoundTrip, ValueComesBackAndTheNextWordStaysPositional) {
+  const auto word = frame::command_text_word("/STRUCTURE-TYPE=" + GetParam());
+  ASSERT_TRUE(word.has_value());
+  EXPECT_EQ(parse("/NOHEADER /NAME=TERLAN " + *word + " input.dat"), 0) << out;
+  EXPECT_EQ(value_of(*fc, "STRUCTURE-TYPE"), GetParam());
+  EXPECT_EQ(value_of(*fc, "ARG1"), "input.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CommandTextRoundTrip,
+                         testing::Values("", "JACKET", "a b", "run/x", "say \"hi\"", "it's", "'x", "\"x",
+                                         "a\"b'c"));
+
+TEST_F(CommandLine, UnquotableWordIsRefusedAndCounted) {
+  fc->cmdline.refused_words = {"/TITLE=it's \"x\""};
+  EXPECT_EQ(parse("/NOHEADER /NAME=TERLAN input.dat"), 1);
+  EXPECT_EQ(out, "Cmd.Line: /TITLE=it's \"x\" has been ignored: its value holds both quote characters.\n");
+  EXPECT_EQ(stored(*fc, "TITLE"), nullptr);
+  EXPECT_EQ(value_of(*fc, "ARG1"), "input.dat");
+  EXPECT_TRUE(fc->cmdline.refused_words.empty());
+
+  // Counted also when the command line silences the messages.
+  fc = std::make_unique<frame::FrameContext>();
+  fc->cmdline.refused_words = {"/TITLE=it's \"x\""};
+  EXPECT_EQ(parse("/ARGINFO=NONE"), 1);
+  EXPECT_EQ(out, "");
+}
+
 // ---- asking for arguments -----------------------------------------------------------------------------
 
 TEST_F(CommandLine, AsksForArgumentsByAbbreviation) {
@@ -309,6 +371,41 @@ TEST_F(ArgFile, OverLongLineIsSkippedWhole) {
   EXPECT_EQ(value_of(*fc, "NAME"), "AFTER");
   EXPECT_EQ(out.rfind("Cannot interpret: /PREFIX=P", 0), 0u) << out;
 }
+
+// A line that the record layer cannot read whole (no line end within its limit) ends the reading of the
+// file: the rest of such a line cannot be found. The run goes on with what was read before it.
+struct UnreadableCase {
+  const char* label;
+  std::string path;      // empty: the file written from contents
+  std::string contents;
+  std::string want_out;  // after the file's name
+};
+
+class ArgFileUnreadable : public ArgFile, public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(ArgFileUnreadable, ReportsTheLineAndStopsReading) {
+  const UnreadableCase& c = GetParam();
+  const std::string path = c.path.empty() ? file(c.contents) : c.path;
+  EXPECT_EQ(parse("/PREFIX=CMD /ARGFILE=\"" + path + "\""), 1) << out;
+  EXPECT_EQ(out, "Cannot interpret: " + c.want_out + "\n");
+  EXPECT_EQ(value_of(*fc, "PREFIX"), "CMD");
+  EXPECT_EQ(fc->cmdline.override_flag, 1);
+  if (c.path.empty()) {
+    EXPECT_EQ(value_of(*fc, "NAME"), "BEFORE");
+    EXPECT_EQ(stored(*fc, "STATUS"), nullptr) << "nothing after the unreadable line is read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ArgFileUnreadable,
+    testing::Values(UnreadableCase{"DevZero", "/dev/zero", "", "line 1 of /dev/zero: 22:INPUT RECORD TOO LONG"},
+                    UnreadableCase{"NoLineEndAfterASection", "",
+                                   "[TERLAN]\nNAME=BEFORE\n" + std::string(70000, 'A'),
+                                   "line 3 of args.txt: 22:INPUT RECORD TOO LONG"},
+                    UnreadableCase{"LongLineBeforeMoreLines", "",
+                                   "[TERLAN]\nNAME=BEFORE\n/PREFIX=" + std::string(70000, 'A') + "\nSTATUS=OLD\n",
+                                   "line 3 of args.txt: 22:INPUT RECORD TOO LONG"}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ArgFile, ReportLevelAllNamesTheFile) {
   const std::string path = file("[TERLAN]\nRUN-MODE=BATCH\n");

@@ -10,6 +10,7 @@
 
 #include "frame/frame_context.hpp"
 #include "frame/stores.hpp"
+#include "platform/iostat.hpp"
 #include "platform/sysinfo.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -172,6 +173,53 @@ TEST_F(ConfigRun, CFGREDUsesTheQ80confOfTheEnvironmentsInstallation) {
   std::array<char, 80> dir{};
   frame::HOMDIR(*fc, dir);
   EXPECT_EQ(platform::trimmed(std::string_view(dir.data(), dir.size())), tmp.file("envinst"));
+}
+
+// An installation directory of exactly `length` characters, named by belskarn.ini.
+class ConfigLongHome : public ConfigRun {
+ protected:
+  std::string long_home(std::size_t length) {
+    const std::string base = tmp.path() + "/";
+    std::string home = base + std::string(length - base.size(), 'd');
+    std::filesystem::create_directories(home + "/etc");
+    testsupport::write_file(xdg() + "/belskarn.ini", "[General]\nBELSKARN_HOME=" + home + "\n");
+    return home;
+  }
+  static std::string failed(const std::string& path) {
+    return (" Configuration file failed: " + path).substr(0, 132);  // a tagged line holds 132 characters
+  }
+};
+
+// 240 + "/etc/lconfig.cfg" is 256 characters, one more than a path holds; cut, it would name the file
+// "<dir>/etc/lconfig.cf". The candidate is passed over and the next one, which fits, is read.
+TEST_F(ConfigLongHome, CFGREDPassesOverACandidateThatDoesNotFitItsField) {
+  const std::string home = long_home(240);
+  testsupport::write_file(home + "/etc/lconfig.cf", "  INSTALLATION CUT\n");
+  testsupport::write_file(home + "/etc/q80conf", "  INSTALLATION Q80\n");
+  EXPECT_EQ(read(), 0);
+  EXPECT_EQ(table(), std::vector<std::string>{"INSTALLATION Q80"});
+  EXPECT_EQ(notes(), std::vector<std::string>{(" Configuration file opened: " + home + "/etc/q80conf").substr(0, 132)});
+}
+
+// 248 characters: both installation candidates are too long ("<dir>/etc/lc" is what a cut would open).
+TEST_F(ConfigLongHome, CFGREDNeverOpensACutName) {
+  const std::string home = long_home(248);
+  testsupport::write_file(home + "/etc/lc", "  INSTALLATION CUT\n");
+  EXPECT_LT(read(), 0);
+  EXPECT_EQ(fc->cfgtab.NLINES, 0);
+  EXPECT_EQ(notes(), (std::vector<std::string>{failed(home + "/etc/q80conf"), failed("/opt/quaro//etc/q80conf")}));
+}
+
+// The only candidate, named in an ini file, does not fit: the status is the file-name error.
+TEST_F(ConfigLongHome, CFGREDGivesTheFileNameErrorForANamedFileThatDoesNotFit) {
+  const std::string home = long_home(250);
+  const std::string named = home + "/my.cfg";  // 257 characters
+  testsupport::write_file(named, "  INSTALLATION NAMED\n");
+  testsupport::write_file(named.substr(0, 255), "  INSTALLATION CUT\n");
+  testsupport::write_file(xdg() + "/quaro.ini", "[Quaro]\nCONFIG_FILE=" + named + "\n");
+  EXPECT_EQ(read(), -platform::iostat::kFileNameError);
+  EXPECT_EQ(fc->cfgtab.NLINES, 0);
+  EXPECT_EQ(notes(), std::vector<std::string>{failed(named)});
 }
 
 struct FilterCase {

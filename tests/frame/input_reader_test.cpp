@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <array>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/frame_context.hpp"
+#include "frame/numbers.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -117,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodCase{"AnyCount", "5 6 7\n", 0, 3, 1, {5, 6, 7}},
                     GoodCase{"SelfCounting", "9 4 1 2 3 4\n", -2, 6, 1, {9, 4, 1, 2, 3, 4}},
                     GoodCase{"ExponentD", "1.5D2\n", 1, 1, 1, {150}},
+                    // A tab from an editor separates values as a blank does: not 12 and 3.
+                    GoodCase{"TabSeparates", "1\t2 3\n", 3, 3, 1, {1, 2, 3}},
+                    GoodCase{"TabsOnly", "\t7\t\t8\t\n", 0, 2, 1, {7, 8}},
                     // Columns 81 on are not part of the record: "2" stands in column 80, "99" after it.
                     GoodCase{"RecordCutAt80", "1" + std::string(78, ' ') + "299\n", 0, 2, 1, {1, 2}},
                     GoodCase{"FullArrayOverTwoRecords", numbers(1, 26) + "\n" + numbers(27, 52) + "\n", 52, 52, 2,
@@ -131,6 +137,7 @@ struct BadCase {
   std::int32_t n;
   std::int32_t want_records;
   std::string want_heading;  // the error text after its empty line
+  std::optional<std::int32_t> want_n = std::nullopt;  // N as it comes back, where it matters
 };
 
 class LINERDBad : public ReaderFixture, public testing::WithParamInterface<BadCase> {};
@@ -142,6 +149,9 @@ TEST_P(LINERDBad, ReportsTheErrorAndTheLine) {
   const Outcome o = read(c.n);
   EXPECT_EQ(o.error, 1);
   EXPECT_EQ(o.records, c.want_records);
+  if (c.want_n) {
+    EXPECT_EQ(o.n, *c.want_n);
+  }
   EXPECT_EQ(values[kCapacity], kGuard) << "nothing is written past the caller's array";
   const std::string log = messages();
   const std::string report_head =
@@ -161,6 +171,8 @@ std::string count_error(int n, int total) {
 }
 
 const std::string kSixteen(16, ' ');
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 const std::string kNoNumbers = " **** SR/READ : NO NUMBERS FOUND AT LOCATION =    7";
 const std::string kFortyNumbers = numbers(1, 20) + "\n" + numbers(21, 40) + "\n";
 
@@ -182,7 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Infinity", "1 INF\n", 2, 1, count_error(2, 1)},
         BadCase{"NotANumberText", "1 NAN\n", 2, 1, count_error(2, 1)},
         BadCase{"OutOfRange", "1 1E400\n", 2, 1, count_error(2, 1)},
-        BadCase{"FieldOver50", "1 " + std::string(50, '0') + "1\n", 2, 1, count_error(2, 1)}),
+        BadCase{"FieldOver50", "1 " + std::string(50, '0') + "1\n", 2, 1, count_error(2, 1)},
+        // Counts taken from huge input values (through the saturating nint) as the caller's count: a
+        // negative one is a self-count whose index lies far beyond the array, a positive one more values
+        // than the array holds. Neither may be negated, summed or used as an index in 32 bits.
+        BadCase{"CountMinus1E308", "1 2 3\n", frame::nint(-1E308), 1, count_error(kMax, 3), kMax},
+        BadCase{"CountMinus3E9", "1 2 3\n", frame::nint(-3E9), 1, count_error(kMax, 3), kMax},
+        BadCase{"Count4294967296", "1 2 3\n", frame::nint(4294967296.0), 1, count_error(kMax, 3), kMax},
+        BadCase{"Count1E10", "1 2 3\n", frame::nint(1E10), 1, count_error(kMax, 3), kMax},
+        // The same values as a line's own count ("1 4294967296" of a self-counting row): |N| plus the
+        // saturated value stays saturated instead of wrapping round.
+        BadCase{"SelfCountMinus1E308", "1 -1E308\n", -2, 1, count_error(kMin + 2, 2), kMin + 2},
+        BadCase{"SelfCountMinus3E9", "1 -3E9\n", -2, 1, count_error(kMin + 2, 2), kMin + 2},
+        BadCase{"SelfCount4294967296", "1 4294967296\n", -2, 1, count_error(kMax, 2), kMax},
+        BadCase{"SelfCount1E10", "1 1E10\n", -2, 1, count_error(kMax, 2), kMax},
+        BadCase{"SelfCountNegative", "1 -5\n", -2, 1, count_error(-3, 2), -3}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ReaderFixture, ContinuationLinesAreReportedPieceByPiece) {
@@ -226,6 +252,41 @@ TEST_F(ReaderFixture, LineReachingPosition639IsTooLong) {
   EXPECT_EQ(messages().rfind("\n **** SR/READ : LENGTH OF ONE LOGICAL INPUT LINE LONGER THAN:  639 CHARACTERS.\n", 0),
             0u);
 }
+
+// The eighth record starts at position 568 of the logical line, after seven records whose pieces end at
+// 80, 161, ..., 566. Its last character lands in column 640 (the last of the line) or 641 (one past it).
+struct LineEndCase {
+  const char* label;
+  std::string eighth;
+  std::string want_heading;
+  std::string want_last_piece;
+};
+
+class LINERDLineEnd : public ReaderFixture, public testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LINERDLineEnd, LineReachingItsLastColumnsIsTooLong) {
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "1" + std::string(78, ' ') + "2\n";
+  input(text + GetParam().eighth + "\n");
+  const Outcome o = read(20);
+  EXPECT_EQ(o.error, 1);
+  EXPECT_EQ(o.records, 8);
+  const std::string log = messages();
+  EXPECT_EQ(log.rfind("\n" + GetParam().want_heading + "\n" + kSixteen + "AT LOCATION =     7\n", 0), 0u) << log;
+  EXPECT_TRUE(log.ends_with("\n & " + GetParam().want_last_piece + "\n\n\n\n")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, LINERDLineEnd,
+    testing::Values(
+        // Column 640 fits: the record is kept whole, and the line has reached 640.
+        LineEndCase{"EndsInColumn640", "1" + std::string(71, ' ') + "2",
+                    " **** SR/READ : LENGTH OF ONE LOGICAL INPUT LINE LONGER THAN:  640 CHARACTERS.",
+                    "1" + std::string(71, ' ') + "2"},
+        // Column 641 does not: the line is too long at 641 and its piece holds what fit.
+        LineEndCase{"EndsInColumn641", "1" + std::string(72, ' ') + "2",
+                    " **** SR/READ : LENGTH OF ONE LOGICAL INPUT LINE LONGER THAN:  641 CHARACTERS.", "1"}),
+    [](const testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ReaderFixture, ReadErrorIsAFormatError) {
   input("1 2 3\n");

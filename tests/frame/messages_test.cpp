@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +210,24 @@ TEST_F(MSGADDTest, AppendsAfterBlanksAndBreaksAtLastBlankWithinWidth) {
   EXPECT_EQ(fc->msgcom.buffer[2].trimmed(), std::string(60, 'Z'));
 }
 
+// A blanks count near the 32-bit limit puts the text past the usable width: it starts a new line. The
+// column sum must not wrap round to a column inside (or before) the line.
+class MSGADDHugeBlanks : public MessageLog, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(MSGADDHugeBlanks, TextStartsANewLine) {
+  frame::MESSAG(*fc, kUnit, 5, 2);
+  frame::MSGPUT(*fc, "HEAD");
+  frame::MSGADD(*fc, GetParam(), "TAIL");
+  EXPECT_EQ(fc->msgcom.line_count, 2);
+  EXPECT_EQ(fc->msgcom.buffer[0].trimmed(), "HEAD");
+  EXPECT_EQ(fc->msgcom.buffer[1].trimmed(), "TAIL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MSGADDHugeBlanks,
+                         testing::Values(std::numeric_limits<std::int32_t>::max(),
+                                         std::numeric_limits<std::int32_t>::max() - 4,
+                                         std::numeric_limits<std::int32_t>::max() - 5, 1000000000));
+
 using FINDLCTest = MessageLog;
 
 TEST_F(FINDLCTest, FillsSuccessiveFields) {
@@ -314,6 +333,59 @@ TEST_F(MESSAGTest, NstarsBelowMstaruUsesMstaru) {
   EXPECT_EQ(lines().back(), " ***** TOP");
 }
 
+// An indent or a level below 0 is refused (reported, and the nearest sound value used), so that a message
+// of several lines is still written with a prefix of a real width.
+struct NegativeCase {
+  const char* label;
+  std::int32_t nstars;
+  std::int32_t mstaru;
+  std::int32_t want_nstars;
+  std::int32_t want_mstaru;
+  std::vector<std::string> want_reports;
+  std::vector<std::string> want_message;  // FIRST and SECOND at level 2
+};
+
+class MESSAGNegative : public MessageLog, public testing::WithParamInterface<NegativeCase> {};
+
+TEST_P(MESSAGNegative, IsRefusedAndTwoLineMessagesStillGoOut) {
+  const NegativeCase& c = GetParam();
+  frame::MESSAG(*fc, kUnit, c.nstars, c.mstaru);
+  EXPECT_EQ(fc->msgcom.NSTARS, c.want_nstars);
+  EXPECT_EQ(fc->msgcom.MSTARU, c.want_mstaru);
+  const std::string reports = text();
+  for (const auto& r : c.want_reports) EXPECT_NE(reports.find("      " + r + "\n"), std::string::npos) << r;
+  const std::size_t before = lines().size();
+  frame::MSGPUT(*fc, "FIRST");
+  frame::MSGPUT(*fc, "SECOND");
+  EXPECT_NO_THROW(frame::MSGUSE(*fc, 2));
+  const auto l = lines();
+  EXPECT_EQ(std::vector<std::string>(l.begin() + static_cast<std::ptrdiff_t>(before), l.end()), c.want_message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MESSAGNegative,
+    testing::Values(
+        NegativeCase{"NegativeIndent", -3, 2, 2, 2, {"NSTARS AND MSTARU INCOMPATIBLE. USING NSTARS:        2"},
+                     {" ** FIRST", "    SECOND"}},
+        NegativeCase{"NegativeIndentAndLevel", -5, -7, 0, 0,
+                     {"MSTARU NEGATIVE. VALUE USED:        0", "NSTARS AND MSTARU INCOMPATIBLE. USING NSTARS:        0"},
+                     {"  FIRST", "  SECOND"}},
+        NegativeCase{"NegativeLevel", 4, -1, 4, 0, {"MSTARU NEGATIVE. VALUE USED:        0"},
+                     {"      FIRST", "      SECOND"}}),
+    [](const testing::TestParamInfo<NegativeCase>& info) { return std::string(info.param.label); });
+
+// A second MESSAG starts every level's suppression counter at 0, those from MSTARU up included.
+TEST_F(MESSAGTest, SecondCallClearsEverySuppressionCounter) {
+  frame::MESSAG(*fc, kUnit, 5, 2);
+  frame::MSGLVL(*fc, "OFF", 10);
+  frame::MSGLVL(*fc, "OFF", 10);
+  frame::MESSAG(*fc, kUnit, 5, 2);
+  for (std::size_t level = 0; level <= 10; ++level) EXPECT_EQ(fc->msgcom.suppression[level], 0) << level;
+  frame::MSGPUT(*fc, "SHOWN");
+  frame::MSGUSE(*fc, 2);
+  EXPECT_EQ(lines().back(), "    ** SHOWN");
+}
+
 using MSGLVLTest = MessageLog;
 
 TEST_F(MSGLVLTest, OnWithoutOffIsReportedAndGoesOn) {
@@ -406,6 +478,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NumfmtCase{2.5, "Right", "Pretty", 10, "       2.5"},
                     NumfmtCase{2.5, "Centre", "Pretty", 9, "   2.5"},
                     NumfmtCase{3.25, "Left", "(F6.1)", 10, "3.3"},
-                    NumfmtCase{123456.0, "Left", "Pretty", 4, "****"}));
+                    NumfmtCase{123456.0, "Left", "Pretty", 4, "****"},
+                    NumfmtCase{-1.5e-5, "Left", "Pretty", 30, "-0.15E-04"},
+                    // A three-digit exponent is written without its letter; the zeros before it go too.
+                    NumfmtCase{-1e-300, "Left", "Pretty", 30, "-0.1-299"},
+                    NumfmtCase{2.5e300, "Left", "Pretty", 30, "0.25+301"}));
 
 }  // namespace

@@ -112,7 +112,40 @@ TEST_F(NAMVALTest, HundredNamesThenNewNamesIgnoredButValuesReplaced) {
   EXPECT_EQ(get("N1"), "V1");
 }
 
+// Names are compared whole: two names longer than 90 characters that share their first 90 are two
+// entries and never read each other's value.
+TEST_F(NAMVALTest, LongNamesAreComparedWhole) {
+  const std::string common(90, 'X');
+  put("PUT", common + "A", "first");
+  put("PUT", common + "B", "second");
+  EXPECT_EQ(get(common + "A"), "first");
+  EXPECT_EQ(get(common + "B  "), "second");
+  EXPECT_EQ(get(common), "");
+  EXPECT_EQ(fc->namval.entries.size(), 2u);
+  put("PUT", common + "A   ", "again");
+  EXPECT_EQ(get(common + "A"), "again");
+  EXPECT_EQ(fc->namval.entries.size(), 2u);
+}
+
 using TAGBUFTest = Stores;
+
+// A count larger than the caller's array stores the array's texts only, and says so.
+TEST_F(TAGBUFTest, AppendCountBeyondTheArrayReportsTheShortStore) {
+  const std::string lines = std::string("ONE") + std::string(17, ' ') + "TWO" + std::string(17, ' ');
+  std::int32_t delivered = 0;
+  std::int32_t status = 99;
+  frame::TAGBUF(*fc, "APPEND", "CFGFIL", std::span<char>(const_cast<char*>(lines.data()), lines.size()), 20, 5,
+                delivered, status);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(fc->tagbuf.lines.size(), 2u);
+  EXPECT_EQ(fc->tagbuf.lines[1].text.trimmed(), "TWO");
+  // A count the array holds is no short store.
+  frame::TAGBUF(*fc, "APPEND", "CFGFIL", std::span<char>(const_cast<char*>(lines.data()), lines.size()), 20, 2,
+                delivered, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fc->tagbuf.lines.size(), 4u);
+}
+
 TEST_F(TAGBUFTest, AppendBeyondCapacityStoresWhatFits) {
   EXPECT_EQ(append("CFGFIL", 118, "L"), 0);
   EXPECT_EQ(append("CFGFIL", 5, "M"), -1);
