@@ -199,7 +199,7 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
   std::array<std::int32_t, 6> idt{};
   if (st == 0) st = RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
   if (st != 0) {
-    listing_write_error(ctx, "CONTRL", st);
+    unit_write_error(ctx, "CONTRL", s.NFLIS, st);
     return false;
   }
 
@@ -238,7 +238,7 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
   std::int32_t close_status = 0;
   frame::CLOSEQ(fc, s.NFLIS, close_status);
   if (close_status != 0) {
-    listing_write_error(ctx, "CONTRL", close_status);
+    unit_write_error(ctx, "CONTRL", s.NFLIS, close_status);
     return false;
   }
   if (s.JPRINT > 0) msg(ctx, "(' +++++ RESULT FILE BURMET.LIS HAS BEEN PRINTED')");

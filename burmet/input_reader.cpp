@@ -8,6 +8,7 @@
 #include "burmet/common/linrpt.hpp"
 #include "burmet/constants.hpp"
 #include "burmet/input_lines.hpp"
+#include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/numbers.hpp"
@@ -46,7 +47,7 @@ std::int32_t copy_without_comments(BurmetContext& ctx) {
     if (text.sub(1, 3) == "END") break;
     if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
     if (const std::int32_t st_write = io.write_line(s.NFTMP, text.view()); st_write != 0) {
-      ctx.fc.io.write(s.NFMSG, "(/' **** SR/READGE : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", s.NFTMP, st_write);
+      unit_write_error(ctx, kRoutine, s.NFTMP, st_write);
       return st_write;
     }
     ++copy.lines;

@@ -155,15 +155,15 @@ void PRINT(BurmetContext& ctx, std::string_view release, std::string_view versio
   std::array<std::int32_t, 6> idt{};
   for (std::size_t i = 0; i < idt.size(); ++i) idt[i] = idt_in[i];
   if (const std::int32_t st = write_pages(ctx, release, idt); st != 0) {
-    listing_write_error(ctx, "PRINT", st);
+    unit_write_error(ctx, "PRINT", ctx.solctl.NFLIS, st);
     ctx.solctl.IERR = 1;
   }
 }
 
-void listing_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t status) {
+void unit_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status) {
   const std::string_view separator = routine == "CONTRL" ? "  " : " : ";
   ctx.fc.io.write(ctx.solctl.NFMSG, "(/' **** SR/',A,A,'WRITE ERROR ON UNIT',I5,'  IERR=',I5)", routine, separator,
-                  ctx.solctl.NFLIS, status);
+                  unit, status);
 }
 
 }  // namespace burmet
