@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -591,6 +592,24 @@ TEST(BURMETSoilFileWhole, NormalRunLeavesItWhole) {
   testsupport::write_file(dir.file("SOIL.10"), "older soil data");
   EXPECT_EQ(run_in_child(dir.path(), [](burmet::BurmetContext&) {}), 0);
   EXPECT_EQ(record_count(dir.file("SOIL.10")), kSmallCaseRecords);
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
+}
+
+// A kill after every record is written but before the run has ended (SIGTERM raised at the end of SAVE)
+// leaves SOIL.10 empty too: it was guarded from its open; the older file stays in SOIL.10.bak.
+TEST(BURMETSoilFileWhole, KilledRunLeavesItEmpty) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10"), "older soil data");
+  const int status = run_in_child(dir.path(), [](burmet::BurmetContext& ctx) {
+    auto save = ctx.dispatch.SAVE;
+    ctx.dispatch.SAVE = [save](burmet::BurmetContext& c) {
+      save(c);
+      std::raise(SIGTERM);
+    };
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
   EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
 }
 
