@@ -7,12 +7,15 @@
 #include "burmet/common/runtim.hpp"
 #include "burmet/input_reader.hpp"
 #include "burmet/layer_build.hpp"
+#include "burmet/listing.hpp"
 #include "burmet/soil_file.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
+#include "platform/output_guard.hpp"
+#include "platform/units.hpp"
 
 namespace burmet {
 
@@ -75,6 +78,12 @@ void msg(BurmetContext& ctx, std::string_view layout, const A&... a) {
   ctx.fc.io.write(ctx.solctl.NFMSG, layout, a...);
 }
 
+bool guard_soil_file(BurmetContext& ctx) {
+  platform::UnitInfo info;
+  if (ctx.fc.io.inquire_unit(ctx.solctl.NFSOIL, info) != 0 || !info.opened) return false;
+  return platform::guard_output_file(info.path);
+}
+
 // The four opens in their order; false after the first that fails (its message written).
 bool open_files(BurmetContext& ctx) {
   auto& s = ctx.solctl;
@@ -100,6 +109,10 @@ bool open_files(BurmetContext& ctx) {
   }
   frame::NULSUB("PUT-IDENT", "SOIL-DATA");
   frame::OPNSEQ(fc, s.NFSOIL, " ", "SOIL", ".10", "NEW", "UNFORMATTED", s.IERR);
+  // The new soil data file is guarded at once: an error exit or a kill from here on leaves it empty, never
+  // half-written under its real name (the former file is in SOIL.10.bak). A file that cannot be guarded
+  // is refused as a file that cannot be opened.
+  if (s.IERR == 0 && !guard_soil_file(ctx)) s.IERR = platform::iostat::kOpenFailure;
   if (s.IERR != 0) {
     msg(ctx, "(/' **** SR/CONTRL  FILE SOIL.10 OPEN PROBLEM  IERR=',I5)", s.IERR);
     return false;
@@ -177,11 +190,18 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
   auto& fc = ctx.fc;
   if (!open_files(ctx)) return false;
 
-  fc.io.write(s.NFLIS, "(' PROGRAM BURMET   Soil Data Generator for Program TERLAN'//' VERSION :  ',1X,A,A)",
-              id.version, id.release);
+  // Every write to the listing is checked: a listing that did not take its lines ends the run through the
+  // error exit, never with a listing that only looks complete.
+  std::int32_t st = fc.io.write(
+      s.NFLIS, "(' PROGRAM BURMET   Soil Data Generator for Program TERLAN'//' VERSION :  ',1X,A,A)", id.version,
+      id.release);
   std::int32_t isec = 0;
   std::array<std::int32_t, 6> idt{};
-  RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
+  if (st == 0) st = RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
+  if (st != 0) {
+    unit_write_error(ctx, "CONTRL", s.NFLIS, st);
+    return false;
+  }
 
   INITCV(ctx);
   READGE(ctx);
@@ -212,13 +232,20 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
       msg(ctx, "(/' **** SR/CONTRL  ERROR FROM SR/PRINT  IERR=',I5)", s.IERR);
       return false;
     }
-    msg(ctx, "(' +++++ RESULT FILE BURMET.LIS HAS BEEN PRINTED')");
   }
+  // Nothing more goes to the listing: it is closed here, so that a failure to store its last lines is
+  // reported before the listing is said to be printed and before SOIL.10 is written.
+  std::int32_t close_status = 0;
+  frame::CLOSEQ(fc, s.NFLIS, close_status);
+  if (close_status != 0) {
+    unit_write_error(ctx, "CONTRL", s.NFLIS, close_status);
+    return false;
+  }
+  if (s.JPRINT > 0) msg(ctx, "(' +++++ RESULT FILE BURMET.LIS HAS BEEN PRINTED')");
   ctx.dispatch.SAVE(ctx);
   if (s.IERR != 0) return false;
   // The soil data file is closed here, so that a failure to store its last records is an error exit and
   // not a file that merely looks complete.
-  std::int32_t close_status = 0;
   frame::CLOSEQ(fc, s.NFSOIL, close_status);
   if (close_status != 0) {
     save_write_error(ctx, s.NFSOIL);

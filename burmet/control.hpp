@@ -3,7 +3,10 @@
 // every curve made by its layer's method codes, modified, listed and written to SOIL.10, closes the four
 // units and writes the exit text on the message log. INITCV gives every array its start value.
 // Failure: every error exit writes its message, closes the four units, writes " ERROR EXIT FROM BURMET" and
-// sets the run's outcome to 1 so that the program ends with status 1.
+// sets the run's outcome to 1 so that the program ends with status 1. Every write to the listing is
+// checked (a failure is an error exit with the unit and its status), and the listing is closed before
+// SOIL.10 is written. SOIL.10 is guarded as soon as it is open, so that the frame leaves it empty after an
+// error exit or a kill; only a normal exit leaves it whole.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Manual-curve, modification and given-displacement sections of the soil-curve generator's input (READG3).
 // Manual curves go straight into CRVTAB; modification values and given displacements into SOLCTL.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -73,6 +74,15 @@ std::int32_t manual_curves(BurmetContext& ctx, SectionReader& rd, Kind kind, std
       const std::int32_t npts = frame::nint(rd.val(3));
       std::array<double, kValueCapacity> stress{};
       for (std::size_t k = 1; k <= kValueCapacity - 3; ++k) stress[k - 1] = rd.val(k + 3) * sf;
+      // The points the curve keeps are checked on their own line (a diameter or a stress too large for
+      // the run's factors); the slots after them are not used.
+      if (const auto code = rd.check_scaled(kt.first_line + nl, dia); code != kReadOk) return code;
+      for (std::int32_t k = 1; k <= std::min<std::int32_t>(npts, kValueCapacity - 3); ++k) {
+        if (const auto code = rd.check_scaled(kt.first_line + nl, stress[static_cast<std::size_t>(k - 1)]);
+            code != kReadOk) {
+          return code;
+        }
+      }
       switch (kind) {
         case Kind::Py: c.NPY(nd, nl) = npts; break;
         case Kind::Tz: c.NTZ(nd, nl) = npts; break;
@@ -82,6 +92,12 @@ std::int32_t manual_curves(BurmetContext& ctx, SectionReader& rd, Kind kind, std
       if (const auto code = rd.value_line(kt.second_line + nl, n); code != kReadOk) return code;
       std::array<double, kValueCapacity> displ{};
       for (std::size_t k = 1; k <= kValueCapacity; ++k) displ[k - 1] = rd.val(k) * s.LENFAC;
+      for (std::int32_t k = 1; k <= std::min<std::int32_t>(npts, kValueCapacity); ++k) {
+        if (const auto code = rd.check_scaled(kt.second_line + nl, displ[static_cast<std::size_t>(k - 1)]);
+            code != kReadOk) {
+          return code;
+        }
+      }
 
       if (layer != nl) {
         msg(ctx, with_kind("(/' **** SR/READG3 : MANUAL P-Y LAYER SEQUENCE  NL,LAY',2I5)", kt.name), nl, layer);
@@ -172,6 +188,9 @@ std::int32_t modification_rows(BurmetContext& ctx, SectionReader& rd, Kind kind,
     std::array<double, 6> m{};
     for (std::int32_t i = 1; i <= nvals; ++i) m[static_cast<std::size_t>(i - 1)] = rd.val(static_cast<std::size_t>(3 + i));
     if (kind == Kind::Py) m[2] *= s.LENFAC;  // gap width
+    for (const double scaled : {dia, m[2]}) {
+      if (const auto code = rd.check_scaled(kt.modif_location + k, scaled); code != kReadOk) return code;
+    }
 
     // A first layer below 1 (other than the ending 0) names no layer at all; it is refused as out of
     // sequence rather than let the values be stored outside the layer table.
@@ -241,6 +260,9 @@ std::int32_t given_displacements(BurmetContext& ctx, SectionReader& rd) {
     s.DSPY(m) = rd.val(3) * s.LENFAC;
     s.DSPZ(m) = rd.val(4) * s.LENFAC;
     s.HOLDIA(m) = rd.val(5) * s.LENFAC;
+    for (const double scaled : {s.ZDSP(m), s.DSPX(m), s.DSPY(m), s.DSPZ(m), s.HOLDIA(m)}) {
+      if (const auto code = rd.check_scaled(1700 + m, scaled); code != kReadOk) return code;
+    }
     if (s.ZDSP(m) - last < s.EPS) {
       msg(ctx, "(/' **** SR/READG3 : GIVEN SOIL DISPL SEQUENCE ERROR'/' N,ZLAST,ZNOW=',I5,2F10.3)", m, last,
           s.ZDSP(m));

@@ -34,17 +34,24 @@ SectionReader::SectionReader(BurmetContext& ctx, std::string_view routine, std::
   blank_text_.resize(44, ' ');
 }
 
+bool SectionReader::beyond_cut_copy() const {
+  return ctx_.input_copy.read_status != 0 && lincnt_ > ctx_.input_copy.lines;
+}
+
+std::int32_t SectionReader::read_failure(std::int32_t location) {
+  location_message(ctx_, routine_, "FORMAT ERROR AT LOCATION = ", location);
+  return kReadUnreadable;
+}
+
 std::int32_t SectionReader::text_line(std::int32_t location, std::string& line) {
   ++lincnt_;
+  if (beyond_cut_copy()) return read_failure(location);
   const std::int32_t st = ctx_.fc.io.read_line(ctx_.solctl.NFTMP, line);
   if (st == platform::iostat::kEndOfFile) {
     location_message(ctx_, routine_, "END-OF-FILE AT LOCATION = ", location);
     return kReadEndOfFile;
   }
-  if (st != 0) {
-    location_message(ctx_, routine_, "FORMAT ERROR AT LOCATION = ", location);
-    return kReadUnreadable;
-  }
+  if (st != 0) return read_failure(location);
   line.resize(kLineWidth, ' ');
   return kReadOk;
 }
@@ -66,10 +73,17 @@ std::int32_t SectionReader::open_section(std::int32_t location, std::string_view
 std::int32_t SectionReader::value_line(std::int32_t location, std::int32_t& N) {
   auto& s = ctx_.solctl;
   ++lincnt_;
+  if (beyond_cut_copy()) return read_failure(location);
   std::int32_t physical = 0;
   std::int32_t error = 0;
   vals_.fill(0.0);
   frame::LINERD(ctx_.fc, N, location, s.NFTMP, s.NFMSG, physical, s.LINBUF.span(), std::span<double>(vals_), error);
+  // A value line continued into the place of the unreadable input line has met that line, not the end of
+  // the input: the report ends on it.
+  if (error != 0 && ctx_.input_copy.read_status != 0 && lincnt_ + physical - 1 >= ctx_.input_copy.lines) {
+    lincnt_ = ctx_.input_copy.lines + 1;
+    return read_failure(location);
+  }
   // A value line continued over several physical lines counts each of them, so the line report ends on
   // the line where the reading stopped.
   if (physical > 1) lincnt_ += physical - 1;
@@ -88,6 +102,22 @@ std::int32_t SectionReader::value(std::int32_t location, double& v) {
   const std::int32_t code = value_line(location, n);
   if (code == kReadOk) v = vals_[0];
   return code;
+}
+
+std::int32_t SectionReader::scale(std::int32_t location, double& v, double factor) {
+  v *= factor;
+  return check_scaled(location, v);
+}
+
+std::int32_t SectionReader::check_scaled(std::int32_t location, double v) {
+  if (std::isfinite(v)) return kReadOk;
+  location_message(ctx_, routine_, "ERROR FROM SR/LINERD AT LOCATION = ", location);
+  return kReadLinerd;
+}
+
+std::int32_t SectionReader::scaled_value(std::int32_t location, double factor, double& v) {
+  if (const std::int32_t code = value(location, v); code != kReadOk) return code;
+  return scale(location, v, factor);
 }
 
 }  // namespace burmet

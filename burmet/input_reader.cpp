@@ -8,9 +8,12 @@
 #include "burmet/common/linrpt.hpp"
 #include "burmet/constants.hpp"
 #include "burmet/input_lines.hpp"
+#include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/numbers.hpp"
+#include "platform/fixed_text.hpp"
+#include "platform/iostat.hpp"
 
 namespace burmet {
 
@@ -20,21 +23,37 @@ constexpr std::string_view kRoutine = "READGE";
 constexpr std::string_view kBlankText = " **** SR/READ : NO BLANK LINE AT START OF ";
 constexpr std::int32_t kStopNoReport = -1;  // reported already; no line report
 
-// Copies BURMET.INP without comment lines, the "END" line and what follows into BURMET.TMP.
-void copy_without_comments(BurmetContext& ctx) {
+// Copies BURMET.INP without comment lines, the "END" line and what follows into BURMET.TMP, and notes in
+// the context's InputCopy how many lines the copy holds and how the reading of BURMET.INP ended. Returns the
+// status of a failed write of the copy (0 when the copy is whole): such a copy lacks lines of an intact
+// input, so it is reported as the write failure it is (unit and status) and nothing is read from it.
+std::int32_t copy_without_comments(BurmetContext& ctx) {
   auto& s = ctx.solctl;
   auto& io = ctx.fc.io;
+  auto& copy = ctx.input_copy;
+  copy = InputCopy{};
   io.rewind(s.NFINP);
   io.rewind(s.NFTMP);
   std::string line;
   for (std::int32_t n = 1;; ++n) {
-    if (io.read_line(s.NFINP, line) != 0) break;
+    const std::int32_t st = io.read_line(s.NFINP, line);
+    if (st != 0) {
+      // A line that cannot be read (for one, a record longer than the line read keeps) ends the copy as
+      // the end of the file does; the readers report it where they come to it.
+      if (st != platform::iostat::kEndOfFile) copy.read_status = st;
+      break;
+    }
     platform::FixedText<80> text(line);
     if (text.sub(1, 3) == "END") break;
     if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
-    io.write_line(s.NFTMP, text.view());
+    if (const std::int32_t st_write = io.write_line(s.NFTMP, text.view()); st_write != 0) {
+      unit_write_error(ctx, kRoutine, s.NFTMP, st_write);
+      return st_write;
+    }
+    ++copy.lines;
   }
   io.rewind(s.NFTMP);
+  return 0;
 }
 
 template <class... A>
@@ -51,20 +70,30 @@ std::int32_t control_section(BurmetContext& ctx, SectionReader& rd) {
   if (s.LENFAC < s.EPS) s.LENFAC = 1.0;
   const double sf = s.FORFAC / s.LENFAC / s.LENFAC;
 
+  // Each value is converted as soon as it is read, so that a value the factors make non-finite is
+  // reported on its own line; the counts and switches are not converted.
   const std::int32_t locations[] = {225, 230, 235, 240, 245, 250, 252, 255, 260, 265, 270};
   double v[11] = {};
   for (std::size_t i = 0; i < 11; ++i) {
     if (const auto c = rd.value(locations[i], v[i]); c != kReadOk) return c;
+    switch (locations[i]) {
+      case 250: v[i] = v[i] * sf / s.LENFAC; break;
+      case 252: v[i] = v[i] * sf; break;
+      case 255: v[i] = v[i] * s.LENFAC; break;
+      case 260: v[i] = v[i] * sf; break;
+      default: continue;
+    }
+    if (const auto c = rd.check_scaled(locations[i], v[i]); c != kReadOk) return c;
   }
   s.NUMTYP = frame::nint(v[0]);
   s.NUMTQZ = frame::nint(v[1]);
   s.NUMLAY = frame::nint(v[2]);
   s.NUMDSP = frame::nint(v[3]);
   s.MIDBOT = frame::nint(v[4]);
-  s.GAMWAT = v[5] * sf / s.LENFAC;
-  s.ATMPRS = v[6] * sf;
-  s.ZCYC = v[7] * s.LENFAC;
-  s.SUSTIF = v[8] * sf;
+  s.GAMWAT = v[5];
+  s.ATMPRS = v[6];
+  s.ZCYC = v[7];
+  s.SUSTIF = v[8];
   s.JPRINT = frame::nint(v[9]);
   s.JECHO = frame::nint(v[10]);
 
@@ -151,11 +180,12 @@ std::int32_t diameter_section(BurmetContext& ctx, SectionReader& rd) {
   // takes the count from the line); the count error follows after the section.
   std::int32_t n = s.NUMDIA;
   if (const auto c = rd.value_line(410, n); c != kReadOk) return c;
-  for (std::int32_t k = 1; k <= s.NUMDIA; ++k) s.DIAM(k) = rd.val(static_cast<std::size_t>(k)) * s.LENFAC;
-  if (const auto c = rd.value(415, s.ESOL0); c != kReadOk) return c;
-  s.ESOL0 *= sf;
-  if (const auto c = rd.value(420, s.ESOL1); c != kReadOk) return c;
-  s.ESOL1 *= sf / s.LENFAC;
+  for (std::int32_t k = 1; k <= s.NUMDIA; ++k) {
+    s.DIAM(k) = rd.val(static_cast<std::size_t>(k));
+    if (const auto c = rd.scale(410, s.DIAM(k), s.LENFAC); c != kReadOk) return c;
+  }
+  if (const auto c = rd.scaled_value(415, sf, s.ESOL0); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(420, sf / s.LENFAC, s.ESOL1); c != kReadOk) return c;
   if (const auto c = rd.value(425, s.POSAVR); c != kReadOk) return c;
 
   if (s.NUMDIA < 1) {
@@ -183,17 +213,12 @@ std::int32_t surface_section(BurmetContext& ctx, SectionReader& rd) {
   auto& s = ctx.solctl;
   const double sf = s.FORFAC / s.LENFAC / s.LENFAC;
   if (const auto c = rd.open_section(500, "SOIL SURFACE AND GROUND WATER", 1); c != kReadOk) return c;
-  if (const auto c = rd.value(505, s.ZSURF); c != kReadOk) return c;
-  s.ZSURF *= s.LENFAC;
-  if (const auto c = rd.value(510, s.SCRGEN); c != kReadOk) return c;
-  s.SCRGEN *= s.LENFAC;
-  if (const auto c = rd.value(515, s.SCRLOC); c != kReadOk) return c;
-  s.SCRLOC *= s.LENFAC;
+  if (const auto c = rd.scaled_value(505, s.LENFAC, s.ZSURF); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(510, s.LENFAC, s.SCRGEN); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(515, s.LENFAC, s.SCRLOC); c != kReadOk) return c;
   if (const auto c = rd.value(520, s.SCRSLP); c != kReadOk) return c;
-  if (const auto c = rd.value(525, s.ZWATER); c != kReadOk) return c;
-  s.ZWATER *= s.LENFAC;
-  if (const auto c = rd.value(530, s.GAMPWP); c != kReadOk) return c;
-  s.GAMPWP *= sf / s.LENFAC;
+  if (const auto c = rd.scaled_value(525, s.LENFAC, s.ZWATER); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(530, sf / s.LENFAC, s.GAMPWP); c != kReadOk) return c;
 
   if (s.SCRGEN < -s.EPS || s.SCRLOC < -s.EPS || s.SCRLOC - s.SCRGEN < -s.EPS) {
     msg(ctx, "(/' **** SR/READGE : SCRGEN,SCRLOC ERROR',2F10.3)", s.SCRGEN, s.SCRLOC);
@@ -235,7 +260,10 @@ void READGE(BurmetContext& ctx) {
   std::int32_t RDMODE = kRdModeLinerd;
   std::int32_t ISLOT0 = s.MAXSLT / 2 + 1;
   std::int32_t LINCNT = 0;
-  copy_without_comments(ctx);
+  if (copy_without_comments(ctx) != 0) {
+    s.IERR = 1;
+    return;
+  }
   const std::int32_t code = read_all(ctx, RDMODE, ISLOT0, LINCNT);
   if (code == kStopNoReport) {
     s.IERR = 1;

@@ -5,6 +5,10 @@
 // the copy read so far (every physical line), so after a failure it is the number of the failing line.
 // Failure: READG2 and READG3 return in IERR 0, or 1 unreadable line, 2 end of file, 3 LINERD error,
 // 4 value not accepted, after their own message; READGE then writes the LINRPT report and sets IERR = 1.
+// A line of BURMET.INP that cannot be read ends the copy there; the reader that comes to that place reports
+// the read failure at its location (code 1), not the end of the file. A failed write of the copy is
+// reported with its unit and status, and READGE returns IERR = 1 without reading the copy or the report.
+// A value that the unit factors make non-finite is refused on its row as a number that cannot be used.
 #pragma once
 
 #include <cstdint>

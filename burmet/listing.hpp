@@ -1,7 +1,9 @@
 // Listing BURMET.LIS of the soil-curve generator.
 // PRINT writes the summary of the layer data and, with JPRINT 2, one page per diameter and layer with the
 // complete curves and the table of the given soil displacements, each page under the page header.
-// Failure: none; IERR is left as it was.
+// Failure: every listing write is checked; the first that fails ends the pages there with the line
+// " **** SR/PRINT : WRITE ERROR ON UNIT" + unit + "  IERR=" + status, and IERR = 1. Otherwise IERR is left
+// as it was.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +24,10 @@ std::string_view method_name(std::int32_t index);
 // fills with the current date and time before each page header).
 void PRINT(BurmetContext& ctx, std::string_view release, std::string_view version,
            std::span<const std::int32_t, 6> idt);
+
+// The message of a failed write of a text unit (one form, used by PRINT and CONTRL for the listing and by
+// READGE for the input copy): " **** SR/<routine> : WRITE ERROR ON UNIT" (CONTRL: "  " for " : "), the
+// unit and "  IERR=" with the status, after an empty line.
+void unit_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status);
 
 }  // namespace burmet

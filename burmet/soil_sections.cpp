@@ -30,18 +30,12 @@ bool tz_qz_code_valid(std::int32_t c) { return c == 0 || (c >= 100 && c <= 103) 
 std::int32_t surface_loads(BurmetContext& ctx, SectionReader& rd, double sf) {
   auto& s = ctx.solctl;
   if (const auto c = rd.open_section(550, "LOADS AT SOIL SURFACE SECTION", 1); c != kReadOk) return c;
-  if (const auto c = rd.value(555, s.QSURF); c != kReadOk) return c;
-  s.QSURF *= sf;
-  if (const auto c = rd.value(560, s.QSTRIP); c != kReadOk) return c;
-  s.QSTRIP *= sf;
-  if (const auto c = rd.value(565, s.AEMB); c != kReadOk) return c;
-  s.AEMB *= s.LENFAC;
-  if (const auto c = rd.value(570, s.BEMB); c != kReadOk) return c;
-  s.BEMB *= s.LENFAC;
-  if (const auto c = rd.value(575, s.QCIRC); c != kReadOk) return c;
-  s.QCIRC *= sf;
-  if (const auto c = rd.value(580, s.RCIRC); c != kReadOk) return c;
-  s.RCIRC *= s.LENFAC;
+  if (const auto c = rd.scaled_value(555, sf, s.QSURF); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(560, sf, s.QSTRIP); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(565, s.LENFAC, s.AEMB); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(570, s.LENFAC, s.BEMB); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(575, sf, s.QCIRC); c != kReadOk) return c;
+  if (const auto c = rd.scaled_value(580, s.LENFAC, s.RCIRC); c != kReadOk) return c;
   double v = 0.0;
   if (const auto c = rd.value(585, v); c != kReadOk) return c;
   s.NUMFRC = frame::nint(v);
@@ -53,10 +47,16 @@ std::int32_t surface_loads(BurmetContext& ctx, SectionReader& rd, double sf) {
   const std::int32_t m = s.NUMFRC >= 1 ? s.NUMFRC : 1;
   std::int32_t n = m;
   if (const auto c = rd.value_line(590, n); c != kReadOk) return c;
-  for (std::int32_t k = 1; k <= m; ++k) s.FRCLOD(k) = rd.val(static_cast<std::size_t>(k)) * s.FORFAC;
+  for (std::int32_t k = 1; k <= m; ++k) {
+    s.FRCLOD(k) = rd.val(static_cast<std::size_t>(k));
+    if (const auto c = rd.scale(590, s.FRCLOD(k), s.FORFAC); c != kReadOk) return c;
+  }
   n = m;
   if (const auto c = rd.value_line(595, n); c != kReadOk) return c;
-  for (std::int32_t k = 1; k <= m; ++k) s.FRCDST(k) = rd.val(static_cast<std::size_t>(k)) * s.LENFAC;
+  for (std::int32_t k = 1; k <= m; ++k) {
+    s.FRCDST(k) = rd.val(static_cast<std::size_t>(k));
+    if (const auto c = rd.scale(595, s.FRCDST(k), s.LENFAC); c != kReadOk) return c;
+  }
   if (s.AEMB < -s.EPS) {
     msg(ctx, "(/' **** SR/READG2 : AEMB ERROR',F10.3)", s.AEMB);
     return kReadNotAccepted;
@@ -90,6 +90,9 @@ std::int32_t soil_types(BurmetContext& ctx, SectionReader& rd, double sf) {
     s.OPEN(t) = frame::nint(rd.val(9));
     s.TRTMAX(t) = rd.val(10);
     s.TZZRES(t) = rd.val(11) * s.LENFAC;
+    for (const double scaled : {s.GAMTOT(t), s.SU0(t), s.SU100(t), s.TZZRES(t)}) {
+      if (const auto c = rd.check_scaled(600 + t, scaled); c != kReadOk) return c;
+    }
 
     const double ratio = s.GAMTOT(t) / s.GAMWAT;
     if (ratio < kSp0p1 || ratio > 3.0) {
@@ -159,6 +162,9 @@ std::int32_t depth_table(BurmetContext& ctx, SectionReader& rd, double sf) {
     s.SIGTIP(j) = rd.val(6) * sf;
     s.POIS(j) = rd.val(7);
     s.QZDRAT(j) = rd.val(8);
+    for (const double scaled : {s.ZTQZ(j), s.TCMP(j), s.TTNS(j), s.G0SOIL(j), s.SIGTIP(j)}) {
+      if (const auto c = rd.check_scaled(720 + j, scaled); c != kReadOk) return c;
+    }
   }
   for (std::int32_t k = 2; k <= s.NUMTQZ; ++k) {
     if (!(s.ZTQZ(k) - s.ZTQZ(k - 1) > eps)) {
@@ -212,6 +218,7 @@ std::int32_t layer_divisions(BurmetContext& ctx, SectionReader& rd) {
     const std::int32_t l2 = frame::nint(rd.val(2));
     const std::int32_t typ = frame::nint(rd.val(3));
     const double level = rd.val(4) * s.LENFAC;
+    if (const auto c = rd.check_scaled(800 + r, level); c != kReadOk) return c;
     const std::int32_t py = frame::nint(rd.val(5));
     const std::int32_t tz = frame::nint(rd.val(6));
     const std::int32_t qz = frame::nint(rd.val(7));

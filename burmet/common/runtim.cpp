@@ -28,18 +28,19 @@ std::int32_t field_value(std::string_view text) {
   return any ? v : 0;
 }
 
-void write_stamp(frame::FrameContext& fc, std::int32_t unit, std::int32_t mode, std::span<const std::int32_t, 6> idt) {
+std::int32_t write_stamp(frame::FrameContext& fc, std::int32_t unit, std::int32_t mode,
+                         std::span<const std::int32_t, 6> idt) {
   const std::string_view head = mode == 1 ? " THIS RUN WAS STARTED :  " : " THIS RUN WAS TERMINATED :  ";
   const std::int32_t month = idt[1];
   const std::string_view name =
       month >= 1 && month <= 12 ? kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3) : "???";
-  fc.io.write(unit, "(/A,I2.2,'-',A3,'-',I4,'  AT  ',I2.2,':',I2.2,':',I2.2,' HOURS')", head, idt[2], name, idt[0],
-              idt[3], idt[4], idt[5]);
+  return fc.io.write(unit, "(/A,I2.2,'-',A3,'-',I4,'  AT  ',I2.2,':',I2.2,':',I2.2,' HOURS')", head, idt[2], name,
+                     idt[0], idt[3], idt[4], idt[5]);
 }
 }  // namespace
 
-void RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE, std::int32_t NFW1, std::int32_t NFW2,
-            std::int32_t& ISEC, std::span<std::int32_t, 6> IDT) {
+std::int32_t RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE, std::int32_t NFW1,
+                    std::int32_t NFW2, std::int32_t& ISEC, std::span<std::int32_t, 6> IDT) {
   std::array<char, 8> date{};
   std::array<char, 8> time{};
   frame::GETDAT(fc, date);
@@ -55,14 +56,19 @@ void RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE, std::in
   const std::int32_t s = IDT[3] * 3600 + IDT[4] * 60 + IDT[5];
   if (stamp.S0 < 1) stamp.S0 = s;
   ISEC = s - stamp.S0;
-  if (MODE != 1 && MODE != 2) return;
+  if (MODE != 1 && MODE != 2) return 0;
   const std::span<const std::int32_t, 6> idt(IDT);
+  std::int32_t status = 0;
   if (NFW1 == 0) {
-    write_stamp(fc, kDefaultOutputUnit, MODE, idt);
+    status = write_stamp(fc, kDefaultOutputUnit, MODE, idt);
   } else if (NFW1 > 0) {
-    write_stamp(fc, NFW1, MODE, idt);
+    status = write_stamp(fc, NFW1, MODE, idt);
   }
-  if (NFW2 >= 1) write_stamp(fc, NFW2, MODE, idt);
+  if (NFW2 >= 1) {
+    const std::int32_t second = write_stamp(fc, NFW2, MODE, idt);
+    if (status == 0) status = second;
+  }
+  return status;
 }
 
 }  // namespace burmet

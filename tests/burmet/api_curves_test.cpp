@@ -493,6 +493,50 @@ TEST(API84, StraightStartBeyondYmLeavesThreePoints) {
   EXPECT_EQ(r.py_p(15), r.py_p(14));
 }
 
+// The 1984 sand modulus at exactly 30 degrees is the loose-sand value 543 x GAMWAT ("543 when PHIR <= 30"),
+// not the medium 1628. Worked by hand from the formulas for PHIR = 30, X = 5, D = 1, SIGV = 50 (10 x 5),
+// GAMWAT = 10, static: APILAT with the single-precision constants (pi 3.14159, 0.7853975, K0 0.4) gives the
+// shallow pus = 611.25783097 below the deep pud = 1437.23, so ps = 611.25783097; at X/D = 5 the tables give
+// A = 0.88 (0.8799999952) and B = 0.50, so pu = 537.9069, pm = 305.6289; ym = 1/60, yu = 3/80,
+// n = pm (yu - ym) / (ym (pu - pm)) = 1.644736863; with k = 5430:
+// yk = (pm D / (k X ym^(1/n)))^(n/(n-1)) = 0.0061248194480 (below ym, so the straight start is kept) and
+// pk = k X yk / D = 166.288848012. (With k = 16280 the point would be (0.000372072, 30.2867).)
+TEST(API84, SandModulusAtExactlyThirtyDegreesIsTheLooseValue) {
+  CurveRun r;
+  r.sand(30.0, 5.0, 10.0);
+  call(r, burmet::API84);
+  ASSERT_EQ(r.s().IERR, 0) << r.log();
+  burmet_test::expect_contract(r.c(), Kind::PY, 1, 1, 13);
+  EXPECT_NEAR(r.py_y(13), 0.0061248194479609, 1e-12);
+  EXPECT_NEAR(r.py_p(13), 166.28884801213843, 1e-8);
+  EXPECT_NEAR(r.py_y(16), 1.0 / 60.0, 1e-15);
+  EXPECT_NEAR(r.py_p(16), 305.62891548581615, 1e-8);
+}
+
+// The cyclic stiff-clay curve's initial modulus kc = 0.4 kx, where the straight start cuts the parabola
+// (kc y5 > Bpc). Worked by hand for a uniform strength 150 kPa, H = ZZ - ZSCR = 0.5 m, b = 1 m,
+// GAM = 10 kN/m3: H/b = 0.5 gives As = 0.2 + 0.5 (0.42 - 0.2) = 0.31 and Ac = 0.2 + 0.5 (0.28 - 0.2) = 0.24;
+// the strength lies in 95.8..191.6, so kx = 271500 H = 135750 and eps50 = 0.005, yc = 0.005;
+// pct = 2 x 150 + 10 x 0.5 + 2.83 x 150 x 0.5 = 517.25 < pcd = 11 x 150 = 1650, so pc = 517.25 and
+// Bpc = Ac pc = 124.14; yp = 4.1 As yc = 0.006355, y5 = 0.45 yp = 0.00285975, dy = y5/4 = 0.0007149375;
+// kc = 54300 and kc y5 = 155.28 > Bpc, so p = min(g(y), kc y): at dy, 2 dy, 3 dy kc y = 38.82110625,
+// 77.6422125, 116.46331875 lie below g = 63.667, 102.195, 120.261; at y5 the parabola's top Bpc = 124.14.
+TEST(PYRCK, CyclicStraightStartIsFourTenthsOfTheStaticModulus) {
+  const std::vector<double> zl{0.0, 100.0};
+  const std::vector<double> sul{150.0, 150.0};
+  std::array<double, 11> P{};
+  std::array<double, 11> Y{};
+  std::int32_t ierr = -1;
+  burmet::PYRCK(2, zl, sul, 10.0, 1.0, 1, 0.5, 0.0, 0, P, Y, ierr);
+  ASSERT_EQ(ierr, 0);
+  const double want_y[] = {0.0, 0.0007149375, 0.001429875, 0.0021448125, 0.00285975};
+  const double want_p[] = {0.0, 38.82110625, 77.6422125, 116.46331875, 124.14};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(Y[static_cast<std::size_t>(k)], want_y[k], 1e-15) << "point " << k + 1;
+    EXPECT_NEAR(P[static_cast<std::size_t>(k)], want_p[k], 1e-9) << "point " << k + 1;
+  }
+}
+
 struct ScourCase {
   void (*method)(burmet::BurmetContext&, std::int32_t&, std::int32_t&);
 };

@@ -15,6 +15,7 @@
 #include "burmet/solctl.hpp"
 #include "tests/burmet/burmet_input.hpp"
 #include "tests/burmet/curve_fixture.hpp"
+#include "platform/output_guard.hpp"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST_P(ManualRefusedInRun, DataProblemAndErrorExit) {
   };
   (kind == Kind::TZ ? ctx.dispatch.TZAUTO : ctx.dispatch.QZAUTO) = manual_13;
   burmet::CONTRL(ctx);
+  platform::release_guarded_files();  // CONTRL guarded SOIL.10; only the frame's road releases it
   fc.io.flush(6);
   const std::string text = testsupport::read_file(dir.file("MESSAGES.LOG"));
   const std::string name = kind == Kind::TZ ? "T-Z" : "Q-Z";

@@ -177,7 +177,9 @@ inline void expect_rule(const InputBuilder& in, std::string_view message, int bo
   EXPECT_NE(log.find("\n" + std::string(message) + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" Non-accepted value(s) exist in the input :"), std::string::npos) << log;
   const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.last_line_of(bottom)));
-  EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
+  const auto lines = run.log_lines();
+  ASSERT_FALSE(lines.empty()) << "nothing refused";
+  EXPECT_EQ(lines.back().substr(0, want.size()), want) << log;
 }
 
 // Reads `in` with READGE, whose line tagged `bottom` holds a text that is no number: the reader's
@@ -192,7 +194,9 @@ inline void expect_linerd_error(const InputBuilder& in, std::string_view routine
   EXPECT_NE(log.find("\n" + message + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\n The error was detected by SR/LINERD :\n"), std::string::npos) << log;
   const std::string want = platform::format_line("(I5,' : ')", platform::out_items(in.line_of(bottom)));
-  EXPECT_EQ(run.log_lines().back().substr(0, want.size()), want) << log;
+  const auto lines = run.log_lines();
+  ASSERT_FALSE(lines.empty()) << "nothing refused";
+  EXPECT_EQ(lines.back().substr(0, want.size()), want) << log;
 }
 
 }  // namespace burmet_test

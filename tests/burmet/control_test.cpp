@@ -4,12 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "burmet/common/genapp.hpp"
+#include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
+#include "frame/run_frame.hpp"
+#include "platform/output_guard.hpp"
 #include "tests/burmet/burmet_input.hpp"
 
 namespace {
@@ -31,6 +44,9 @@ struct ControlRun {
   std::vector<std::string> calls;
 
   explicit ControlRun(const std::string* input) {
+    // CONTRL guards SOIL.10 in the process-wide table, which only the frame's road releases; each run here
+    // starts and ends with it empty, as a process does.
+    platform::release_guarded_files();
     fc.sys = &clock;
     if (input != nullptr) testsupport::write_file(dir.file("BURMET.INP"), *input);
     platform::OpenRequest log;
@@ -70,6 +86,7 @@ struct ControlRun {
     };
     d.SAVE = [this](burmet::BurmetContext&) { calls.push_back("SAVE"); };
   }
+  ~ControlRun() { platform::release_guarded_files(); }
   std::vector<std::string> log() {
     fc.io.flush(6);
     return testsupport::read_lines(dir.file("BURMET.MLG"));
@@ -374,6 +391,333 @@ TEST(BURMET, SmallCaseEndsNormally) {
   const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " NORMAL EXIT FROM BURMET");
+}
+
+// ---- listing writes -------------------------------------------------------------------------------------
+
+// A listing write that fails (a full disk: 608) ends the run through the error exit with the unit and its
+// status; the run goes no further (no curve, no SOIL.10), and "RESULT FILE BURMET.LIS HAS BEEN PRINTED" is
+// never written. CONTRL's own lines: the start message takes the first two writes of the run (an empty line
+// and its text), so write 3 is the listing's first line (its header) and write 6 the start stamp's first.
+struct ListingLine {
+  const char* name;
+  int nth_write;
+  std::size_t lines_kept;  // listing lines before the failing one
+};
+class CONTRLListingWrite : public testing::TestWithParam<ListingLine> {};
+
+TEST_P(CONTRLListingWrite, ErrorExitNamingTheUnit) {
+  const ListingLine& c = GetParam();
+  const std::string input = InputBuilder().text();
+  ControlRun run(&input);
+  run.fc.io.fail_after(platform::IoOp::Write, c.nth_write, ENOSPC);
+  burmet::CONTRL(run.ctx);
+  const std::string text = run.log_text();
+  EXPECT_NE(text.find("\n\n **** SR/CONTRL  WRITE ERROR ON UNIT   16  IERR=  608\n ERROR EXIT FROM BURMET"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PRINTED"), std::string::npos);
+  EXPECT_TRUE(run.calls.empty());
+  EXPECT_EQ(run.fc.run.outcome, 1);
+  run.expect_all_closed();
+  EXPECT_EQ(testsupport::read_lines(run.dir.file("BURMET.LIS")).size(), c.lines_kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CONTRLListingWrite,
+                         testing::Values(ListingLine{"Header", 3, 0}, ListingLine{"StartStamp", 6, 3}),
+                         [](const testing::TestParamInfo<ListingLine>& i) { return std::string(i.param.name); });
+
+// The listing's pages: the N-th line PRINT writes fails. PRINT names the unit and the status, CONTRL its
+// error from PRINT; the listing holds its five lines before PRINT (header and stamp) and the N-1 page lines.
+class PRINTListingWrite : public testing::TestWithParam<int> {};
+
+TEST_P(PRINTListingWrite, PagesEndAtTheFailedLine) {
+  InputBuilder in;
+  in.set(265, "2");  // summary and curve pages
+  const std::string input = in.text();
+  ControlRun run(&input);
+  const int nth = GetParam();
+  run.ctx.dispatch.PRINT = [nth](burmet::BurmetContext& ctx, std::string_view release, std::string_view version,
+                                 std::span<const std::int32_t, 6> idt) {
+    ctx.fc.io.fail_after(platform::IoOp::Write, nth, ENOSPC);
+    burmet::PRINT(ctx, release, version, idt);
+  };
+  burmet::CONTRL(run.ctx);
+  const std::string text = run.log_text();
+  EXPECT_NE(text.find("\n\n **** SR/PRINT : WRITE ERROR ON UNIT   16  IERR=  608\n"
+                      "\n **** SR/CONTRL  ERROR FROM SR/PRINT  IERR=    1\n ERROR EXIT FROM BURMET"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PRINTED"), std::string::npos);
+  EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SAVE"), 0);
+  EXPECT_EQ(run.fc.run.outcome, 1);
+  EXPECT_EQ(testsupport::read_lines(run.dir.file("BURMET.LIS")).size(), 5u + static_cast<std::size_t>(nth - 1));
+}
+
+// 1: the page header's first line; 12: a layer of the summary; 40: inside the first curve page; 170: the
+// last page's rows.
+INSTANTIATE_TEST_SUITE_P(Lines, PRINTListingWrite, testing::Values(1, 12, 40, 170));
+
+// The listing is closed after its last line: a failure there (the system taking the last lines) is the same
+// error exit, before the listing is said to be printed and before SOIL.10 is written.
+TEST(CONTRL, ListingCloseFailureIsAnErrorExit) {
+  const std::string input = InputBuilder().text();
+  ControlRun run(&input);
+  run.fc.io.fail_after(platform::IoOp::Close, 1, ENOSPC);  // the listing's close is the run's first
+  burmet::CONTRL(run.ctx);
+  const std::string text = run.log_text();
+  EXPECT_NE(text.find("\n\n **** SR/CONTRL  WRITE ERROR ON UNIT   16  IERR=  608\n ERROR EXIT FROM BURMET"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PRINTED"), std::string::npos);
+  EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SAVE"), 0);
+  EXPECT_EQ(run.fc.run.outcome, 1);
+}
+
+// ---- whole program: what a failed run leaves of SOIL.10 ----------------------------------------------------
+
+// One run through the frame's road in a child process (the road installs its signal handlers and keeps the
+// process-wide table of guarded files), in `dir`, with `prepare` applied to the run context before CONTRL.
+int run_in_child(const std::string& dir, const std::function<void(burmet::BurmetContext&)>& prepare) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60);  // never hang the suite
+    if (chdir(dir.c_str()) != 0) _exit(90);
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(91);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    std::string name = "BURMET";
+    char* argv[] = {name.data(), nullptr};
+    int rc = 92;
+    try {
+      rc = frame::run_program(1, argv, "BURMET", burmet::PROGID, [&prepare](frame::FrameContext& fc) {
+        burmet::GENAPP(fc, burmet::PROGID, [&prepare](frame::FrameContext& f) {
+          auto ctx = std::make_unique<burmet::BurmetContext>(f);
+          prepare(*ctx);
+          burmet::CONTRL(*ctx);
+        });
+      });
+    } catch (...) {
+      rc = 93;
+    }
+    // A normal end releases every guarded file.
+    if (rc == 0 && platform::guarded_file_count() != 0) rc = 94;
+    _exit(rc);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// The records of an unformatted file (-1 when it cannot be opened).
+int record_count(const std::string& path) {
+  platform::IoContext io;
+  platform::OpenRequest rq;
+  rq.path = path;
+  rq.status = "OLD";
+  rq.form = platform::Form::Unformatted;
+  if (io.open(30, rq) != 0) return -1;
+  std::vector<std::byte> rec;
+  int n = 0;
+  while (io.read_record(30, rec) == 0) ++n;
+  return n;
+}
+
+// The small case writes label, counts, per layer 1 + 3 per diameter, and the mudline record: 2 + 2 x 7 + 1.
+constexpr int kSmallCaseRecords = 17;
+
+struct SoilFileCase {
+  const char* name;
+  std::function<void(burmet::BurmetContext&)> prepare;
+  const char* message;  // in the log of the failed run
+};
+class BURMETSoilFile : public testing::TestWithParam<SoilFileCase> {};
+
+TEST_P(BURMETSoilFile, FailedRunLeavesItEmpty) {
+  const SoilFileCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10"), "older soil data");
+  EXPECT_EQ(run_in_child(dir.path(), c.prepare), 1);
+  const std::string log = testsupport::read_file(dir.file("BURMET.MLG"));
+  EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " ERROR EXIT FROM BURMET");
+  EXPECT_EQ(log.find("SOIL.10 HAS BEEN GENERATED"), std::string::npos);
+  EXPECT_TRUE(testsupport::file_exists(dir.file("SOIL.10")));
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BURMETSoilFile,
+    testing::Values(
+        // The fifth record (the first curve head of layer 1) cannot be written: a file cut short.
+        SoilFileCase{"WriteFailureInTheMiddle",
+                     [](burmet::BurmetContext& ctx) {
+                       auto save = ctx.dispatch.SAVE;
+                       ctx.dispatch.SAVE = [save](burmet::BurmetContext& c) {
+                         c.fc.io.fail_after(platform::IoOp::Write, 5, ENOSPC);
+                         save(c);
+                       };
+                     },
+                     " **** SR/SAVE : WRITE ERROR ON UNIT   10"},
+        // Every record written, then the close that stores them fails: a file that only looks whole.
+        SoilFileCase{"CloseFailureAfterTheLastRecord",
+                     [](burmet::BurmetContext& ctx) {
+                       auto save = ctx.dispatch.SAVE;
+                       ctx.dispatch.SAVE = [save](burmet::BurmetContext& c) {
+                         save(c);
+                         c.fc.io.fail_after(platform::IoOp::Close, 1, EIO);
+                       };
+                     },
+                     " **** SR/SAVE : WRITE ERROR ON UNIT   10"},
+        // A listing that fails after SOIL.10 was opened (and guarded).
+        SoilFileCase{"ListingFailure",
+                     [](burmet::BurmetContext& ctx) {
+                       ctx.dispatch.PRINT = [](burmet::BurmetContext& c, std::string_view release,
+                                               std::string_view version, std::span<const std::int32_t, 6> idt) {
+                         c.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+                         burmet::PRINT(c, release, version, idt);
+                       };
+                     },
+                     " **** SR/PRINT : WRITE ERROR ON UNIT   16  IERR=  608"}),
+    [](const testing::TestParamInfo<SoilFileCase>& i) { return std::string(i.param.name); });
+
+TEST(BURMETSoilFileWhole, NormalRunLeavesItWhole) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10"), "older soil data");
+  EXPECT_EQ(run_in_child(dir.path(), [](burmet::BurmetContext&) {}), 0);
+  EXPECT_EQ(record_count(dir.file("SOIL.10")), kSmallCaseRecords);
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
+}
+
+// A kill after every record is written but before the run has ended (SIGTERM raised at the end of SAVE)
+// leaves SOIL.10 empty too: it was guarded from its open; the older file stays in SOIL.10.bak.
+TEST(BURMETSoilFileWhole, KilledRunLeavesItEmpty) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10"), "older soil data");
+  const int status = run_in_child(dir.path(), [](burmet::BurmetContext& ctx) {
+    auto save = ctx.dispatch.SAVE;
+    ctx.dispatch.SAVE = [save](burmet::BurmetContext& c) {
+      save(c);
+      std::raise(SIGTERM);
+    };
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
+}
+
+// An error found after SOIL.10 has records in it (a negative soil modulus at the mudline: the first six
+// records are written before the check) leaves it empty as well.
+TEST(BURMET, NegativeMudlineModulusLeavesTheSoilFileEmpty) {
+  testsupport::TempDir dir;
+  InputBuilder in;
+  in.set(415, "-5.0");
+  testsupport::write_file(dir.file("BURMET.INP"), in.text());
+  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  EXPECT_EQ(r.exit_status, 1);
+  const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
+  EXPECT_NE(log.find(" **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE"), std::string::npos) << log;
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " ERROR EXIT FROM BURMET");
+  EXPECT_TRUE(testsupport::file_exists(dir.file("SOIL.10")));
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+}
+
+// ---- whole program: inputs that cannot be used ----------------------------------------------------------
+
+// BURMET.INP linked to /dev/zero, or a large file without a line end: the line read ends after 64 KiB and
+// the run ends with the read error at the label line and status 1 (the child is given a generous limit,
+// so a read that never ends fails the test instead of hanging it). A value that the unit factors make
+// infinite ends the same way at its row.
+struct BadInput {
+  const char* name;
+  const char* message;
+};
+class BURMETBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BURMETBadInput, ErrorExitWithStatusOne) {
+  const BadInput& c = GetParam();
+  testsupport::TempDir dir;
+  const std::string name = c.name;
+  if (name == "DevZero") {
+    ASSERT_EQ(symlink("/dev/zero", dir.file("BURMET.INP").c_str()), 0);
+  } else if (name == "NoLineEnd") {
+    std::string big;
+    while (big.size() < 1024 * 1024) big += "1.0 ";
+    testsupport::write_file(dir.file("BURMET.INP"), big);
+  } else {
+    InputBuilder in;
+    in.set(215, "1.0E4").set(220, "10.0").set(250, "1.0E308");
+    testsupport::write_file(dir.file("BURMET.INP"), in.text());
+  }
+  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path(), {}, 60);
+  EXPECT_EQ(r.exit_status, 1);
+  const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
+  EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  EXPECT_NE(log.find(" **** SR/CONTRL  ERROR FROM SR/READGE  IERR=    1\n"), std::string::npos) << log;
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " ERROR EXIT FROM BURMET");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BURMETBadInput,
+    testing::Values(BadInput{"DevZero", " **** SR/READGE : FORMAT ERROR AT LOCATION =   200\n"},
+                    BadInput{"NoLineEnd", " **** SR/READGE : FORMAT ERROR AT LOCATION =   200\n"},
+                    BadInput{"ScaledToInfinity", " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   250\n"}),
+    [](const testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+
+// Tabs from an editor between the values of the worked example give the same SOIL.10, byte for byte, as
+// the blanks: a tab separates values as a blank does ("1<TAB>2" is two numbers, not 12).
+TEST(BURMET, TabsBetweenValuesGiveTheSameSoilFile) {
+  const std::string blanks = testsupport::read_file(std::string(FIXTURES_DIR) + "/../../examples/case/BURMET.INP");
+  ASSERT_FALSE(blanks.empty());
+  // Value lines only (a digit and no letter; not the label line): every blank between two values becomes
+  // a tab, or a blank and a tab, in turn.
+  std::string tabs;
+  std::size_t line_start = 0;
+  bool first_line = true;
+  int changed = 0;
+  while (line_start < blanks.size()) {
+    const std::size_t end = blanks.find('\n', line_start);
+    std::string line = blanks.substr(line_start, end - line_start);
+    line_start = end == std::string::npos ? blanks.size() : end + 1;
+    bool digit = false;
+    bool letter = false;
+    for (const char ch : line) {
+      digit = digit || std::isdigit(static_cast<unsigned char>(ch)) != 0;
+      letter = letter || (std::isalpha(static_cast<unsigned char>(ch)) != 0 && ch != 'E');
+    }
+    if (!first_line && digit && !letter) {
+      std::string out;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' && i > 0 && line[i - 1] != ' ' && i + 1 < line.size()) {
+          out += (changed++ % 2 == 0) ? "\t" : " \t";
+        } else {
+          out += line[i];
+        }
+      }
+      line = out;
+    }
+    first_line = false;
+    tabs += line + "\n";
+  }
+  ASSERT_GT(changed, 20);
+  testsupport::TempDir a;
+  testsupport::TempDir b;
+  testsupport::write_file(a.file("BURMET.INP"), blanks);
+  testsupport::write_file(b.file("BURMET.INP"), tabs);
+  EXPECT_EQ(testsupport::run_program(BURMET_EXE, {}, a.path()).exit_status, 0);
+  EXPECT_EQ(testsupport::run_program(BURMET_EXE, {}, b.path()).exit_status, 0)
+      << testsupport::read_file(b.file("BURMET.MLG"));
+  const std::string soil = testsupport::read_file(a.file("SOIL.10"));
+  EXPECT_GT(soil.size(), 1000u);
+  EXPECT_EQ(testsupport::read_file(b.file("SOIL.10")), soil);
 }
 
 }  // namespace

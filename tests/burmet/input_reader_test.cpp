@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -352,6 +353,130 @@ TEST(READGE, ReportEndsOnTheFailingLineAfterAContinuedLine) {
   burmet::READGE(*run.ctx);
   EXPECT_EQ(run.s().IERR, 1);
   EXPECT_EQ(platform::trimmed(run.log_lines().back()), report_line(in.line_of(425), "0.6")) << run.log();
+}
+
+// ---- lines that cannot be read, a copy that cannot be written, values the factors make non-finite -------
+
+// A line of BURMET.INP longer than the line read keeps (64 KiB: a file without line ends, a device) ends
+// the copy there. The reader that comes to that place reports the read failure at its location (code 1,
+// the report's bottom line the unreadable one), not the end of the input, whichever reader it is.
+struct UnreadableCase {
+  const char* name;
+  int tag;             // the line replaced by the long one (0: the label line)
+  bool continued;      // the long line continues a value line (410 holds one diameter of two)
+  const char* routine;
+  int location;
+};
+class READGEUnreadableLine : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(READGEUnreadableLine, ReadFailureAtTheLocationReached) {
+  const UnreadableCase& c = GetParam();
+  const std::string long_tail(70000, ' ');
+  InputBuilder in;
+  int bottom = 0;
+  if (c.continued) {
+    in.set(410, "1.0").insert_after(410, {"2.0" + long_tail});
+    bottom = in.line_of(410) + 1;
+  } else {
+    in.set(c.tag, "0.0" + long_tail);
+    if (c.tag == 0 || c.tag == 500) in.set(c.tag, long_tail);
+    bottom = in.line_of(c.tag);
+  }
+  ReaderRun run(in.text());
+  burmet::READGE(*run.ctx);
+  const std::string log = run.log();
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_EQ(run.ctx->input_copy.read_status, platform::iostat::kInputRecordTooLong);
+  const std::string message = platform::format_line("(' **** SR/',A,' : FORMAT ERROR AT LOCATION = ',I5)",
+                                                    platform::out_items(c.routine, c.location));
+  EXPECT_NE(log.find("\n" + message + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n Error occurred while reading the bottom line :\n"), std::string::npos) << log;
+  // The reader itself never calls it the end of the input (LINERD, on the continued line, may).
+  EXPECT_EQ(log.find("SR/" + std::string(c.routine) + " : END-OF-FILE"), std::string::npos) << log;
+  // The unreadable line is not in the copy: the report shows its number only.
+  EXPECT_EQ(run.log_lines().back(), platform::format_line("(I5,' : ')", platform::out_items(bottom))) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, READGEUnreadableLine,
+    testing::Values(UnreadableCase{"Label", 0, false, "READGE", 200},
+                    UnreadableCase{"ValueLine", 415, false, "READGE", 415},
+                    UnreadableCase{"SectionBlankLine", 500, false, "READGE", 500},
+                    UnreadableCase{"ContinuationOfAValueLine", 410, true, "READGE", 410},
+                    UnreadableCase{"SoilTypeRow", 601, false, "READG2", 601},
+                    UnreadableCase{"ModificationRow", 1001, false, "READG3", 1001}),
+    [](const testing::TestParamInfo<UnreadableCase>& i) { return std::string(i.param.name); });
+
+// Lines after the "END" line are never read, so a long one there changes nothing.
+TEST(READGE, UnreadableLineAfterTheEndLineIsNotRead) {
+  ReaderRun run(InputBuilder().text() + std::string(70000, '1') + "\n");
+  burmet::READGE(*run.ctx);
+  EXPECT_EQ(run.s().IERR, 0) << run.log();
+  EXPECT_EQ(run.ctx->input_copy.read_status, 0);
+}
+
+// A write of the comment-free copy that fails (a full disk: status 608) is that write failure, with the
+// unit and its status; the copy is not read, so no end-of-file is reported against the intact input and no
+// line report shows a copy that lacks lines.
+class READGECopyWrite : public testing::TestWithParam<int> {};
+
+TEST_P(READGECopyWrite, ReportedAsTheWriteFailure) {
+  ReaderRun run(InputBuilder().text());
+  run.fc.io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);  // the n-th line of the copy
+  burmet::READGE(*run.ctx);
+  const std::string log = run.log();
+  EXPECT_EQ(run.s().IERR, 1);
+  EXPECT_EQ(log, "\n **** SR/READGE : WRITE ERROR ON UNIT   15  IERR=  608\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, READGECopyWrite, testing::Values(1, 2, 30));
+
+// A value that is finite as read but not once scaled by the run's unit factors (1e308 times a factor
+// above 1) is refused on its own row as a number that cannot be used: the LINERD message at the row's
+// location and the report ending on that row. Factors: FORFAC 1e4, LENFAC 10, so the stress factor is 100,
+// the unit-weight factor 10 and the length factor 10.
+struct NonFiniteCase {
+  int location;
+  const char* text;
+  const char* routine;
+};
+class READGEScaledNonFinite : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(READGEScaledNonFinite, RefusedOnItsRow) {
+  const NonFiniteCase& c = GetParam();
+  InputBuilder in;
+  in.set(215, "1.0E4").set(220, "10.0").set(c.location, c.text);
+  burmet_test::expect_linerd_error(in, c.routine, c.location, c.location);
+  // With factors 1 the same value is finite and passes the check (whatever the rules say of it).
+  InputBuilder plain;
+  plain.set(c.location, c.text);
+  ReaderRun run(plain.text());
+  burmet::READGE(*run.ctx);
+  const std::string message = platform::format_line("(' **** SR/',A,' : ERROR FROM SR/LINERD AT LOCATION = ',I5)",
+                                                    platform::out_items(c.routine, c.location));
+  EXPECT_EQ(run.log().find(message), std::string::npos) << run.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, READGEScaledNonFinite,
+    testing::Values(NonFiniteCase{250, "1.0E308", "READGE"},  // GAMWAT, unit weight
+                    NonFiniteCase{255, "1.0E308", "READGE"},  // ZCYC, length
+                    NonFiniteCase{410, "1.0 1.0E308", "READGE"},
+                    NonFiniteCase{415, "1.0E308", "READGE"},  // ESOL0, stress
+                    NonFiniteCase{530, "1.0E308", "READGE"},
+                    NonFiniteCase{590, "1.0E308", "READG2"},  // point load, force
+                    NonFiniteCase{602, "2 18.0 0.0 1.0E308 220.0 0.02 0.0 0.5 0 0.0 0.0", "READG2"},
+                    NonFiniteCase{722, "40.0 10.0 10.0 0.0 0.01 1.0E308 0.45 0.05", "READG2"},
+                    NonFiniteCase{802, "2 2 2 1.0E308 100 100 100", "READG2"},
+                    NonFiniteCase{1001, "1 2 1.0E308 1 1 0 1 1 1", "READG3"}),
+    [](const testing::TestParamInfo<NonFiniteCase>& i) { return "Location" + std::to_string(i.param.location); });
+
+// The stress factor itself may overflow (FORFAC 1e300 over LENFAC 1e-5 squared): every stress is then
+// refused, the first at its row (GAMWAT at 250), rather than carried as an infinity into SOIL.10.
+TEST(READGE, OverflowingStressFactorRefusesTheFirstStress) {
+  InputBuilder in;
+  in.set(215, "1.0E300").set(220, "1.0E-5");
+  burmet_test::expect_linerd_error(in, "READGE", 250, 250);
 }
 
 }  // namespace

@@ -164,6 +164,30 @@ TEST(BUILDBRMT, LocalScourDecayIsZeroAtTheBottomAndTendsToTheScouredWeight) {
   EXPECT_EQ(s.DEPTH(1), 0.0);
 }
 
+// The scoured overburden returns as 1 - 0.31^(depth below the scour bottom / hole width): one hole width
+// down, 0.69 of it. Worked by hand: local scour 4 deep with a 45 degree slope, so the hole is 4 / tan 45 = 4
+// wide; all soil submerged (10 effective), so SIGSCR = 20 x 4 - 4 x 10 = 40; the curve level of layer 2 (its
+// bottom, 8) lies 4 below the scour bottom, one hole width: plain stress 20 x 4 - 4 x 10 = 40, and
+// SIGZRES = 40 + (1 - 0.31) x 40 = 67.6, with the single-precision base 0.3100000023841858:
+// 40 + 0.6899999976158142 x 40 = 67.59999990463257.
+TEST(BUILDBRMT, ScouredOverburdenReturnsWithTheBaseThirtyOneHundredths) {
+  BuildRun run;
+  auto& s = run.s();
+  s.MIDBOT = 2;
+  s.SCRGEN = 0.0;
+  s.SCRLOC = 4.0;
+  s.SCRSLP = 45.0;
+  s.ZBOTM(1) = 4.0;
+  s.ZBOTM(2) = 8.0;
+  s.GAMTOT(2) = 20.0;
+  s.PHI(2) = 30.0;
+  s.SU0(2) = s.SU100(2) = 0.0;
+  burmet::BUILD_BRMT(*run.ctx);
+  ASSERT_EQ(s.IERR, 0) << run.log();
+  EXPECT_EQ(s.SIGZRES(1), 0.0);
+  EXPECT_NEAR(s.SIGZRES(2), 67.59999990463257, 1e-9);
+}
+
 TEST(BUILDBRMT, LayerAboveTheLocalScourBottomCarriesNoStress) {
   BuildRun run;
   auto& s = run.s();

@@ -13,6 +13,7 @@
 #include "platform/units.hpp"
 #include "tests/burmet/burmet_input.hpp"
 #include "tests/burmet/curve_fixture.hpp"
+#include "platform/output_guard.hpp"
 
 namespace {
 
@@ -303,6 +304,7 @@ TEST_P(SAVEInRun, ErrorExitWithoutTheGeneratedLine) {
     if (failing == Failing::Close) fc.io.fail_after(platform::IoOp::Close, 1, EIO);
   };
   burmet::CONTRL(ctx);
+  platform::release_guarded_files();  // CONTRL guarded SOIL.10; only the frame's road releases it
   fc.io.clear_failures();
   fc.io.flush(6);
   const std::string text = testsupport::read_file(dir.file("MESSAGES.LOG"));
@@ -325,6 +327,7 @@ TEST(SAVE, NormalRunWritesTheGeneratedLine) {
   ASSERT_EQ(fc.io.open(6, log), 0);
   burmet::BurmetContext ctx(fc);
   burmet::CONTRL(ctx);
+  platform::release_guarded_files();  // CONTRL guarded SOIL.10; only the frame's road releases it
   fc.io.flush(6);
   const std::string text = testsupport::read_file(dir.file("MESSAGES.LOG"));
   EXPECT_NE(text.find(" +++++ TERLAN INPUT FILE SOIL.10 HAS BEEN GENERATED"), std::string::npos) << text;
