@@ -237,6 +237,7 @@ struct CutCase {
   std::int32_t location;
   bool continued;    // the material row runs over two physical lines (16 and 17)
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 class READPICutInput : public testing::TestWithParam<CutCase> {};
 
 TEST_P(READPICutInput, ReadErrorAtTheLocationReached) {

@@ -297,6 +297,7 @@ struct ElementLimitCase {
   std::int32_t ierr;
   std::int32_t nel;
 };
+void PrintTo(const ElementLimitCase& c, std::ostream* os) { *os << 50 + c.second_segment << " elements"; }
 class BUILDWDRXElementLimit : public testing::TestWithParam<ElementLimitCase> {};
 
 TEST_P(BUILDWDRXElementLimit, HundredElementsAtMost) {

@@ -427,6 +427,7 @@ struct DataFilesCase {
   int status;
   std::size_t pile_records, load_records;  // 0: the file is there and empty
 };
+void PrintTo(const DataFilesCase& c, std::ostream* os) { *os << c.name; }
 class CONTRLWDRXDataFiles : public testing::TestWithParam<DataFilesCase> {};
 
 TEST_P(CONTRLWDRXDataFiles, EmptyAfterTheErrorExitWholeAfterANormalRun) {
