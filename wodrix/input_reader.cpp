@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ constexpr std::int32_t kUnreadable = burmet::kCauseUnreadable;
 constexpr std::int32_t kEndOfFile = burmet::kCauseEndOfFile;
 constexpr std::int32_t kLinerdFailed = burmet::kCauseLinerd;
 constexpr std::int32_t kNotAccepted = burmet::kCauseNotAccepted;
+constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
+
+// Row codes of a value that is no longer a finite number once scaled by the unit factors (a modulus of
+// 1e308 times a force factor of 10): such a value would reach the pile data file as infinity.
+constexpr std::int32_t kMaterialNotFinite = 7;
+constexpr std::int32_t kSectionNotFinite = 7;
+constexpr std::int32_t kSegmentNotFinite = 8;
+
+bool all_finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 constexpr std::size_t kValueCapacity = 52;  // a segment-table row: pile, count and up to 50 types
 constexpr std::size_t kLineWidth = 80;
@@ -45,6 +57,8 @@ class Reader {
   }
 
   std::int32_t copy_without_comments();
+  std::int32_t copy_write_failed(std::int32_t status);
+  std::int32_t read_failed(std::int32_t location);
   std::int32_t read_text(std::int32_t location, std::string& line);
   std::int32_t read_values(std::int32_t n, std::int32_t location);
   std::int32_t section_start(std::int32_t location, std::string_view name, std::int32_t text_lines);
@@ -68,32 +82,51 @@ class Reader {
   std::array<double, kValueCapacity> vals_{};
 };
 
+// The copy stops at the end of the input, at its "END" line or at a read that fails; a failed read is kept
+// with the copy, so that the readers report it where they reach it. Every line of the copy is checked as it
+// is written, and so is the rewind that completes it: a copy that could not be written is reported as the
+// write failure it is, never later as an end of file in the user's intact input.
 std::int32_t Reader::copy_without_comments() {
   io_.rewind(pc_.NFINP);
   io_.rewind(pc_.NFTMP);
+  wc_.copy_lines = 0;
+  wc_.copy_read_status = 0;
   std::string line;
   for (std::int32_t n = 1;; ++n) {
-    if (io_.read_line(pc_.NFINP, line) != 0) break;
+    const std::int32_t status = io_.read_line(pc_.NFINP, line);
+    if (status != 0) {
+      if (status > 0) wc_.copy_read_status = status;
+      break;
+    }
     platform::FixedText<kLineWidth> text(line);
     if (text.sub(1, 3) == "END") break;
     if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
-    io_.write_line(pc_.NFTMP, text.view());
+    if (const std::int32_t st = io_.write_line(pc_.NFTMP, text.view()); st != 0) return copy_write_failed(st);
+    ++wc_.copy_lines;
   }
-  io_.rewind(pc_.NFTMP);
+  if (const std::int32_t st = io_.rewind(pc_.NFTMP); st != 0) return copy_write_failed(st);
   return kOk;
+}
+
+std::int32_t Reader::copy_write_failed(std::int32_t status) {
+  message("(/,' **** SR/READPI : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFTMP, status);
+  return kWriteFailed;
+}
+
+std::int32_t Reader::read_failed(std::int32_t location) {
+  message("(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)", location);
+  return kUnreadable;
 }
 
 // One text line of the copy (only its first 80 characters count).
 std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
   const std::int32_t status = io_.read_line(pc_.NFTMP, line);
+  if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
   if (status < 0) {
     message("(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)", location);
     return kEndOfFile;
   }
-  if (status > 0) {
-    message("(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)", location);
-    return kUnreadable;
-  }
+  if (status > 0) return read_failed(location);
   if (line.size() > kLineWidth) line.resize(kLineWidth);
   return kOk;
 }
@@ -101,14 +134,18 @@ std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
 // One value line of n numbers (n = -2: the line carries its own count after two values).
 std::int32_t Reader::read_values(std::int32_t n, std::int32_t location) {
   ++pc_.LINCNT;
+  // A line that WODRIX.INP could not give is the read failure at this location.
+  if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
   std::int32_t count = n;
   std::int32_t physical = 0;
   std::int32_t error = 0;
   vals_.fill(0.0);
   frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
+  const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
   // A value line continued over further physical lines counts each of them, so that the line report
   // ends on the line where the reading stopped.
   if (physical > 1) pc_.LINCNT += physical - 1;
+  if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
   if (error != 0) {
     message("(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)", location);
     return kLinerdFailed;
@@ -194,6 +231,9 @@ std::int32_t Reader::material_section() {
     pc_.SIGYLD(j) = val(4) * sf;
     pc_.GAMMAT(j) = val(5) * uw;
     pc_.EPSTMP(j) = val(6);
+    if (!all_finite({pc_.EMOD(j), pc_.GMOD(j), pc_.SIGYLD(j), pc_.GAMMAT(j)})) {
+      return fail("(/,' **** SR/READPI : MATERIAL ERROR  MAT,IERR=',2I5)", j, kMaterialNotFinite);
+    }
     const double e = pc_.EMOD(j);
     const double g = pc_.GMOD(j);
     const double sy = pc_.SIGYLD(j);
@@ -236,17 +276,25 @@ std::int32_t Reader::cross_section_section() {
     const std::int32_t mat = ival(2);
     const double d = val(3) * lf;
     const double t = val(4) * lf;
+    const double axial = val(5) * ff;
+    const double bending = val(6) * ff * lf * lf;
+    const double shear = val(7) * ff;
+    const double torsion = val(8) * ff * lf * lf;
+    const double fluid = val(9) * uw;
+    if (!all_finite({d, t, axial, bending, shear, torsion, fluid})) {
+      return fail("(/,' **** SR/READPI : CROSS SECTION ERROR  NUM,IERR=',2I5)", i, kSectionNotFinite);
+    }
     // A section number beyond the table is refused below; its values are not stored, so that they cannot
     // land outside the section arrays.
     if (i <= pc_.NUMCRS) {
       pc_.SECMAT(i) = mat;
       pc_.SECINP(secinp::kDiameter, i) = d;
       pc_.SECINP(secinp::kThickness, i) = t;
-      pc_.SECINP(secinp::kAxial, i) = val(5) * ff;
-      pc_.SECINP(secinp::kBending, i) = val(6) * ff * lf * lf;
-      pc_.SECINP(secinp::kShear, i) = val(7) * ff;
-      pc_.SECINP(secinp::kTorsion, i) = val(8) * ff * lf * lf;
-      pc_.SECINP(secinp::kFluidWeight, i) = val(9) * uw;
+      pc_.SECINP(secinp::kAxial, i) = axial;
+      pc_.SECINP(secinp::kBending, i) = bending;
+      pc_.SECINP(secinp::kShear, i) = shear;
+      pc_.SECINP(secinp::kTorsion, i) = torsion;
+      pc_.SECINP(secinp::kFluidWeight, i) = fluid;
     }
     std::int32_t code = 0;
     if (d < pc_.EPS) code = 1;
@@ -281,6 +329,7 @@ std::int32_t Reader::segment_section() {
     const std::int32_t l = ival(3);
     const double len = val(4) * pc_.LENFAC;
     const std::int32_t ne = ival(5);
+    if (!std::isfinite(len)) return fail("(/,' **** SR/READPI : SEGMENT ERROR  NUM,IERR=',2I5)", u, kSegmentNotFinite);
     pc_.SEGSEC(1, u) = f;
     pc_.SEGSEC(2, u) = l;
     pc_.SEGLEN(u) = len;
@@ -311,7 +360,10 @@ std::int32_t Reader::geometry_section() {
     if (r > 1 && p <= previous) {
       return fail("(/,' **** SR/READPI : PILE GEOMETRY SEQUENCE ERROR',2I5)", p, previous);
     }
-    if (p > pc_.NUMPIL || ngen < 0 || ngen >= p || nsym < 0 || nsym > 2) {
+    bool finite = true;
+    for (std::int32_t k = 4; k <= 9; ++k) finite = finite && std::isfinite(val(k) * lf);
+    // Coordinates that are no longer finite once scaled are refused with the row's message.
+    if (p > pc_.NUMPIL || ngen < 0 || ngen >= p || nsym < 0 || nsym > 2 || !finite) {
       return fail("(/,' **** SR/READPI : PILE,NGEN,NSYM=',3I5)", p, ngen, nsym);
     }
     pc_.NGEN(p) = ngen;
@@ -444,6 +496,10 @@ std::int32_t Reader::special_section() {
       default:
         break;
     }
+    // A value that is no longer finite once scaled is refused with the row's value message.
+    for (const double x : v) {
+      if (!std::isfinite(x)) return fail("(/,' **** SR/READPI : SPEC NODE VALUES  NOW,VAL=',I5,1P,E12.4)", k, x);
+    }
     if (kind == kSpecSpring) {
       for (const double x : v) {
         if (!(x > -pc_.EPS)) return fail("(/,' **** SR/READPI : SPEC NODE VALUES  NOW,VAL=',I5,1P,E12.4)", k, x);
@@ -465,7 +521,7 @@ std::int32_t Reader::special_section() {
 }
 
 std::int32_t Reader::run() {
-  copy_without_comments();
+  if (const std::int32_t c = copy_without_comments(); c != kOk) return c;
   pc_.LINCNT = 1;
   std::string line;
   if (const std::int32_t c = read_text(200, line); c != kOk) return c;
@@ -491,7 +547,7 @@ void READPI(WodrixContext& wc) {
   Reader reader(wc);
   const std::int32_t code = reader.run();
   if (code != kOk) {
-    burmet::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
+    if (code != kWriteFailed) burmet::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
     pc.IERR = 1;
     return;
   }

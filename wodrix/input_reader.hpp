@@ -6,7 +6,10 @@
 // LINCNT counts the lines of the copy read so far, physical continuation lines included, so that the
 // report of the last lines ends on the failing line.
 // Failure: the first refused line writes its message and the report of the last lines read, then
-//   IERR = 1; values stored before it stay.
+//   IERR = 1; values stored before it stay. A read of WODRIX.INP that fails ends the copy and is reported
+//   as the read error at the location where a reader reaches the missing line; a failed write of the copy
+//   is reported with the unit and its status (IERR = 1, no line report). A value that is no longer finite
+//   once scaled by the unit factors is refused with its row's message.
 #pragma once
 
 #include "wodrix/pilctl.hpp"

@@ -21,10 +21,14 @@ class Printer {
   Printer(WodrixContext& wc, std::string_view release, std::span<const std::int32_t, 6> idt)
       : pc_(wc.pc), io_(wc.fc.io), release_(release), idt_(idt) {}
 
+  // Every line of the pages is checked: after the first failed write nothing more is written, and the
+  // failure is reported when the pages end, so that a cut listing never passes for a printed one.
   template <class... A>
   void put(std::string_view layout, const A&... a) {
-    io_.write(pc_.NFLIS, layout, a...);
+    if (status_ != 0) return;
+    status_ = io_.write(pc_.NFLIS, layout, a...);
   }
+  std::int32_t status() const { return status_; }
 
   void page_header() {
     const std::int32_t month = idt_[1];
@@ -46,6 +50,7 @@ class Printer {
   platform::IoContext& io_;
   platform::FixedText<11> release_;
   std::span<const std::int32_t, 6> idt_;
+  std::int32_t status_ = 0;
 };
 
 void Printer::sections() {
@@ -171,13 +176,17 @@ void PRINT_WDRX(WodrixContext& wc, std::string_view release, std::string_view /*
   }
   out.check_sums();
   out.page_header();
+  if (out.status() != 0) {
+    wc.fc.io.write(pc.NFMSG, "(/,' **** SR/PRINT : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc.NFLIS, out.status());
+    pc.IERR = 1;
+  }
 }
 
-void SKETCH(frame::FrameContext& fc, std::span<const double> X, std::span<const double> Y, std::int32_t NPT,
-            std::int32_t NROW, std::int32_t NCOL, std::int32_t NF) {
+std::int32_t SKETCH(frame::FrameContext& fc, std::span<const double> X, std::span<const double> Y, std::int32_t NPT,
+                    std::int32_t NROW, std::int32_t NCOL, std::int32_t NF) {
   assert(NPT >= 1 && NPT <= 999 && NCOL >= 3 && NCOL <= 130);
   assert(X.size() >= static_cast<std::size_t>(NPT) && Y.size() >= static_cast<std::size_t>(NPT));
-  fc.io.write(NF, "(' ')");
+  if (const std::int32_t st = fc.io.write(NF, "(' ')"); st != 0) return st;
   const auto at = [](std::span<const double> v, std::int32_t i) { return v[static_cast<std::size_t>(i) - 1]; };
   double xmin = 1.0e6;
   double ymin = 1.0e6;
@@ -209,9 +218,12 @@ void SKETCH(frame::FrameContext& fc, std::span<const double> X, std::span<const 
       row.col(static_cast<std::size_t>(c)) = static_cast<char>('0' + (i / 10) % 10);
       row.col(static_cast<std::size_t>(c + 1)) = static_cast<char>('0' + i % 10);
     }
-    fc.io.write(NF, "(2X,A)", row.sub(1, static_cast<std::size_t>(NCOL)));
+    if (const std::int32_t st = fc.io.write(NF, "(2X,A)", row.sub(1, static_cast<std::size_t>(NCOL))); st != 0) {
+      return st;
+    }
     bottom = top;
   }
+  return 0;
 }
 
 }  // namespace wodrix

@@ -1,6 +1,7 @@
 #include "wodrix/load_vectors.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,29 +29,37 @@ class LoadReader {
   std::int32_t run();
 
  private:
+  // A line that WODRIX.INP could not give (the copy was cut there by a failed read) is the read failure
+  // at this location, not an end of file.
+  std::int32_t read_failed(std::int32_t location) {
+    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)", location);
+    return kUnreadable;
+  }
+
   std::int32_t read_text(std::int32_t location, std::string& line) {
     ++pc_.LINCNT;
     const std::int32_t status = io_.read_line(pc_.NFTMP, line);
+    if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
     if (status < 0) {
       io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)", location);
       return kEndOfFile;
     }
-    if (status > 0) {
-      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)", location);
-      return kUnreadable;
-    }
+    if (status > 0) return read_failed(location);
     return kOk;
   }
 
   std::int32_t read_values(std::int32_t n, std::int32_t location) {
     ++pc_.LINCNT;
+    if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
     std::int32_t count = n;
     std::int32_t physical = 0;
     std::int32_t error = 0;
     vals_.fill(0.0);
     frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
+    const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
     // Continuation lines count too, so that the line report ends on the line where the reading stopped.
     if (physical > 1) pc_.LINCNT += physical - 1;
+    if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
     if (error != 0) {
       io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)", location);
       return kLinerdFailed;
@@ -113,10 +122,19 @@ std::int32_t LoadReader::run() {
                   v, i, pile, pc_.NUMPIL);
         return kNotAccepted;
       }
+      std::array<double, 6> load{};
+      for (std::size_t k = 0; k < 3; ++k) load[k] = val(static_cast<std::int32_t>(k) + 2) * factor * pc_.FORFAC;
+      for (std::size_t k = 3; k < 6; ++k) {
+        load[k] = val(static_cast<std::int32_t>(k) + 2) * factor * pc_.FORFAC * pc_.LENFAC;
+      }
+      // A load that is no longer a finite number once scaled by the vector and unit factors cannot be
+      // taken from this row: it is refused as a row that cannot be read, before its record is written.
+      for (const double x : load) {
+        if (!std::isfinite(x)) return read_failed(2100 + 100 * (v - 1) + i);
+      }
       platform::RecordWriter r;
       r.i32(pile);
-      for (std::int32_t k = 2; k <= 4; ++k) r.f64(val(k) * factor * pc_.FORFAC);
-      for (std::int32_t k = 5; k <= 7; ++k) r.f64(val(k) * factor * pc_.FORFAC * pc_.LENFAC);
+      for (const double x : load) r.f64(x);
       if (const std::int32_t c = put(r); c != kOk) return c;
     }
   }

@@ -12,6 +12,8 @@
 #include "frame/input_reader.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/iostat.hpp"
+#include "platform/output_guard.hpp"
+#include "platform/units.hpp"
 #include "wodrix/input_reader.hpp"
 #include "wodrix/listing.hpp"
 #include "wodrix/load_vectors.hpp"
@@ -41,6 +43,8 @@ class Control {
     fc_.io.write(pc_.NFMSG, layout, a...);
   }
   bool open_files();
+  bool guard(std::int32_t unit);
+  bool listing_written(std::int32_t status);
   bool steps();
   void wind_up(bool normal);
 
@@ -51,12 +55,31 @@ class Control {
   std::array<std::int32_t, 6> idt_{};
 };
 
-// PILE.07 is opened first, before the input is read: a failed run leaves it empty or partial, and an
-// older one is kept under its name with ".bak" appended.
+// A data file is guarded as soon as it is open: when the run ends through the error exit (or is killed)
+// the file is left empty, never half-written under its real name, and the last good one stays in its
+// ".bak". A file that cannot be guarded is not used: that is the open failure of the file.
+bool Control::guard(std::int32_t unit) {
+  platform::UnitInfo info;
+  fc_.io.inquire_unit(unit, info);
+  return info.opened && platform::guard_output_file(info.path);
+}
+
+// Every write to the listing outside the result pages is checked too: a failed one ends the run through
+// the error exit with the unit and its status.
+bool Control::listing_written(std::int32_t status) {
+  if (status == 0) return true;
+  msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+  pc_.IERR = 1;
+  return false;
+}
+
+// PILE.07 is opened first, before the input is read: a failed run leaves it empty, and an older one is
+// kept under its name with ".bak" appended.
 bool Control::open_files() {
   std::int32_t status = 0;
   frame::NULSUB("PUT-IDENT", "PILE-DATA");
   frame::OPNSEQ(fc_, pc_.NFPILE, " ", "PILE", ".07", "NEW", "UNFORMATTED", status);
+  if (status == 0 && !guard(pc_.NFPILE)) status = platform::iostat::kOpenFailure;
   pc_.IERR = status;
   if (status != 0) {
     msg("(/,' **** SR/CONTRL  FILE PILE.O7 OPEN PROBLEM  IERR=',I5)", status);
@@ -89,10 +112,16 @@ bool Control::open_files() {
 
 bool Control::steps() {
   if (!open_files()) return false;
-  fc_.io.write(pc_.NFLIS, "(' PROGRAM WODRIX   Pile Data Generator for Program TERLAN',/,/,' VERSION :  ',1X,2A)",
-               id_.version.view(), id_.release.view());
+  if (!listing_written(fc_.io.write(
+          pc_.NFLIS, "(' PROGRAM WODRIX   Pile Data Generator for Program TERLAN',/,/,' VERSION :  ',1X,2A)",
+          id_.version.view(), id_.release.view()))) {
+    return false;
+  }
   std::int32_t seconds = 0;
   burmet::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
+  // The start stamp's lines are written by the stamp routine; a failure of theirs that the unit still
+  // holds shows at the flush.
+  if (!listing_written(fc_.io.flush(pc_.NFLIS))) return false;
 
   INITPL(wc_);
   READPI(wc_);
@@ -106,13 +135,17 @@ bool Control::steps() {
     std::int32_t status = 0;
     frame::NULSUB("PUT-IDENT", "LOAD-VECTOR");
     frame::OPNSEQ(fc_, pc_.NFLOAD, " ", "LOAD", ".09", "NEW", "UNFORMATTED", status);
+    if (status == 0 && !guard(pc_.NFLOAD)) status = platform::iostat::kOpenFailure;
     pc_.IERR = status;
     if (status != 0) {
       msg("(/,' **** SR/CONTRL  FILE LOAD.09 OPEN PROBLEM  IERR=',I5)", status);
       return false;
     }
   }
-  if (pc_.JECHO == 1) frame::ECHO(fc_, pc_.NFINP, pc_.NFLIS);
+  if (pc_.JECHO == 1) {
+    frame::ECHO(fc_, pc_.NFINP, pc_.NFLIS);
+    if (!listing_written(fc_.io.flush(pc_.NFLIS))) return false;
+  }
 
   BUILD_WDRX(wc_);
   if (pc_.IERR != 0) {
@@ -141,11 +174,13 @@ bool Control::steps() {
       x[tip] = pc_.XNODE(pc_.NEL(p) + 1, p);
       y[tip] = pc_.YNODE(pc_.NEL(p) + 1, p);
     }
-    fc_.io.write(pc_.NFLIS,
-                 "(/,1X,A,/,/,/,/,' BELOW SKETCH SHOWS PILE HEADS (',I3.3,' - ',I3.3,') AND PILE TIPS (',I3.3,"
-                 "' - ',I3.3,')',/,/,' ')",
-                 pc_.LABEL.view(), 1, n, n + 1, 2 * n);
-    SKETCH(fc_, x, y, 2 * n, 50, 100, pc_.NFLIS);
+    if (!listing_written(fc_.io.write(pc_.NFLIS,
+                                      "(/,1X,A,/,/,/,/,' BELOW SKETCH SHOWS PILE HEADS (',I3.3,' - ',I3.3,"
+                                      "') AND PILE TIPS (',I3.3,' - ',I3.3,')',/,/,' ')",
+                                      pc_.LABEL.view(), 1, n, n + 1, 2 * n)) ||
+        !listing_written(SKETCH(fc_, x, y, 2 * n, 50, 100, pc_.NFLIS))) {
+      return false;
+    }
   }
 
   SAVE_WDRX(wc_);
@@ -173,6 +208,12 @@ void Control::wind_up(bool normal) {
   frame::CLOSEQ(fc_, pc_.NFINP, status);
   frame::CLOSEQ(fc_, pc_.NFTMP, status);
   frame::CLOSEQ(fc_, pc_.NFLIS, status);
+  // The listing is whole only once its last lines are out: a failed close ends the run as an error too.
+  if (status != 0 && normal) {
+    msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+    pc_.IERR = 1;
+    normal = false;
+  }
   // The data files are complete only once their last records reach the disk: a failed close of either
   // is a write error of its writer and turns the run into an error exit.
   frame::CLOSEQ(fc_, pc_.NFPILE, status);

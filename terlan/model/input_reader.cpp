@@ -52,17 +52,22 @@ class InputPass {
     return false;
   }
 
+  // The read error at a location: a line that could not be read, or one that TERLAN.INP could not give
+  // (the copy was cut there by a failed read).
+  bool read_failed(std::int32_t location) {
+    message("FORMAT ERROR AT LOCATION =", {location});
+    return fail(kCauseReadError);
+  }
+
   // A text line of 80 characters.
   bool text(std::int32_t location, platform::FixedText<80>& line) {
     const std::int32_t status = fc_.io.read_fmt(rc_.nftab.NF26, "(A80)", platform::in_items(line));
+    if (status == platform::iostat::kEndOfFile && ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
     if (status == platform::iostat::kEndOfFile) {
       message("END-OF-FILE AT LOCATION = ", {location});
       return fail(kCauseEndOfFile);
     }
-    if (status != platform::iostat::kOk) {
-      message("FORMAT ERROR AT LOCATION =", {location});
-      return fail(kCauseReadError);
-    }
+    if (status != platform::iostat::kOk) return read_failed(location);
     ++ctx_.line_count;
     return true;
   }
@@ -74,6 +79,7 @@ class InputPass {
 
   // A logical line of n values through LINERD; the line counter advances by its physical lines.
   bool values(std::int32_t location, std::int32_t n) {
+    if (ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
     values_.fill(0.0);
     std::int32_t expected = n;
     std::int32_t records = 0;
@@ -81,6 +87,7 @@ class InputPass {
     frame::LINERD(fc_, expected, location, rc_.nftab.NF26, rc_.nftab.NF16, records, line_.span(), values_,
                   error);
     ctx_.line_count += records;
+    if (error != 0 && ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
     if (error != 0) {
       message("ERROR FROM SR/LINERD AT LOCATION = ", {location});
       return fail(kCauseLinerd);
@@ -89,6 +96,15 @@ class InputPass {
   }
 
   double real(std::int32_t k) const { return values_[static_cast<std::size_t>(k - 1)]; }
+  // Value k times a unit factor, refused as the read error at the location when the product is no longer
+  // a finite number (a level of 1e308 times a length factor of 10 would otherwise enter the run as
+  // infinity).
+  bool scaled(std::int32_t location, std::int32_t k, double factor, double& v) {
+    const double product = real(k) * factor;
+    if (!std::isfinite(product)) return read_failed(location);
+    v = product;
+    return true;
+  }
   std::int32_t integer(std::int32_t k) const { return frame::nint(real(k)); }
 
   bool one_real(std::int32_t location, double& v) {
@@ -159,24 +175,41 @@ class InputPass {
 };
 
 // Copies NF5 to NF26 without comment lines, up to the end marker "END" in columns 1-3. The title line is
-// always copied and is never taken for the end marker.
-void copy_without_comments(TerlanContext& ctx) {
+// always copied and is never taken for the end marker. A read of NF5 that fails ends the copy and is kept
+// with it, so that the reader reports it where it reaches it. Every line of the copy is checked as it is
+// written, and so is the rewind that completes it: a copy that could not be written is reported as the
+// write failure it is, with its status (which becomes IERR), never later as an end of file in the user's
+// intact input. Answers false after that report.
+bool copy_without_comments(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   auto& io = ctx.fc.io;
   io.rewind(rc.nftab.NF5);
   io.rewind(rc.nftab.NF26);
+  ctx.copy_lines = 0;
+  ctx.copy_read_status = 0;
+  const auto write_failed = [&](std::int32_t status) {
+    io.write(rc.nftab.NF16, sr_layout("READSP", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), rc.nftab.NF26, status);
+    rc.IERR = status;
+    return false;
+  };
   std::int32_t n = 0;
   while (true) {
     platform::FixedText<80> line;
-    if (io.read_fmt(rc.nftab.NF5, "(A80)", platform::in_items(line)) != platform::iostat::kOk) break;
+    const std::int32_t status = io.read_fmt(rc.nftab.NF5, "(A80)", platform::in_items(line));
+    if (status != platform::iostat::kOk) {
+      if (status > 0) ctx.copy_read_status = status;
+      break;
+    }
     ++n;
     if (n > 1) {
       if (line.sub(1, 3) == "END") break;
       if (line.col(1) == '*' || line.col(1) == 'C') continue;
     }
-    io.write(rc.nftab.NF26, "(A80)", line);
+    if (const std::int32_t st = io.write(rc.nftab.NF26, "(A80)", line); st != 0) return write_failed(st);
+    ++ctx.copy_lines;
   }
-  io.rewind(rc.nftab.NF26);
+  if (const std::int32_t st = io.rewind(rc.nftab.NF26); st != 0) return write_failed(st);
+  return true;
 }
 
 bool read_control(InputPass& in, RUNCOM& rc) {
@@ -329,8 +362,8 @@ bool read_interaction(InputPass& in, TerlanContext& ctx) {
   if (!in.section(200, "INTERACTION AND PILE SCOUR")) return false;
   if (!in.one_integer(205, rc.INTER)) return false;
   if (rc.INTER < -2 || rc.INTER > 2) return in.reject("INTERACTION CODE INTER =", {rc.INTER});
-  if (!in.one_real(210, rc.DISTIN)) return false;
-  rc.DISTIN *= rc.FLENGT;
+  if (!in.values(210, 1)) return false;
+  if (!in.scaled(210, 1, rc.FLENGT, rc.DISTIN)) return false;
   if (!in.skip(215)) return false;
   rc.SCOUR = kNoScour;
   for (std::int32_t k = 1;; ++k) {
@@ -338,7 +371,8 @@ bool read_interaction(InputPass& in, TerlanContext& ctx) {
     const std::int32_t first = in.integer(1);
     const std::int32_t last = in.integer(2);
     double level = in.real(3);
-    if (first < 1 || last > rc.NPH || first > last || (k == 1 && first != 1)) {
+    // A level that is no longer finite once scaled is refused with the line's message.
+    if (first < 1 || last > rc.NPH || first > last || (k == 1 && first != 1) || !std::isfinite(level * rc.FLENGT)) {
       ctx.fc.io.write(rc.nftab.NF16, sr_layout("READSP", "'PILE SCOUR LINE ',I2,' :',2I5,F10.4"), k, first, last,
                       level);
       return in.fail(kCauseValue);
@@ -364,12 +398,12 @@ bool read_point_forces(InputPass& in, TerlanContext& ctx) {
     if (!in.values(320 + k, 7)) return false;
     const std::int32_t number = in.integer(1);
     if (number != k) return in.reject("POINT FORCES SEQUENCE ", {k, number});
-    pf.PFX(k) = in.real(2) * rc.FLENGT;
-    pf.PFY(k) = in.real(3) * rc.FLENGT;
-    pf.PFZ(k) = in.real(4) * rc.FLENGT;
-    pf.PFFX(k) = in.real(5) * rc.FFORCE;
-    pf.PFFY(k) = in.real(6) * rc.FFORCE;
-    pf.PFFZ(k) = in.real(7) * rc.FFORCE;
+    const std::int32_t location = 320 + k;
+    if (!in.scaled(location, 2, rc.FLENGT, pf.PFX(k)) || !in.scaled(location, 3, rc.FLENGT, pf.PFY(k)) ||
+        !in.scaled(location, 4, rc.FLENGT, pf.PFZ(k)) || !in.scaled(location, 5, rc.FFORCE, pf.PFFX(k)) ||
+        !in.scaled(location, 6, rc.FFORCE, pf.PFFY(k)) || !in.scaled(location, 7, rc.FFORCE, pf.PFFZ(k))) {
+      return false;
+    }
     if (pf.PFZ(k) < rc.SCOUR - rc.EPS) {
       for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
         if (!ctx.fc.io.is_open(unit)) continue;
@@ -410,7 +444,7 @@ bool read_load_application(InputPass& in, TerlanContext& ctx) {
 
 bool initial_read(InputPass& in, TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  copy_without_comments(ctx);
+  if (!copy_without_comments(ctx)) return false;
   ctx.line_count = 0;
   if (!in.text(100, rc.TITLE)) return false;
   return read_control(in, rc) && read_interface_files(in, ctx) && read_position(in, ctx) &&
@@ -428,8 +462,8 @@ bool increment_read(InputPass& in, TerlanContext& ctx, std::int32_t LC, std::int
   rc.IPRT3 = in.integer(5);
   rc.NPTRC = in.integer(6);
   rc.QTOT = in.real(7);
-  rc.CONV = in.real(8) * rc.FLENGT;
   for (std::int32_t j = 6; j <= 11; ++j) rc.MISC(j) = in.integer(3 + j);
+  if (!in.scaled(600 + k, 8, rc.FLENGT, rc.CONV)) return false;
   if (vector != LC || rc.INCRD != INC) {
     ctx.fc.io.write(rc.nftab.NF16,
                     sr_layout("READSP", "'LOAD INCREMENT LINE SEQUENCE ERROR'/' VECTOR,INCR=',2I5,"

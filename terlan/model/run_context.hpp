@@ -146,6 +146,12 @@ struct TerlanContext {
   // increment lines read so far.
   std::int32_t line_count = 0;
   std::int32_t increment_lines = 0;
+  // How the scratch copy ended: the lines it holds and the status of the read of TERLAN.INP that stopped
+  // it (0 when the input ended or its "END" line was met). A reader that comes to the end of a copy cut by
+  // a failed read reports that read failure at the location it has reached, not an end of file.
+  std::int32_t copy_lines = 0;
+  std::int32_t copy_read_status = 0;
+  bool copy_cut_at(std::int32_t lines_read) const { return copy_read_status != 0 && lines_read >= copy_lines; }
 
   // The restart unit NF17: whether it is open and whether only for reading (opened "OLD").
   bool nf17_open = false;

@@ -3,6 +3,7 @@
 #include "wodrix/input_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,117 @@ INSTANTIATE_TEST_SUITE_P(
                   " **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION =   501", 24,
                   " The error was detected by SR/LINERD :"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// A value that is no longer a finite number once scaled by the unit factors (1e308 times 10) is refused
+// with its row's message: the row code 7 of a material or a section, 8 of a segment type, the pile row's
+// message, the special row's value message.
+INSTANTIATE_TEST_SUITE_P(
+    ScaledValues, READPIErrors,
+    testing::Values(
+        ErrorCase{"Modulus", {{4, "10.0"}, {16, "1 1E308 8.1E7 3.55E5 78.5 1.2E-5"}},
+                  " **** SR/READPI : MATERIAL ERROR  MAT,IERR=    1    7", 16},
+        ErrorCase{"UnitWeight", {{4, "10.0"}, {16, "1 2.1E8 8.1E7 3.55E5 1E308 1.2E-5"}},
+                  " **** SR/READPI : MATERIAL ERROR  MAT,IERR=    1    7", 16},
+        ErrorCase{"SectionStiffness", {{4, "10.0"}, {20, "1 1 1.524 0.05 0 0 0 -1E308 0"}},
+                  " **** SR/READPI : CROSS SECTION ERROR  NUM,IERR=    1    7", 20},
+        ErrorCase{"SectionDiameter", {{5, "10.0"}, {20, "1 1 1E308 0.05 0 0 0 0 0"}},
+                  " **** SR/READPI : CROSS SECTION ERROR  NUM,IERR=    1    7", 20},
+        ErrorCase{"SegmentLength", {{5, "10.0"}, {24, "1 1 1 1E308 18"}},
+                  " **** SR/READPI : SEGMENT ERROR  NUM,IERR=    1    8", 24},
+        ErrorCase{"TipCoordinate", {{5, "10.0"}, {28, "1 0 0 10 10 0 11.5 11.5 -1E308"}},
+                  " **** SR/READPI : PILE,NGEN,NSYM=    1    0    0", 28},
+        ErrorCase{"NodeLoad", {{4, "10.0"}, {39, "1 4 1 19 2 0 0 0 0 0 1E308"}},
+                  " **** SR/READPI : SPEC NODE VALUES  NOW,VAL=    1", 39}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// The largest scaled values that are still finite are taken: the check refuses only what overflows.
+TEST(READPI, ScaledValuesUpToTheLargestFiniteAreTaken) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 4, "10.0");
+  set_line(deck, 16, "1 1.7E307 1.7E307 3.55E5 78.5 1.2E-5");
+  set_line(deck, 39, "1 4 1 19 2 1.7E307 0 0 0 0 0");
+  GeneratorRun run;
+  const ReadOutcome out = read_deck(run, deck);
+  ASSERT_EQ(out.ierr, 0) << out.messages;
+  EXPECT_EQ(run.pc().EMOD(1), 1.7e307 * 10.0);
+  EXPECT_EQ(run.pc().SPCVAL(1, 1), 1.7e307 * 10.0);
+}
+
+// A read of WODRIX.INP that fails ends the copy there; the reader reports the read error at the location
+// it reaches on the missing line: a text line, a section's blank line, a value line, a value line whose
+// continuation is missing. Never an end of file of the user's input.
+struct CutCase {
+  std::string name;
+  int failing_read;  // the read of WODRIX.INP that fails (line n)
+  std::int32_t location;
+  bool continued;    // the material row runs over two physical lines (16 and 17)
+};
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+class READPICutInput : public testing::TestWithParam<CutCase> {};
+
+TEST_P(READPICutInput, ReadErrorAtTheLocationReached) {
+  const CutCase& c = GetParam();
+  std::vector<std::string> deck = base_deck();
+  if (c.continued) {
+    set_line(deck, 16, "  1 2.1E8 8.1E7");
+    deck.insert(deck.begin() + 16, "  3.55E5 78.5 1.2E-5");
+  }
+  GeneratorRun run;
+  run.open_input(deck);
+  run.fc().io.fail_after(platform::IoOp::Read, c.failing_read, EIO);
+  wodrix::INITPL(run.wc());
+  wodrix::READPI(run.wc());
+  EXPECT_EQ(run.pc().IERR, 1);
+  EXPECT_EQ(run.wc().copy_lines, c.failing_read - 1);
+  EXPECT_EQ(run.wc().copy_read_status, platform::iostat::kReadError);
+  const std::string m = run.messages();
+  EXPECT_NE(m.find("\n **** SR/READPI : FORMAT ERROR AT LOCATION =" + in_five(c.location) + "\n"), std::string::npos)
+      << m;
+  EXPECT_NE(m.find(" Error occurred while reading the bottom line :"), std::string::npos) << m;
+  EXPECT_EQ(m.find("SR/READPI : END-OF-FILE"), std::string::npos) << m;
+  EXPECT_EQ(m.find("ERROR FROM SR/LINERD"), std::string::npos) << m;
+}
+INSTANTIATE_TEST_SUITE_P(Places, READPICutInput,
+                         testing::Values(CutCase{"Label", 1, 200, false}, CutCase{"BlankLine", 17, 400, false},
+                                         CutCase{"ValueLine", 16, 301, false}, CutCase{"TextLine", 32, 700, false},
+                                         CutCase{"Continuation", 17, 301, true}),
+                         [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// A record longer than the platform's limit (here one without a line end) is the read status 22; the
+// copy ends before it and the reader reports the read error where it reaches it.
+TEST(READPI, RecordBeyondTheLimitIsAReadError) {
+  std::vector<std::string> deck = base_deck();
+  deck.resize(15);
+  GeneratorRun run;
+  run.open_input(deck);
+  testsupport::write_file(run.dir().file("WODRIX.INP"), wodrixtest::join(deck) + std::string(70000, '1'));
+  wodrix::INITPL(run.wc());
+  wodrix::READPI(run.wc());
+  EXPECT_EQ(run.pc().IERR, 1);
+  EXPECT_EQ(run.wc().copy_read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_EQ(run.wc().copy_lines, 15);
+  EXPECT_NE(run.messages().find("\n **** SR/READPI : FORMAT ERROR AT LOCATION =  301\n"), std::string::npos)
+      << run.messages();
+}
+
+// A failed write of the comment-free copy (its first line, a later one) is reported as the write failure it
+// is, with the unit and its status, and without a report of input lines.
+class READPICopyWrite : public testing::TestWithParam<int> {};
+
+TEST_P(READPICopyWrite, ReportedWithItsStatus) {
+  GeneratorRun run;
+  run.open_input(base_deck());
+  // Nothing else is written while the copy is made: the n-th write is its n-th line.
+  run.fc().io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);
+  wodrix::INITPL(run.wc());
+  wodrix::READPI(run.wc());
+  EXPECT_EQ(run.pc().IERR, 1);
+  const std::string m = run.messages();
+  EXPECT_NE(m.find("\n **** SR/READPI : WRITE ERROR ON UNIT   12  IERR=  608\n"), std::string::npos) << m;
+  EXPECT_EQ(m.find("END-OF-FILE"), std::string::npos) << m;
+  EXPECT_EQ(m.find("last lines read"), std::string::npos) << m;
+}
+INSTANTIATE_TEST_SUITE_P(Lines, READPICopyWrite, testing::Values(1, 20));
 
 TEST(READPI, EndOfFileAtATextLine) {
   std::vector<std::string> deck = base_deck();

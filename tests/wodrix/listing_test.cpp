@@ -3,6 +3,7 @@
 #include "wodrix/listing.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -251,6 +252,51 @@ TEST(SKETCH, GoldenFourBatteredPiles) {
   std::string text;
   for (const auto& l : sketch(run, x, y, 50, 100)) text += l + "\n";
   EXPECT_EQ(testsupport::compare_golden("wodrix_sketch_four_piles.txt", text), "");
+}
+
+// Every line of the result pages is checked: a failed one (the first, one in the pile page, the last) stops
+// the pages there, and is reported with the unit and its status; IERR = 1 turns the run into the error
+// exit.
+class PRINTWDRXWriteFailure : public testing::TestWithParam<int> {};
+
+TEST_P(PRINTWDRXWriteFailure, StopsAndReportsTheUnitAndStatus) {
+  const auto model = [](GeneratorRun& run) {
+    one_section(run.pc());
+    straight_pile(run.pc(), 1, {0, 0, 0}, {0, 0, 10}, 10);
+  };
+  GeneratorRun whole;
+  model(whole);
+  const std::vector<std::string> all = print(whole);
+  ASSERT_GT(all.size(), 40u);
+  ASSERT_EQ(whole.pc().IERR, 0);
+  const std::size_t n = GetParam() > 0 ? static_cast<std::size_t>(GetParam()) : all.size();
+
+  GeneratorRun run;
+  model(run);
+  // Only the pages are written while they print: the n-th write is the n-th listing line.
+  run.fc().io.fail_after(platform::IoOp::Write, static_cast<int>(n), ENOSPC);
+  const std::vector<std::string> cut = print(run);
+  EXPECT_EQ(run.pc().IERR, 1);
+  EXPECT_EQ(cut, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n) - 1));
+  EXPECT_NE(run.messages().find("\n **** SR/PRINT : WRITE ERROR ON UNIT   13  IERR=  608\n"), std::string::npos)
+      << run.messages();
+}
+INSTANTIATE_TEST_SUITE_P(Lines, PRINTWDRXWriteFailure, testing::Values(1, 2, 40, 0),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? std::string("Last") : "Line" + std::to_string(i.param);
+                         });
+
+// A failed row of the sketch stops it and comes back as the status; the rows before it stay.
+TEST(SKETCH, FailedRowStopsAndReturnsTheStatus) {
+  GeneratorRun run;
+  run.open_output(run.pc().NFLIS, "WODRIX.LIS", false);
+  const std::vector<double> x = {0.0, 10.0};
+  const std::vector<double> y = {0.0, 10.0};
+  EXPECT_EQ(wodrix::SKETCH(run.fc(), x, y, 2, 10, 20, run.pc().NFLIS), 0);
+  run.fc().io.fail_after(platform::IoOp::Write, 5, ENOSPC);
+  EXPECT_EQ(wodrix::SKETCH(run.fc(), x, y, 2, 10, 20, run.pc().NFLIS), platform::iostat::kNoSpace);
+  run.fc().io.close(run.pc().NFLIS);
+  EXPECT_EQ(testsupport::read_lines(run.dir().file("WODRIX.LIS")).size(), 11u + 4u);
 }
 
 }  // namespace

@@ -141,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadError{"PileNumberZero", 12, "0 0 0 0 0 0 0", " VECTOR,NUM,PILE,MAX=    2    1    0    4\n", 6},
         LoadError{"SecondRowOfThirdVector", 18, "2 0 0 X 0 0 0",
                   "\n **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION = 2302\n", 10},
-        LoadError{"EndOfFile", 13, "<EOF>", "\n **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC= 1203\n", 7}),
+        LoadError{"EndOfFile", 13, "<EOF>", "\n **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC= 1203\n", 7},
+        // 1e306 times the vector factor 2 and the force factor 1000 is no finite number: the row is refused
+        // before its record is written.
+        LoadError{"ForceBeyondFinite", 6, "1 1E306 0 0 0 0 0",
+                  "\n **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC= 2101\n", 2},
+        LoadError{"SecondVectorForceBeyondFinite", 12, "4 0 0 -1E306 0 0 0",
+                  "\n **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC= 2201\n", 6}),
     [](const testing::TestParamInfo<LoadError>& info) { return info.param.name; });
 
 // The file byte for byte, framing included: records a (80 characters), b (one 4-byte count) and c (a 4-byte
@@ -217,5 +223,21 @@ TEST_P(LOADSWriteFailure, ReportsTheUnitAndStops) {
 INSTANTIATE_TEST_SUITE_P(Writes, LOADSWriteFailure,
                          testing::Values(std::pair<int, std::size_t>{1, 0}, std::pair<int, std::size_t>{3, 1},
                                          std::pair<int, std::size_t>{5, 3}));
+
+// A copy of the input cut by a failed read of WODRIX.INP: the line that is missing is the read error at the
+// location reached, not an end of file.
+TEST(LOADS, CopyCutByAFailedReadIsAReadError) {
+  std::vector<std::string> lines = load_section();
+  lines.resize(12);
+  LoadRun lr(lines);
+  lr.run.wc().copy_lines = 12;
+  lr.run.wc().copy_read_status = platform::iostat::kReadError;
+  EXPECT_EQ(lr.loads(), 1);
+  const std::string m = lr.run.messages();
+  EXPECT_NE(m.find("\n **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC= 1203\n"), std::string::npos) << m;
+  EXPECT_NE(m.find(" Error occurred while reading the bottom line :"), std::string::npos) << m;
+  EXPECT_EQ(m.find("END-OF-FILE"), std::string::npos) << m;
+  EXPECT_EQ(lr.records().size(), 7u);  // vectors 1 and 2 whole
+}
 
 }  // namespace

@@ -290,4 +290,41 @@ TEST(BUILDWDRX, HundredElementsFillTheArrays) {
   EXPECT_DOUBLE_EQ(pc.ZNODE(101, 1), 100.0);
 }
 
+// The element limit on both sides: 100 elements (101 nodes) fill the arrays, 101 are refused before any
+// element is stored.
+struct ElementLimitCase {
+  std::int32_t second_segment;  // elements of the second segment (the first has 50)
+  std::int32_t ierr;
+  std::int32_t nel;
+};
+void PrintTo(const ElementLimitCase& c, std::ostream* os) { *os << 50 + c.second_segment << " elements"; }
+class BUILDWDRXElementLimit : public testing::TestWithParam<ElementLimitCase> {};
+
+TEST_P(BUILDWDRXElementLimit, HundredElementsAtMost) {
+  const ElementLimitCase& c = GetParam();
+  GeneratorRun run;
+  wodrix::PILCTL& pc = run.pc();
+  one_material(pc);
+  section(pc, 1, 1.0, 0.05);
+  segment(pc, 1, 1, 1, 50.0, 50);
+  segment(pc, 2, 1, 1, static_cast<double>(c.second_segment), c.second_segment);
+  pile(pc, 1, {0, 0, 0}, {0, 0, 50.0 + c.second_segment}, {1, 2});
+  wodrix::BUILD_WDRX(run.wc());
+  EXPECT_EQ(pc.IERR, c.ierr) << run.messages();
+  EXPECT_EQ(pc.NEL(1), c.nel);
+  if (c.ierr == 0) {
+    EXPECT_DOUBLE_EQ(pc.ZNODE(101, 1), 100.0);
+    EXPECT_EQ(run.messages().find("ELEMENT NUMBER ERROR"), std::string::npos);
+  } else {
+    EXPECT_NE(run.messages().find("\n **** SR/BUILD : PILE ELEMENT NUMBER ERROR  NP,NEL,MAX=    1  101  100\n"),
+              std::string::npos)
+        << run.messages();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Totals, BUILDWDRXElementLimit,
+                         testing::Values(ElementLimitCase{50, 0, 100}, ElementLimitCase{51, 1, 0}),
+                         [](const testing::TestParamInfo<ElementLimitCase>& i) {
+                           return "Elements" + std::to_string(50 + i.param.second_segment);
+                         });
+
 }  // namespace

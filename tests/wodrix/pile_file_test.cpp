@@ -196,4 +196,37 @@ TEST_P(SAVEWDRXWriteFailure, EndsTheFileAtTheFailedRecord) {
 }
 INSTANTIATE_TEST_SUITE_P(Records, SAVEWDRXWriteFailure, testing::Values(1, 2, 3, 4, 8, 26, 27, 99));
 
+// An element takes the mean of its two node temperatures: pile 1's head node at 20 and every other node at
+// 30 with EPSTMP 1.2e-5 give element 1 the strain 0.5 x (20 + 30) x 1.2e-5 = 3.0e-4 and the elements below
+// it 30 x 1.2e-5 = 3.6e-4; the other piles, at 20 throughout, keep 2.4e-4.
+TEST(SAVEWDRX, TemperatureStrainIsTheMeanOfTheElementsNodes) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 39, "  1 4 1 19 4 20 0 0 0 0 0");
+  set_line(deck, 40, "  1 1 2 19 4 30 0 0 0 0 0");
+  deck.insert(deck.begin() + 40, "  0 0 0 0 0 0 0 0 0 0 0");
+  GeneratorRun run;
+  ASSERT_EQ(save(run, deck), 0) << run.messages();
+  const std::vector<Bytes> rec = wodrixtest::read_records(run.dir().file("PILE.07"));
+  ASSERT_EQ(rec.size(), 3u + 4u * 24u);
+  const auto strains = [&](std::size_t pile) {
+    platform::RecordReader r(rec[3 + 24 * (pile - 1) + 23]);
+    std::vector<double> v;
+    for (std::size_t e = 0; e < 18; ++e) {
+      std::int32_t sec = 0;
+      double x = 0.0;
+      EXPECT_TRUE(r.i32(sec) && r.f64(x));
+      EXPECT_EQ(sec, 1);
+      v.push_back(x);
+    }
+    EXPECT_EQ(r.remaining(), 0u);
+    return v;
+  };
+  const std::vector<double> pile1 = strains(1);
+  EXPECT_NEAR(pile1[0], 3.0e-4, 1e-18);
+  for (std::size_t e = 1; e < 18; ++e) EXPECT_NEAR(pile1[e], 3.6e-4, 1e-18) << e;
+  for (std::size_t pile = 2; pile <= 4; ++pile) {
+    for (const double x : strains(pile)) EXPECT_NEAR(x, 2.4e-4, 1e-18) << pile;
+  }
+}
+
 }  // namespace

@@ -4,12 +4,17 @@
 #include "wodrix/run_control.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "frame/run_frame.hpp"
 
 #include "tests/wodrix/generator_fixture.hpp"
 
@@ -379,6 +384,158 @@ TEST(CONTRLWDRX, FailedCloseOfThePileDataFileIsAnErrorExit) {
   const std::string log = run.messages();
   EXPECT_NE(log.find("\n **** SR/SAVE : WRITE ERROR ON UNIT    7\n ERROR EXIT FROM WODRIX"), std::string::npos) << log;
   EXPECT_EQ(run.fc().run.outcome, 1);
+}
+
+// ---- bounded reads, checked writes, whole data files ------------------------------------------------------
+
+// An input that is a device without line ends: the read of its first line ends at the record limit and is
+// the read error at the label's location; the run ends with status 1 and leaves PILE.07 empty.
+TEST(CONTRLWDRX, InputWithoutLineEndsIsAReadError) {
+  ProgramRun run;
+  ASSERT_EQ(::symlink("/dev/zero", run.dir.file("WODRIX.INP").c_str()), 0);
+  run_wodrix(run, "");
+  EXPECT_EQ(run.result.exit_status, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find("\n **** SR/READPI : FORMAT ERROR AT LOCATION =  200\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("END-OF-FILE"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ERROR EXIT FROM WODRIX"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("PILE.07")), "");
+}
+
+// A modulus of 1e308 times the force factor 10 is no finite number: the material row's message, the error
+// exit and status 1, and no pile data file holding infinity.
+TEST(CONTRLWDRX, ModulusBeyondFiniteIsAnErrorExit) {
+  std::vector<std::string> deck = base_deck();
+  set_line(deck, 4, "  10.0");
+  set_line(deck, 16, "  1 1E308 8.1E7 3.55E5 78.5 1.2E-5");
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  EXPECT_EQ(run.result.exit_status, 1);
+  const std::string log = run.log();
+  EXPECT_NE(log.find("\n **** SR/READPI : MATERIAL ERROR  MAT,IERR=    1    7\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ERROR EXIT FROM WODRIX"), std::string::npos);
+  EXPECT_EQ(log.find("NORMAL EXIT"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("PILE.07")), "");
+}
+
+// After the error exit both data files are left empty (never a whole PILE.07 and a part of LOAD.09 under
+// their real names); a good run leaves both whole.
+struct DataFilesCase {
+  std::string name;
+  std::size_t line;  // 0: the standard deck
+  std::string text;
+  int status;
+  std::size_t pile_records, load_records;  // 0: the file is there and empty
+};
+void PrintTo(const DataFilesCase& c, std::ostream* os) { *os << c.name; }
+class CONTRLWDRXDataFiles : public testing::TestWithParam<DataFilesCase> {};
+
+TEST_P(CONTRLWDRXDataFiles, EmptyAfterTheErrorExitWholeAfterANormalRun) {
+  const DataFilesCase& c = GetParam();
+  std::vector<std::string> deck = base_deck();
+  if (c.line > 0) set_line(deck, c.line, c.text);
+  ProgramRun run;
+  run_wodrix(run, wodrixtest::join(deck));
+  EXPECT_EQ(run.result.exit_status, c.status) << run.log();
+  for (const auto& [name, records] : {std::pair<std::string, std::size_t>{"PILE.07", c.pile_records},
+                                      std::pair<std::string, std::size_t>{"LOAD.09", c.load_records}}) {
+    ASSERT_TRUE(testsupport::file_exists(run.dir.file(name))) << name;
+    const std::string raw = testsupport::read_file(run.dir.file(name));
+    if (records == 0) {
+      EXPECT_EQ(raw.size(), 0u) << name;
+    } else {
+      EXPECT_EQ(wodrixtest::framed_records(raw).size(), records) << name;
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CONTRLWDRXDataFiles,
+    testing::Values(DataFilesCase{"BadLoadRow", 50, "  9 -100 0 1000 0 0 50", 1, 0, 0},
+                    DataFilesCase{"BadFirstLoadRow", 47, "  9 100 0 1000 0 0 0", 1, 0, 0},
+                    DataFilesCase{"GoodRun", 0, "", 0, 3 + 4 * 24, 2 + 4}),
+    [](const testing::TestParamInfo<DataFilesCase>& info) { return info.param.name; });
+
+// The whole road in this process through the program frame, with the message log on a file and the n-th
+// write of the run failing (0: none); returns the exit status.
+int run_through_the_frame(const std::string& dir, int failing_write) {
+  testsupport::ChangeDir cd(dir);
+  char name[] = "WODRIX";
+  char* argv[] = {name, nullptr};
+  return frame::run_program(1, argv, "WODRIX", wodrix::PROGID, [&](frame::FrameContext& fc) {
+    platform::OpenRequest log;
+    log.path = "MSG.LOG";
+    log.status = "UNKNOWN";
+    ASSERT_EQ(fc.io.open(wodrixtest::kMessageUnit, log), 0);
+    if (failing_write > 0) fc.io.fail_after(platform::IoOp::Write, failing_write, ENOSPC);
+    wodrix::CONTRL_WDRX(fc);
+  });
+}
+
+// A write that fails in the middle of PILE.07: the error exit leaves both data files empty.
+TEST(CONTRLWDRX, WriteFailureInThePileDataFileLeavesBothFilesEmpty) {
+  testsupport::TempDir good;
+  testsupport::write_file(good.file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  ASSERT_EQ(run_through_the_frame(good.path(), 0), 0);
+  // The writes before the pile data file: the log up to the listing's line, the 50 lines of the copy,
+  // the whole listing; PILE.07 then takes 99 records.
+  const std::vector<std::string> log = testsupport::read_lines(good.file("MSG.LOG"));
+  const auto printed = std::find(log.begin(), log.end(), " +++++ RESULT FILE WODRIX.LIS HAS BEEN PRINTED");
+  ASSERT_NE(printed, log.end());
+  const auto before = static_cast<int>(printed - log.begin()) + 1 + 50 +
+                      static_cast<int>(testsupport::read_lines(good.file("WODRIX.LIS")).size());
+  EXPECT_EQ(wodrixtest::framed_records(testsupport::read_file(good.file("PILE.07"))).size(), 99u);
+
+  testsupport::TempDir cut;
+  testsupport::write_file(cut.file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  EXPECT_EQ(run_through_the_frame(cut.path(), before + 50), 1);
+  const std::string messages = testsupport::read_file(cut.file("MSG.LOG"));
+  EXPECT_NE(messages.find("\n **** SR/SAVE : WRITE ERROR ON UNIT    7\n"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(" ERROR EXIT FROM WODRIX"), std::string::npos);
+  for (const char* name : {"PILE.07", "LOAD.09"}) {
+    ASSERT_TRUE(testsupport::file_exists(cut.file(name))) << name;
+    EXPECT_EQ(testsupport::read_file(cut.file(name)), "") << name;
+  }
+}
+
+// A failed write to the listing, at its first line and in the result pages, ends the run through the error
+// exit with the unit and its status; the "PRINTED" line never follows.
+TEST(CONTRLWDRX, ListingWriteFailureIsAnErrorExit) {
+  // The clean run: the log lines written before the result pages, the listing lines before them.
+  wodrixtest::GeneratorRun good;
+  testsupport::write_file(good.dir().file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  wodrix::CONTRL_WDRX(good.wc());
+  ASSERT_EQ(good.fc().run.outcome, 0);
+  const std::vector<std::string> log = good.message_lines();
+  const auto computed = std::find(log.begin(), log.end(), " +++++ PILE GEOMETRY VALUES COMPUTED");
+  ASSERT_NE(computed, log.end());
+  const std::vector<std::string> lis = testsupport::read_lines(good.dir().file("WODRIX.LIS"));
+  const auto page = std::find(lis.begin(), lis.end(), "1");
+  ASSERT_NE(page, lis.end());
+  // Before the pages: those log lines, the 50 lines of the copy and the listing up to the empty line
+  // before the first page's "1". The listing's own first line is the run's third write, after the two
+  // lines of the start message.
+  const int pages_start = static_cast<int>(computed - log.begin()) + 1 + 50 + static_cast<int>(page - lis.begin());
+
+  struct Case {
+    int write;
+    std::string message;
+  };
+  for (const Case& c : {Case{3, "\n **** SR/CONTRL  WRITE ERROR ON UNIT   13  IERR=  608\n ERROR EXIT FROM WODRIX"},
+                        Case{pages_start + 40, "\n **** SR/PRINT : WRITE ERROR ON UNIT   13  IERR=  608\n\n"
+                                               " **** SR/CONTRL  ERROR FROM SR/PRINT  IERR=    1\n ERROR EXIT FROM WODRIX"}}) {
+    wodrixtest::GeneratorRun run;
+    testsupport::write_file(run.dir().file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+    run.fc().io.fail_after(platform::IoOp::Write, c.write, ENOSPC);
+    wodrix::CONTRL_WDRX(run.wc());
+    const std::string messages = run.messages();
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.write << "\n" << messages;
+    EXPECT_EQ(messages.find("HAS BEEN PRINTED"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("NORMAL EXIT"), std::string::npos);
+    EXPECT_EQ(run.fc().run.outcome, 1);
+    if (c.write == 3) {
+      EXPECT_EQ(run.closed_text(13, "WODRIX.LIS"), "");
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/iostat.hpp"
 #include "terlan/model/run_control.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 
@@ -124,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"KeepCode", {{47, "1 2 2 1.0 0.0 0.0"}}, {" **** SR/READSP : LOAD VECTOR KEEP CODE   N,KEEP=    1    2"}, kCauseValue},
         ErrorCase{"EndMarkerCutsInput", {{37, "END\n FIRST LAST LEVEL"}}, {" **** SR/READSP : END-OF-FILE AT LOCATION =   215"}, kCauseEof},
         ErrorCase{"EndMarkerBeforeNumbers", {{36, "END"}}, {"ERROR FROM SR/LINERD AT LOCATION =   210"}, kCauseLinerd}),
+    [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// A value that is no longer a finite number once multiplied by its unit factor (1e308 times 10) is refused:
+// a scour level with its line's message, the other values as the read error at their location.
+INSTANTIATE_TEST_SUITE_P(
+    ScaledValues, READSPErrors,
+    testing::Values(
+        ErrorCase{"Distance", {{5, "10.0"}, {36, "1E308"}}, {"\n **** SR/READSP : FORMAT ERROR AT LOCATION =  210\n"}, kCauseRead},
+        ErrorCase{"ScourLevel", {{5, "10.0"}, {38, "1 2 1E308"}}, {"\n **** SR/READSP : PILE SCOUR LINE  1 :    1    2"}, kCauseValue},
+        ErrorCase{"PointForceLevel", {{5, "10.0"}, {41, "1"}, {42, " NO\n1 0 0 1E308 0 0 0"}},
+                  {"\n **** SR/READSP : FORMAT ERROR AT LOCATION =  321\n"}, kCauseRead},
+        ErrorCase{"PointForce", {{4, "10.0"}, {41, "1"}, {42, " NO\n1 0 0 0 0 0 -1E308"}},
+                  {"\n **** SR/READSP : FORMAT ERROR AT LOCATION =  321\n"}, kCauseRead}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
 struct WindowCase {
@@ -549,5 +565,129 @@ TEST(READSPIncrement, FailedRestartOpenIsReported) {
                        "                  NOT POSSIBLE. IERR=  608\n"))
       << run.mlg();
 }
+
+// ---- scaled values, failed reads of the input, failed writes of the copy ---------------------------
+
+// The largest products that are still finite are taken as they are: the check refuses only what overflows.
+TEST(READSP, ScaledValuesUpToTheLargestFiniteAreTaken) {
+  TerlanRun run;
+  run.input(mutated({{5, "10.0"}, {36, "1.7E307"}, {49, "1 1 30 0 0 0 0.5 1.7E307 0 0 0 0 0 0"}}));
+  terlan::READSP(run.ctx, 0, 0);
+  ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  EXPECT_EQ(run.ctx.rc().DISTIN, 1.7e307 * 10.0);
+  EXPECT_TRUE(std::isfinite(run.ctx.rc().DISTIN));
+  terlan::READSP(run.ctx, 1, 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+  EXPECT_EQ(run.ctx.rc().CONV, 1.7e307 * 10.0);
+}
+
+// A convergence criterion that overflows with the length factor is refused at its increment line and is
+// not stored.
+TEST(READSPIncrement, ConvergenceBeyondFiniteIsRefused) {
+  IncrementRun run(mutated({{5, "10.0"}, {49, "1 1 30 0 0 0 0.5 1E308 0 0 0 0 0 0"}}));
+  ASSERT_EQ(run.ctx.rc().IERR, 0);
+  terlan::READSP(run.ctx, 1, 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  601\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, kCauseRead));
+  EXPECT_TRUE(std::isfinite(run.ctx.rc().CONV));
+}
+
+// A read of TERLAN.INP that fails ends the copy there; the reader reports the read error at the location
+// it reaches on the missing line (a text line, a value line, a line continued across the cut, an increment
+// line read later), never an end of file of the user's input.
+struct CutCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> changes;
+  int failing_read;      // the read of TERLAN.INP that fails, counted from the first (line n)
+  int increments;        // increment lines read after the initial read (the last one fails)
+  std::string message;
+};
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+class READSPCutInput : public testing::TestWithParam<CutCase> {};
+
+TEST_P(READSPCutInput, ReadErrorAtTheLocationReached) {
+  const CutCase& c = GetParam();
+  TerlanRun run;
+  run.input(mutated(c.changes));
+  run.fc.io.fail_after(platform::IoOp::Read, c.failing_read, EIO);
+  terlan::READSP(run.ctx, 0, 0);
+  for (int inc = 1; inc <= c.increments; ++inc) {
+    ASSERT_EQ(run.ctx.rc().IERR, 0) << run.mlg();
+    terlan::READSP(run.ctx, 1, inc);
+  }
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, c.message)) << mlg;
+  EXPECT_TRUE(contains(mlg, kCauseRead)) << mlg;
+  EXPECT_FALSE(contains(mlg, "SR/READSP : END-OF-FILE")) << mlg;
+  EXPECT_FALSE(contains(mlg, "ERROR FROM SR/LINERD")) << mlg;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Places, READSPCutInput,
+    testing::Values(
+        CutCase{"Title", {}, 1, 0, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  100\n"},
+        CutCase{"ValueLine", {}, 5, 0, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  110\n"},
+        CutCase{"SectionHeading", {}, 19, 0, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  166\n"},
+        CutCase{"ContinuedCosineRow", {{30, "1.0 0.0\n0.0"}}, 31, 0,
+                "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  175\n"},
+        CutCase{"SecondIncrementLine", {}, 50, 2, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  602\n"}),
+    [](const testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
+
+// A line longer than the record limit (here one without a line end at all) is the read status 22 of the
+// platform; the copy ends before it and the reader reports it at the next value's location.
+TEST(READSP, RecordBeyondTheLimitIsAReadError) {
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines.resize(16);
+  std::string text = terlantest::join_lines(lines) + std::string(70000, '1');
+  TerlanRun run;
+  run.input(text);
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.copy_read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_EQ(run.ctx.copy_lines, 16);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  EXPECT_TRUE(contains(run.mlg(), "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  165\n")) << run.mlg();
+}
+
+// A device without line ends as the input: the reading ends (within the record limit) with the read error
+// at the title.
+TEST(READSP, DeviceWithoutLineEndsIsAReadError) {
+  TerlanRun run;
+  ASSERT_EQ(::symlink("/dev/zero", run.dir.file("TERLAN.INP").c_str()), 0);
+  platform::OpenRequest inp;
+  inp.path = "TERLAN.INP";
+  inp.status = "OLD";
+  ASSERT_EQ(run.fc.io.open(run.ctx.rc().nftab.NF5, inp), 0);
+  platform::OpenRequest tmp;
+  tmp.status = "SCRATCH";
+  ASSERT_EQ(run.fc.io.open(run.ctx.rc().nftab.NF26, tmp), 0);
+  terlan::READSP(run.ctx, 0, 0);
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  EXPECT_EQ(run.ctx.copy_read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_TRUE(contains(run.mlg(), "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  100\n")) << run.mlg();
+}
+
+// A failed write of the scratch copy (the first line, a later one) is the write failure it is: the unit
+// and the status, IERR the status, the run's error end with it; no end-of-file report about the user's
+// intact input and no report of lines read.
+class READSPCopyWrite : public testing::TestWithParam<int> {};
+
+TEST_P(READSPCopyWrite, ReportedWithItsStatus) {
+  TerlanRun run(false);
+  testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
+  // Nothing is written before the copy in the run's road; the n-th write is the copy's n-th line.
+  run.fc.io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);
+  const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
+  EXPECT_EQ(code, platform::iostat::kNoSpace);
+  EXPECT_NE(platform::exit_status(code), 0);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/READSP : WRITE ERROR ON UNIT   26  IERR=  608\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "END-OF-FILE")) << mlg;
+  EXPECT_FALSE(contains(mlg, "last lines read")) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
+}
+INSTANTIATE_TEST_SUITE_P(Lines, READSPCopyWrite, testing::Values(1, 30));
 
 }  // namespace

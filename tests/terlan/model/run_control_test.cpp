@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <regex>
@@ -180,6 +182,20 @@ TEST(TERLAN, InputErrorEndsBeforeDataFiles) {
   EXPECT_TRUE(contains(p.mlg, "\n ERROR EXIT FROM TERLAN\n"));
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("MINDL.11")));
   EXPECT_FALSE(contains(p.mlg, "PILE.07"));
+}
+
+// An input that is a device without line ends: the read of its first line ends at the record limit, and
+// the reader reports the read error at the title's location; the run ends with status 1.
+TEST(TERLAN, InputWithoutLineEndsIsAReadError) {
+  ProgramRun p;
+  ASSERT_EQ(::symlink("/dev/zero", p.dir.file("TERLAN.INP").c_str()), 0);
+  p.run({"PILE.07", "SOIL.10", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, 1);
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  100\n")) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, " Error occurred while reading the bottom line :")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "END-OF-FILE"));
+  EXPECT_TRUE(contains(p.mlg, "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
 }
 
 // ---- the road in one process ---------------------------------------------------------------------------

@@ -244,6 +244,36 @@ TEST(RUNTRC, EndOfRunTextsFollowIerr) {
   }
 }
 
+// An IERR that is negative, or non-zero only above its low 8 bits, is an error all the same: the end of
+// the run writes the error text to the listing, never the normal-exit text, and the exit status is
+// non-zero (-1 leaves the process as 255, 256 and -256 as 1).
+struct EndCase {
+  std::int32_t ierr;
+  int status;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << "IERR " << c.ierr; }
+class RUNTRCEndText : public testing::TestWithParam<EndCase> {};
+
+TEST_P(RUNTRCEndText, NonZeroIerrEndsWithTheErrorText) {
+  TerlanRun run;
+  run.ctx.rc().IERR = GetParam().ierr;
+  const std::int32_t code = run.ends_with([&] { terlan::RUNTRC(run.ctx, -1, 0, 0); });
+  EXPECT_EQ(code, GetParam().ierr);
+  EXPECT_EQ(platform::exit_status(code), GetParam().status);
+  const std::string lis = run.lis();
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(lis, " TIME USED =               0 SECONDS\n \n\n ERROR EXIT FROM TERLAN\n")) << lis;
+  EXPECT_FALSE(contains(lis + mlg, "NORMAL EXIT"));
+  EXPECT_FALSE(contains(mlg, "EXIT FROM TERLAN")) << mlg;
+  EXPECT_TRUE(contains(mlg, " TIME USED =               0 SECONDS\n \n")) << mlg;
+}
+INSTANTIATE_TEST_SUITE_P(Codes, RUNTRCEndText,
+                         testing::Values(EndCase{-1, 255}, EndCase{-2, 254}, EndCase{256, 1}, EndCase{-256, 1}),
+                         [](const testing::TestParamInfo<EndCase>& i) {
+                           const std::int32_t v = i.param.ierr;
+                           return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -v : v);
+                         });
+
 // Without the listing the end of the run writes only the message log.
 TEST(RUNTRC, EndOfRunWithoutListing) {
   TerlanRun run(false);
