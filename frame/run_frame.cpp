@@ -95,13 +95,6 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
-bool needs_quotes(std::string_view value) {
-  for (const char c : value) {
-    if (c == '/' || std::isspace(static_cast<unsigned char>(c))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body) {
@@ -112,21 +105,11 @@ void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body) {
 std::string build_command_text(std::string_view program_name, std::span<const std::string> words) {
   std::string text = "/NOHEADER /NAME=" + std::string(program_name);
   // Each word of the user's command line follows after one blank, so that a first word without a slash
-  // does not run into the program name. A keyword value holding white space or a slash (a path) is put in
-  // quotes, since the command line is cut at blanks and at the next slash.
+  // does not run into the program name. command_text_word quotes a keyword value where the command line
+  // would cut it or take the next word for it (empty, white space, a slash, a leading quote); a word whose
+  // value cannot be quoted is left out, and the command-line parse reports it.
   for (const std::string& word : words) {
-    text += ' ';
-    const std::size_t eq = word.find('=');
-    if (!word.empty() && word[0] == '/' && eq != std::string::npos && needs_quotes(word.substr(eq + 1))) {
-      const std::string value = word.substr(eq + 1);
-      const char quote = value.find('"') != std::string::npos ? '\'' : '"';
-      text += word.substr(0, eq + 1);
-      text += quote;
-      text += value;
-      text += quote;
-    } else {
-      text += word;
-    }
+    if (const auto w = command_text_word(word)) text += ' ' + *w;
   }
   return text;
 }
@@ -227,6 +210,9 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
     fc->run.command_text = build_command_text(program_name, words);
+    for (const std::string& word : words) {
+      if (!command_text_word(word)) fc->cmdline.refused_words.push_back(word);
+    }
     std::int32_t exit_code = 0;
     if (ShellMain(*fc, nullptr, program_name, fc->run.command_text, kBatchFlag) != 0) {
       exit_code = 1;

@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{{"input.dat"}, "/NOHEADER /NAME=TERLAN input.dat"},
                     CommandCase{{"/ARGFILE=run/args.txt"}, "/NOHEADER /NAME=TERLAN /ARGFILE=\"run/args.txt\""},
                     CommandCase{{"/TITLE=say \"hi\""}, "/NOHEADER /NAME=TERLAN /TITLE='say \"hi\"'"},
-                    CommandCase{{"-L", "/NOHEADER"}, "/NOHEADER /NAME=TERLAN -L /NOHEADER"}));
+                    CommandCase{{"-L", "/NOHEADER"}, "/NOHEADER /NAME=TERLAN -L /NOHEADER"},
+                    CommandCase{{"/STRUCTURE-TYPE=", "run/input.dat"},
+                                "/NOHEADER /NAME=TERLAN /STRUCTURE-TYPE=\"\" run/input.dat"},
+                    CommandCase{{"/TITLE=it's \"x\"", "input.dat"}, "/NOHEADER /NAME=TERLAN input.dat"}));
 
 // ---- whole roads ------------------------------------------------------------------------------------
 TEST(RunProgram, EmptyDirectoryRunWritesBannerAndExitsZero) {
