@@ -211,7 +211,12 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
   }
   s.DLARGE = 1000.0 * s.DIAM(s.NUMDIA);
   msg(ctx, "(' +++++ INPUT FILE READ , LABEL LINE :'/1X,A)", s.LABEL.sub(1, 78));
-  if (s.JECHO == 1) frame::ECHO(fc, s.NFINP, s.NFLIS);
+  if (s.JECHO == 1) {
+    if (const std::int32_t echo_status = frame::ECHO(fc, s.NFINP, s.NFLIS); echo_status != 0) {
+      unit_write_error(ctx, "CONTRL", s.NFLIS, echo_status);
+      return false;
+    }
+  }
 
   BUILD_BRMT(ctx);
   if (s.IERR != 0) {

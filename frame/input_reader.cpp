@@ -288,7 +288,7 @@ void INPERR(FrameContext& fc, std::int32_t input_unit, std::int32_t message_unit
   }
 }
 
-void ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit) {
+std::int32_t ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit) {
   // Column ruler: the tens digit of each column 1 to 80, then the units digit.
   std::string tens;
   std::string units;
@@ -302,10 +302,13 @@ void ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit) 
   PRGNAM(fc, "GET", name);
   const std::string program = platform::trimmed(std::string_view(name.data(), name.size()));
 
+  // Every listing write is checked: the echo stops at the first that fails and hands its status to the
+  // caller, so that a run whose listing was cut short cannot end as if it had been printed.
   fc.io.rewind(input_unit);
-  fc.io.write(listing_unit, "('1')");
-  fc.io.write(listing_unit, "(10X,'ECHO PRINT OF INPUT DATA TO PROGRAM ','\"',A,'\"')", program);
-  fc.io.write(listing_unit, kRuler, tens, units);
+  std::int32_t st = fc.io.write(listing_unit, "('1')");
+  if (st == 0) st = fc.io.write(listing_unit, "(10X,'ECHO PRINT OF INPUT DATA TO PROGRAM ','\"',A,'\"')", program);
+  if (st == 0) st = fc.io.write(listing_unit, kRuler, tens, units);
+  if (st != 0) return st;
   for (std::int32_t number = 1;; ++number) {
     platform::FixedText<kRecordLength> record;
     const auto items = platform::in_items(record);
@@ -318,10 +321,11 @@ void ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit) 
       write_standard_output(platform::trimmed(std::string_view(text.data(), text.size())) + "\n");
       break;
     }
-    fc.io.write(listing_unit, "(I5,'----',1X,A)", number, record.trimmed());
+    st = fc.io.write(listing_unit, "(I5,'----',1X,A)", number, record.trimmed());
+    if (st != 0) return st;
   }
   fc.io.rewind(input_unit);
-  fc.io.write(listing_unit, kRuler, tens, units);
+  return fc.io.write(listing_unit, kRuler, tens, units);
 }
 
 }  // namespace frame

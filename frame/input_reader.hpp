@@ -41,6 +41,7 @@ void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, s
 void INPERR(FrameContext& fc, std::int32_t input_unit, std::int32_t message_unit, std::int32_t lines_read,
             std::int32_t cause);
 
-void ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit);
+// Returns 0, or the status of the first listing write that failed (the echo stops there).
+std::int32_t ECHO(FrameContext& fc, std::int32_t input_unit, std::int32_t listing_unit);
 
 }  // namespace frame

@@ -143,8 +143,7 @@ bool Control::steps() {
     }
   }
   if (pc_.JECHO == 1) {
-    frame::ECHO(fc_, pc_.NFINP, pc_.NFLIS);
-    if (!listing_written(fc_.io.flush(pc_.NFLIS))) return false;
+    if (!listing_written(frame::ECHO(fc_, pc_.NFINP, pc_.NFLIS))) return false;
   }
 
   BUILD_WDRX(wc_);

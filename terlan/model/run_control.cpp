@@ -195,7 +195,12 @@ void TERLA1(TerlanContext& ctx) {
   frame::MESSAG(fc, nf.NF16, 5, 2);
   READSP(ctx, 0, 0);
   if (rc.IERR != 0) error_end(ctx, rc.IERR, kRunCodeStopNoFiles);
-  if (rc.JECHO == 1) frame::ECHO(fc, nf.NF5, nf.NF14);
+  if (rc.JECHO == 1) {
+    if (const std::int32_t echo_status = frame::ECHO(fc, nf.NF5, nf.NF14); echo_status != 0) {
+      fc.io.write(nf.NF16, sr_layout("TERLA1", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), nf.NF14, echo_status);
+      error_end(ctx, echo_status, kRunCodeStopNoFiles);
+    }
+  }
   std::int32_t status = 0;
   frame::CLOSEQ(fc, nf.NF5, status);
 

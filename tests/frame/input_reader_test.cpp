@@ -402,3 +402,27 @@ TEST_F(ReaderFixture, EchoReadErrorGoesToStandardOutput) {
 }
 
 }  // namespace
+
+// A listing write that fails stops the echo and its status reaches the caller: the heading, the ruler, a
+// numbered line and the closing ruler in turn (writes 1, 3, 5 and 6 of a two-line input).
+class EchoWriteFailure : public ReaderFixture, public testing::WithParamInterface<int> {};
+TEST_P(EchoWriteFailure, StopsAndReturnsTheStatus) {
+  input("A\nB\n");
+  fc->io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);
+  EXPECT_EQ(frame::ECHO(*fc, kIn, kMsg), platform::iostat::kNoSpace);
+  fc->io.clear_failures();
+  // Nothing is written after the failed line.
+  const std::string listing = messages();
+  std::size_t lines = 0;
+  for (const char c : listing) lines += c == '\n' ? 1 : 0;
+  EXPECT_LT(lines, 9u) << listing;
+  if (GetParam() <= 4) {
+    EXPECT_EQ(listing.find("    2---- B"), std::string::npos) << listing;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Writes, EchoWriteFailure, testing::Values(1, 3, 4, 6));
+
+TEST_F(ReaderFixture, EchoReturnsZeroWhenEveryLineIsWritten) {
+  input("A\nB\n");
+  EXPECT_EQ(frame::ECHO(*fc, kIn, kMsg), 0);
+}
