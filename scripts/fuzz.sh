@@ -16,7 +16,7 @@
 # The programs write their files where their input tells them (a prefix or a name from the argument
 # file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
 # which every file system is read-only except build-fuzz/work, so a run cannot touch the tree or the
-# system.
+# system; its run directories are made on a memory file system mounted there (gone with the namespace).
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -77,6 +77,7 @@ run_one() {  # run_one HARNESS
     $isolate sh -c 'set -e; w="$1"; shift
       mount --make-rprivate /
       mount --bind "$w" "$w"
+      mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$w/tmp"
       mount -o remount,bind,ro /
       for m in /dev /dev/shm /sys /tmp /work; do
         mountpoint -q "$m" 2>/dev/null && mount -o remount,bind,ro "$m" 2>/dev/null || true

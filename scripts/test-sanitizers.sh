@@ -41,7 +41,13 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" -E "$may_return_null" ||
 ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" \
   ctest --test-dir "$build" --output-on-failure -j"$jobs" -R "$may_return_null" || status=$?
 
-found="$(find "$reports" -type f | sort)"
+# The allocator's warning that it returned null for an impossible size is what those tests ask for;
+# anything else in a report file is a finding.
+expected='^==[0-9]*==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]* bytes$'
+found=""
+for f in $(find "$reports" -type f | sort); do
+  if grep -qv "$expected" "$f"; then found="$found $f"; fi
+done
 if [ -n "$found" ]; then
   echo "Sanitizer reports (in $reports):"
   for f in $found; do
