@@ -62,6 +62,8 @@ else
   echo "note: not root or no mount namespace: the fuzzers run without a read-only file system view"
 fi
 
+# Each fuzzer runs in a session of its own, without a controlling terminal, so no input can make a run
+# wait on /dev/tty.
 run_one() {  # run_one HARNESS
   local h="$1"
   local exe="$build/fuzz/$h"
@@ -74,7 +76,7 @@ run_one() {  # run_one HARNESS
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
     # shellcheck disable=SC2016
-    $isolate sh -c 'set -e; w="$1"; shift
+    setsid -w $isolate sh -c 'set -e; w="$1"; shift
       mount --make-rprivate /
       mount --bind "$w" "$w"
       mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$w/tmp"
@@ -86,7 +88,7 @@ run_one() {  # run_one HARNESS
       exec env "$@"' sh "$work" "${env[@]}" "$exe" "${args[@]}" \
       </dev/null >"$work/logs/$h.log" 2>&1
   else
-    (cd "$work/tmp" && exec env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
+    (cd "$work/tmp" && exec setsid -w env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
   fi
 }
 
