@@ -15,8 +15,9 @@
 #
 # The programs write their files where their input tells them (a prefix or a name from the argument
 # file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
-# which every file system is read-only except build-fuzz/work, so a run cannot touch the tree or the
-# system; its run directories are made on a memory file system mounted there (gone with the namespace).
+# which every file system is read-only except build-fuzz/work and its own findings folder, so a run
+# cannot touch the tree or the system; its run directories are made on a memory file system mounted
+# there (gone with the namespace).
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -76,16 +77,17 @@ run_one() {  # run_one HARNESS
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
     # shellcheck disable=SC2016
-    setsid -w $isolate sh -c 'set -e; w="$1"; shift
+    setsid -w $isolate sh -c 'set -e; w="$1"; f="$2"; shift 2
       mount --make-rprivate /
       mount --bind "$w" "$w"
+      mount --bind "$f" "$f"
       mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$w/tmp"
       mount -o remount,bind,ro /
       for m in /dev /dev/shm /sys /tmp /work; do
         mountpoint -q "$m" 2>/dev/null && mount -o remount,bind,ro "$m" 2>/dev/null || true
       done
       cd "$w/tmp"
-      exec env "$@"' sh "$work" "${env[@]}" "$exe" "${args[@]}" \
+      exec env "$@"' sh "$work" "$findings/$h" "${env[@]}" "$exe" "${args[@]}" \
       </dev/null >"$work/logs/$h.log" 2>&1
   else
     (cd "$work/tmp" && exec setsid -w env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
