@@ -1,5 +1,7 @@
 #!/bin/sh
 # Installs what the build needs on Debian, with sudo when not root. Does nothing when all is present.
+# With the word "fuzz" it also installs what scripts/fuzz.sh needs: clang and the compiler runtime that
+# carries libFuzzer (libclang_rt.fuzzer).
 set -e
 need=""
 command -v g++ >/dev/null 2>&1 || need="$need g++"
@@ -8,6 +10,13 @@ command -v make >/dev/null 2>&1 || need="$need make"
 for pkg in libgtest-dev libbenchmark-dev libopenblas-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
+if [ "$1" = "fuzz" ]; then
+  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+  # The runtime of the compiler clang++ names (Debian's default clang: libclang-rt-dev).
+  if ! command -v clang++ >/dev/null 2>&1 || [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-$(uname -m).a 2>/dev/null)" ]; then
+    need="$need libclang-rt-dev"
+  fi
+fi
 if [ -n "$need" ]; then
   if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
   $SUDO apt-get update

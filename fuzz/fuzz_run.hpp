@@ -1,0 +1,33 @@
+// Fuzz harness support: one program run on one input, in a directory of its own.
+// run_in_fresh_directory makes a new directory under $TMPDIR (else /tmp), changes into it, writes the
+// fuzzer's bytes as the named input file (and any fixed companion files), runs the program's own road
+// (frame::run_program with the program's name, identification routine and body, exactly as its process
+// entry does), changes back and removes the directory with everything the run left in it. So no run sees a
+// file, a lock or a backup of another.
+// The program end is caught inside run_program; any other exception escaping it ends the harness through
+// std::terminate, which the fuzzer reports as a crash. After each run the harness also checks that the
+// process has no more open descriptors than before the run and that the working directory could be
+// restored; either fault aborts with a line on standard error naming it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/registry.hpp"
+
+namespace fuzzrun {
+
+struct RunFiles {
+  std::string input_name;                                     // the file that receives the fuzzer's bytes
+  std::vector<std::pair<std::string, std::string>> companions;  // fixed files written beside it
+};
+
+// argv[0] is the program name; the rest are the command-line words.
+void run_in_fresh_directory(const std::uint8_t* data, std::size_t size, const RunFiles& files,
+                            const std::vector<std::string>& argv, const char* program_name,
+                            frame::IdentRoutine ident, frame::BodyRoutine body);
+
+}  // namespace fuzzrun

@@ -1,0 +1,140 @@
+#!/bin/bash
+# Builds the libFuzzer harnesses (fuzz/) with clang++ in build-fuzz/ and runs each for SECONDS seconds,
+# up to nproc/2 of them at once.
+#
+#   scripts/fuzz.sh SECONDS          (JOBS=n sets the build parallelism, default nproc)
+#
+# Every library is instrumented with -fsanitize=fuzzer-no-link,address,undefined (no recovery); tests and
+# benchmarks are left out. Each harness starts from a fresh corpus in build-fuzz/work/corpus/<harness>,
+# copied from examples/case, tests/fixtures and fuzz/seeds (nothing is written back into the tree), with
+# the dictionary fuzz/numbers.dict. A crash, a sanitizer report, a run slower than the timeout (a hang),
+# a run beyond the memory limit or a leak makes the script fail; the reproducer lands in
+# build-fuzz/findings/<harness>/ (crash-*, timeout-*, oom-*, leak-*) and the fuzzer's output in
+# build-fuzz/work/logs/<harness>.log. Replay one with: build-fuzz/fuzz/<harness> <reproducer>
+# Both directories are emptied at the start of each run: copy findings you want to keep.
+#
+# The programs write their files where their input tells them (a prefix or a name from the argument
+# file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
+# which every file system is read-only except build-fuzz/work and its own findings folder, so a run
+# cannot touch the tree or the system; its run directories are made on a memory file system mounted
+# there (gone with the namespace).
+set -e
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+seconds="$1"
+case "$seconds" in
+  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh SECONDS" >&2; exit 2 ;;
+esac
+jobs="${JOBS:-$(nproc)}"
+./scripts/install-deps.sh fuzz
+
+build="$root/build-fuzz"
+harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz"
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DOFFSHORE_PILES_TESTS=OFF -DOFFSHORE_PILES_FUZZERS=ON >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$jobs" --target $harnesses
+
+work="$build/work"
+findings="$build/findings"
+rm -rf "$work" "$findings"
+mkdir -p "$work/tmp" "$work/config" "$work/logs"
+
+# Seed corpora: every input of its kind the tree holds.
+seed() {  # seed HARNESS FILE...
+  local h="$1"
+  shift
+  mkdir -p "$work/corpus/$h" "$findings/$h"
+  cp "$@" "$work/corpus/$h/"
+}
+seed burmet_inp_fuzz examples/case/BURMET.INP
+seed wodrix_inp_fuzz examples/case/WODRIX.INP tests/fixtures/wodrix/*.inp
+seed terlan_inp_fuzz examples/case/TERLAN.INP tests/fixtures/terlan/*.inp
+seed argfile_fuzz fuzz/seeds/argfile/*
+
+# A private, read-only view of every file system but the work directory, where that can be had.
+isolate=""
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  isolate="unshare -m"
+else
+  echo "note: not root or no mount namespace: the fuzzers run without a read-only file system view"
+fi
+
+# Each fuzzer runs in a session of its own, without a controlling terminal, so no input can make a run
+# wait on /dev/tty.
+run_one() {  # run_one HARNESS
+  local h="$1"
+  local exe="$build/fuzz/$h"
+  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3
+    -dict="$root/fuzz/numbers.dict" -max_len=131072 -print_final_stats=1
+    -artifact_prefix="$findings/$h/" "$work/corpus/$h")
+  # The input files are read relative to the run directory; the harness makes it under TMPDIR.
+  local env=(TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" HOME="$work/config"
+    ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+  if [ -n "$isolate" ]; then
+    # shellcheck disable=SC2016
+    setsid -w $isolate sh -c 'set -e; w="$1"; f="$2"; shift 2
+      mount --make-rprivate /
+      mount --bind "$w" "$w"
+      mount --bind "$f" "$f"
+      mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$w/tmp"
+      mount -o remount,bind,ro /
+      for m in /dev /dev/shm /sys /tmp /work; do
+        mountpoint -q "$m" 2>/dev/null && mount -o remount,bind,ro "$m" 2>/dev/null || true
+      done
+      cd "$w/tmp"
+      exec env "$@"' sh "$work" "$findings/$h" "${env[@]}" "$exe" "${args[@]}" \
+      </dev/null >"$work/logs/$h.log" 2>&1
+  else
+    (cd "$work/tmp" && exec setsid -w env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
+  fi
+}
+
+parallel=$(($(nproc) / 2))
+[ "$parallel" -ge 1 ] || parallel=1
+echo "Fuzzing $harnesses for $seconds s each, $parallel at once"
+declare -A pid_of
+declare -A status_of
+running=0
+for h in $harnesses; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$h" &
+  pid_of[$h]=$!
+  running=$((running + 1))
+done
+for h in $harnesses; do
+  rc=0
+  wait "${pid_of[$h]}" || rc=$?
+  status_of[$h]=$rc
+done
+
+failed=0
+printf '%-18s %8s %12s %10s %s\n' harness status executions "exec/s" "corpus"
+for h in $harnesses; do
+  log="$work/logs/$h.log"
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)"
+  corpus="$(find "$work/corpus/$h" -type f | wc -l)"
+  printf '%-18s %8s %12s %10s %s\n' "$h" "${status_of[$h]}" "${execs:-?}" "${rate:-?}" "$corpus"
+done
+for h in $harnesses; do
+  artifacts="$(find "$findings/$h" -type f | sort)"
+  if [ "${status_of[$h]}" -ne 0 ] || [ -n "$artifacts" ]; then
+    failed=1
+    echo "FINDING in $h (exit status ${status_of[$h]}); fuzzer output: $work/logs/$h.log"
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz harness:|.*runtime error:)' "$work/logs/$h.log" | head -n 5 | sed 's/^/    /'
+    for a in $artifacts; do echo "    reproducer: $a   (replay: $build/fuzz/$h $a)"; done
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "Fuzzing FAILED"
+  exit 1
+fi
+echo "Fuzzing passed: no crash, hang, leak or sanitizer report in $seconds s per harness"
