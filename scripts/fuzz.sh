@@ -57,7 +57,7 @@ seed argfile_fuzz fuzz/seeds/argfile/*
 
 # A private, read-only view of every file system but the work directory, where that can be had.
 isolate=""
-if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] && unshare -m sh -c 'mount --make-rprivate / && mount -o remount,bind,ro /' 2>/dev/null; then
   isolate="unshare -m"
 else
   echo "note: not root or no mount namespace: the fuzzers run without a read-only file system view"
