@@ -50,8 +50,8 @@ seed() {  # seed HARNESS FILE...
   mkdir -p "$work/corpus/$h" "$findings/$h"
   cp "$@" "$work/corpus/$h/"
 }
-seed burmet_inp_fuzz examples/case/BURMET.INP
-seed wodrix_inp_fuzz examples/case/WODRIX.INP tests/fixtures/wodrix/*.inp
+seed burmet_inp_fuzz examples/case/BURMET.INP fuzz/seeds/burmet/*
+seed wodrix_inp_fuzz examples/case/WODRIX.INP tests/fixtures/wodrix/*.inp fuzz/seeds/wodrix/*
 seed terlan_inp_fuzz examples/case/TERLAN.INP tests/fixtures/terlan/*.inp
 seed argfile_fuzz fuzz/seeds/argfile/*
 
