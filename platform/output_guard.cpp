@@ -119,6 +119,9 @@ void install_kill_handlers() {
   sigaddset(&action.sa_mask, SIGHUP);
   action.sa_flags = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+  // A write beyond the file-size limit must fail as a full disk does (the run reports it and ends through
+  // its error exit, leaving its data files empty) instead of killing the process with half-written files.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

@@ -39,7 +39,8 @@ void forget_kill_log(int fd);
 int kill_log();
 // SIGTERM, SIGINT and SIGHUP: the line at the end of the kill log, every guarded file emptied, then the
 // process ends with status 128 + the signal number. Scratch files need nothing: the record layer unlinks
-// them as soon as they are open. Installing twice is harmless.
+// them as soon as they are open. SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
+// a status the caller reports, as on a full disk. Installing twice is harmless.
 void install_kill_handlers();
 
 }  // namespace platform

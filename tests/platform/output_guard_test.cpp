@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,5 +98,28 @@ TEST_P(KillHandlerTest, LineAtTheEndOfTheLogGuardedFilesEmptied) {
   EXPECT_EQ(testsupport::read_file(dir.file("OTHER.DAT")), "not guarded\n");
 }
 INSTANTIATE_TEST_SUITE_P(Signals, KillHandlerTest, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+}  // namespace
+
+namespace {
+
+// Under a file-size limit a write past it fails with a status, as on a full disk, instead of the signal
+// ending the process with its files half-written.
+TEST(InstallKillHandlers, WriteBeyondTheFileSizeLimitFailsWithAStatus) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(child_status([&] {
+              platform::install_kill_handlers();
+              const struct rlimit limit{4096, 4096};
+              if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+              IoContext io;
+              if (io.open(12, new_file(dir.file("BIG.LIS"))) != 0) return 2;
+              const std::string line(100, 'x');
+              for (int i = 0; i < 100; ++i) {
+                if (io.write_line(12, line) != 0) return i >= 30 ? 0 : 3;  // 40 lines fit 4096 bytes
+              }
+              return 4;  // the limit was never met
+            }),
+            0);
+}
 
 }  // namespace
