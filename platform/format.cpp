@@ -1112,6 +1112,13 @@ std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
   return run_output(layout, items, emit);
 }
 
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
+                           std::string& work) {
+  (void)work;
+  auto emit = [&sink](std::string_view rec) { return sink.record(rec); };
+  return run_output(layout, items, emit);
+}
+
 std::int32_t format_input(const Layout& layout, const RecordSource& next_record, std::span<const InItem> items) {
   Reader reader(next_record, items);
   if (!reader.next_record()) return reader.status;

@@ -169,6 +169,19 @@ class FormatCache {
 std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
                            std::vector<std::string>& records);
 
+// Output into a caller's sink: `sink.record` is called once per record with its text, valid only for that
+// call; a non-zero return stops the output with that status. `work` is the caller's reused text in which
+// the records are built, so that a steady stream of lines costs no allocation.
+class RecordSink {
+ public:
+  virtual std::int32_t record(std::string_view text) = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
+                           std::string& work);
+
 // Input: `next_record` delivers the records one by one (returns 0, or -1 at end of file, or another
 // status); it is called for the first record and once per "/" or reversion.
 using RecordSource = std::function<std::int32_t(std::string& record)>;
