@@ -1,5 +1,7 @@
 // DIRREC on 1024-byte records against raw pread/pwrite on the same file, in one run.
-// The closing note gives the ratio of the direct-record routine's time per record to the raw system calls'.
+// After the table: "ratio DIRREC/raw pread+pwrite", the median over repetitions of the direct-record
+// routine's time per write-and-read divided by the raw system calls' time in the same repetition, with its
+// minimum and maximum (bench/ratio_reporter.hpp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 
@@ -60,7 +62,6 @@ void BM_DirrecWriteRead(benchmark::State& state) {
   frame::CLODIR(*fc, kUnit, st);
   state.SetItemsProcessed(state.iterations() * 2);
 }
-BENCHMARK(BM_DirrecWriteRead);
 
 void BM_RawPwritePread(benchmark::State& state) {
   BenchFile f;
@@ -79,32 +80,17 @@ void BM_RawPwritePread(benchmark::State& state) {
   ::close(fd);
   state.SetItemsProcessed(state.iterations() * 2);
 }
-BENCHMARK(BM_RawPwritePread);
-
-// Console output as usual, and at the end the ratio of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto d = times_.find("BM_DirrecWriteRead");
-    const auto raw = times_.find("BM_RawPwritePread");
-    if (d != times_.end() && raw != times_.end() && raw->second > 0)
-      std::printf("DIRREC / raw pread+pwrite time per 1024-byte record: %.2f\n", d->second / raw->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto flags = benchratio::AggregateFlags::from_args(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  flags.apply(benchmark::RegisterBenchmark("BM_DirrecWriteRead", BM_DirrecWriteRead));
+  flags.apply(benchmark::RegisterBenchmark("BM_RawPwritePread", BM_RawPwritePread));
+  benchratio::RatioReporter reporter(
+      flags, {{"DIRREC/raw pread+pwrite (1024-byte record)", "BM_DirrecWriteRead", "BM_RawPwritePread"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

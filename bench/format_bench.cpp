@@ -1,33 +1,62 @@
-// Format engine against plain std::to_chars, on the listing row "(1X,I4,1X,1P,6E11.3)" of an integer and
-// six reals.
+// Format engine against snprintf writing the same bytes and against bare std::to_chars, on the listing row
+// "(1X,I4,1X,1P,6E11.3)" of an integer and six reals.
 //
-// How to read it: BM_FormatEngineRow formats the row through a parsed layout (format_output, as the
-// record layer does), BM_FormatEngineWriteInternal the same row into a caller's 80-character text through
-// the run's layout cache, and BM_ToCharsBaseline converts the same seven values with std::to_chars (no
-// fields, no rounding rule, no layout) into a buffer. After the table the program prints
-// "ratio engine/to_chars" for both engine variants: the time of one engine row divided by the time of the
-// baseline. Measured on the (shared, noisy) development machine at -O2: 2.1 to 2.4 for both variants
-// (about 350-470 ns per row against 160-170 ns for the seven bare conversions).
+// The cases, each cycling through the same eight rows of values:
+// - BM_FormatEngineRow: the row through a parsed layout and a record sink (format_output with a reused
+//   work text, as the record layer writes a line), the sink copying the record into a caller's buffer;
+// - BM_FormatEngineWriteInternal: the same row into a caller's 72-character text through the run's layout
+//   cache (write_internal);
+// - BM_SnprintfBaseline: snprintf with " %4d %11.3E%11.3E%11.3E%11.3E%11.3E%11.3E" into a buffer. At start-up
+//   the program checks that these bytes equal the engine's for every row and refuses to run otherwise;
+// - BM_ToCharsBaseline: std::to_chars of the same seven values (scientific, 3 decimals) into a buffer: the
+//   bare conversions, without fields, blanks or the layout.
+//
+// 1P,E11.3 writes d.dddE+xx, the exponent in two digits, right-aligned in 11 columns: the same as
+// "%11.3E" for every exponent from -99 to +99 (beyond, the engine drops the letter E and snprintf does
+// not). Both round the exact binary value; they could differ only on an exact decimal tie, where the
+// engine rounds away from zero and snprintf to even. The values below have exponents well inside +-99 and
+// none is an exact tie at four significant digits (none is a short binary fraction), and zero is +0.0 (the
+// engine and snprintf sign a negative zero alike, but it is not a listing value).
+//
+// After the table the program prints, per engine case, "ratio engine/snprintf" and "ratio engine/to_chars":
+// the median over repetitions of the time of one row of the engine divided by the time of one row of the
+// baseline in the same repetition, with the minimum and maximum (bench/ratio_reporter.hpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "bench/ratio_reporter.hpp"
 #include "platform/format.hpp"
 
 namespace {
 
 constexpr std::string_view kLayout = "(1X,I4,1X,1P,6E11.3)";
+constexpr std::size_t kRowLength = 1 + 4 + 1 + 6 * 11;
+constexpr const char* kSnprintfFormat = " %4d %11.3E%11.3E%11.3E%11.3E%11.3E%11.3E";
 
 struct Row {
-  std::int64_t n = 17;
-  std::array<double, 6> v{1234.5678, -0.00123456, 6.02214076e23, 0.0, -98765.4321, 3.14159265358979};
+  std::int32_t n;
+  std::array<double, 6> v;
 };
+
+// Listing-like values: levels, stresses, displacements, moduli; signs and magnitudes from 1e-7 to 1e23.
+constexpr std::array<Row, 8> kRows{{
+    {17, {1234.5678, -0.00123456, 6.02214076e23, 0.0, -98765.4321, 3.14159265358979}},
+    {1, {0.30480001, 101.325, -2.71828182845905, 9.80665, 1.0e-7 * 3.3, -45.678901}},
+    {23, {2.1e8, 8.1e7, 3.55e5, 78.5, 1.2e-5, 0.0508}},
+    {100, {-0.0191, 0.0191, -1.0e3 * 2.000001, 12.0 / 7.0, 1.0 / 3.0, -2.0 / 3.0}},
+    {999, {36.0625, 10.0 / 9.0, 11.5, -0.0007, 5.5e-3 * 1.1, 2500.0 / 7.0}},
+    {-12, {1.0e12 / 3.0, -7.77e-9, 0.1, 0.2, 0.3, 0.7}},
+    {4000, {19.62 * 1.5, -3.0e-3 / 7.0, 1.524, 2.0 / 11.0, -1.0e5 / 3.0, 1.0e-2 / 3.0}},
+    {56, {-123456.7, 0.999949, 99.99949, -0.0099994, 7.0e10 / 3.0, 8.123456e-15}},
+}};
 
 std::array<platform::OutItem, 7> items_of(const Row& r) {
   return {platform::OutItem::integer(r.n), platform::OutItem::real(r.v[0]), platform::OutItem::real(r.v[1]),
@@ -35,40 +64,73 @@ std::array<platform::OutItem, 7> items_of(const Row& r) {
           platform::OutItem::real(r.v[5])};
 }
 
+// The record sink of the benchmark: copies each record into a caller's buffer, as a gathering unit does.
+class BufferSink final : public platform::RecordSink {
+ public:
+  std::int32_t record(std::string_view text) override {
+    const std::size_t n = std::min(text.size(), buf_.size());
+    std::memcpy(buf_.data(), text.data(), n);
+    size_ = n;
+    return 0;
+  }
+  std::string_view text() const { return {buf_.data(), size_}; }
+  const char* data() const { return buf_.data(); }
+
+ private:
+  std::array<char, 128> buf_{};
+  std::size_t size_ = 0;
+};
+
+int snprintf_row(std::array<char, 128>& buf, const Row& r) {
+  return std::snprintf(buf.data(), buf.size(), kSnprintfFormat, r.n, r.v[0], r.v[1], r.v[2], r.v[3],
+                       r.v[4], r.v[5]);
+}
+
 void BM_FormatEngineRow(benchmark::State& state) {
   std::int32_t st = 0;
   const auto layout = platform::Layout::parse(kLayout, st);
-  Row row;
-  std::vector<std::string> records;
-  records.reserve(1);
+  BufferSink sink;
+  std::string work;
+  std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(row);
+    const Row& row = kRows[i++ % kRows.size()];
+    benchmark::DoNotOptimize(&row);
     const auto items = items_of(row);
-    records.clear();
-    benchmark::DoNotOptimize(platform::format_output(*layout, items, records));
-    benchmark::DoNotOptimize(records.data());
+    benchmark::DoNotOptimize(platform::format_output(*layout, items, sink, work));
+    benchmark::DoNotOptimize(sink.data());
   }
 }
-BENCHMARK(BM_FormatEngineRow);
 
 void BM_FormatEngineWriteInternal(benchmark::State& state) {
   platform::FormatCache cache;
-  Row row;
-  std::array<char, 80> text{};
+  std::array<char, kRowLength> text{};
+  std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(row);
+    const Row& row = kRows[i++ % kRows.size()];
+    benchmark::DoNotOptimize(&row);
     const auto items = items_of(row);
     benchmark::DoNotOptimize(platform::write_internal(cache, text, kLayout, items));
     benchmark::DoNotOptimize(text.data());
   }
 }
-BENCHMARK(BM_FormatEngineWriteInternal);
+
+void BM_SnprintfBaseline(benchmark::State& state) {
+  std::array<char, 128> buf{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Row& row = kRows[i++ % kRows.size()];
+    benchmark::DoNotOptimize(&row);
+    benchmark::DoNotOptimize(snprintf_row(buf, row));
+    benchmark::DoNotOptimize(buf.data());
+  }
+}
 
 void BM_ToCharsBaseline(benchmark::State& state) {
-  Row row;
   std::array<char, 128> buf{};
+  std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(row);
+    const Row& row = kRows[i++ % kRows.size()];
+    benchmark::DoNotOptimize(&row);
     char* p = buf.data();
     char* const end = buf.data() + buf.size();
     p = std::to_chars(p, end, row.n).ptr;
@@ -77,40 +139,61 @@ void BM_ToCharsBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.data());
   }
 }
-BENCHMARK(BM_ToCharsBaseline);
 
-// Console output as usual, keeping the time per iteration of each benchmark for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The engine's bytes and snprintf's bytes for every row, through both engine entries; false (with the
+// first difference on standard error) when any differ.
+bool same_bytes_as_snprintf() {
+  std::int32_t st = 0;
+  const auto layout = platform::Layout::parse(kLayout, st);
+  if (!layout) {
+    std::fprintf(stderr, "format_bench: layout %.*s does not parse (status %d)\n",
+                 static_cast<int>(kLayout.size()), kLayout.data(), st);
+    return false;
   }
-  void print_ratios() const {
-    const auto base = ns_.find("BM_ToCharsBaseline");
-    if (base == ns_.end() || base->second <= 0) return;
-    for (const char* name : {"BM_FormatEngineRow", "BM_FormatEngineWriteInternal"}) {
-      const auto it = ns_.find(name);
-      if (it != ns_.end()) std::printf("ratio engine/to_chars (%s): %.2f\n", name, it->second / base->second);
+  platform::FormatCache cache;
+  for (const Row& row : kRows) {
+    std::array<char, 128> buf{};
+    const int n = snprintf_row(buf, row);
+    const std::string_view expected(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto items = items_of(row);
+    BufferSink sink;
+    std::string work;
+    const std::int32_t st_row = platform::format_output(*layout, items, sink, work);
+    std::array<char, kRowLength> text{};
+    const std::int32_t st_int = platform::write_internal(cache, text, kLayout, items);
+    const std::string_view internal(text.data(), text.size());
+    if (st_row != 0 || st_int != 0 || sink.text() != expected || internal != expected) {
+      std::fprintf(stderr,
+                   "format_bench: the engine and snprintf do not write the same bytes, so their times "
+                   "cannot be compared:\n  snprintf       [%.*s]\n  format_output  [%.*s] status %d\n"
+                   "  write_internal [%.*s] status %d\n",
+                   static_cast<int>(expected.size()), expected.data(), static_cast<int>(sink.text().size()),
+                   sink.text().data(), st_row, static_cast<int>(internal.size()), internal.data(), st_int);
+      return false;
     }
   }
-
- private:
-  std::map<std::string, double> ns_;
-};
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto flags = benchratio::AggregateFlags::from_args(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  if (!same_bytes_as_snprintf()) return 2;
+
+  flags.apply(benchmark::RegisterBenchmark("BM_FormatEngineRow", BM_FormatEngineRow));
+  flags.apply(benchmark::RegisterBenchmark("BM_FormatEngineWriteInternal", BM_FormatEngineWriteInternal));
+  flags.apply(benchmark::RegisterBenchmark("BM_SnprintfBaseline", BM_SnprintfBaseline));
+  flags.apply(benchmark::RegisterBenchmark("BM_ToCharsBaseline", BM_ToCharsBaseline));
+
+  benchratio::RatioReporter reporter(
+      flags, {{"engine/snprintf (format_output)", "BM_FormatEngineRow", "BM_SnprintfBaseline"},
+              {"engine/snprintf (write_internal)", "BM_FormatEngineWriteInternal", "BM_SnprintfBaseline"},
+              {"engine/to_chars (format_output)", "BM_FormatEngineRow", "BM_ToCharsBaseline"},
+              {"engine/to_chars (write_internal)", "BM_FormatEngineWriteInternal", "BM_ToCharsBaseline"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
   benchmark::Shutdown();
   return 0;
 }
