@@ -364,15 +364,17 @@ int main(int argc, char** argv) {
     cases.push_back({"WODRIX", o.wodrix, "WODRIX.INP", benchinput::wodrix_limit_input(),
                      {"WODRIX.LIS", "WODRIX.MLG", "PILE.07", "LOAD.09"}});
   }
-  for (const std::string& exe : {o.floor, o.burmet, o.wodrix}) {
+  std::vector<std::string> exes{o.floor};
+  for (const ProgramCase& pc : cases) exes.push_back(pc.exe);
+  for (const std::string& exe : exes) {
     if (::access(exe.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "whole_program_bench: %s is not an executable program\n", exe.c_str());
       return 1;
     }
   }
   WorkArea work(o.dir, o.keep);
-  std::printf("whole-program benchmark in %s, %d repetitions (after one unmeasured run each)\n", work.path().c_str(),
-              o.repetitions);
+  std::printf("whole-program benchmark in %s, %d repetition%s (after one unmeasured run each)\n",
+              work.path().c_str(), o.repetitions, o.repetitions == 1 ? "" : "s");
   for (const ProgramCase& pc : cases) bench_program(work, pc, o.floor, o.repetitions);
   return 0;
 }
