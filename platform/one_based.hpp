@@ -139,6 +139,7 @@ inline std::size_t checked_offset(const char* name, const std::array<std::int32_
     stride *= static_cast<std::size_t>(extent);
   };
   (step(zero_based(idx)), ...);
+  (void)step;  // a column of a rank-1 table has no index to check
   if (outside) [[unlikely]] {
     std::array<std::int64_t, R> shown{};
     const std::array<std::int64_t, sizeof...(I)> given{static_cast<std::int64_t>(idx)...};
