@@ -20,7 +20,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
@@ -166,6 +165,17 @@ class OneBased {
   // `name` is the table's name in the internal-error message.
   template <std::size_t N>
   explicit OneBased(const char (&name)[N]) : name_(name), v_(kSize) {}
+  OneBased(const OneBased&) = default;
+  OneBased(OneBased&&) noexcept = default;
+  // Assignment takes the other table's elements; the table keeps its own name.
+  OneBased& operator=(const OneBased& other) {
+    v_ = other.v_;
+    return *this;
+  }
+  OneBased& operator=(OneBased&& other) noexcept {
+    v_ = std::move(other.v_);
+    return *this;
+  }
 
   template <std::integral... I>
   T& operator()(I... idx) {
@@ -222,6 +232,19 @@ class OneBasedDynamic {
       n *= static_cast<std::size_t>(e);
     }
     v_ = one_based_detail::Elements<T>(n);
+  }
+  OneBasedDynamic(const OneBasedDynamic&) = default;
+  OneBasedDynamic(OneBasedDynamic&&) noexcept = default;
+  // Assignment takes the other table's extents and elements; the table keeps its own name.
+  OneBasedDynamic& operator=(const OneBasedDynamic& other) {
+    v_ = other.v_;
+    extents_ = other.extents_;
+    return *this;
+  }
+  OneBasedDynamic& operator=(OneBasedDynamic&& other) noexcept {
+    v_ = std::move(other.v_);
+    extents_ = std::exchange(other.extents_, {});
+    return *this;
   }
 
   template <std::integral... I>
