@@ -12,7 +12,9 @@
 //   hands the pages the run touched back, so that they read zero again.
 // Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
 //   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
-//   first index as ':'. A table that cannot be had from the system throws std::bad_alloc.
+//   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
+//   PILREC(3,-1) CANNOT BE MADE" and ends the run likewise. A table that cannot be had from the system
+//   throws std::bad_alloc.
 #pragma once
 
 #include <algorithm>
