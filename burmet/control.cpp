@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 #include "burmet/input_reader.hpp"
 #include "burmet/layer_build.hpp"
 #include "burmet/listing.hpp"
@@ -197,7 +197,7 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
       id.release);
   std::int32_t isec = 0;
   std::array<std::int32_t, 6> idt{};
-  if (st == 0) st = RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
+  if (st == 0) st = gencommon::RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
   if (st != 0) {
     unit_write_error(ctx, "CONTRL", s.NFLIS, st);
     return false;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "burmet/common/linrpt.hpp"
+#include "gencommon/linrpt.hpp"
 #include "burmet/constants.hpp"
 #include "burmet/input_lines.hpp"
 #include "burmet/listing.hpp"
@@ -269,7 +269,7 @@ void READGE(BurmetContext& ctx) {
     s.IERR = 1;
     return;
   }
-  if (code != kReadOk) LINRPT(ctx.fc, s.NFTMP, s.NFMSG, LINCNT, code);
+  if (code != kReadOk) gencommon::LINRPT(ctx.fc, s.NFTMP, s.NFMSG, LINCNT, code);
   s.IERR = code != kReadOk ? 1 : 0;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 
@@ -23,7 +23,7 @@ constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 // Fetches the current date and time into the record and writes the page header; the write's status.
 std::int32_t page_header(BurmetContext& ctx, std::string_view release, std::array<std::int32_t, 6>& idt) {
   std::int32_t isec = 0;
-  RUNTIM(ctx.fc, ctx.runstamp, 0, 0, 0, isec, std::span<std::int32_t, 6>(idt));
+  gencommon::RUNTIM(ctx.fc, ctx.runstamp, 0, 0, 0, isec, std::span<std::int32_t, 6>(idt));
   const std::int32_t month = idt[1] >= 1 && idt[1] <= 12 ? idt[1] : 1;
   const std::string_view mon = kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3);
   return ctx.fc.io.write(ctx.solctl.NFLIS,

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace frame {
@@ -287,7 +287,7 @@ struct BurmetContext {
   frame::FrameContext& fc;
   SOLCTL solctl;
   CRVTAB crvtab;
-  RunStamp runstamp;
+  gencommon::RunStamp runstamp;
   CurveDispatch dispatch;
   InputCopy input_copy;
 };

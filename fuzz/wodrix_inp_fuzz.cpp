@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "burmet/common/genapp.hpp"
+#include "gencommon/genapp.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "wodrix/run_control.hpp"
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzrun::run_in_fresh_directory(data, size, {"WODRIX.INP", {}}, {"WODRIX", "/RUN-MODE=BATCH"}, "WODRIX",
                                   wodrix::PROGID, [](frame::FrameContext& fc) {
-                                    burmet::GENAPP(fc, wodrix::PROGID,
+                                    gencommon::GENAPP(fc, wodrix::PROGID,
                                                    [](frame::FrameContext& run) { wodrix::CONTRL_WDRX(run); });
                                   });
   return 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "burmet/common/linrpt.hpp"
+#include "gencommon/linrpt.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
@@ -19,10 +19,10 @@ namespace {
 
 // Result codes of the section readers, as the line report takes them.
 constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = burmet::kCauseUnreadable;
-constexpr std::int32_t kEndOfFile = burmet::kCauseEndOfFile;
-constexpr std::int32_t kLinerdFailed = burmet::kCauseLinerd;
-constexpr std::int32_t kNotAccepted = burmet::kCauseNotAccepted;
+constexpr std::int32_t kUnreadable = gencommon::kCauseUnreadable;
+constexpr std::int32_t kEndOfFile = gencommon::kCauseEndOfFile;
+constexpr std::int32_t kLinerdFailed = gencommon::kCauseLinerd;
+constexpr std::int32_t kNotAccepted = gencommon::kCauseNotAccepted;
 constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
 
 // Row codes of a value that is no longer a finite number once scaled by the unit factors (a modulus of
@@ -547,7 +547,7 @@ void READPI(WodrixContext& wc) {
   Reader reader(wc);
   const std::int32_t code = reader.run();
   if (code != kOk) {
-    if (code != kWriteFailed) burmet::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
+    if (code != kWriteFailed) gencommon::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
     pc.IERR = 1;
     return;
   }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace frame {
@@ -177,7 +177,7 @@ struct WodrixContext {
   frame::FrameContext& fc;
   std::unique_ptr<PILCTL> area;
   PILCTL& pc;
-  burmet::RunStamp stamp;  // start count of the run stamp
+  gencommon::RunStamp stamp;  // start count of the run stamp
 
   // How the comment-free copy of the input ended: the lines it holds, and the status of the read of
   // WODRIX.INP that stopped it (0 when the input ended or its "END" line was met). A reader that comes to

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/file_units.hpp"
 #include "frame/input_reader.hpp"
@@ -118,7 +118,7 @@ bool Control::steps() {
     return false;
   }
   std::int32_t seconds = 0;
-  burmet::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
+  gencommon::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
   // The start stamp's lines are written by the stamp routine; a failure of theirs that the unit still
   // holds shows at the flush.
   if (!listing_written(fc_.io.flush(pc_.NFLIS))) return false;

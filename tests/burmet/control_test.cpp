@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "burmet/common/genapp.hpp"
+#include "gencommon/genapp.hpp"
 #include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/run_frame.hpp"
@@ -494,7 +494,7 @@ int run_in_child(const std::string& dir, const std::function<void(burmet::Burmet
     int rc = 92;
     try {
       rc = frame::run_program(1, argv, "BURMET", burmet::PROGID, [&prepare](frame::FrameContext& fc) {
-        burmet::GENAPP(fc, burmet::PROGID, [&prepare](frame::FrameContext& f) {
+        gencommon::GENAPP(fc, burmet::PROGID, [&prepare](frame::FrameContext& f) {
           auto ctx = std::make_unique<burmet::BurmetContext>(f);
           prepare(*ctx);
           burmet::CONTRL(*ctx);

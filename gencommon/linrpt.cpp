@@ -1,12 +1,12 @@
 // Input error report of the generators: the last lines read from the comment-free input copy.
-#include "burmet/common/linrpt.hpp"
+#include "gencommon/linrpt.hpp"
 
 #include <string>
 
 #include "frame/frame_context.hpp"
 #include "platform/fixed_text.hpp"
 
-namespace burmet {
+namespace gencommon {
 
 namespace {
 constexpr std::int32_t kMaxShown = 12;
@@ -52,4 +52,4 @@ void LINRPT(frame::FrameContext& fc, std::int32_t NFR, std::int32_t NFW, std::in
   }
 }
 
-}  // namespace burmet
+}  // namespace gencommon

@@ -11,7 +11,7 @@ namespace frame {
 struct FrameContext;
 }
 
-namespace burmet {
+namespace gencommon {
 
 inline constexpr std::int32_t kCauseUnreadable = 1;
 inline constexpr std::int32_t kCauseEndOfFile = 2;
@@ -21,4 +21,4 @@ inline constexpr std::int32_t kCauseNotAccepted = 4;
 void LINRPT(frame::FrameContext& fc, std::int32_t NFR, std::int32_t NFW, std::int32_t NLINES,
             std::int32_t JCAUSE);
 
-}  // namespace burmet
+}  // namespace gencommon
