@@ -81,14 +81,6 @@ constexpr std::string_view kArgFileName = "ARGFILE";
 constexpr std::string_view kFamilyName = "QUARO";
 constexpr std::string_view kRunModeName = "RUN-MODE";
 
-void write_standard_output(std::string_view text) {
-  while (!text.empty()) {
-    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Messages are joined from constant texts and the user's words, never used as templates themselves, so a
 // "%" in a keyword or value is written as it stands.
 void report_problem(CommandLineState& cl, std::string message) {
@@ -157,6 +149,16 @@ std::int32_t free_unit(FrameContext& fc) {
 }
 
 }  // namespace
+
+// Each text goes out in whole with write(2) straight away, so that nothing waits in a buffer when the run
+// ends; a write that fails drops the rest of the text.
+void write_standard_output(std::string_view text) {
+  while (!text.empty()) {
+    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 std::int32_t ParseCmdLine(FrameContext& fc, std::string_view program_name, std::span<const std::string> words) {
   CommandLineState& cl = fc.cmdline;
