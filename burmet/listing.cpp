@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 
@@ -161,9 +162,7 @@ void PRINT(BurmetContext& ctx, std::string_view release, std::string_view versio
 }
 
 void unit_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status) {
-  const std::string_view separator = routine == "CONTRL" ? "  " : " : ";
-  ctx.fc.io.write(ctx.solctl.NFMSG, "(/' **** SR/',A,A,'WRITE ERROR ON UNIT',I5,'  IERR=',I5)", routine, separator,
-                  unit, status);
+  gencommon::write_error_report(ctx.fc.io, ctx.solctl.NFMSG, routine, unit, status);
 }
 
 }  // namespace burmet

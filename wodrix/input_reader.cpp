@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "gencommon/linrpt.hpp"
+#include "gencommon/write_error.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
 #include "wodrix/constants.hpp"
@@ -19,10 +21,10 @@ namespace {
 
 // Result codes of the section readers, as the line report takes them.
 constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = gencommon::kCauseUnreadable;
-constexpr std::int32_t kEndOfFile = gencommon::kCauseEndOfFile;
-constexpr std::int32_t kLinerdFailed = gencommon::kCauseLinerd;
-constexpr std::int32_t kNotAccepted = gencommon::kCauseNotAccepted;
+constexpr std::int32_t kUnreadable = frame::kCauseUnreadable;
+constexpr std::int32_t kEndOfFile = frame::kCauseEndOfFile;
+constexpr std::int32_t kLinerdFailed = frame::kCauseLinerd;
+constexpr std::int32_t kNotAccepted = frame::kCauseNotAccepted;
 constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
 
 // Row codes of a value that is no longer a finite number once scaled by the unit factors (a modulus of
@@ -57,7 +59,6 @@ class Reader {
   }
 
   std::int32_t copy_without_comments();
-  std::int32_t copy_write_failed(std::int32_t status);
   std::int32_t read_failed(std::int32_t location);
   std::int32_t read_text(std::int32_t location, std::string& line);
   std::int32_t read_values(std::int32_t n, std::int32_t location);
@@ -87,29 +88,10 @@ class Reader {
 // is written, and so is the rewind that completes it: a copy that could not be written is reported as the
 // write failure it is, never later as an end of file in the user's intact input.
 std::int32_t Reader::copy_without_comments() {
-  io_.rewind(pc_.NFINP);
-  io_.rewind(pc_.NFTMP);
-  wc_.copy_lines = 0;
-  wc_.copy_read_status = 0;
-  std::string line;
-  for (std::int32_t n = 1;; ++n) {
-    const std::int32_t status = io_.read_line(pc_.NFINP, line);
-    if (status != 0) {
-      if (status > 0) wc_.copy_read_status = status;
-      break;
-    }
-    platform::FixedText<kLineWidth> text(line);
-    if (text.sub(1, 3) == "END") break;
-    if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
-    if (const std::int32_t st = io_.write_line(pc_.NFTMP, text.view()); st != 0) return copy_write_failed(st);
-    ++wc_.copy_lines;
-  }
-  if (const std::int32_t st = io_.rewind(pc_.NFTMP); st != 0) return copy_write_failed(st);
-  return kOk;
-}
-
-std::int32_t Reader::copy_write_failed(std::int32_t status) {
-  message("(/,' **** SR/READPI : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFTMP, status);
+  const std::int32_t status =
+      frame::copy_without_comments(io_, pc_.NFINP, pc_.NFTMP, frame::TitleLine::MayEndCopy, wc_.input_copy);
+  if (status == 0) return kOk;
+  gencommon::write_error_report(io_, pc_.NFMSG, "READPI", pc_.NFTMP, status);
   return kWriteFailed;
 }
 
@@ -121,7 +103,7 @@ std::int32_t Reader::read_failed(std::int32_t location) {
 // One text line of the copy (only its first 80 characters count).
 std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
   const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-  if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
+  if (status < 0 && wc_.input_copy.cut_at(pc_.LINCNT - 1)) return read_failed(location);
   if (status < 0) {
     message("(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)", location);
     return kEndOfFile;
@@ -134,19 +116,16 @@ std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
 // One value line of n numbers (n = -2: the line carries its own count after two values).
 std::int32_t Reader::read_values(std::int32_t n, std::int32_t location) {
   ++pc_.LINCNT;
-  // A line that WODRIX.INP could not give is the read failure at this location.
-  if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
   std::int32_t count = n;
   std::int32_t physical = 0;
-  std::int32_t error = 0;
-  vals_.fill(0.0);
-  frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
-  const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
+  const frame::ValueLine outcome = frame::read_value_line(wc_.fc, wc_.input_copy, pc_.LINCNT - 1, count, location,
+                                                          pc_.NFTMP, pc_.NFMSG, pc_.LINBUF.span(), vals_, physical);
   // A value line continued over further physical lines counts each of them, so that the line report
   // ends on the line where the reading stopped.
   if (physical > 1) pc_.LINCNT += physical - 1;
-  if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
-  if (error != 0) {
+  // A line that WODRIX.INP could not give is the read failure at this location.
+  if (outcome == frame::ValueLine::CutCopy) return read_failed(location);
+  if (outcome == frame::ValueLine::LinerdError) {
     message("(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)", location);
     return kLinerdFailed;
   }

@@ -7,18 +7,20 @@
 #include <string_view>
 
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/units.hpp"
 
 namespace wodrix {
 namespace {
 
 constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = 1;
-constexpr std::int32_t kEndOfFile = 2;
-constexpr std::int32_t kLinerdFailed = 3;
-constexpr std::int32_t kNotAccepted = 4;
+constexpr std::int32_t kUnreadable = frame::kCauseUnreadable;
+constexpr std::int32_t kEndOfFile = frame::kCauseEndOfFile;
+constexpr std::int32_t kLinerdFailed = frame::kCauseLinerd;
+constexpr std::int32_t kNotAccepted = frame::kCauseNotAccepted;
 constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
 
 constexpr std::size_t kValueCapacity = 52;
@@ -39,7 +41,7 @@ class LoadReader {
   std::int32_t read_text(std::int32_t location, std::string& line) {
     ++pc_.LINCNT;
     const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-    if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
+    if (status < 0 && wc_.input_copy.cut_at(pc_.LINCNT - 1)) return read_failed(location);
     if (status < 0) {
       io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)", location);
       return kEndOfFile;
@@ -50,17 +52,14 @@ class LoadReader {
 
   std::int32_t read_values(std::int32_t n, std::int32_t location) {
     ++pc_.LINCNT;
-    if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
     std::int32_t count = n;
     std::int32_t physical = 0;
-    std::int32_t error = 0;
-    vals_.fill(0.0);
-    frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
-    const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
+    const frame::ValueLine outcome = frame::read_value_line(wc_.fc, wc_.input_copy, pc_.LINCNT - 1, count, location,
+                                                            pc_.NFTMP, pc_.NFMSG, pc_.LINBUF.span(), vals_, physical);
     // Continuation lines count too, so that the line report ends on the line where the reading stopped.
     if (physical > 1) pc_.LINCNT += physical - 1;
-    if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
-    if (error != 0) {
+    if (outcome == frame::ValueLine::CutCopy) return read_failed(location);
+    if (outcome == frame::ValueLine::LinerdError) {
       io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)", location);
       return kLinerdFailed;
     }
@@ -71,7 +70,7 @@ class LoadReader {
   // load file never passes for a complete one.
   std::int32_t put(const platform::RecordWriter& record) {
     if (io_.write_record(pc_.NFLOAD, record.bytes()) == 0) return kOk;
-    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+    gencommon::write_error_report(io_, pc_.NFMSG, "LOADS", pc_.NFLOAD);
     return kWriteFailed;
   }
 

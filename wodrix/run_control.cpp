@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/file_units.hpp"
 #include "frame/input_reader.hpp"
@@ -68,7 +69,7 @@ bool Control::guard(std::int32_t unit) {
 // the error exit with the unit and its status.
 bool Control::listing_written(std::int32_t status) {
   if (status == 0) return true;
-  msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+  gencommon::write_error_report(fc_.io, pc_.NFMSG, "CONTRL", pc_.NFLIS, status);
   pc_.IERR = 1;
   return false;
 }
@@ -209,7 +210,7 @@ void Control::wind_up(bool normal) {
   frame::CLOSEQ(fc_, pc_.NFLIS, status);
   // The listing is whole only once its last lines are out: a failed close ends the run as an error too.
   if (status != 0 && normal) {
-    msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+    gencommon::write_error_report(fc_.io, pc_.NFMSG, "CONTRL", pc_.NFLIS, status);
     pc_.IERR = 1;
     normal = false;
   }
@@ -217,14 +218,14 @@ void Control::wind_up(bool normal) {
   // is a write error of its writer and turns the run into an error exit.
   frame::CLOSEQ(fc_, pc_.NFPILE, status);
   if (status != 0 && normal) {
-    msg("(/,' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", pc_.NFPILE);
+    gencommon::write_error_report(fc_.io, pc_.NFMSG, "SAVE", pc_.NFPILE);
     pc_.IERR = 1;
     normal = false;
   }
   if (pc_.NLOAD > 0) {
     frame::CLOSEQ(fc_, pc_.NFLOAD, status);
     if (status != 0 && normal) {
-      msg("(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+      gencommon::write_error_report(fc_.io, pc_.NFMSG, "LOADS", pc_.NFLOAD);
       pc_.IERR = 1;
       normal = false;
     }
