@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "gencommon/linrpt.hpp"
 #include "burmet/constants.hpp"
 #include "burmet/input_lines.hpp"
 #include "burmet/listing.hpp"
@@ -13,6 +12,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/input_copy.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/linrpt.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 

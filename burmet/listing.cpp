@@ -4,10 +4,10 @@
 #include <array>
 #include <string_view>
 
-#include "gencommon/runtim.hpp"
-#include "gencommon/write_error.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
+#include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 
 namespace burmet {
 

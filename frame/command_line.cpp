@@ -133,7 +133,7 @@ std::string name_text(std::string_view name) {
 bool equal_no_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (upper_case(a[i]) != upper_case(b[i])) return false;
   }
   return true;
 }
@@ -221,7 +221,7 @@ std::int32_t ParseWords(FrameContext& fc, std::string_view text) {
     if (p >= n) break;
     const char c = text[p];
 
-    if (c == '-' && p + 1 < n && std::toupper(static_cast<unsigned char>(text[p + 1])) == 'L') {
+    if (c == '-' && p + 1 < n && upper_case(text[p + 1]) == 'L') {
       std::size_t end = p;
       while (end < n && !is_space(text[end])) ++end;
       const std::string_view word = text.substr(p, end - p);

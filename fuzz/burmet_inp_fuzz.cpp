@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gencommon/genapp.hpp"
 #include "burmet/control.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "gencommon/genapp.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzrun::run_in_fresh_directory(data, size, {"BURMET.INP", {}}, {"BURMET", "/RUN-MODE=BATCH"}, "BURMET",

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gencommon/genapp.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "gencommon/genapp.hpp"
 #include "wodrix/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,24 +8,18 @@
 #include <string>
 #include <string_view>
 
-#include "gencommon/linrpt.hpp"
-#include "gencommon/write_error.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/linrpt.hpp"
+#include "gencommon/write_error.hpp"
 #include "wodrix/constants.hpp"
 
 namespace wodrix {
 namespace {
 
-// Result codes of the section readers, as the line report takes them.
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = frame::kCauseUnreadable;
-constexpr std::int32_t kEndOfFile = frame::kCauseEndOfFile;
-constexpr std::int32_t kLinerdFailed = frame::kCauseLinerd;
-constexpr std::int32_t kNotAccepted = frame::kCauseNotAccepted;
-constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
+using namespace reader_code;
 
 // Row codes of a value that is no longer a finite number once scaled by the unit factors (a modulus of
 // 1e308 times a force factor of 10): such a value would reach the pile data file as infinity.

@@ -12,9 +12,23 @@
 //   once scaled by the unit factors is refused with its row's message.
 #pragma once
 
+#include <cstdint>
+
+#include "frame/input_reader.hpp"
 #include "wodrix/pilctl.hpp"
 
 namespace wodrix {
+
+// Result codes of the section readers (READPI and LOADS), as the line report takes them: the frame's cause
+// codes, 0 for a line read, and kWriteFailed for a failure reported by its own message, without the report.
+namespace reader_code {
+inline constexpr std::int32_t kOk = 0;
+inline constexpr std::int32_t kUnreadable = frame::kCauseUnreadable;
+inline constexpr std::int32_t kEndOfFile = frame::kCauseEndOfFile;
+inline constexpr std::int32_t kLinerdFailed = frame::kCauseLinerd;
+inline constexpr std::int32_t kNotAccepted = frame::kCauseNotAccepted;
+inline constexpr std::int32_t kWriteFailed = -1;
+}  // namespace reader_code
 
 void READPI(WodrixContext& wc);
 

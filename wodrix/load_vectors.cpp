@@ -12,16 +12,12 @@
 #include "frame/numbers.hpp"
 #include "gencommon/write_error.hpp"
 #include "platform/units.hpp"
+#include "wodrix/input_reader.hpp"
 
 namespace wodrix {
 namespace {
 
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = frame::kCauseUnreadable;
-constexpr std::int32_t kEndOfFile = frame::kCauseEndOfFile;
-constexpr std::int32_t kLinerdFailed = frame::kCauseLinerd;
-constexpr std::int32_t kNotAccepted = frame::kCauseNotAccepted;
-constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
+using namespace reader_code;
 
 constexpr std::size_t kValueCapacity = 52;
 

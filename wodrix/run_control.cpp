@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/file_units.hpp"
+#include "frame/frame_context.hpp"
+#include "frame/input_reader.hpp"
+#include "frame/registry.hpp"
+#include "frame/run_frame.hpp"
 #include "gencommon/runtim.hpp"
 #include "gencommon/write_error.hpp"
-#include "frame/frame_context.hpp"
-#include "frame/file_units.hpp"
-#include "frame/input_reader.hpp"
-#include "frame/run_frame.hpp"
 #include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "platform/units.hpp"
@@ -23,15 +24,6 @@
 
 namespace wodrix {
 namespace {
-
-struct Identity {
-  platform::FixedText<10> name;
-  platform::FixedText<100> title;
-  platform::FixedText<10> version;
-  platform::FixedText<10> update;
-  platform::FixedText<100> notes;
-  platform::FixedText<11> release;
-};
 
 class Control {
  public:
@@ -52,7 +44,7 @@ class Control {
   WodrixContext& wc_;
   PILCTL& pc_;
   frame::FrameContext& fc_;
-  Identity id_;
+  frame::VERSTR id_;
   std::array<std::int32_t, 6> idt_{};
 };
 
@@ -239,8 +231,7 @@ void Control::wind_up(bool normal) {
 }
 
 void Control::run() {
-  PROGID(id_.name.span(), id_.title.span(), id_.version.span(), id_.update.span(), id_.notes.span(),
-         id_.release.span());
+  frame::fill_identity(PROGID, id_);
   pc_.NFSTD = 5;
   pc_.NFMSG = 6;
   pc_.IERR = 0;
@@ -260,12 +251,7 @@ void Control::run() {
 
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release) {
-  platform::assign_text(name, "WODRIX");
-  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
-  platform::assign_text(version, "V6.4-04");
-  platform::assign_text(update, " ");
-  platform::assign_text(notes, " ");
-  platform::assign_text(release, "27-APR-2011");
+  frame::package_identity("WODRIX", name, title, version, update, notes, release);
 }
 
 void CONTRL_WDRX(WodrixContext& wc) {

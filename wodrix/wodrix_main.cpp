@@ -1,7 +1,7 @@
 // Process entry of WODRIX. The frame carries the program's road; main only hands it argv.
-#include "gencommon/genapp.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
+#include "gencommon/genapp.hpp"
 #include "wodrix/run_control.hpp"
 
 int main(int argc, char** argv) {

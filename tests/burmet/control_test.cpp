@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "gencommon/genapp.hpp"
 #include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/run_frame.hpp"
+#include "gencommon/genapp.hpp"
 #include "platform/output_guard.hpp"
 #include "tests/burmet/burmet_input.hpp"
 
