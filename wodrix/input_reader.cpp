@@ -34,6 +34,10 @@ bool all_finite(std::initializer_list<double> values) {
 constexpr std::size_t kValueCapacity = 52;  // a segment-table row: pile, count and up to 50 types
 constexpr std::size_t kLineWidth = 80;
 
+constexpr ReaderTexts kTexts = {"(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)",
+                                "(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)",
+                                "(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)"};
+
 class Reader {
  public:
   explicit Reader(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
@@ -53,7 +57,6 @@ class Reader {
   }
 
   std::int32_t copy_without_comments();
-  std::int32_t read_failed(std::int32_t location);
   std::int32_t read_text(std::int32_t location, std::string& line);
   std::int32_t read_values(std::int32_t n, std::int32_t location);
   std::int32_t section_start(std::int32_t location, std::string_view name, std::int32_t text_lines);
@@ -89,41 +92,17 @@ std::int32_t Reader::copy_without_comments() {
   return kWriteFailed;
 }
 
-std::int32_t Reader::read_failed(std::int32_t location) {
-  message("(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)", location);
-  return kUnreadable;
-}
-
 // One text line of the copy (only its first 80 characters count).
 std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
-  const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-  if (status < 0 && wc_.input_copy.cut_at(pc_.LINCNT - 1)) return read_failed(location);
-  if (status < 0) {
-    message("(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)", location);
-    return kEndOfFile;
-  }
-  if (status > 0) return read_failed(location);
-  if (line.size() > kLineWidth) line.resize(kLineWidth);
-  return kOk;
+  const std::int32_t c = read_copy_text(wc_, kTexts, location, line);
+  if (c == kOk && line.size() > kLineWidth) line.resize(kLineWidth);
+  return c;
 }
 
 // One value line of n numbers (n = -2: the line carries its own count after two values).
 std::int32_t Reader::read_values(std::int32_t n, std::int32_t location) {
   ++pc_.LINCNT;
-  std::int32_t count = n;
-  std::int32_t physical = 0;
-  const frame::ValueLine outcome = frame::read_value_line(wc_.fc, wc_.input_copy, pc_.LINCNT - 1, count, location,
-                                                          pc_.NFTMP, pc_.NFMSG, pc_.LINBUF.span(), vals_, physical);
-  // A value line continued over further physical lines counts each of them, so that the line report
-  // ends on the line where the reading stopped.
-  if (physical > 1) pc_.LINCNT += physical - 1;
-  // A line that WODRIX.INP could not give is the read failure at this location.
-  if (outcome == frame::ValueLine::CutCopy) return read_failed(location);
-  if (outcome == frame::ValueLine::LinerdError) {
-    message("(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)", location);
-    return kLinerdFailed;
-  }
-  return kOk;
+  return read_copy_values(wc_, kTexts, n, location, vals_);
 }
 
 std::int32_t Reader::expect_blank(std::int32_t location, std::string_view name) {
@@ -514,6 +493,42 @@ std::int32_t Reader::run() {
 }
 
 }  // namespace
+
+std::int32_t read_copy_text(WodrixContext& wc, const ReaderTexts& texts, std::int32_t location, std::string& line) {
+  PILCTL& pc = wc.pc;
+  const std::int32_t status = wc.fc.io.read_line(pc.NFTMP, line);
+  // A line that WODRIX.INP could not give is the read failure at this location, not an end of file.
+  if (status > 0 || (status < 0 && wc.input_copy.cut_at(pc.LINCNT - 1))) {
+    wc.fc.io.write(pc.NFMSG, texts.read_failed, location);
+    return kUnreadable;
+  }
+  if (status < 0) {
+    wc.fc.io.write(pc.NFMSG, texts.end_of_file, location);
+    return kEndOfFile;
+  }
+  return kOk;
+}
+
+std::int32_t read_copy_values(WodrixContext& wc, const ReaderTexts& texts, std::int32_t n, std::int32_t location,
+                              std::span<double> values) {
+  PILCTL& pc = wc.pc;
+  std::int32_t count = n;
+  std::int32_t physical = 0;
+  const frame::ValueLine outcome = frame::read_value_line(wc.fc, wc.input_copy, pc.LINCNT - 1, count, location,
+                                                          pc.NFTMP, pc.NFMSG, pc.LINBUF.span(), values, physical);
+  // A value line continued over further physical lines counts each of them, so that the line report
+  // ends on the line where the reading stopped.
+  if (physical > 1) pc.LINCNT += physical - 1;
+  if (outcome == frame::ValueLine::CutCopy) {
+    wc.fc.io.write(pc.NFMSG, texts.read_failed, location);
+    return kUnreadable;
+  }
+  if (outcome == frame::ValueLine::LinerdError) {
+    wc.fc.io.write(pc.NFMSG, texts.linerd_error, location);
+    return kLinerdFailed;
+  }
+  return kOk;
+}
 
 void READPI(WodrixContext& wc) {
   PILCTL& pc = wc.pc;

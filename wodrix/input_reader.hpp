@@ -13,6 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "frame/input_reader.hpp"
 #include "wodrix/pilctl.hpp"
@@ -31,5 +34,20 @@ inline constexpr std::int32_t kWriteFailed = -1;
 }  // namespace reader_code
 
 void READPI(WodrixContext& wc);
+
+// The messages of one reader of the copy (READPI or LOADS), each a layout taking the location.
+struct ReaderTexts {
+  std::string_view read_failed;  // an unreadable line, or one the input could not give (the copy was cut)
+  std::string_view end_of_file;
+  std::string_view linerd_error;
+};
+
+// The line reads both readers make on the comment-free copy (unit NFTMP), with LINCNT the number of the
+// line being read; each returns a reader_code after the reader's own message. read_copy_text reads the
+// line numbered LINCNT; read_copy_values one value line of n numbers through LINERD into values, with
+// LINCNT raised to the last physical line LINERD read.
+std::int32_t read_copy_text(WodrixContext& wc, const ReaderTexts& texts, std::int32_t location, std::string& line);
+std::int32_t read_copy_values(WodrixContext& wc, const ReaderTexts& texts, std::int32_t n, std::int32_t location,
+                              std::span<double> values);
 
 }  // namespace wodrix

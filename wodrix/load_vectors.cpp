@@ -21,6 +21,10 @@ using namespace reader_code;
 
 constexpr std::size_t kValueCapacity = 52;
 
+constexpr ReaderTexts kTexts = {"(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)",
+                                "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)",
+                                "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)"};
+
 class LoadReader {
  public:
   explicit LoadReader(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
@@ -30,36 +34,19 @@ class LoadReader {
   // A line that WODRIX.INP could not give (the copy was cut there by a failed read) is the read failure
   // at this location, not an end of file.
   std::int32_t read_failed(std::int32_t location) {
-    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)", location);
+    io_.write(pc_.NFMSG, kTexts.read_failed, location);
     return kUnreadable;
   }
 
   std::int32_t read_text(std::int32_t location, std::string& line) {
     ++pc_.LINCNT;
-    const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-    if (status < 0 && wc_.input_copy.cut_at(pc_.LINCNT - 1)) return read_failed(location);
-    if (status < 0) {
-      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)", location);
-      return kEndOfFile;
-    }
-    if (status > 0) return read_failed(location);
-    return kOk;
+    return read_copy_text(wc_, kTexts, location, line);
   }
 
+  // Continuation lines count too, so that the line report ends on the line where the reading stopped.
   std::int32_t read_values(std::int32_t n, std::int32_t location) {
     ++pc_.LINCNT;
-    std::int32_t count = n;
-    std::int32_t physical = 0;
-    const frame::ValueLine outcome = frame::read_value_line(wc_.fc, wc_.input_copy, pc_.LINCNT - 1, count, location,
-                                                            pc_.NFTMP, pc_.NFMSG, pc_.LINBUF.span(), vals_, physical);
-    // Continuation lines count too, so that the line report ends on the line where the reading stopped.
-    if (physical > 1) pc_.LINCNT += physical - 1;
-    if (outcome == frame::ValueLine::CutCopy) return read_failed(location);
-    if (outcome == frame::ValueLine::LinerdError) {
-      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)", location);
-      return kLinerdFailed;
-    }
-    return kOk;
+    return read_copy_values(wc_, kTexts, n, location, vals_);
   }
 
   // Every record write is checked: a failed one is reported and ends the vectors, so that an incomplete
