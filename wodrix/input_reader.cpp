@@ -31,12 +31,7 @@ bool all_finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-constexpr std::size_t kValueCapacity = 52;  // a segment-table row: pile, count and up to 50 types
 constexpr std::size_t kLineWidth = 80;
-
-constexpr ReaderTexts kTexts = {"(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)",
-                                "(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)",
-                                "(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)"};
 
 class Reader {
  public:
@@ -91,6 +86,11 @@ std::int32_t Reader::copy_without_comments() {
   gencommon::write_error_report(io_, pc_.NFMSG, "READPI", pc_.NFTMP, status);
   return kWriteFailed;
 }
+
+// The reader's messages of a line that could not be read.
+constexpr ReaderTexts kTexts = {"(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)",
+                                "(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)",
+                                "(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)"};
 
 // One text line of the copy (only its first 80 characters count).
 std::int32_t Reader::read_text(std::int32_t location, std::string& line) {

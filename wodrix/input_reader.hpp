@@ -35,6 +35,9 @@ inline constexpr std::int32_t kWriteFailed = -1;
 
 void READPI(WodrixContext& wc);
 
+// Values one value line of the readers may hold: a segment-table row (pile, count and up to 50 types).
+inline constexpr std::size_t kValueCapacity = 52;
+
 // The messages of one reader of the copy (READPI or LOADS), each a layout taking the location.
 struct ReaderTexts {
   std::string_view read_failed;  // an unreadable line, or one the input could not give (the copy was cut)

@@ -19,18 +19,16 @@ namespace {
 
 using namespace reader_code;
 
-constexpr std::size_t kValueCapacity = 52;
-
-constexpr ReaderTexts kTexts = {"(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)",
-                                "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)",
-                                "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)"};
-
 class LoadReader {
  public:
   explicit LoadReader(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
   std::int32_t run();
 
  private:
+  static constexpr ReaderTexts kTexts = {"(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)",
+                                         "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)",
+                                         "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)"};
+
   // A line that WODRIX.INP could not give (the copy was cut there by a failed read) is the read failure
   // at this location, not an end of file.
   std::int32_t read_failed(std::int32_t location) {
