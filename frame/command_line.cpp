@@ -13,6 +13,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/strings.hpp"
+#include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 
 namespace frame {
@@ -124,11 +125,7 @@ std::int32_t find_stored(const CommandLineState& cl, std::string_view name) {
 }
 
 // A blank-padded name as the null-terminated text the tables compare with.
-std::string name_text(std::string_view name) {
-  std::size_t n = name.size();
-  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-  return std::string(name.substr(0, n));
-}
+std::string name_text(std::string_view name) { return platform::blank_nul_trimmed(name); }
 
 bool equal_no_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

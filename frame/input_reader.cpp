@@ -79,11 +79,7 @@ void write_line_report(FrameContext& fc, std::int32_t unit, std::string_view lin
 }
 
 // Column (from 1) of the last non-blank character, 0 when there is none.
-std::int32_t last_non_blank(std::string_view t) {
-  std::size_t n = t.size();
-  while (n > 0 && t[n - 1] == ' ') --n;
-  return static_cast<std::int32_t>(n);
-}
+std::int32_t last_non_blank(std::string_view t) { return static_cast<std::int32_t>(platform::blank_trimmed_length(t)); }
 
 // One field as a number: at most 50 characters, read with "(F50.0)", and a finite value.
 bool field_value(FrameContext& fc, std::string_view field, double& value) {
