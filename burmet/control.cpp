@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "burmet/common/runtim.hpp"
 #include "burmet/input_reader.hpp"
 #include "burmet/layer_build.hpp"
 #include "burmet/listing.hpp"
@@ -12,6 +11,8 @@
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
+#include "frame/registry.hpp"
+#include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
@@ -21,12 +22,7 @@ namespace burmet {
 
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release) {
-  platform::assign_text(name, "BURMET");
-  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
-  platform::assign_text(version, "V6.4-04");
-  platform::assign_text(update, " ");
-  platform::assign_text(notes, " ");
-  platform::assign_text(release, "27-APR-2011");
+  frame::package_identity("BURMET", name, title, version, update, notes, release);
 }
 
 void INITCV(BurmetContext& ctx) {
@@ -65,15 +61,6 @@ void INITCV(BurmetContext& ctx) {
 }
 
 namespace {
-
-struct Identity {
-  platform::FixedText<10> name;
-  platform::FixedText<100> title;
-  platform::FixedText<10> version;
-  platform::FixedText<10> update;
-  platform::FixedText<100> notes;
-  platform::FixedText<11> release;
-};
 
 template <class... A>
 void msg(BurmetContext& ctx, std::string_view layout, const A&... a) {
@@ -187,7 +174,7 @@ bool curve_loop(BurmetContext& ctx) {
 }
 
 // Steps 3 to 14; false on an error exit (its message written).
-bool run_steps(BurmetContext& ctx, const Identity& id) {
+bool run_steps(BurmetContext& ctx, const frame::VERSTR& id) {
   auto& s = ctx.solctl;
   auto& fc = ctx.fc;
   if (!open_files(ctx)) return false;
@@ -199,7 +186,7 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
       id.release);
   std::int32_t isec = 0;
   std::array<std::int32_t, 6> idt{};
-  if (st == 0) st = RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
+  if (st == 0) st = gencommon::RUNTIM(fc, ctx.runstamp, 1, s.NFLIS, 0, isec, idt);
   if (st != 0) {
     unit_write_error(ctx, "CONTRL", s.NFLIS, st);
     return false;
@@ -267,8 +254,8 @@ bool run_steps(BurmetContext& ctx, const Identity& id) {
 void CONTRL(BurmetContext& ctx) {
   auto& s = ctx.solctl;
   auto& fc = ctx.fc;
-  Identity id;
-  PROGID(id.name.span(), id.title.span(), id.version.span(), id.update.span(), id.notes.span(), id.release.span());
+  frame::VERSTR id;
+  frame::fill_identity(PROGID, id);
   s.NFMSG = 6;
   s.IERR = 0;
   msg(ctx, "(/' +++++ START PROGRAM BURMET   VERSION = ',1X,A,A)", id.version, id.release);

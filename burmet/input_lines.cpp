@@ -6,7 +6,7 @@
 #include "burmet/input_reader.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
-#include "frame/input_reader.hpp"
+#include "frame/input_copy.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace burmet {
@@ -35,7 +35,7 @@ SectionReader::SectionReader(BurmetContext& ctx, std::string_view routine, std::
 }
 
 bool SectionReader::beyond_cut_copy() const {
-  return ctx_.input_copy.read_status != 0 && lincnt_ > ctx_.input_copy.lines;
+  return ctx_.input_copy.cut_at(lincnt_ - 1);
 }
 
 std::int32_t SectionReader::read_failure(std::int32_t location) {
@@ -73,17 +73,16 @@ std::int32_t SectionReader::open_section(std::int32_t location, std::string_view
 std::int32_t SectionReader::value_line(std::int32_t location, std::int32_t& N) {
   auto& s = ctx_.solctl;
   ++lincnt_;
-  if (beyond_cut_copy()) return read_failure(location);
   std::int32_t physical = 0;
-  std::int32_t error = 0;
-  vals_.fill(0.0);
-  frame::LINERD(ctx_.fc, N, location, s.NFTMP, s.NFMSG, physical, s.LINBUF.span(), std::span<double>(vals_), error);
+  const frame::ValueLine outcome = frame::read_value_line(ctx_.fc, ctx_.input_copy, lincnt_ - 1, N, location, s.NFTMP,
+                                                          s.NFMSG, s.LINBUF.span(), std::span<double>(vals_), physical);
   // A value line continued into the place of the unreadable input line has met that line, not the end of
   // the input: the report ends on it.
-  if (error != 0 && ctx_.input_copy.read_status != 0 && lincnt_ + physical - 1 >= ctx_.input_copy.lines) {
-    lincnt_ = ctx_.input_copy.lines + 1;
+  if (outcome == frame::ValueLine::CutCopy) {
+    if (physical > 0) lincnt_ = ctx_.input_copy.lines + 1;
     return read_failure(location);
   }
+  const std::int32_t error = outcome == frame::ValueLine::LinerdError ? 1 : 0;
   // A value line continued over several physical lines counts each of them, so the line report ends on
   // the line where the reading stopped.
   if (physical > 1) lincnt_ += physical - 1;

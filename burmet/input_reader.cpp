@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "burmet/common/linrpt.hpp"
 #include "burmet/constants.hpp"
 #include "burmet/input_lines.hpp"
 #include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/linrpt.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 
@@ -23,37 +24,17 @@ constexpr std::string_view kRoutine = "READGE";
 constexpr std::string_view kBlankText = " **** SR/READ : NO BLANK LINE AT START OF ";
 constexpr std::int32_t kStopNoReport = -1;  // reported already; no line report
 
-// Copies BURMET.INP without comment lines, the "END" line and what follows into BURMET.TMP, and notes in
-// the context's InputCopy how many lines the copy holds and how the reading of BURMET.INP ended. Returns the
-// status of a failed write of the copy (0 when the copy is whole): such a copy lacks lines of an intact
-// input, so it is reported as the write failure it is (unit and status) and nothing is read from it.
+// Copies BURMET.INP without comment lines, the "END" line and what follows into BURMET.TMP (an "END" title
+// line ends the copy too), and notes in the context's InputCopy how many lines the copy holds and how the
+// reading of BURMET.INP ended. Returns the status of a failed write of the copy (0 when the copy is whole):
+// such a copy lacks lines of an intact input, so it is reported as the write failure it is (unit and status)
+// and nothing is read from it.
 std::int32_t copy_without_comments(BurmetContext& ctx) {
   auto& s = ctx.solctl;
-  auto& io = ctx.fc.io;
-  auto& copy = ctx.input_copy;
-  copy = InputCopy{};
-  io.rewind(s.NFINP);
-  io.rewind(s.NFTMP);
-  std::string line;
-  for (std::int32_t n = 1;; ++n) {
-    const std::int32_t st = io.read_line(s.NFINP, line);
-    if (st != 0) {
-      // A line that cannot be read (for one, a record longer than the line read keeps) ends the copy as
-      // the end of the file does; the readers report it where they come to it.
-      if (st != platform::iostat::kEndOfFile) copy.read_status = st;
-      break;
-    }
-    platform::FixedText<80> text(line);
-    if (text.sub(1, 3) == "END") break;
-    if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
-    if (const std::int32_t st_write = io.write_line(s.NFTMP, text.view()); st_write != 0) {
-      unit_write_error(ctx, kRoutine, s.NFTMP, st_write);
-      return st_write;
-    }
-    ++copy.lines;
-  }
-  io.rewind(s.NFTMP);
-  return 0;
+  const std::int32_t status =
+      frame::copy_without_comments(ctx.fc.io, s.NFINP, s.NFTMP, frame::TitleLine::MayEndCopy, ctx.input_copy);
+  if (status != 0) unit_write_error(ctx, kRoutine, s.NFTMP, status);
+  return status;
 }
 
 template <class... A>
@@ -269,7 +250,7 @@ void READGE(BurmetContext& ctx) {
     s.IERR = 1;
     return;
   }
-  if (code != kReadOk) LINRPT(ctx.fc, s.NFTMP, s.NFMSG, LINCNT, code);
+  if (code != kReadOk) gencommon::LINRPT(ctx.fc, s.NFTMP, s.NFMSG, LINCNT, code);
   s.IERR = code != kReadOk ? 1 : 0;
 }
 

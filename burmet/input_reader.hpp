@@ -13,15 +13,17 @@
 
 #include <cstdint>
 
+#include "frame/input_reader.hpp"
+
 namespace burmet {
 
 struct BurmetContext;
 
 inline constexpr std::int32_t kReadOk = 0;
-inline constexpr std::int32_t kReadUnreadable = 1;
-inline constexpr std::int32_t kReadEndOfFile = 2;
-inline constexpr std::int32_t kReadLinerd = 3;
-inline constexpr std::int32_t kReadNotAccepted = 4;
+inline constexpr std::int32_t kReadUnreadable = frame::kCauseUnreadable;
+inline constexpr std::int32_t kReadEndOfFile = frame::kCauseEndOfFile;
+inline constexpr std::int32_t kReadLinerd = frame::kCauseLinerd;
+inline constexpr std::int32_t kReadNotAccepted = frame::kCauseNotAccepted;
 inline constexpr std::int32_t kRdModeLinerd = 2;
 
 void READGE(BurmetContext& ctx);

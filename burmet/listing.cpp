@@ -4,9 +4,10 @@
 #include <array>
 #include <string_view>
 
-#include "burmet/common/runtim.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
+#include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 
 namespace burmet {
 
@@ -23,7 +24,7 @@ constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 // Fetches the current date and time into the record and writes the page header; the write's status.
 std::int32_t page_header(BurmetContext& ctx, std::string_view release, std::array<std::int32_t, 6>& idt) {
   std::int32_t isec = 0;
-  RUNTIM(ctx.fc, ctx.runstamp, 0, 0, 0, isec, std::span<std::int32_t, 6>(idt));
+  gencommon::RUNTIM(ctx.fc, ctx.runstamp, 0, 0, 0, isec, std::span<std::int32_t, 6>(idt));
   const std::int32_t month = idt[1] >= 1 && idt[1] <= 12 ? idt[1] : 1;
   const std::string_view mon = kMonths.substr(static_cast<std::size_t>(month - 1) * 3, 3);
   return ctx.fc.io.write(ctx.solctl.NFLIS,
@@ -161,9 +162,7 @@ void PRINT(BurmetContext& ctx, std::string_view release, std::string_view versio
 }
 
 void unit_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status) {
-  const std::string_view separator = routine == "CONTRL" ? "  " : " : ";
-  ctx.fc.io.write(ctx.solctl.NFMSG, "(/' **** SR/',A,A,'WRITE ERROR ON UNIT',I5,'  IERR=',I5)", routine, separator,
-                  unit, status);
+  gencommon::write_error_report(ctx.fc.io, ctx.solctl.NFMSG, routine, unit, status);
 }
 
 }  // namespace burmet

@@ -25,9 +25,9 @@ std::string_view method_name(std::int32_t index);
 void PRINT(BurmetContext& ctx, std::string_view release, std::string_view version,
            std::span<const std::int32_t, 6> idt);
 
-// The message of a failed write of a text unit (one form, used by PRINT and CONTRL for the listing and by
-// READGE for the input copy): " **** SR/<routine> : WRITE ERROR ON UNIT" (CONTRL: "  " for " : "), the
-// unit and "  IERR=" with the status, after an empty line.
+// The message of a failed write of a text unit (used by PRINT and CONTRL for the listing and by READGE for
+// the input copy), in the generators' one form (gencommon::write_error_report): " **** SR/<routine> : WRITE
+// ERROR ON UNIT" (CONTRL: "  " for " : "), the unit and "  IERR=" with the status, after an empty line.
 void unit_write_error(BurmetContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status);
 
 }  // namespace burmet

@@ -10,6 +10,7 @@
 #include "burmet/api_curves.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/frame_context.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/units.hpp"
 
 namespace burmet {
@@ -63,7 +64,7 @@ void slot_pairs(platform::RecordWriter& w, const Slots& str, const Slots& dsp, s
 }  // namespace
 
 void save_write_error(BurmetContext& ctx, std::int32_t unit) {
-  ctx.fc.io.write(ctx.solctl.NFMSG, "(/' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", unit);
+  gencommon::write_error_report(ctx.fc.io, ctx.solctl.NFMSG, "SAVE", unit);
   ctx.solctl.IERR = 1;
 }
 

@@ -22,7 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "burmet/common/runtim.hpp"
+#include "frame/input_copy.hpp"
+#include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -225,17 +226,9 @@ struct CurveDispatch {
 // The program's routines for every code and step (burmet/curve_dispatch.cpp).
 CurveDispatch make_curve_dispatch();
 
-// The comment-free copy of BURMET.INP as READGE made it: the number of lines it holds and the status of the
-// read of BURMET.INP that ended it (0 when the copy ended at the end of the file or at the "END" line). A
-// copy ended by a line that could not be read lacks the rest of the input, so a reader that comes to its
-// end has come to that unreadable line.
-struct InputCopy {
-  std::int32_t lines = 0;
-  std::int32_t read_status = 0;
-};
-
 // One run of the soil-curve generator: the frame's context, the control area, the curve arrays, the run
-// stamp's start count, the routine table (tests replace entries of `dispatch`) and the state of the input copy.
+// stamp's start count, the routine table (tests replace entries of `dispatch`) and the state of the input copy
+// (how READGE's comment-free copy of BURMET.INP ended).
 struct BurmetContext {
   explicit BurmetContext(frame::FrameContext& frame_context)
       : fc(frame_context), dispatch(make_curve_dispatch()) {}
@@ -245,9 +238,9 @@ struct BurmetContext {
   frame::FrameContext& fc;
   SOLCTL solctl;
   CRVTAB crvtab;
-  RunStamp runstamp;
+  gencommon::RunStamp runstamp;
   CurveDispatch dispatch;
-  InputCopy input_copy;
+  frame::InputCopy input_copy;
 };
 
 }  // namespace burmet

@@ -9,6 +9,7 @@
 #include "frame/command_line.hpp"
 #include "frame/config.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/strings.hpp"
 #include "platform/format.hpp"
 
 namespace frame {
@@ -84,12 +85,6 @@ const Glyph* find_glyph(char c) {
   for (const auto& g : kFont)
     if (g.c == c) return &g;
   return nullptr;
-}
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
 }
 
 std::string cut(std::string_view s, std::size_t from, std::size_t to) {  // columns from..to, trimmed
@@ -219,7 +214,7 @@ std::string date_field(std::string_view layout, std::span<const platform::OutIte
 
 // A date of the eight-digit form (form 1) or the eleven-character form (form 2), else nullopt.
 std::optional<DateParts> parse_date(std::string_view text, int& form) {
-  std::string s = upper(text);
+  std::string s = upper_case(text);
   // Blanks after the second character are removed.
   std::string t = s.substr(0, std::min<std::size_t>(2, s.size()));
   for (std::size_t i = 2; i < s.size(); ++i)
@@ -249,7 +244,7 @@ void BIGLET(std::string_view text, std::string_view fill, const std::array<std::
   for (auto l : lines) line_length = std::min(line_length, l.size());
   std::size_t col = 0;  // columns used so far
   for (char c : text.substr(0, platform::blank_trimmed_length(text))) {
-    const Glyph* g = find_glyph(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const Glyph* g = find_glyph(upper_case(c));
     if (g == nullptr) continue;
     const std::size_t start = col == 0 ? 0 : col + kGlyphGap;
     if (start + g->width > line_length) break;
@@ -376,7 +371,7 @@ void HDRTXT(FrameContext& fc, std::string_view name, std::string_view version, s
   lines[3].set_sub(53, 72, sv(account));
   for (std::size_t i = 0; i < n; ++i)
     for (char* p = lines[i].data(); p != lines[i].data() + 72; ++p)
-      *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+      *p = upper_case(*p);
 }
 
 void LSTBAN(FrameContext& fc, std::int32_t unit, std::string_view name, std::string_view title,
@@ -478,7 +473,7 @@ void LSTBAN(FrameContext& fc, std::int32_t unit, std::string_view name, std::str
   for (std::size_t l = 1; l <= grid.used(); ++l) {
     const std::string_view text = std::string_view(grid.line(l)).substr(0, width);
     std::string out(text.substr(0, std::max<std::size_t>(1, platform::blank_trimmed_length(text))));
-    if (capitals) out = upper(out);
+    if (capitals) out = upper_case(out);
     fc.io.write(unit, "(A)", out);
   }
 }

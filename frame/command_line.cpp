@@ -13,6 +13,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/strings.hpp"
+#include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 
 namespace frame {
@@ -81,14 +82,6 @@ constexpr std::string_view kArgFileName = "ARGFILE";
 constexpr std::string_view kFamilyName = "QUARO";
 constexpr std::string_view kRunModeName = "RUN-MODE";
 
-void write_standard_output(std::string_view text) {
-  while (!text.empty()) {
-    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Messages are joined from constant texts and the user's words, never used as templates themselves, so a
 // "%" in a keyword or value is written as it stands.
 void report_problem(CommandLineState& cl, std::string message) {
@@ -132,16 +125,12 @@ std::int32_t find_stored(const CommandLineState& cl, std::string_view name) {
 }
 
 // A blank-padded name as the null-terminated text the tables compare with.
-std::string name_text(std::string_view name) {
-  std::size_t n = name.size();
-  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-  return std::string(name.substr(0, n));
-}
+std::string name_text(std::string_view name) { return platform::blank_nul_trimmed(name); }
 
 bool equal_no_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (upper_case(a[i]) != upper_case(b[i])) return false;
   }
   return true;
 }
@@ -157,6 +146,16 @@ std::int32_t free_unit(FrameContext& fc) {
 }
 
 }  // namespace
+
+// Each text goes out in whole with write(2) straight away, so that nothing waits in a buffer when the run
+// ends; a write that fails drops the rest of the text.
+void write_standard_output(std::string_view text) {
+  while (!text.empty()) {
+    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 std::int32_t ParseCmdLine(FrameContext& fc, std::string_view program_name, std::span<const std::string> words) {
   CommandLineState& cl = fc.cmdline;
@@ -219,7 +218,7 @@ std::int32_t ParseWords(FrameContext& fc, std::string_view text) {
     if (p >= n) break;
     const char c = text[p];
 
-    if (c == '-' && p + 1 < n && std::toupper(static_cast<unsigned char>(text[p + 1])) == 'L') {
+    if (c == '-' && p + 1 < n && upper_case(text[p + 1]) == 'L') {
       std::size_t end = p;
       while (end < n && !is_space(text[end])) ++end;
       const std::string_view word = text.substr(p, end - p);

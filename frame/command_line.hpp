@@ -121,4 +121,7 @@ void CMDLIN(FrameContext& fc, std::span<char> text);
 // -1 when "RUN-MODE" is "BATCH" (in capitals, first 10 characters), else 0; fixed at the first call.
 std::int32_t BATMOD(FrameContext& fc);
 
+// Our own helper: writes the text to standard output at once (the frame's messages that go there, unbuffered).
+void write_standard_output(std::string_view text);
+
 }  // namespace frame

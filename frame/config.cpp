@@ -11,6 +11,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/stores.hpp"
+#include "frame/strings.hpp"
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
@@ -36,12 +37,6 @@ constexpr std::int32_t kTooLarge = -1;
 constexpr std::int32_t kIntLimit = 2147483647;
 constexpr std::int32_t kMemsizeValues = 30;
 constexpr std::size_t kMemsizeValueLength = 50;
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 std::string strip(std::string_view s) {
   const auto b = s.find_first_not_of(" \t\r");
@@ -81,8 +76,8 @@ std::optional<std::string> ini_lookup(const std::string& path, std::string_view 
   req.path = path;
   req.status = "READ";
   if (io.open(kIniUnit, req) != platform::iostat::kOk) return std::nullopt;
-  const std::string want_section = upper(strip(section));
-  const std::string want_key = upper(strip(key));
+  const std::string want_section = upper_case(strip(section));
+  const std::string want_key = upper_case(strip(key));
   bool in_section = false;
   std::string line;
   std::optional<std::string> found;
@@ -91,13 +86,13 @@ std::optional<std::string> ini_lookup(const std::string& path, std::string_view 
     if (s.empty() || s[0] == ';' || s[0] == '#') continue;
     if (s[0] == '[') {
       const auto close = s.find(']');
-      in_section = close != std::string::npos && upper(strip(s.substr(1, close - 1))) == want_section;
+      in_section = close != std::string::npos && upper_case(strip(s.substr(1, close - 1))) == want_section;
       continue;
     }
     if (!in_section) continue;
     const auto eq = s.find('=');
     if (eq == std::string::npos) continue;
-    if (upper(strip(s.substr(0, eq))) == want_key) found = strip(s.substr(eq + 1));
+    if (upper_case(strip(s.substr(0, eq))) == want_key) found = strip(s.substr(eq + 1));
   }
   io.close(kIniUnit);
   return found;

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "frame/frame_context.hpp"
+#include "frame/strings.hpp"
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
@@ -88,12 +89,14 @@ constexpr std::array<StatusText, 56> kStatusTexts{{
     {616, "INVALID NUMBER IN INPUT"},
 }};
 
-std::size_t trimmed_length(std::string_view t) { return static_cast<std::size_t>(LENTRM(t)); }
 
 // The path of directory, name and extension; 43 when the parts do not fit FILNAM's field, so that no file is
 // opened under a cut name.
 std::int32_t joined_path(std::string_view dir, std::string_view name, std::string_view ext, std::string& path) {
-  if (trimmed_length(dir) + trimmed_length(name) + trimmed_length(ext) > kPathLength) return iostat::kFileNameError;
+  if (platform::blank_nul_trimmed_length(dir) + platform::blank_nul_trimmed_length(name) +
+          platform::blank_nul_trimmed_length(ext) >
+      kPathLength)
+    return iostat::kFileNameError;
   platform::FixedText<kPathLength> field;
   FILNAM(dir, name, ext, field.span());
   path = field.trimmed();
@@ -277,9 +280,7 @@ void RENBAK(std::string_view name, std::string_view backup, std::int32_t& status
 // ---- texts and names -----------------------------------------------------------------------------------
 
 std::int32_t LENTRM(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-  return static_cast<std::int32_t>(n);
+  return static_cast<std::int32_t>(platform::blank_nul_trimmed_length(text));
 }
 
 std::int32_t FSTCHR(std::string_view text) {
@@ -292,15 +293,14 @@ void FILNAM(std::string_view dir, std::string_view name, std::string_view ext, s
   platform::blank_text(path);
   std::size_t at = 0;
   for (const std::string_view part : {dir, name, ext}) {
-    const std::size_t n = std::min(trimmed_length(part), path.size() - at);
+    const std::size_t n = std::min(platform::blank_nul_trimmed_length(part), path.size() - at);
     std::copy_n(part.data(), n, path.data() + at);
     at += n;
   }
 }
 
 void UPCASE(std::span<char> text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = upper_case(c);
 }
 
 void IOSTXT(std::int32_t iostat, std::span<char> text) {
@@ -332,7 +332,8 @@ void TMPNAM(FrameContext& fc, std::span<char> text) {
     platform::write_internal(fc.io.formats(), pid.span(), "(I10.10)", items);
     const std::string_view digits = pid.sub(7, 10);
     // A directory too long for the name's 80 characters is left out rather than cut.
-    if (dir.size() + trimmed_length(user.view()) + digits.size() > st.temporary_name.size()) dir.clear();
+    if (dir.size() + platform::blank_nul_trimmed_length(user.view()) + digits.size() > st.temporary_name.size())
+      dir.clear();
     FILNAM(dir, user.view(), digits, st.temporary_name.span());
     st.temporary_name_set = true;
   }
@@ -341,7 +342,7 @@ void TMPNAM(FrameContext& fc, std::span<char> text) {
 
 void ENVVAL(FrameContext& fc, std::string_view name, std::span<char> value) {
   platform::blank_text(value);
-  const std::size_t n = trimmed_length(name);
+  const std::size_t n = platform::blank_nul_trimmed_length(name);
   if (n >= 80) return;
   const auto v = fc.sys->env(name.substr(0, n));
   if (!v) return;

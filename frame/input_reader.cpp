@@ -1,8 +1,6 @@
 // Shared input-line reader.
 #include "frame/input_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "frame/command_line.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/numbers.hpp"
@@ -27,14 +26,6 @@ constexpr std::size_t kMaxFieldLength = 50;
 constexpr std::size_t kMaxPieces = kLogicalLineLength / 2 + 1;
 
 enum class ReadError { EndOfFile, Format, NoNumbers, NoNumbersOnContinuation, TooLong, Count };
-
-void write_standard_output(std::string_view text) {
-  while (!text.empty()) {
-    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // The error text of LINERD, each after an empty line.
 void write_read_error(FrameContext& fc, std::int32_t unit, ReadError kind, std::int32_t location, std::int32_t n,
@@ -88,11 +79,7 @@ void write_line_report(FrameContext& fc, std::int32_t unit, std::string_view lin
 }
 
 // Column (from 1) of the last non-blank character, 0 when there is none.
-std::int32_t last_non_blank(std::string_view t) {
-  std::size_t n = t.size();
-  while (n > 0 && t[n - 1] == ' ') --n;
-  return static_cast<std::int32_t>(n);
-}
+std::int32_t last_non_blank(std::string_view t) { return static_cast<std::int32_t>(platform::blank_trimmed_length(t)); }
 
 // One field as a number: at most 50 characters, read with "(F50.0)", and a finite value.
 bool field_value(FrameContext& fc, std::string_view field, double& value) {
@@ -254,6 +241,16 @@ void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32
                     std::span(pieces.data(), static_cast<std::size_t>(record_count)));
 }
 
+std::string_view input_cause_text(std::int32_t cause) {
+  switch (cause) {
+    case kCauseUnreadable: return " Error occurred while reading the bottom line :";
+    case kCauseEndOfFile: return " An end-of-file was encountered at the bottom line :";
+    case kCauseLinerd: return " The error was detected by SR/LINERD :";
+    case kCauseNotAccepted: return " Non-accepted value(s) exist in the input :";
+    default: return {};
+  }
+}
+
 void INPERR(FrameContext& fc, std::int32_t input_unit, std::int32_t message_unit, std::int32_t lines_read,
             std::int32_t cause) {
   constexpr std::int32_t kShown = 5;
@@ -270,12 +267,8 @@ void INPERR(FrameContext& fc, std::int32_t input_unit, std::int32_t message_unit
     }
   }
   fc.io.write(message_unit, "(/' The ',I2,' last lines read from the temporary',' input file are shown below.')", shown);
-  switch (cause) {
-    case 1: fc.io.write(message_unit, "(' Error occurred while reading the bottom line :'/' ')"); break;
-    case 2: fc.io.write(message_unit, "(' An end-of-file was encountered at the bottom line :'/' ')"); break;
-    case 3: fc.io.write(message_unit, "(' The error was detected by SR/LINERD :'/' ')"); break;
-    case 4: fc.io.write(message_unit, "(' Non-accepted value(s) exist in the input :'/' ')"); break;
-    default: break;
+  if (const std::string_view text = input_cause_text(cause); !text.empty()) {
+    fc.io.write(message_unit, "(A/' ')", text);
   }
   for (std::int32_t number = first; number < first + shown; ++number) {
     platform::FixedText<70> text;

@@ -38,6 +38,14 @@ void LINERD(FrameContext& fc, std::int32_t& N, std::int32_t location, std::int32
 void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, std::span<double> values,
             std::int32_t& count, std::int32_t message_unit, std::int32_t& error);
 
+// Causes of the report of the last lines read (INPERR here, LINRPT in the generators), as the readers
+// give them; input_cause_text is the line each report writes for its cause (empty for any other value).
+inline constexpr std::int32_t kCauseUnreadable = 1;
+inline constexpr std::int32_t kCauseEndOfFile = 2;
+inline constexpr std::int32_t kCauseLinerd = 3;
+inline constexpr std::int32_t kCauseNotAccepted = 4;
+std::string_view input_cause_text(std::int32_t cause);
+
 void INPERR(FrameContext& fc, std::int32_t input_unit, std::int32_t message_unit, std::int32_t lines_read,
             std::int32_t cause);
 

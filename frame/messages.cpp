@@ -32,8 +32,6 @@ void empty_buffer(MSGCOM& m) {
   m.scan_position = 1;
 }
 
-std::string trimmed_line(const platform::FixedText<80>& line) { return line.trimmed(); }
-
 // Line output: one "(1X,100A)" record per newline-separated piece on the module's unit; nothing when the
 // unit is below 1 or was not open at the first write of the run. The message window of the interactive
 // shell, which would also collect the lines and take the class signal, never exists in these programs.
@@ -82,7 +80,7 @@ void report_use(FrameContext& fc, std::string_view routine, std::string_view tex
   } else {
     fc.io.write(unit, "(A)", "      CONTENTS OF MESSAGE BUFFER:");
     for (std::int32_t i = 0; i < m.line_count; ++i) {
-      std::string t = trimmed_line(m.buffer[static_cast<std::size_t>(i)]);
+      std::string t = m.buffer[static_cast<std::size_t>(i)].trimmed();
       if (t.empty()) t = " ";
       fc.io.write(unit, "(2A)", "      ", t);
     }
@@ -344,10 +342,10 @@ void MSGUSE(FrameContext& fc, std::int32_t severity) {
     const std::string prefix =
         std::string(static_cast<std::size_t>(std::max(m.NSTARS - level, 0)), ' ') +
         std::string(static_cast<std::size_t>(level), '*') + " ";
-    put_line(fc, prefix + trimmed_line(m.buffer[0]));
+    put_line(fc, prefix + m.buffer[0].trimmed());
     const std::string indent(static_cast<std::size_t>(m.NSTARS + 1), ' ');
     for (std::int32_t i = 1; i < m.line_count; ++i) {
-      put_line(fc, indent + trimmed_line(m.buffer[static_cast<std::size_t>(i)]));
+      put_line(fc, indent + m.buffer[static_cast<std::size_t>(i)].trimmed());
     }
   }
   // The class code (110 no class; 2 error, 1 warning, 0 information; +100 from 99 up) is the signal for
@@ -403,7 +401,7 @@ void SYSERR(FrameContext& fc, std::string_view routine) {
   put_line(fc, stars + " SYSTEM ERROR IN ROUTINE: " + platform::trimmed(routine) + " " + stars);
   const std::string indent(static_cast<std::size_t>(std::max(m.NSTARS, 0) + 1), ' ');
   for (std::int32_t i = 0; i < m.line_count; ++i) {
-    put_line(fc, indent + trimmed_line(m.buffer[static_cast<std::size_t>(i)]));
+    put_line(fc, indent + m.buffer[static_cast<std::size_t>(i)].trimmed());
   }
   put_line(fc, "");
   (void)kClassError;  // the error-class signal has no message window to go to

@@ -2,11 +2,11 @@
 #include "frame/registry.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
 #include "frame/frame_context.hpp"
+#include "frame/strings.hpp"
 #include "platform/format.hpp"
 
 namespace frame {
@@ -15,11 +15,7 @@ namespace {
 
 constexpr std::size_t kCaseFreeLength = 95;  // characters compared for a match-flag-1 entry
 
-std::string upper_prefix(std::string_view s) {
-  std::string t(s.substr(0, std::min(s.size(), kCaseFreeLength)));
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
+std::string upper_prefix(std::string_view s) { return upper_case(s.substr(0, std::min(s.size(), kCaseFreeLength))); }
 
 const FuncTable::Entry* find_entry(const FuncTable& table, std::string_view name) {
   for (const auto& e : table.entries) {
@@ -47,6 +43,17 @@ void fill_identity(IdentRoutine ident, VERSTR& id) {
     ident(id.name.span(), id.title.span(), id.version.span(), id.update.span(), id.notes.span(),
           id.release.span());
   }
+}
+
+void package_identity(std::string_view program, std::span<char> name, std::span<char> title,
+                      std::span<char> version, std::span<char> update, std::span<char> notes,
+                      std::span<char> release) {
+  platform::assign_text(name, program);
+  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
+  platform::assign_text(version, "V6.4-04");
+  platform::blank_text(update);
+  platform::blank_text(notes);
+  platform::assign_text(release, "27-APR-2011");
 }
 
 std::int32_t RegisterFunc(FrameContext& fc, FuncRoutine routine, const char* name, std::int32_t match_flag) {

@@ -56,6 +56,11 @@ struct VERSTR {
 
 // Our own helper: fills the identity through an identification routine (blanks first).
 void fill_identity(IdentRoutine ident, VERSTR& identity);
+// Our own helper for the programs' identification routines: the title, version and release date that the
+// package's programs share, under the program's name, with blank update and notes.
+void package_identity(std::string_view program, std::span<char> name, std::span<char> title,
+                      std::span<char> version, std::span<char> update, std::span<char> notes,
+                      std::span<char> release);
 
 std::int32_t RegisterFunc(FrameContext& fc, FuncRoutine routine, const char* name, std::int32_t match_flag);
 FuncRoutine LookupFunc(const FrameContext& fc, const char* name);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ std::string arg_value(FrameContext& fc, std::string_view name) {
 bool begins_with_word(std::string_view value, std::string_view word) {
   if (value.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(value[i])) != word[i]) return false;
+    if (upper_case(value[i]) != word[i]) return false;
   return true;
 }
 

@@ -2,9 +2,9 @@
 #include "frame/stores.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "frame/frame_context.hpp"
+#include "frame/strings.hpp"
 
 namespace frame {
 
@@ -53,7 +53,7 @@ void TAGBUF(FrameContext& fc, std::string_view operation, std::string_view tag, 
   status = 0;
   platform::FixedText<10> op(operation.substr(0, std::min<std::size_t>(operation.size(), 10)));
   for (std::size_t c = 1; c <= 10; ++c) {
-    op.col(c) = static_cast<char>(std::toupper(static_cast<unsigned char>(op.col(c))));
+    op.col(c) = upper_case(op.col(c));
   }
   const platform::FixedText<8> key(tag.substr(0, std::min<std::size_t>(tag.size(), 8)));
   const bool all = key.is_blank();

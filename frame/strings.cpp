@@ -16,7 +16,6 @@ namespace frame {
 
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -29,14 +28,15 @@ HeapText heap_copy(const char* s, std::size_t n) {
   return t;
 }
 
-// Length without trailing blanks and NULs.
-std::size_t trim_blank_nul(std::string_view t) {
-  std::size_t n = t.size();
-  while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
-  return n;
-}
-
 }  // namespace
+
+char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_case(std::string_view text) {
+  std::string r(text);
+  for (char& c : r) c = upper_case(c);
+  return r;
+}
 
 HeapText PadToNul(std::string_view text) {
   std::size_t n = platform::blank_trimmed_length(text);
@@ -89,7 +89,7 @@ void StrAppend(HeapText* a, const char* b) {
 HeapText StrUpper(const char* s) {
   HeapText t = StrDup(s);
   if (t) {
-    for (char* p = t.get(); *p != '\0'; ++p) *p = upper(*p);
+    for (char* p = t.get(); *p != '\0'; ++p) *p = upper_case(*p);
   }
   return t;
 }
@@ -102,7 +102,7 @@ std::int32_t StrEqual(const char* a, const char* b) {
 std::int32_t StrEqualNoCase(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 0;
   for (;; ++a, ++b) {
-    if (upper(*a) != upper(*b)) return 0;
+    if (upper_case(*a) != upper_case(*b)) return 0;
     if (*a == '\0') return 1;
   }
 }
@@ -110,7 +110,7 @@ std::int32_t StrEqualNoCase(const char* a, const char* b) {
 std::int32_t StrEqualNoCaseN(const char* a, const char* b, std::int32_t n) {
   if (a == nullptr || b == nullptr) return 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    if (upper(a[i]) != upper(b[i])) return 0;
+    if (upper_case(a[i]) != upper_case(b[i])) return 0;
     if (a[i] == '\0') return 1;
   }
   return 1;
@@ -134,13 +134,13 @@ std::unique_ptr<const char*[]> NewPtrArray(std::int32_t n) {
 std::int32_t MatchAbbrev(const char* full, const char* short_form) {
   if (full == nullptr || short_form == nullptr || *short_form == '\0') return 0;
   std::string f(full);
-  for (char& c : f) c = upper(c);
+  for (char& c : f) c = upper_case(c);
   const std::string_view s(short_form);
   const bool full_has_blank = f.find(' ') != std::string::npos;
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < f.size() && j < s.size()) {
-    const char c = upper(s[j]);
+    const char c = upper_case(s[j]);
     if (f[i] == c) {
       ++i;
       ++j;
@@ -218,7 +218,9 @@ std::int32_t ParseInt(const char* s, std::int32_t& value) {
   return 1;
 }
 
-std::int32_t TrimLen(std::string_view text) { return static_cast<std::int32_t>(trim_blank_nul(text)); }
+std::int32_t TrimLen(std::string_view text) {
+  return static_cast<std::int32_t>(platform::blank_nul_trimmed_length(text));
+}
 
 std::int32_t FirstNonBlank(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -228,17 +230,17 @@ std::int32_t FirstNonBlank(std::string_view text) {
 }
 
 std::int32_t KEYMAT(std::string_view word, std::span<const std::string_view> keywords) {
-  const std::size_t lw = trim_blank_nul(word);
+  const std::size_t lw = platform::blank_nul_trimmed_length(word);
   std::int32_t candidate = 0;
   std::int32_t candidates = 0;
   for (std::size_t k = 0; k < keywords.size(); ++k) {
     const std::string_view kw = keywords[k];
-    const std::size_t lk = trim_blank_nul(kw);
+    const std::size_t lk = platform::blank_nul_trimmed_length(kw);
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-      const char cw = i < lw ? upper(word[i]) : ' ';
-      const char ck = j < lk ? upper(kw[j]) : ' ';
+      const char cw = i < lw ? upper_case(word[i]) : ' ';
+      const char ck = j < lk ? upper_case(kw[j]) : ' ';
       if (cw == ck) {
         if (i + 1 >= lw || j + 1 >= lk) {
           if (lw == lk) return static_cast<std::int32_t>(k + 1);
@@ -262,8 +264,8 @@ std::int32_t KEYMAT(std::string_view word, std::span<const std::string_view> key
 
 void TXTEDT(std::span<char> text, std::string_view operation) {
   const std::size_t n = text.size();
-  const char op1 = operation.empty() ? ' ' : upper(operation[0]);
-  const char op2 = operation.size() < 2 ? ' ' : upper(operation[1]);
+  const char op1 = operation.empty() ? ' ' : upper_case(operation[0]);
+  const char op2 = operation.size() < 2 ? ' ' : upper_case(operation[1]);
   std::size_t first = 0;
   while (first < n && text[first] == ' ') ++first;
   std::size_t last = n;  // one past the last non-blank
@@ -284,7 +286,7 @@ void TXTEDT(std::span<char> text, std::string_view operation) {
     if (body.empty()) return;
     const std::size_t room = n - body.size();
     std::size_t at = room / 2;
-    if (room % 2 == 1 && operation.size() >= 7 && upper(operation[6]) == 'L') ++at;
+    if (room % 2 == 1 && operation.size() >= 7 && upper_case(operation[6]) == 'L') ++at;
     place(at);
   } else if (op1 == 'I') {
     for (char c : text) {
@@ -300,7 +302,7 @@ void TXTEDT(std::span<char> text, std::string_view operation) {
   } else if (op1 == 'R') {
     place(n - body.size());
   } else if (op1 == 'U') {
-    for (char& c : text) c = upper(c);
+    for (char& c : text) c = upper_case(c);
   } else if (op1 == '+' && op2 == 'H') {
     replace_inside(' ', '-');
   } else if (op1 == '-' && op2 == 'H') {

@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace frame {
 
 using HeapText = std::unique_ptr<char[]>;
+
+// Our own helpers, behind every upper-casing of the frame (UPCASE, StrUpper, the case-free comparisons): the
+// letters a-z in capitals, every other character as it stands.
+char upper_case(char c);
+std::string upper_case(std::string_view text);
 
 // Blank-padded text without trailing blanks as a heap text; an all-blank text gives " ".
 HeapText PadToNul(std::string_view text);

@@ -31,6 +31,13 @@ inline std::size_t blank_trimmed_length(std::string_view t) {
   return n;
 }
 
+// Length without trailing blanks and NULs (LENTRM's count).
+inline std::size_t blank_nul_trimmed_length(std::string_view t) {
+  std::size_t n = t.size();
+  while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
+  return n;
+}
+
 // Equality of two blank-padded texts: the shorter one counts as padded with blanks.
 inline bool text_equal(std::string_view a, std::string_view b) {
   return a.substr(0, blank_trimmed_length(a)) == b.substr(0, blank_trimmed_length(b));
@@ -51,6 +58,10 @@ inline void set_text_sub(std::span<char> dst, std::size_t from, std::size_t to, 
 
 // Our own helper: the text without trailing blanks, as a std::string.
 inline std::string trimmed(std::string_view t) { return std::string(t.substr(0, blank_trimmed_length(t))); }
+// The same without trailing blanks and NULs.
+inline std::string blank_nul_trimmed(std::string_view t) {
+  return std::string(t.substr(0, blank_nul_trimmed_length(t)));
+}
 
 template <std::size_t N>
 class FixedText {

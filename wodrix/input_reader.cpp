@@ -8,22 +8,18 @@
 #include <string>
 #include <string_view>
 
-#include "burmet/common/linrpt.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/linrpt.hpp"
+#include "gencommon/write_error.hpp"
 #include "wodrix/constants.hpp"
 
 namespace wodrix {
 namespace {
 
-// Result codes of the section readers, as the line report takes them.
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = burmet::kCauseUnreadable;
-constexpr std::int32_t kEndOfFile = burmet::kCauseEndOfFile;
-constexpr std::int32_t kLinerdFailed = burmet::kCauseLinerd;
-constexpr std::int32_t kNotAccepted = burmet::kCauseNotAccepted;
-constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
+using namespace reader_code;
 
 // Row codes of a value that is no longer a finite number once scaled by the unit factors (a modulus of
 // 1e308 times a force factor of 10): such a value would reach the pile data file as infinity.
@@ -35,7 +31,6 @@ bool all_finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-constexpr std::size_t kValueCapacity = 52;  // a segment-table row: pile, count and up to 50 types
 constexpr std::size_t kLineWidth = 80;
 
 class Reader {
@@ -57,8 +52,6 @@ class Reader {
   }
 
   std::int32_t copy_without_comments();
-  std::int32_t copy_write_failed(std::int32_t status);
-  std::int32_t read_failed(std::int32_t location);
   std::int32_t read_text(std::int32_t location, std::string& line);
   std::int32_t read_values(std::int32_t n, std::int32_t location);
   std::int32_t section_start(std::int32_t location, std::string_view name, std::int32_t text_lines);
@@ -87,70 +80,29 @@ class Reader {
 // is written, and so is the rewind that completes it: a copy that could not be written is reported as the
 // write failure it is, never later as an end of file in the user's intact input.
 std::int32_t Reader::copy_without_comments() {
-  io_.rewind(pc_.NFINP);
-  io_.rewind(pc_.NFTMP);
-  wc_.copy_lines = 0;
-  wc_.copy_read_status = 0;
-  std::string line;
-  for (std::int32_t n = 1;; ++n) {
-    const std::int32_t status = io_.read_line(pc_.NFINP, line);
-    if (status != 0) {
-      if (status > 0) wc_.copy_read_status = status;
-      break;
-    }
-    platform::FixedText<kLineWidth> text(line);
-    if (text.sub(1, 3) == "END") break;
-    if (n > 1 && (text.col(1) == '*' || text.col(1) == 'C')) continue;
-    if (const std::int32_t st = io_.write_line(pc_.NFTMP, text.view()); st != 0) return copy_write_failed(st);
-    ++wc_.copy_lines;
-  }
-  if (const std::int32_t st = io_.rewind(pc_.NFTMP); st != 0) return copy_write_failed(st);
-  return kOk;
-}
-
-std::int32_t Reader::copy_write_failed(std::int32_t status) {
-  message("(/,' **** SR/READPI : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFTMP, status);
+  const std::int32_t status =
+      frame::copy_without_comments(io_, pc_.NFINP, pc_.NFTMP, frame::TitleLine::MayEndCopy, wc_.input_copy);
+  if (status == 0) return kOk;
+  gencommon::write_error_report(io_, pc_.NFMSG, "READPI", pc_.NFTMP, status);
   return kWriteFailed;
 }
 
-std::int32_t Reader::read_failed(std::int32_t location) {
-  message("(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)", location);
-  return kUnreadable;
-}
+// The reader's messages of a line that could not be read.
+constexpr ReaderTexts kTexts = {"(/,' **** SR/READPI : FORMAT ERROR AT LOCATION =',I5)",
+                                "(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)",
+                                "(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)"};
 
 // One text line of the copy (only its first 80 characters count).
 std::int32_t Reader::read_text(std::int32_t location, std::string& line) {
-  const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-  if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
-  if (status < 0) {
-    message("(/,' **** SR/READPI : END-OF-FILE AT LOCATION = ',I5)", location);
-    return kEndOfFile;
-  }
-  if (status > 0) return read_failed(location);
-  if (line.size() > kLineWidth) line.resize(kLineWidth);
-  return kOk;
+  const std::int32_t c = read_copy_text(wc_, kTexts, location, line);
+  if (c == kOk && line.size() > kLineWidth) line.resize(kLineWidth);
+  return c;
 }
 
 // One value line of n numbers (n = -2: the line carries its own count after two values).
 std::int32_t Reader::read_values(std::int32_t n, std::int32_t location) {
   ++pc_.LINCNT;
-  // A line that WODRIX.INP could not give is the read failure at this location.
-  if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
-  std::int32_t count = n;
-  std::int32_t physical = 0;
-  std::int32_t error = 0;
-  vals_.fill(0.0);
-  frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
-  const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
-  // A value line continued over further physical lines counts each of them, so that the line report
-  // ends on the line where the reading stopped.
-  if (physical > 1) pc_.LINCNT += physical - 1;
-  if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
-  if (error != 0) {
-    message("(/,' **** SR/READPI : ERROR FROM SR/LINERD AT LOCATION = ',I5)", location);
-    return kLinerdFailed;
-  }
-  return kOk;
+  return read_copy_values(wc_, kTexts, n, location, vals_);
 }
 
 std::int32_t Reader::expect_blank(std::int32_t location, std::string_view name) {
@@ -542,12 +494,48 @@ std::int32_t Reader::run() {
 
 }  // namespace
 
+std::int32_t read_copy_text(WodrixContext& wc, const ReaderTexts& texts, std::int32_t location, std::string& line) {
+  PILCTL& pc = wc.pc;
+  const std::int32_t status = wc.fc.io.read_line(pc.NFTMP, line);
+  // A line that WODRIX.INP could not give is the read failure at this location, not an end of file.
+  if (status > 0 || (status < 0 && wc.input_copy.cut_at(pc.LINCNT - 1))) {
+    wc.fc.io.write(pc.NFMSG, texts.read_failed, location);
+    return kUnreadable;
+  }
+  if (status < 0) {
+    wc.fc.io.write(pc.NFMSG, texts.end_of_file, location);
+    return kEndOfFile;
+  }
+  return kOk;
+}
+
+std::int32_t read_copy_values(WodrixContext& wc, const ReaderTexts& texts, std::int32_t n, std::int32_t location,
+                              std::span<double> values) {
+  PILCTL& pc = wc.pc;
+  std::int32_t count = n;
+  std::int32_t physical = 0;
+  const frame::ValueLine outcome = frame::read_value_line(wc.fc, wc.input_copy, pc.LINCNT - 1, count, location,
+                                                          pc.NFTMP, pc.NFMSG, pc.LINBUF.span(), values, physical);
+  // A value line continued over further physical lines counts each of them, so that the line report
+  // ends on the line where the reading stopped.
+  if (physical > 1) pc.LINCNT += physical - 1;
+  if (outcome == frame::ValueLine::CutCopy) {
+    wc.fc.io.write(pc.NFMSG, texts.read_failed, location);
+    return kUnreadable;
+  }
+  if (outcome == frame::ValueLine::LinerdError) {
+    wc.fc.io.write(pc.NFMSG, texts.linerd_error, location);
+    return kLinerdFailed;
+  }
+  return kOk;
+}
+
 void READPI(WodrixContext& wc) {
   PILCTL& pc = wc.pc;
   Reader reader(wc);
   const std::int32_t code = reader.run();
   if (code != kOk) {
-    if (code != kWriteFailed) burmet::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
+    if (code != kWriteFailed) gencommon::LINRPT(wc.fc, pc.NFTMP, pc.NFMSG, pc.LINCNT, code);
     pc.IERR = 1;
     return;
   }

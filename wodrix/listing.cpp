@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/frame_context.hpp"
+#include "gencommon/write_error.hpp"
 #include "wodrix/constants.hpp"
 
 namespace wodrix {
@@ -177,7 +178,7 @@ void PRINT_WDRX(WodrixContext& wc, std::string_view release, std::string_view /*
   out.check_sums();
   out.page_header();
   if (out.status() != 0) {
-    wc.fc.io.write(pc.NFMSG, "(/,' **** SR/PRINT : WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc.NFLIS, out.status());
+    gencommon::write_error_report(wc.fc.io, pc.NFMSG, "PRINT", pc.NFLIS, out.status());
     pc.IERR = 1;
   }
 }

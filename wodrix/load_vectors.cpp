@@ -7,21 +7,17 @@
 #include <string_view>
 
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/units.hpp"
+#include "wodrix/input_reader.hpp"
 
 namespace wodrix {
 namespace {
 
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kUnreadable = 1;
-constexpr std::int32_t kEndOfFile = 2;
-constexpr std::int32_t kLinerdFailed = 3;
-constexpr std::int32_t kNotAccepted = 4;
-constexpr std::int32_t kWriteFailed = -1;  // reported by its own message, without the line report
-
-constexpr std::size_t kValueCapacity = 52;
+using namespace reader_code;
 
 class LoadReader {
  public:
@@ -29,49 +25,33 @@ class LoadReader {
   std::int32_t run();
 
  private:
+  static constexpr ReaderTexts kTexts = {"(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)",
+                                         "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)",
+                                         "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)"};
+
   // A line that WODRIX.INP could not give (the copy was cut there by a failed read) is the read failure
   // at this location, not an end of file.
   std::int32_t read_failed(std::int32_t location) {
-    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC=',I5)", location);
+    io_.write(pc_.NFMSG, kTexts.read_failed, location);
     return kUnreadable;
   }
 
   std::int32_t read_text(std::int32_t location, std::string& line) {
     ++pc_.LINCNT;
-    const std::int32_t status = io_.read_line(pc_.NFTMP, line);
-    if (status < 0 && wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
-    if (status < 0) {
-      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : END-OF-FILE WHEN READING INPUT  LOC=',I5)", location);
-      return kEndOfFile;
-    }
-    if (status > 0) return read_failed(location);
-    return kOk;
+    return read_copy_text(wc_, kTexts, location, line);
   }
 
+  // Continuation lines count too, so that the line report ends on the line where the reading stopped.
   std::int32_t read_values(std::int32_t n, std::int32_t location) {
     ++pc_.LINCNT;
-    if (wc_.copy_cut_at(pc_.LINCNT - 1)) return read_failed(location);
-    std::int32_t count = n;
-    std::int32_t physical = 0;
-    std::int32_t error = 0;
-    vals_.fill(0.0);
-    frame::LINERD(wc_.fc, count, location, pc_.NFTMP, pc_.NFMSG, physical, pc_.LINBUF.span(), vals_, error);
-    const std::int32_t lines_read = pc_.LINCNT - 1 + physical;
-    // Continuation lines count too, so that the line report ends on the line where the reading stopped.
-    if (physical > 1) pc_.LINCNT += physical - 1;
-    if (error != 0 && wc_.copy_cut_at(lines_read)) return read_failed(location);
-    if (error != 0) {
-      io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : ERROR FROM SR/LINERD AT LOCATION =',I5)", location);
-      return kLinerdFailed;
-    }
-    return kOk;
+    return read_copy_values(wc_, kTexts, n, location, vals_);
   }
 
   // Every record write is checked: a failed one is reported and ends the vectors, so that an incomplete
   // load file never passes for a complete one.
   std::int32_t put(const platform::RecordWriter& record) {
     if (io_.write_record(pc_.NFLOAD, record.bytes()) == 0) return kOk;
-    io_.write(pc_.NFMSG, "(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+    gencommon::write_error_report(io_, pc_.NFMSG, "LOADS", pc_.NFLOAD);
     return kWriteFailed;
   }
 

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "burmet/common/runtim.hpp"
+#include "frame/input_copy.hpp"
+#include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -142,16 +143,10 @@ struct WodrixContext {
   frame::FrameContext& fc;
   std::unique_ptr<PILCTL> area;
   PILCTL& pc;
-  burmet::RunStamp stamp;  // start count of the run stamp
+  gencommon::RunStamp stamp;  // start count of the run stamp
 
-  // How the comment-free copy of the input ended: the lines it holds, and the status of the read of
-  // WODRIX.INP that stopped it (0 when the input ended or its "END" line was met). A reader that comes to
-  // the end of a copy cut by a failed read reports that read failure at the location it has reached, not
-  // an end of file.
-  std::int32_t copy_lines = 0;
-  std::int32_t copy_read_status = 0;
-  // True when lines_read lines of the copy have been read and the copy was cut there by a failed read.
-  bool copy_cut_at(std::int32_t lines_read) const { return copy_read_status != 0 && lines_read >= copy_lines; }
+  // How the comment-free copy of WODRIX.INP ended (the lines it holds, the failed read that cut it).
+  frame::InputCopy input_copy;
 };
 
 // Clears the pile arrays before the input is read: NSEGP, NEL, IFIX, ICTIP, every TNODE and SEGLST.

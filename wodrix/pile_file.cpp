@@ -7,6 +7,7 @@
 #include <span>
 
 #include "frame/frame_context.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/units.hpp"
 
 namespace wodrix {
@@ -27,7 +28,7 @@ class Writer {
   // pile data file never passes for a complete one.
   bool put(const platform::RecordWriter& record) {
     if (io_.write_record(pc_.NFPILE, record.bytes()) == 0) return true;
-    io_.write(pc_.NFMSG, "(/,' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", pc_.NFPILE);
+    gencommon::write_error_report(io_, pc_.NFMSG, "SAVE", pc_.NFPILE);
     pc_.IERR = kWriteError;
     return false;
   }

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "burmet/common/runtim.hpp"
-#include "frame/frame_context.hpp"
 #include "frame/file_units.hpp"
+#include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
+#include "frame/registry.hpp"
 #include "frame/run_frame.hpp"
+#include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "platform/units.hpp"
@@ -22,15 +24,6 @@
 
 namespace wodrix {
 namespace {
-
-struct Identity {
-  platform::FixedText<10> name;
-  platform::FixedText<100> title;
-  platform::FixedText<10> version;
-  platform::FixedText<10> update;
-  platform::FixedText<100> notes;
-  platform::FixedText<11> release;
-};
 
 class Control {
  public:
@@ -51,7 +44,7 @@ class Control {
   WodrixContext& wc_;
   PILCTL& pc_;
   frame::FrameContext& fc_;
-  Identity id_;
+  frame::VERSTR id_;
   std::array<std::int32_t, 6> idt_{};
 };
 
@@ -68,7 +61,7 @@ bool Control::guard(std::int32_t unit) {
 // the error exit with the unit and its status.
 bool Control::listing_written(std::int32_t status) {
   if (status == 0) return true;
-  msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+  gencommon::write_error_report(fc_.io, pc_.NFMSG, "CONTRL", pc_.NFLIS, status);
   pc_.IERR = 1;
   return false;
 }
@@ -118,7 +111,7 @@ bool Control::steps() {
     return false;
   }
   std::int32_t seconds = 0;
-  burmet::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
+  gencommon::RUNTIM(fc_, wc_.stamp, 1, pc_.NFLIS, 0, seconds, idt_);
   // The start stamp's lines are written by the stamp routine; a failure of theirs that the unit still
   // holds shows at the flush.
   if (!listing_written(fc_.io.flush(pc_.NFLIS))) return false;
@@ -209,7 +202,7 @@ void Control::wind_up(bool normal) {
   frame::CLOSEQ(fc_, pc_.NFLIS, status);
   // The listing is whole only once its last lines are out: a failed close ends the run as an error too.
   if (status != 0 && normal) {
-    msg("(/,' **** SR/CONTRL  WRITE ERROR ON UNIT',I5,'  IERR=',I5)", pc_.NFLIS, status);
+    gencommon::write_error_report(fc_.io, pc_.NFMSG, "CONTRL", pc_.NFLIS, status);
     pc_.IERR = 1;
     normal = false;
   }
@@ -217,14 +210,14 @@ void Control::wind_up(bool normal) {
   // is a write error of its writer and turns the run into an error exit.
   frame::CLOSEQ(fc_, pc_.NFPILE, status);
   if (status != 0 && normal) {
-    msg("(/,' **** SR/SAVE : WRITE ERROR ON UNIT',I5)", pc_.NFPILE);
+    gencommon::write_error_report(fc_.io, pc_.NFMSG, "SAVE", pc_.NFPILE);
     pc_.IERR = 1;
     normal = false;
   }
   if (pc_.NLOAD > 0) {
     frame::CLOSEQ(fc_, pc_.NFLOAD, status);
     if (status != 0 && normal) {
-      msg("(/,' **** SR/LOADS : WRITE ERROR ON UNIT',I5)", pc_.NFLOAD);
+      gencommon::write_error_report(fc_.io, pc_.NFMSG, "LOADS", pc_.NFLOAD);
       pc_.IERR = 1;
       normal = false;
     }
@@ -238,8 +231,7 @@ void Control::wind_up(bool normal) {
 }
 
 void Control::run() {
-  PROGID(id_.name.span(), id_.title.span(), id_.version.span(), id_.update.span(), id_.notes.span(),
-         id_.release.span());
+  frame::fill_identity(PROGID, id_);
   pc_.NFSTD = 5;
   pc_.NFMSG = 6;
   pc_.IERR = 0;
@@ -259,12 +251,7 @@ void Control::run() {
 
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release) {
-  platform::assign_text(name, "WODRIX");
-  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
-  platform::assign_text(version, "V6.4-04");
-  platform::assign_text(update, " ");
-  platform::assign_text(notes, " ");
-  platform::assign_text(release, "27-APR-2011");
+  frame::package_identity("WODRIX", name, title, version, update, notes, release);
 }
 
 void CONTRL_WDRX(WodrixContext& wc) {

@@ -1,11 +1,11 @@
 // Process entry of WODRIX. The frame carries the program's road; main only hands it argv.
-#include "burmet/common/genapp.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
+#include "gencommon/genapp.hpp"
 #include "wodrix/run_control.hpp"
 
 int main(int argc, char** argv) {
   return frame::run_program(argc, argv, "WODRIX", wodrix::PROGID, [](frame::FrameContext& fc) {
-    burmet::GENAPP(fc, wodrix::PROGID, [](frame::FrameContext& run) { wodrix::CONTRL_WDRX(run); });
+    gencommon::GENAPP(fc, wodrix::PROGID, [](frame::FrameContext& run) { wodrix::CONTRL_WDRX(run); });
   });
 }

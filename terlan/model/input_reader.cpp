@@ -10,6 +10,7 @@
 
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/input_copy.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/numbers.hpp"
 #include "platform/fixed_text.hpp"
@@ -21,10 +22,10 @@ namespace terlan {
 namespace {
 
 // Causes shown by INPERR.
-constexpr std::int32_t kCauseReadError = 1;
-constexpr std::int32_t kCauseEndOfFile = 2;
-constexpr std::int32_t kCauseLinerd = 3;
-constexpr std::int32_t kCauseValue = 4;
+constexpr std::int32_t kCauseReadError = frame::kCauseUnreadable;
+constexpr std::int32_t kCauseEndOfFile = frame::kCauseEndOfFile;
+constexpr std::int32_t kCauseLinerd = frame::kCauseLinerd;
+constexpr std::int32_t kCauseValue = frame::kCauseNotAccepted;
 
 constexpr std::int32_t kMaxIncrements = 25;
 constexpr std::int32_t kMaxIterations = 100;
@@ -62,7 +63,7 @@ class InputPass {
   // A text line of 80 characters.
   bool text(std::int32_t location, platform::FixedText<80>& line) {
     const std::int32_t status = fc_.io.read_fmt(rc_.nftab.NF26, "(A80)", platform::in_items(line));
-    if (status == platform::iostat::kEndOfFile && ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
+    if (status == platform::iostat::kEndOfFile && ctx_.input_copy.cut_at(ctx_.line_count)) return read_failed(location);
     if (status == platform::iostat::kEndOfFile) {
       message("END-OF-FILE AT LOCATION = ", {location});
       return fail(kCauseEndOfFile);
@@ -79,16 +80,14 @@ class InputPass {
 
   // A logical line of n values through LINERD; the line counter advances by its physical lines.
   bool values(std::int32_t location, std::int32_t n) {
-    if (ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
-    values_.fill(0.0);
     std::int32_t expected = n;
     std::int32_t records = 0;
-    std::int32_t error = 0;
-    frame::LINERD(fc_, expected, location, rc_.nftab.NF26, rc_.nftab.NF16, records, line_.span(), values_,
-                  error);
+    const frame::ValueLine outcome = frame::read_value_line(fc_, ctx_.input_copy, ctx_.line_count, expected, location,
+                                                            rc_.nftab.NF26, rc_.nftab.NF16, line_.span(), values_,
+                                                            records);
     ctx_.line_count += records;
-    if (error != 0 && ctx_.copy_cut_at(ctx_.line_count)) return read_failed(location);
-    if (error != 0) {
+    if (outcome == frame::ValueLine::CutCopy) return read_failed(location);
+    if (outcome == frame::ValueLine::LinerdError) {
       message("ERROR FROM SR/LINERD AT LOCATION = ", {location});
       return fail(kCauseLinerd);
     }
@@ -182,34 +181,13 @@ class InputPass {
 // intact input. Answers false after that report.
 bool copy_without_comments(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
-  io.rewind(rc.nftab.NF5);
-  io.rewind(rc.nftab.NF26);
-  ctx.copy_lines = 0;
-  ctx.copy_read_status = 0;
-  const auto write_failed = [&](std::int32_t status) {
-    io.write(rc.nftab.NF16, sr_layout("READSP", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), rc.nftab.NF26, status);
-    rc.IERR = status;
-    return false;
-  };
-  std::int32_t n = 0;
-  while (true) {
-    platform::FixedText<80> line;
-    const std::int32_t status = io.read_fmt(rc.nftab.NF5, "(A80)", platform::in_items(line));
-    if (status != platform::iostat::kOk) {
-      if (status > 0) ctx.copy_read_status = status;
-      break;
-    }
-    ++n;
-    if (n > 1) {
-      if (line.sub(1, 3) == "END") break;
-      if (line.col(1) == '*' || line.col(1) == 'C') continue;
-    }
-    if (const std::int32_t st = io.write(rc.nftab.NF26, "(A80)", line); st != 0) return write_failed(st);
-    ++ctx.copy_lines;
-  }
-  if (const std::int32_t st = io.rewind(rc.nftab.NF26); st != 0) return write_failed(st);
-  return true;
+  const std::int32_t status = frame::copy_without_comments(ctx.fc.io, rc.nftab.NF5, rc.nftab.NF26,
+                                                           frame::TitleLine::AlwaysCopied, ctx.input_copy);
+  if (status == 0) return true;
+  ctx.fc.io.write(rc.nftab.NF16, sr_layout("READSP", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), rc.nftab.NF26,
+                  status);
+  rc.IERR = status;
+  return false;
 }
 
 bool read_control(InputPass& in, RUNCOM& rc) {

@@ -9,6 +9,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_frame.hpp"
+#include "platform/fixed_text.hpp"
 
 namespace terlan {
 namespace {
@@ -16,10 +17,6 @@ namespace {
 constexpr std::int32_t kMessageLogUnit = 6;  // the frame's output unit, the message log
 constexpr std::int32_t kSeverityNone = 0;
 const std::string kIndent(15, ' ');
-
-std::string trimmed_text(std::string_view t) {
-  return std::string(t.substr(0, static_cast<std::size_t>(frame::LENTRM(t))));
-}
 
 // The leading empty line of every block: the indent text alone, printed at once.
 void empty_line(frame::FrameContext& fc) {
@@ -52,11 +49,11 @@ void allocation_report(frame::FrameContext& fc, ArrayKind kind, std::string_view
   if (status == 0) return;
   frame::MSGPUT(fc, std::string(kind == ArrayKind::Integer ? " ** ERROR ** MEMORY ALLOCATION OF INTEGER ARRAY "
                                                            : " ** ERROR ** MEMORY ALLOCATION OF REAL ARRAY ") +
-                        trimmed_text(array));
+                        platform::blank_nul_trimmed(array));
   frame::MSGPUT(fc, kIndent + (dimensions.size() == 1 ? "WITH DIMENSION $$$$$$$$ FAILED."
                                                       : "WITH DIMENSIONS $$$$$$$$, $$$$$$$$ FAILED."));
   for (const std::int32_t d : dimensions) frame::MSGINT(fc, d);
-  frame::MSGPUT(fc, kIndent + "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE " + trimmed_text(routine));
+  frame::MSGPUT(fc, kIndent + "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE " + platform::blank_nul_trimmed(routine));
   frame::MSGPUT(fc, kIndent + "ALLOCATION STATUS = $$$$$$$$");
   frame::MSGINT(fc, status);
   frame::MSGUSE(fc, kSeverityNone);
@@ -111,7 +108,7 @@ void STSRPT(frame::FrameContext& fc, const std::array<std::string_view, 2>& name
   empty_line(fc);
   heading(fc, text1, status);
   frame::MSGPUT(fc, kIndent + MessageLine(text2).str());
-  std::string name = trimmed_text(std::string_view(file_name.data(), file_name.size()));
+  std::string name = platform::blank_nul_trimmed(std::string_view(file_name.data(), file_name.size()));
   if (name.empty()) {
     constexpr std::string_view kNoName = " NO FILENAME AVAILABLE";
     platform::assign_text(file_name, kNoName);
@@ -150,7 +147,7 @@ void SMPRTL(frame::FrameContext& fc, std::string_view text, std::int32_t LFT_MAR
                 lower, NPR_LNG);
     frame::PGEXIT(fc, 1);
   }
-  const std::string t = trimmed_text(text);
+  const std::string t = platform::blank_nul_trimmed(text);
   const std::size_t w1 = static_cast<std::size_t>(NPR_LNG - LFT_MARG);
   const std::size_t w2 = w1 - static_cast<std::size_t>(NADD_MARG);
   const std::string margin(static_cast<std::size_t>(LFT_MARG), ' ');

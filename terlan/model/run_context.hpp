@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
+#include "frame/input_copy.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -116,9 +117,7 @@ struct TerlanContext {
   // How the scratch copy ended: the lines it holds and the status of the read of TERLAN.INP that stopped
   // it (0 when the input ended or its "END" line was met). A reader that comes to the end of a copy cut by
   // a failed read reports that read failure at the location it has reached, not an end of file.
-  std::int32_t copy_lines = 0;
-  std::int32_t copy_read_status = 0;
-  bool copy_cut_at(std::int32_t lines_read) const { return copy_read_status != 0 && lines_read >= copy_lines; }
+  frame::InputCopy input_copy;
 
   // The restart unit NF17: whether it is open and whether only for reading (opened "OLD").
   bool nf17_open = false;

@@ -9,6 +9,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/input_reader.hpp"
 #include "frame/messages.hpp"
+#include "frame/registry.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
@@ -119,12 +120,7 @@ void close_run_units(TerlanContext& ctx) {
 
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release) {
-  platform::assign_text(name, "TERLAN");
-  platform::assign_text(title, "Structure/Pile/Soil Interaction Analysis");
-  platform::assign_text(version, "V6.4-04");
-  platform::blank_text(update);
-  platform::blank_text(notes);
-  platform::assign_text(release, "27-APR-2011");
+  frame::package_identity("TERLAN", name, title, version, update, notes, release);
 }
 
 void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code) {
@@ -280,19 +276,14 @@ void AppMain(frame::FrameContext& fc) {
   rc.TITLE3.blank();
   rc.TEXT4.blank();
   rc.TEXT5.blank();
-  platform::FixedText<10> name;
-  platform::FixedText<100> title;
-  platform::FixedText<10> version;
-  platform::FixedText<10> update;
-  platform::FixedText<100> notes;
-  platform::FixedText<11> release;
-  PROGID(name.span(), title.span(), version.span(), update.span(), notes.span(), release.span());
+  frame::VERSTR id;
+  frame::fill_identity(PROGID, id);
   const platform::FixedText<5> banner_word;
   std::int32_t run_flag = 0;
-  frame::PRGINI(fc, name, title, version, update, notes, release, banner_word, run_flag);
+  frame::PRGINI(fc, id.name, id.title, id.version, id.update, id.notes, id.release, banner_word, run_flag);
   TERLA1(ctx);
   feldok::MACL02(ctx.fs, 0);
-  frame::PRGEND(fc, name);
+  frame::PRGEND(fc, id.name);
 }
 
 }  // namespace terlan

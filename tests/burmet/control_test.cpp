@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "burmet/common/genapp.hpp"
 #include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/run_frame.hpp"
+#include "gencommon/genapp.hpp"
 #include "platform/output_guard.hpp"
 #include "tests/burmet/burmet_input.hpp"
 
@@ -558,7 +558,7 @@ int run_in_child(const std::string& dir, const std::function<void(burmet::Burmet
     int rc = 92;
     try {
       rc = frame::run_program(1, argv, "BURMET", burmet::PROGID, [&prepare](frame::FrameContext& fc) {
-        burmet::GENAPP(fc, burmet::PROGID, [&prepare](frame::FrameContext& f) {
+        gencommon::GENAPP(fc, burmet::PROGID, [&prepare](frame::FrameContext& f) {
           auto ctx = std::make_unique<burmet::BurmetContext>(f);
           prepare(*ctx);
           burmet::CONTRL(*ctx);

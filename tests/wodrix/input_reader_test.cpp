@@ -253,8 +253,8 @@ TEST_P(READPICutInput, ReadErrorAtTheLocationReached) {
   wodrix::INITPL(run.wc());
   wodrix::READPI(run.wc());
   EXPECT_EQ(run.pc().IERR, 1);
-  EXPECT_EQ(run.wc().copy_lines, c.failing_read - 1);
-  EXPECT_EQ(run.wc().copy_read_status, platform::iostat::kReadError);
+  EXPECT_EQ(run.wc().input_copy.lines, c.failing_read - 1);
+  EXPECT_EQ(run.wc().input_copy.read_status, platform::iostat::kReadError);
   const std::string m = run.messages();
   EXPECT_NE(m.find("\n **** SR/READPI : FORMAT ERROR AT LOCATION =" + in_five(c.location) + "\n"), std::string::npos)
       << m;
@@ -279,8 +279,8 @@ TEST(READPI, RecordBeyondTheLimitIsAReadError) {
   wodrix::INITPL(run.wc());
   wodrix::READPI(run.wc());
   EXPECT_EQ(run.pc().IERR, 1);
-  EXPECT_EQ(run.wc().copy_read_status, platform::iostat::kInputRecordTooLong);
-  EXPECT_EQ(run.wc().copy_lines, 15);
+  EXPECT_EQ(run.wc().input_copy.read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_EQ(run.wc().input_copy.lines, 15);
   EXPECT_NE(run.messages().find("\n **** SR/READPI : FORMAT ERROR AT LOCATION =  301\n"), std::string::npos)
       << run.messages();
 }

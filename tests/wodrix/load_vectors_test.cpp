@@ -230,8 +230,8 @@ TEST(LOADS, CopyCutByAFailedReadIsAReadError) {
   std::vector<std::string> lines = load_section();
   lines.resize(12);
   LoadRun lr(lines);
-  lr.run.wc().copy_lines = 12;
-  lr.run.wc().copy_read_status = platform::iostat::kReadError;
+  lr.run.wc().input_copy.lines = 12;
+  lr.run.wc().input_copy.read_status = platform::iostat::kReadError;
   EXPECT_EQ(lr.loads(), 1);
   const std::string m = lr.run.messages();
   EXPECT_NE(m.find("\n **** SR/LOADS : FORMAT ERROR WHEN READING INPUT  LOC= 1203\n"), std::string::npos) << m;

@@ -644,8 +644,8 @@ TEST(READSP, RecordBeyondTheLimitIsAReadError) {
   TerlanRun run;
   run.input(text);
   terlan::READSP(run.ctx, 0, 0);
-  EXPECT_EQ(run.ctx.copy_read_status, platform::iostat::kInputRecordTooLong);
-  EXPECT_EQ(run.ctx.copy_lines, 16);
+  EXPECT_EQ(run.ctx.input_copy.read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_EQ(run.ctx.input_copy.lines, 16);
   EXPECT_EQ(run.ctx.rc().IERR, 1);
   EXPECT_TRUE(contains(run.mlg(), "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  165\n")) << run.mlg();
 }
@@ -664,7 +664,7 @@ TEST(READSP, DeviceWithoutLineEndsIsAReadError) {
   ASSERT_EQ(run.fc.io.open(run.ctx.rc().nftab.NF26, tmp), 0);
   terlan::READSP(run.ctx, 0, 0);
   EXPECT_EQ(run.ctx.rc().IERR, 1);
-  EXPECT_EQ(run.ctx.copy_read_status, platform::iostat::kInputRecordTooLong);
+  EXPECT_EQ(run.ctx.input_copy.read_status, platform::iostat::kInputRecordTooLong);
   EXPECT_TRUE(contains(run.mlg(), "\n **** SR/READSP : FORMAT ERROR AT LOCATION =  100\n")) << run.mlg();
 }
 

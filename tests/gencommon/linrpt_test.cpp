@@ -1,6 +1,6 @@
 // Input error report of the generators: the window of the last 12 lines, the cause line, the line
 // numbers and the end of the file met early.
-#include "burmet/common/linrpt.hpp"
+#include "gencommon/linrpt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct ReportRun {
     fc.io.read_line(15, first);  // the reader's position does not matter: the report rewinds
   }
   std::vector<std::string> report(int nlines, int cause) {
-    burmet::LINRPT(fc, 15, 6, nlines, cause);
+    gencommon::LINRPT(fc, 15, 6, nlines, cause);
     fc.io.flush(6);
     return testsupport::read_lines(dir.file("LOG"));
   }

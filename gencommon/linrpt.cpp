@@ -1,25 +1,16 @@
 // Input error report of the generators: the last lines read from the comment-free input copy.
-#include "burmet/common/linrpt.hpp"
+#include "gencommon/linrpt.hpp"
 
 #include <string>
 
 #include "frame/frame_context.hpp"
+#include "frame/input_reader.hpp"
 #include "platform/fixed_text.hpp"
 
-namespace burmet {
+namespace gencommon {
 
 namespace {
 constexpr std::int32_t kMaxShown = 12;
-
-std::string_view cause_text(std::int32_t jcause) {
-  switch (jcause) {
-    case kCauseUnreadable: return " Error occurred while reading the bottom line :";
-    case kCauseEndOfFile: return " An end-of-file was encountered at the bottom line :";
-    case kCauseLinerd: return " The error was detected by SR/LINERD :";
-    case kCauseNotAccepted: return " Non-accepted value(s) exist in the input :";
-    default: return {};
-  }
-}
 }  // namespace
 
 void LINRPT(frame::FrameContext& fc, std::int32_t NFR, std::int32_t NFW, std::int32_t NLINES,
@@ -37,7 +28,7 @@ void LINRPT(frame::FrameContext& fc, std::int32_t NFR, std::int32_t NFW, std::in
     shown = kMaxShown;
   }
   io.write(NFW, "(/' The ',I2,' last lines read from the temporary',' input file are shown below.')", shown);
-  const std::string_view cause = cause_text(JCAUSE);
+  const std::string_view cause = frame::input_cause_text(JCAUSE);
   if (!cause.empty()) {
     io.write(NFW, "(A)", cause);
     io.write(NFW, "(A)", " ");
@@ -52,4 +43,4 @@ void LINRPT(frame::FrameContext& fc, std::int32_t NFR, std::int32_t NFW, std::in
   }
 }
 
-}  // namespace burmet
+}  // namespace gencommon

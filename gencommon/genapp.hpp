@@ -12,10 +12,10 @@ namespace frame {
 struct FrameContext;
 }
 
-namespace burmet {
+namespace gencommon {
 
 using MainRoutine = std::function<void(frame::FrameContext&)>;
 
 void GENAPP(frame::FrameContext& fc, frame::IdentRoutine ident, MainRoutine main_routine);
 
-}  // namespace burmet
+}  // namespace gencommon

@@ -1,6 +1,6 @@
 // Application body of the generators: identity, start-up, main routine, wind-up, and the exit status of
 // a main routine's error exit. Each run is a forked child in its own directory.
-#include "burmet/common/genapp.hpp"
+#include "gencommon/genapp.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,7 +27,7 @@ void ident_burmet(std::span<char> name, std::span<char> title, std::span<char> v
   platform::assign_text(release, "27-APR-2011");
 }
 
-int run_generator(const std::string& dir, burmet::MainRoutine main_routine) {
+int run_generator(const std::string& dir, gencommon::MainRoutine main_routine) {
   testsupport::TempDir io;
   const std::string err_path = io.file("stderr");
   std::fflush(stdout);
@@ -44,7 +44,7 @@ int run_generator(const std::string& dir, burmet::MainRoutine main_routine) {
     char name[] = "BURMET";
     char* argv[] = {name, nullptr};
     const int rc = frame::run_program(1, argv, "BURMET", ident_burmet, [main_routine](frame::FrameContext& fc) {
-      burmet::GENAPP(fc, ident_burmet, main_routine);
+      gencommon::GENAPP(fc, ident_burmet, main_routine);
     });
     std::fflush(nullptr);
     _exit(rc);

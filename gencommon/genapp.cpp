@@ -1,9 +1,9 @@
 // Application body of the two generator programs.
-#include "burmet/common/genapp.hpp"
+#include "gencommon/genapp.hpp"
 
 #include "frame/frame_context.hpp"
 
-namespace burmet {
+namespace gencommon {
 
 void GENAPP(frame::FrameContext& fc, frame::IdentRoutine ident, MainRoutine main_routine) {
   frame::VERSTR id;
@@ -17,4 +17,4 @@ void GENAPP(frame::FrameContext& fc, frame::IdentRoutine ident, MainRoutine main
   frame::PRGEND(fc, id.name);
 }
 
-}  // namespace burmet
+}  // namespace gencommon

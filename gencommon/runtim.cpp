@@ -1,5 +1,5 @@
 // Run stamp of the generators.
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 
 #include <array>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "frame/banner.hpp"
 #include "frame/frame_context.hpp"
 
-namespace burmet {
+namespace gencommon {
 
 namespace {
 constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
@@ -71,4 +71,4 @@ std::int32_t RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE,
   return status;
 }
 
-}  // namespace burmet
+}  // namespace gencommon

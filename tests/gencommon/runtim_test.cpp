@@ -1,6 +1,6 @@
 // Run stamp of the generators with a fixed clock: the date/time record, the elapsed seconds from the first
 // call and the stamp line on each unit asked for.
-#include "burmet/common/runtim.hpp"
+#include "gencommon/runtim.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct StampRun {
   testsupport::TempDir dir;
   FixedClock clock;
   frame::FrameContext fc;
-  burmet::RunStamp stamp;
+  gencommon::RunStamp stamp;
   StampRun() {
     fc.sys = &clock;
     clock.now = {2026, 3, 7, 9, 5, 4};
@@ -45,7 +45,7 @@ TEST(RUNTIM, StampLineAndRecord) {
   StampRun run;
   std::int32_t isec = -1;
   std::array<std::int32_t, 6> idt{};
-  burmet::RUNTIM(run.fc, run.stamp, 1, 16, 17, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 1, 16, 17, isec, idt);
   EXPECT_EQ(idt, (std::array<std::int32_t, 6>{2026, 3, 7, 9, 5, 4}));
   EXPECT_EQ(isec, 0);
   EXPECT_EQ(run.stamp.S0, 9 * 3600 + 5 * 60 + 4);
@@ -59,9 +59,9 @@ TEST(RUNTIM, ElapsedSecondsFromTheFirstCall) {
   StampRun run;
   std::int32_t isec = -1;
   std::array<std::int32_t, 6> idt{};
-  burmet::RUNTIM(run.fc, run.stamp, 0, 16, 0, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 16, 0, isec, idt);
   run.clock.now = {2026, 12, 31, 10, 6, 5};
-  burmet::RUNTIM(run.fc, run.stamp, 2, 0, 0, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 2, 0, 0, isec, idt);
   EXPECT_EQ(isec, 3600 + 60 + 1);
   EXPECT_EQ(run.text(16, "UNIT16.TXT"), "");  // mode 0 writes nothing
   EXPECT_EQ(run.text(6, "UNIT6.TXT"), "\n THIS RUN WAS TERMINATED :  31-DEC-2026  AT  10:06:05 HOURS\n");
@@ -71,8 +71,8 @@ TEST(RUNTIM, OtherModesAndNegativeUnitsWriteNothing) {
   StampRun run;
   std::int32_t isec = 0;
   std::array<std::int32_t, 6> idt{};
-  burmet::RUNTIM(run.fc, run.stamp, 3, 16, 17, isec, idt);
-  burmet::RUNTIM(run.fc, run.stamp, 1, -1, 0, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 3, 16, 17, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 1, -1, 0, isec, idt);
   EXPECT_EQ(run.text(16, "UNIT16.TXT"), "");
   EXPECT_EQ(run.text(17, "UNIT17.TXT"), "");
   EXPECT_EQ(run.text(6, "UNIT6.TXT"), "");
@@ -85,10 +85,10 @@ TEST(RUNTIM, StartAtMidnightIsFixedByTheNextCall) {
   run.clock.now = {2026, 1, 1, 0, 0, 0};
   std::int32_t isec = -1;
   std::array<std::int32_t, 6> idt{};
-  burmet::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
   EXPECT_EQ(isec, 0);
   run.clock.now = {2026, 1, 1, 0, 0, 30};
-  burmet::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
   EXPECT_EQ(isec, 0);
   EXPECT_EQ(run.stamp.S0, 30);
 }

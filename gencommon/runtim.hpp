@@ -15,7 +15,7 @@ namespace frame {
 struct FrameContext;
 }
 
-namespace burmet {
+namespace gencommon {
 
 struct RunStamp {
   std::int32_t S0 = 0;  // start count of the run, seconds of the day
@@ -27,4 +27,4 @@ struct RunStamp {
 std::int32_t RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE, std::int32_t NFW1, std::int32_t NFW2,
                     std::int32_t& ISEC, std::span<std::int32_t, 6> IDT);
 
-}  // namespace burmet
+}  // namespace gencommon
