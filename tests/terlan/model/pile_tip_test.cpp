@@ -298,4 +298,158 @@ TEST(PILTIP, VanishingFactorReplaced) {
   EXPECT_NEAR(p.geo->TIPFAC(3, 1), 1e-30, 1e-42);
 }
 
+// ---- SDISPN ----------------------------------------------------------------------------------------------
+
+// The inclined pile of the two-pile example: node 2 a spring with a special x displacement of 0.02, node 3
+// a special x displacement of 0.01; no soil displacement table.
+TEST(SDISPN, SpecialDisplacementOfNodeWithoutSpringInPileAxes) {
+  TipPile p(2, 0);
+  p.direction(2.5, 0.0, 10.0);
+  p.rec->SPV1(1, 2) = 5000.0;
+  p.rec->SPV3(1, 2) = 0.02;
+  p.rec->SPV3(1, 3) = 0.01;
+  ASSERT_EQ(p.piltip(), -9999);
+  terlan::SDISPN(p.run.ctx, 1);
+  const double l = std::sqrt(2.5 * 2.5 + 100.0);
+  const std::array<double, 3> want3 = {0.01 * 10.0 / l, 0.0, 0.01 * 2.5 / l};
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(p.rec->SDIMP(k, 3), want3[static_cast<std::size_t>(k - 1)], 1e-17) << k;
+    EXPECT_EQ(p.rec->SDIMP(k, 2), 0.0) << k;
+    EXPECT_EQ(p.rec->SDIMP(k, 1), 0.0) << k;
+  }
+  EXPECT_NEAR(p.rec->SDIMP(1, 3), 0.009701425, 1e-9);
+  EXPECT_NEAR(p.rec->SDIMP(3, 3), 0.002425356, 1e-9);
+}
+
+// The weight per length of wall and contents, w = g_wall A + (pi D^2 / 4 - A) g_contents, acts along the
+// accelerations, turned into pile axes.
+TEST(SDISPN, WeightLoadsOfElementsInPileAxes) {
+  TipPile p(2, 0);
+  p.direction(2.5, 0.0, 10.0);
+  p.sec->SECT(1, 3) = 0.05;
+  p.sec->SECT(1, 9) = 78.5;
+  p.sec->SECT(1, 10) = 10.0;
+  p.rec->DIAEL(2) = 1.2;
+  p.rc.ACCX = 0.5;
+  p.rc.ACCY = -0.25;
+  p.rc.ACCZ = 1.0;
+  ASSERT_EQ(p.piltip(), -9999);
+  terlan::SDISPN(p.run.ctx, 1);
+  const double l = std::sqrt(2.5 * 2.5 + 100.0);
+  const double c = 10.0 / l, s = 2.5 / l;
+  for (std::int32_t e = 1; e <= 2; ++e) {
+    const double D = e == 1 ? 1.5 : 1.2;
+    const double w = 78.5 * 0.05 + (M_PI * D * D / 4.0 - 0.05) * 10.0;
+    // Rows of the transformation: (c, 0, -s), (0, 1, 0), (s, 0, c).
+    expect_rel(p.rec->ELLOAD(1, e), w * (c * 0.5 - s * 1.0), "ELLOAD 1");
+    expect_rel(p.rec->ELLOAD(2, e), w * -0.25, "ELLOAD 2");
+    expect_rel(p.rec->ELLOAD(3, e), w * (s * 0.5 + c * 1.0), "ELLOAD 3");
+  }
+}
+
+// A soil displacement table of two levels, 0 and 20: x displacement 0 to 0.02, z 0.01 throughout, hole
+// diameter 1.0 at the top to 2.0 at level 20.
+struct TablePile : TipPile {
+  TablePile() : TipPile(4, 0) {
+    rc.NSDSP = 2;
+    soil->SDLEV(1) = 0.0;
+    soil->SDLEV(2) = 20.0;
+    soil->SDVAL(1, 1) = 0.0;
+    soil->SDVAL(1, 2) = 0.02;
+    soil->SDVAL(3, 1) = 0.01;
+    soil->SDVAL(3, 2) = 0.01;
+    soil->SDVAL(4, 1) = 1.0;
+    soil->SDVAL(4, 2) = 2.0;
+    for (std::int32_t n = 1; n <= 5; ++n) rec->IDIANO(n) = 1;
+    soil->PYDIAM(1) = 1.5;
+  }
+  void sdispn() {
+    ASSERT_EQ(piltip(), -9999);
+    terlan::SDISPN(run.ctx, 1);
+  }
+};
+
+TEST(SDISPN, TableDisplacementsAndGapsBelowScourOnly) {
+  TablePile p;
+  p.run.ctx.pforce.SCOURL(1) = 6.0;
+  for (std::int32_t n = 1; n <= 5; ++n) p.rec->SPV1(1, n) = 1.0;  // springs everywhere: no special values
+  p.rec->SDIMP(1, 1) = 7.0;  // values of an earlier pass are replaced
+  p.sdispn();
+  for (std::int32_t n = 1; n <= 2; ++n) {  // levels 0 and 5 lie above the scour level
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(p.rec->SDIMP(k, n), 0.0) << n;
+    EXPECT_EQ(p.rec->GAPND(n), 0.0) << n;
+  }
+  for (std::int32_t n = 3; n <= 5; ++n) {
+    const double z = 5.0 * (n - 1);
+    EXPECT_NEAR(p.rec->SDIMP(1, n), 0.001 * z, 1e-15) << n;
+    EXPECT_EQ(p.rec->SDIMP(2, n), 0.0) << n;
+    EXPECT_NEAR(p.rec->SDIMP(3, n), 0.01, 1e-15) << n;
+    const double hole = 1.0 + z / 20.0;
+    EXPECT_NEAR(p.rec->GAPND(n), std::max(0.0, (hole - 1.5) * 0.5), 1e-15) << n;
+  }
+}
+
+// A gap of 1e-7 is no gap: the largest lateral displacement becomes 0.
+TEST(SDISPN, TinyGapIsNoGap) {
+  TablePile p;
+  p.soil->SDVAL(4, 1) = 1.5 + 2e-7;
+  p.soil->SDVAL(4, 2) = 1.5 + 2e-7;
+  for (std::int32_t n = 1; n <= 5; ++n) p.rec->DMAXND(n) = 3.0;
+  p.sdispn();
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    EXPECT_NEAR(p.rec->GAPND(n), 1e-7, 1e-15) << n;
+    EXPECT_EQ(p.rec->DMAXND(n), 0.0) << n;
+  }
+}
+
+// The line of slope K0 from the gap meets a two-segment p-y curve: (0, 0), (0.01, 1.0), (0.1, 1.5), the
+// curve starting at slot 3, K0 = 200 (diameter 1). The gap g = 0.05 (hole 1.1, element diameter 1.0): the
+// line p = 200 (u - 0.05) passes the first segment (it meets its extension at u = 0.1, beyond 0.01) and
+// meets the second, p = 1.0 + (0.5 / 0.09)(u - 0.01), at u = (10 + 1 - 0.01 m) / (200 - m), m = 0.5 / 0.09.
+struct GapCurvePile : TablePile {
+  explicit GapCurvePile(std::int32_t origin = 3) {
+    for (std::int32_t e = 1; e <= 4; ++e) rec->DIAEL(e) = 1.0;
+    soil->PYDIAM(1) = 1.0;
+    soil->SDVAL(4, 1) = 1.1;
+    soil->SDVAL(4, 2) = 1.1;
+    soil->PYSUM(2, 1, 1) = 200.0;
+    soil->IPY0(1, 1) = origin;
+    const std::array<std::pair<double, double>, 3> points = {{{0.0, 0.0}, {0.01, 1.0}, {0.1, 1.5}}};
+    for (std::int32_t j = 0; j < 3 && origin + j <= 23; ++j) {
+      soil->PYDSP(origin + j, 1, 1) = points[static_cast<std::size_t>(j)].first;
+      soil->PYSTR(origin + j, 1, 1) = points[static_cast<std::size_t>(j)].second;
+    }
+  }
+};
+
+TEST(SDISPN, LargestDisplacementWhereGapLineMeetsCurve) {
+  GapCurvePile p;
+  p.sdispn();
+  const double m = 0.5 / 0.09;
+  const double u = (10.0 + 1.0 - 0.01 * m) / (200.0 - m);
+  ASSERT_GT(u, 0.01);
+  ASSERT_LT(u, 0.1);
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    EXPECT_NEAR(p.rec->GAPND(n), 0.05, 1e-15) << n;
+    expect_rel(p.rec->DMAXND(n), u, "DMAXND");
+  }
+}
+
+// When no segment meets the line, the value stays as it was; a curve origin at the last slot has no
+// segment at all, and no slot beyond the 23rd is read.
+TEST(SDISPN, NoMeetingKeepsEarlierValue) {
+  // Origin 2 scans one segment (slots 2 and 3), origin 22 only the segment of slots 22 and 23: both miss.
+  for (const std::int32_t origin : {2, 22}) {
+    GapCurvePile p(origin);
+    for (std::int32_t n = 1; n <= 5; ++n) p.rec->DMAXND(n) = 0.75;
+    p.sdispn();
+    for (std::int32_t n = 1; n <= 5; ++n) EXPECT_EQ(p.rec->DMAXND(n), 0.75) << origin << " " << n;
+  }
+  GapCurvePile last(21);
+  last.soil->IPY0(1, 1) = 23;
+  for (std::int32_t n = 1; n <= 5; ++n) last.rec->DMAXND(n) = 0.5;
+  last.sdispn();
+  EXPECT_EQ(last.rec->DMAXND(1), 0.5);
+}
+
 }  // namespace
