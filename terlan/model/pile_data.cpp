@@ -193,10 +193,6 @@ void write_pile_record(TerlanContext& ctx) {
 
 }  // namespace
 
-double& dummy_pile_value(PILGEO& geo, std::int32_t j, std::int32_t pile) {
-  return j <= 9 ? geo.TRMAT(j, pile) : geo.TRMATT(j - 9, pile);
-}
-
 void PILEIN(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   ensure_areas(ctx);
@@ -247,22 +243,30 @@ void CRNF12(TerlanContext& ctx) {
     if (!head_checks(ctx, n, number)) error_end(ctx, rc.IERR, kRunCodeStop);
 
     const std::int32_t nodes = nel + 1;
-    for (const auto coordinate : {&PILGEO::XNOD, &PILGEO::YNOD, &PILGEO::ZNOD}) {
+    for (std::int32_t c = 1; c <= 3; ++c) {
       file.reals(nodes, values);
-      for (std::int32_t i = 1; i <= nodes; ++i) (geo.*coordinate)(i, n) = values[static_cast<std::size_t>(i - 1)];
-    }
-    for (std::int32_t k = 1; k <= kComponents; ++k) {
-      for (const auto kind : {&PILREC::SPV1, &PILREC::SPV2, &PILREC::SPV3}) {
-        file.reals(nodes, values);
-        for (std::int32_t i = 1; i <= nodes; ++i) (rec.*kind)(k, i) = values[static_cast<std::size_t>(i - 1)];
+      for (std::int32_t i = 1; i <= nodes; ++i) {
+        double& at = c == 1 ? geo.XNOD(i, n) : (c == 2 ? geo.YNOD(i, n) : geo.ZNOD(i, n));
+        at = values[static_cast<std::size_t>(i - 1)];
       }
     }
-    static_assert(kSpecialKinds * kComponents == 18);
+    for (std::int32_t k = 1; k <= kComponents; ++k) {
+      for (std::int32_t kind = 1; kind <= kSpecialKinds; ++kind) {
+        file.reals(nodes, values);
+        for (std::int32_t i = 1; i <= nodes; ++i) {
+          double& at = kind == 1 ? rec.SPV1(k, i) : (kind == 2 ? rec.SPV2(k, i) : rec.SPV3(k, i));
+          at = values[static_cast<std::size_t>(i - 1)];
+        }
+      }
+    }
 
     if (nel == 0) {
-      for (std::int32_t k = 1; k <= 6; ++k) dummy_pile_value(geo, k, n) = rec.SPV1(k, 1);
-      for (std::int32_t k = 1; k <= 6; ++k) dummy_pile_value(geo, 6 + k, n) = rec.SPV2(k, 1);
-      for (std::int32_t k = 1; k <= 6; ++k) dummy_pile_value(geo, 12 + k, n) = rec.SPV3(k, 1);
+      // The special values of a pile without elements are kept in the places of its two matrices.
+      for (std::int32_t k = 1; k <= kComponents; ++k) {
+        geo.special_value(k, n) = rec.SPV1(k, 1);
+        geo.special_value(kComponents + k, n) = rec.SPV2(k, 1);
+        geo.special_value(2 * kComponents + k, n) = rec.SPV3(k, 1);
+      }
       continue;
     }
 

@@ -19,14 +19,7 @@
 
 namespace terlan {
 
-struct PILGEO;
-
 void PILEIN(TerlanContext& ctx);
 void CRNF12(TerlanContext& ctx);
-
-// The j-th (1..18) of the special values of the single node of pile `pile`, a pile without elements:
-// SPV1(1..6) and SPV2(1..3) are kept in the place of that pile's TRMAT(1..9), SPV2(4..6) and SPV3(1..6) in
-// the place of its TRMATT(1..9). They are no rotation and are reached only through this accessor.
-double& dummy_pile_value(PILGEO& geo, std::int32_t j, std::int32_t pile);
 
 }  // namespace terlan
