@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_end.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
@@ -376,6 +377,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortRecordCase{"FailedReadOfTitle", std::string::npos, 1, kReadPilein, 0},
                     ShortRecordCase{"FailedReadInPile", std::string::npos, 6, kReadCrnf12, 0}),
     [](const testing::TestParamInfo<ShortRecordCase>& i) { return std::string(i.param.name); });
+
+// No space left at the first write of the second storage file: the record service's status 100608 ends
+// the run with it as IERR (exit status 1, its low 8 bits being 0); the line of CRNF12 shows the operation,
+// the unit and the status (which overflows its field).
+TEST(CRNF12, NoSpaceAtFirstWriteOfSecondFile) {
+  PileDataRun run;
+  run.connect();
+  ASSERT_EQ(run.ends_with([&] {
+    terlan::SOILIN(run.ctx);
+    terlan::PILEIN(run.ctx);
+  }),
+            -9999);
+  // Pile 1 takes 113 writes of NF12; nothing else is written before its first write of NF13.
+  run.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC);
+  const std::int32_t code = run.ends_with([&] { terlan::CRNF12(run.ctx); });
+  EXPECT_EQ(code, 100608);
+  EXPECT_EQ(platform::exit_status(code), 1);
+  EXPECT_EQ(run.ctx.rc().IERR, 100608);
+  EXPECT_EQ(run.ctx.IRECPT(12), 114);
+  EXPECT_EQ(run.ctx.IRECPT(13), 1);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n\n ERROR OCCURED IN SR/CRNF12    1   13*****\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, " **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=")) << mlg;
+  EXPECT_TRUE(contains(mlg, " 100608\n")) << mlg;
+  EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+}
 
 // Record sizes of the pile data file as the writer makes them and the reader takes them.
 TEST(PILEIN, FileRecordSizes) {

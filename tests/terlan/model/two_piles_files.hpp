@@ -13,7 +13,9 @@
 #include <string>
 
 #include "platform/units.hpp"
+#include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_context.hpp"
+#include "terlan/model/soil_data.hpp"
 #include "tests/support/pile_file_writer.hpp"
 #include "tests/support/soil_file_writer.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
