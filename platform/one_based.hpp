@@ -1,0 +1,270 @@
+// The one 1-based table of the package: any rank, the first index varying fastest (column-major), with
+// its sizes fixed at compile time (OneBased<T, D1, D2, ...>) or set when the table is made
+// (OneBasedDynamic<T, Rank>, for tables whose sizes come from the run). Both have the same accessors.
+// Invariants:
+// - every element is reached through `operator()(i, j, ...)`, `column(j, ...)` or `storage()`; each index
+//   is checked against its extent in every build (one unsigned compare per index), so nothing is ever
+//   read or written beside a table;
+// - element (i1, i2, ..., iR) lies at storage offset (i1-1) + D1*((i2-1) + D2*((i3-1) + ...));
+// - a fresh table holds T{} everywhere; reset() gives T{} everywhere again;
+// - a table of arithmetic elements of kMappedBytes or more lives in pages of its own, taken zero from the
+//   system: nothing is written to them at start, a page is touched only when the run uses it, and reset()
+//   hands the pages the run touched back, so that they read zero again.
+// Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
+//   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
+//   first index as ':'. A table that cannot be had from the system throws std::bad_alloc.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+// The code a run ends with after an index outside a table.
+inline constexpr std::int32_t kInternalErrorCode = 1;
+
+namespace one_based_detail {
+
+// Tables of arithmetic elements of this many bytes or more live in pages of their own.
+inline constexpr std::size_t kMappedBytes = 64 * 1024;
+
+// The message for an index outside a table, then the end of the run. `whole_first`: the first index is a
+// whole column (shown as ':').
+[[noreturn, gnu::cold, gnu::noinline]] void index_outside(const char* name, std::span<const std::int64_t> index,
+                                                          std::span<const std::int32_t> extents, bool whole_first);
+// The message for a run-sized table given a negative extent, then the end of the run.
+[[noreturn, gnu::cold, gnu::noinline]] void extent_refused(const char* name, std::span<const std::int64_t> extents);
+
+// Zero pages of their own for `bytes` bytes (std::bad_alloc when the system has none); their release; and
+// the pages of a region read as zero again (only the pages that were touched cost anything).
+void* map_zero_pages(std::size_t bytes);
+void unmap_pages(void* pages, std::size_t bytes) noexcept;
+void zero_pages(void* pages, std::size_t bytes) noexcept;
+
+// The storage of a table: n elements, each T{} at first.
+template <class T>
+class Elements {
+ public:
+  Elements() = default;
+  explicit Elements(std::size_t n) : n_(n) { allocate(); }
+  Elements(const Elements& other) : n_(other.n_) {
+    allocate();
+    std::copy(other.p_, other.p_ + n_, p_);
+  }
+  Elements(Elements&& other) noexcept
+      : p_(std::exchange(other.p_, nullptr)), n_(std::exchange(other.n_, 0)) {}
+  Elements& operator=(const Elements& other) {
+    if (this != &other) {
+      Elements copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  Elements& operator=(Elements&& other) noexcept {
+    Elements moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~Elements() { release(); }
+
+  T* data() const { return p_; }
+  std::size_t size() const { return n_; }
+  void reset() {
+    if (mapped()) {
+      zero_pages(p_, n_ * sizeof(T));
+    } else {
+      std::fill(p_, p_ + n_, T{});
+    }
+  }
+  void swap(Elements& other) noexcept {
+    std::swap(p_, other.p_);
+    std::swap(n_, other.n_);
+  }
+
+ private:
+  // Zero bytes are the value T{} for integers, bool and IEEE reals.
+  bool mapped() const { return std::is_arithmetic_v<T> && n_ * sizeof(T) >= kMappedBytes; }
+  void allocate() {
+    if (n_ == 0) return;
+    if (n_ > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (mapped()) {
+      p_ = static_cast<T*>(map_zero_pages(n_ * sizeof(T)));
+    } else {
+      p_ = new T[n_]();
+    }
+  }
+  void release() noexcept {
+    if (p_ == nullptr) return;
+    if (mapped()) {
+      unmap_pages(p_, n_ * sizeof(T));
+    } else {
+      delete[] p_;
+    }
+    p_ = nullptr;
+  }
+
+  T* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// An index as its 0-based position: 0 and negative indexes wrap to values beyond every extent.
+template <std::integral I>
+constexpr std::uint64_t zero_based(I i) {
+  return static_cast<std::uint64_t>(i) - 1u;
+}
+
+// The storage offset of (idx...) checked from dimension `First` on; dimensions before `First` are at 0.
+// Straight-line code: one unsigned compare per index, the report out of line.
+template <std::size_t First, std::size_t R, std::integral... I>
+inline std::size_t checked_offset(const char* name, const std::array<std::int32_t, R>& extents, I... idx) {
+  static_assert(First + sizeof...(I) == R, "one index per dimension");
+  std::size_t stride = 1;
+  for (std::size_t d = 0; d < First; ++d) stride *= static_cast<std::size_t>(extents[d]);
+  std::size_t off = 0;
+  bool outside = false;
+  std::size_t d = First;
+  const auto step = [&](std::uint64_t at) {
+    const auto extent = static_cast<std::uint64_t>(extents[d++]);
+    outside |= at >= extent;
+    off += static_cast<std::size_t>(at) * stride;
+    stride *= static_cast<std::size_t>(extent);
+  };
+  (step(zero_based(idx)), ...);
+  if (outside) [[unlikely]] {
+    std::array<std::int64_t, R> shown{};
+    const std::array<std::int64_t, sizeof...(I)> given{static_cast<std::int64_t>(idx)...};
+    std::copy(given.begin(), given.end(), shown.begin() + First);
+    index_outside(name, shown, extents, First == 1);
+  }
+  return off;
+}
+
+}  // namespace one_based_detail
+
+// A 1-based table with its extents fixed at compile time.
+template <class T, std::int32_t... Dims>
+class OneBased {
+  static_assert(sizeof...(Dims) >= 1, "a table has at least one dimension");
+  static_assert(((Dims > 0) && ...), "every extent is positive");
+
+ public:
+  static constexpr std::size_t kRank = sizeof...(Dims);
+  static constexpr std::size_t kSize = (static_cast<std::size_t>(Dims) * ...);
+  static constexpr std::array<std::int32_t, kRank> kExtents{Dims...};
+  static constexpr std::size_t kFirst = static_cast<std::size_t>(kExtents[0]);
+
+  // `name` is the table's name in the internal-error message.
+  template <std::size_t N>
+  explicit OneBased(const char (&name)[N]) : name_(name), v_(kSize) {}
+
+  template <std::integral... I>
+  T& operator()(I... idx) {
+    return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
+  }
+  template <std::integral... I>
+  const T& operator()(I... idx) const {
+    return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
+  }
+  // The elements (1..D1, j, ...) in order, for a loop that runs over the first index; the trailing
+  // indexes are checked once here.
+  template <std::integral... I>
+  std::span<T, kFirst> column(I... idx) {
+    return std::span<T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...), kFirst);
+  }
+  template <std::integral... I>
+  std::span<const T, kFirst> column(I... idx) const {
+    return std::span<const T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...),
+                                      kFirst);
+  }
+
+  void fill(const T& x) { std::fill(v_.data(), v_.data() + kSize, x); }
+  // Every element T{} again, touching only what the run used where the table has pages of its own.
+  void reset() { v_.reset(); }
+  static constexpr std::int32_t extent(std::size_t d) { return kExtents[d]; }
+  static constexpr std::size_t size() { return kSize; }
+  std::string_view name() const { return name_; }
+  // The whole storage in memory order (first index fastest), for block copies and record writers.
+  std::span<T> storage() { return {v_.data(), kSize}; }
+  std::span<const T> storage() const { return {v_.data(), kSize}; }
+
+ private:
+  const char* name_;
+  one_based_detail::Elements<T> v_;
+};
+
+// A 1-based table of rank `Rank` whose extents are set when it is made (a table made with its name only
+// has every extent 0 and refuses every index).
+template <class T, std::size_t Rank>
+class OneBasedDynamic {
+  static_assert(Rank >= 1, "a table has at least one dimension");
+
+ public:
+  static constexpr std::size_t kRank = Rank;
+
+  template <std::size_t N>
+  explicit OneBasedDynamic(const char (&name)[N]) : name_(name) {}
+  template <std::size_t N, std::integral... E>
+    requires(sizeof...(E) == Rank)
+  OneBasedDynamic(const char (&name)[N], E... extents) : name_(name), extents_(checked_extents(name, extents...)) {
+    std::size_t n = 1;
+    for (const std::int32_t e : extents_) {
+      if (e != 0 && n > static_cast<std::size_t>(-1) / static_cast<std::size_t>(e)) throw std::bad_alloc();
+      n *= static_cast<std::size_t>(e);
+    }
+    v_ = one_based_detail::Elements<T>(n);
+  }
+
+  template <std::integral... I>
+  T& operator()(I... idx) {
+    return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
+  }
+  template <std::integral... I>
+  const T& operator()(I... idx) const {
+    return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
+  }
+  template <std::integral... I>
+  std::span<T> column(I... idx) {
+    return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
+            static_cast<std::size_t>(extents_[0])};
+  }
+  template <std::integral... I>
+  std::span<const T> column(I... idx) const {
+    return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
+            static_cast<std::size_t>(extents_[0])};
+  }
+
+  void fill(const T& x) { std::fill(v_.data(), v_.data() + v_.size(), x); }
+  void reset() { v_.reset(); }
+  std::int32_t extent(std::size_t d) const { return extents_[d]; }
+  std::size_t size() const { return v_.size(); }
+  std::string_view name() const { return name_; }
+  std::span<T> storage() { return {v_.data(), v_.size()}; }
+  std::span<const T> storage() const { return {v_.data(), v_.size()}; }
+
+ private:
+  template <std::integral... E>
+  static std::array<std::int32_t, Rank> checked_extents(const char* name, E... extents) {
+    const std::array<std::int64_t, Rank> given{static_cast<std::int64_t>(extents)...};
+    std::array<std::int32_t, Rank> out{};
+    for (std::size_t d = 0; d < Rank; ++d) {
+      if (given[d] < 0 || given[d] > INT32_MAX) one_based_detail::extent_refused(name, given);
+      out[d] = static_cast<std::int32_t>(given[d]);
+    }
+    return out;
+  }
+
+  const char* name_;
+  std::array<std::int32_t, Rank> extents_{};
+  one_based_detail::Elements<T> v_;
+};
+
+}  // namespace platform

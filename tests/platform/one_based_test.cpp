@@ -1,0 +1,326 @@
+// Tests of the 1-based table: storage order, the index check in this build, the run-sized form and the
+// table's own zero pages.
+#include "platform/one_based.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fixed_text.hpp"
+#include "platform/program_end.hpp"
+
+namespace {
+
+#ifdef NDEBUG
+constexpr bool kAssertionsOff = true;
+#else
+constexpr bool kAssertionsOff = false;
+#endif
+
+// The storage offset that (idx...) reaches: the one element a write through operator() changed.
+template <class Table, class... I>
+std::ptrdiff_t written_offset(Table& t, I... idx) {
+  t(idx...) = 7;
+  std::ptrdiff_t at = -1;
+  std::int32_t changed = 0;
+  const auto s = t.storage();
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s[k] != 0) {
+      at = static_cast<std::ptrdiff_t>(k);
+      ++changed;
+    }
+  }
+  return changed == 1 ? at : -2;
+}
+
+// The table's index (i1, ..., iR) of a case, applied to a table of that rank.
+template <class Table>
+std::ptrdiff_t written_offset_at(Table& t, const std::vector<std::int32_t>& i) {
+  switch (i.size()) {
+    case 1: if constexpr (Table::kRank == 1) return written_offset(t, i[0]); break;
+    case 2: if constexpr (Table::kRank == 2) return written_offset(t, i[0], i[1]); break;
+    case 3: if constexpr (Table::kRank == 3) return written_offset(t, i[0], i[1], i[2]); break;
+    case 4: if constexpr (Table::kRank == 4) return written_offset(t, i[0], i[1], i[2], i[3]); break;
+  }
+  return -3;
+}
+
+// Extents of the tables below: rank 1 (7), rank 2 (4,3), rank 3 (3,4,5), rank 4 (2,3,4,5).
+struct OffsetCase {
+  std::vector<std::int32_t> index;
+  std::ptrdiff_t offset;  // (i1-1) + D1*((i2-1) + D2*((i3-1) + D3*(i4-1))), worked out by hand
+};
+
+std::ptrdiff_t fixed_offset(const std::vector<std::int32_t>& i) {
+  switch (i.size()) {
+    case 1: { platform::OneBased<std::int32_t, 7> t("T1"); return written_offset_at(t, i); }
+    case 2: { platform::OneBased<std::int32_t, 4, 3> t("T2"); return written_offset_at(t, i); }
+    case 3: { platform::OneBased<std::int32_t, 3, 4, 5> t("T3"); return written_offset_at(t, i); }
+    default: { platform::OneBased<std::int32_t, 2, 3, 4, 5> t("T4"); return written_offset_at(t, i); }
+  }
+}
+
+std::ptrdiff_t dynamic_offset(const std::vector<std::int32_t>& i) {
+  switch (i.size()) {
+    case 1: { platform::OneBasedDynamic<std::int32_t, 1> t("T1", 7); return written_offset_at(t, i); }
+    case 2: { platform::OneBasedDynamic<std::int32_t, 2> t("T2", 4, 3); return written_offset_at(t, i); }
+    case 3: { platform::OneBasedDynamic<std::int32_t, 3> t("T3", 3, 4, 5); return written_offset_at(t, i); }
+    default: { platform::OneBasedDynamic<std::int32_t, 4> t("T4", 2, 3, 4, 5); return written_offset_at(t, i); }
+  }
+}
+
+class OneBasedOffset : public testing::TestWithParam<OffsetCase> {};
+
+TEST_P(OneBasedOffset, FirstIndexVariesFastest) {
+  EXPECT_EQ(fixed_offset(GetParam().index), GetParam().offset);
+  EXPECT_EQ(dynamic_offset(GetParam().index), GetParam().offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranks, OneBasedOffset,
+    testing::Values(OffsetCase{{1}, 0}, OffsetCase{{7}, 6},
+                    OffsetCase{{1, 1}, 0}, OffsetCase{{4, 1}, 3}, OffsetCase{{1, 2}, 4}, OffsetCase{{3, 3}, 10},
+                    OffsetCase{{4, 3}, 11},
+                    OffsetCase{{1, 1, 2}, 12}, OffsetCase{{2, 3, 4}, 43}, OffsetCase{{3, 4, 5}, 59},
+                    OffsetCase{{2, 1, 1, 1}, 1}, OffsetCase{{1, 2, 1, 1}, 2}, OffsetCase{{1, 1, 2, 1}, 6},
+                    OffsetCase{{1, 1, 1, 2}, 24}, OffsetCase{{1, 2, 3, 4}, 86}, OffsetCase{{2, 3, 4, 5}, 119}));
+
+// A column is the run of the first index at the trailing indexes: the very elements operator() reaches.
+TEST(OneBasedColumn, IsTheFirstIndexRunOfTheTable) {
+  platform::OneBased<double, 3, 4, 5> t("T3");
+  platform::OneBasedDynamic<double, 3> d("D3", 3, 4, 5);
+  const auto c = t.column(2, 4);
+  const auto e = d.column(2, 4);
+  static_assert(decltype(c)::extent == 3);
+  ASSERT_EQ(e.size(), 3u);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(&c[static_cast<std::size_t>(i - 1)], &t(i, 2, 4));
+    EXPECT_EQ(&e[static_cast<std::size_t>(i - 1)], &d(i, 2, 4));
+  }
+  platform::OneBased<double, 9> one("T1");
+  EXPECT_EQ(one.column().data(), one.storage().data());
+  EXPECT_EQ(one.column().size(), 9u);
+}
+
+// ---- the index check -------------------------------------------------------------------------------------
+
+using Fixed3 = platform::OneBased<double, 3, 4, 5>;
+using Dynamic3 = platform::OneBasedDynamic<double, 3>;
+
+struct Refusal {
+  std::function<void(Fixed3&, Dynamic3&)> access;  // one access outside its table
+  std::string message;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.message; }
+
+// Runs `access`, which must end the run: the code it ends with and what it wrote on standard error.
+std::pair<std::int32_t, std::string> ended_run(const std::function<void()>& access) {
+  testing::internal::CaptureStderr();
+  std::int32_t code = 0;
+  try {
+    access();
+  } catch (const platform::ProgramEnd& end) {
+    code = end.code();
+  }
+  return {code, testing::internal::GetCapturedStderr()};
+}
+
+class OneBasedRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(OneBasedRefusal, EndsTheRunNamingTableIndexAndBounds) {
+  Fixed3 fixed("CRVTAB");
+  Dynamic3 dynamic("PILREC", 3, 4, 5);
+  const auto [code, err] = ended_run([&] { GetParam().access(fixed, dynamic); });
+  EXPECT_EQ(code, platform::kInternalErrorCode);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_EQ(err, GetParam().message + "\n");
+  for (const double v : std::as_const(fixed).storage()) EXPECT_EQ(v, 0.0);
+  for (const double v : std::as_const(dynamic).storage()) EXPECT_EQ(v, 0.0);
+}
+
+// 0 and extent+1 on every dimension, the column's trailing indexes, and indexes that would wrap into the
+// table if they were cut to 32 bits.
+INSTANTIATE_TEST_SUITE_P(
+    Fixed, OneBasedRefusal,
+    testing::Values(
+        Refusal{[](Fixed3& t, Dynamic3&) { t(0, 1, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (0,1,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(4, 1, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (4,1,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(1, 0, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,0,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(1, 5, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,5,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(1, 1, 0) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,1,0) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(3, 4, 6) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (3,4,6) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { (void)std::as_const(t)(-1, 1, 1); },
+                " **** INTERNAL ERROR : INDEX (-1,1,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t.column(5, 1)[0] = 1.0; },
+                " **** INTERNAL ERROR : INDEX (:,5,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t.column(1, 0)[0] = 1.0; },
+                " **** INTERNAL ERROR : INDEX (:,1,0) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(std::uint64_t{4294967297u}, 1, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (4294967297,1,1) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(1, 1, std::int64_t{-4294967295}) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,1,-4294967295) OUTSIDE TABLE CRVTAB(3,4,5)"},
+        Refusal{[](Fixed3& t, Dynamic3&) { t(1, 1, INT32_MIN) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,1,-2147483648) OUTSIDE TABLE CRVTAB(3,4,5)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Dynamic, OneBasedRefusal,
+    testing::Values(
+        Refusal{[](Fixed3&, Dynamic3& t) { t(0, 1, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (0,1,1) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t(4, 1, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (4,1,1) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t(1, 0, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,0,1) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t(1, 5, 1) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,5,1) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t(1, 1, 0) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (1,1,0) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t(3, 4, 6) = 1.0; },
+                " **** INTERNAL ERROR : INDEX (3,4,6) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3& t) { t.column(1, 6)[0] = 1.0; },
+                " **** INTERNAL ERROR : INDEX (:,1,6) OUTSIDE TABLE PILREC(3,4,5)"},
+        Refusal{[](Fixed3&, Dynamic3&) {
+                  platform::OneBasedDynamic<double, 2> empty("PILREC");
+                  empty(1, 1) = 1.0;
+                },
+                " **** INTERNAL ERROR : INDEX (1,1) OUTSIDE TABLE PILREC(0,0)"},
+        Refusal{[](Fixed3&, Dynamic3&) {
+                  platform::OneBasedDynamic<double, 2> none("PILREC", 0, 4);
+                  EXPECT_TRUE(none.column(4).empty());
+                  none(1, 4) = 1.0;
+                },
+                " **** INTERNAL ERROR : INDEX (1,4) OUTSIDE TABLE PILREC(0,4)"},
+        Refusal{[](Fixed3&, Dynamic3&) { platform::OneBasedDynamic<double, 2> bad("PILREC", 3, -1); },
+                " **** INTERNAL ERROR : TABLE PILREC(3,-1) CANNOT BE MADE"}));
+
+// Every index on the table's edges is taken: the check refuses exactly what lies outside.
+TEST(OneBasedCheck, TakesEveryIndexOnTheEdges) {
+  platform::OneBased<std::int32_t, 2, 3, 4, 5> t("T4");
+  platform::OneBasedDynamic<std::int32_t, 4> d("D4", 2, 3, 4, 5);
+  std::int32_t n = 0;
+  for (std::int32_t l = 1; l <= 5; ++l)
+    for (std::int32_t k = 1; k <= 4; ++k)
+      for (std::int32_t j = 1; j <= 3; ++j)
+        for (std::int32_t i = 1; i <= 2; ++i) {
+          t(i, j, k, l) = ++n;
+          d(i, j, k, l) = n;
+        }
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    ASSERT_EQ(t.storage()[k], static_cast<std::int32_t>(k) + 1);
+    ASSERT_EQ(d.storage()[k], static_cast<std::int32_t>(k) + 1);
+  }
+}
+
+// Two tables side by side: a write past the end of the first ends the run before anything is written, so
+// neither the first nor its neighbour changes.
+struct TwoTables {
+  platform::OneBased<double, 50> FIRST{"FIRST"};
+  platform::OneBased<double, 50> SECOND{"SECOND"};
+};
+
+TEST(OneBasedCheck, WritePastTheEndLeavesTheNeighbourAlone) {
+  TwoTables a;
+  for (std::int32_t i = 1; i <= 50; ++i) {
+    a.FIRST(i) = i;
+    a.SECOND(i) = -i;
+  }
+  const auto [code, err] = ended_run([&] {
+    for (std::int32_t i = 1; i <= 60; ++i) a.FIRST(i) = 1.0e30;
+  });
+  EXPECT_EQ(code, platform::kInternalErrorCode);
+  EXPECT_EQ(err, " **** INTERNAL ERROR : INDEX (51) OUTSIDE TABLE FIRST(50)\n");
+  for (std::int32_t i = 1; i <= 50; ++i) {
+    EXPECT_EQ(a.FIRST(i), 1.0e30);
+    EXPECT_EQ(a.SECOND(i), -i);
+  }
+}
+
+// The package is built with NDEBUG (RelWithDebInfo by default, the sanitizer builds too): assert is compiled
+// out in this very test, the index check is not. A child process writes past a table's end and uncaught
+// would have to reach its program entry; here the entry is the test's own, which ends with the code.
+TEST(OneBasedDeathTest, WritePastTheEndEndsTheProcessWithTheMessage) {
+  RecordProperty("NDEBUG", kAssertionsOff ? "defined" : "not defined");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto child = [] {
+    TwoTables a;
+    try {
+      a.FIRST(51) = 1.0;
+    } catch (const platform::ProgramEnd& end) {
+      _exit(platform::exit_status(end.code()));
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(platform::exit_status(platform::kInternalErrorCode)),
+              " \\*\\*\\*\\* INTERNAL ERROR : INDEX \\(51\\) OUTSIDE TABLE FIRST\\(50\\)");
+}
+
+// ---- storage ---------------------------------------------------------------------------------------------
+
+// A table the size of the curve table: fresh pages read zero everywhere; after a run that used a part,
+// reset gives zero everywhere again (and the pages stay usable).
+TEST(OneBasedStorage, LargeTableStartsAndResetsToZero) {
+  using Curve = platform::OneBased<double, 23, 50, 100>;
+  static_assert(Curve::kSize * sizeof(double) >= platform::one_based_detail::kMappedBytes);
+  Curve t("PYSTR");
+  for (const double v : std::as_const(t).storage()) ASSERT_EQ(v, 0.0);
+  for (std::int32_t nl = 1; nl <= 7; ++nl)
+    for (std::int32_t nd = 1; nd <= 3; ++nd)
+      for (std::int32_t k = 1; k <= 23; ++k) t(k, nd, nl) = -0.0 - k;
+  t(23, 50, 100) = 5.0;
+  t.reset();
+  for (const double v : std::as_const(t).storage()) {
+    ASSERT_EQ(v, 0.0);
+    ASSERT_FALSE(std::signbit(v));
+  }
+  t(4, 2, 1) = 3.0;
+  EXPECT_EQ(t(4, 2, 1), 3.0);
+  EXPECT_EQ(t(5, 2, 1), 0.0);
+}
+
+// fill writes the very value everywhere (-0.0 stays -0.0); a copy owns its own elements.
+TEST(OneBasedStorage, FillAndCopy) {
+  platform::OneBased<double, 23, 50, 100> t("PYDSP");
+  t.fill(-0.0);
+  EXPECT_TRUE(std::signbit(t(23, 50, 100)));
+  t(1, 1, 1) = 2.0;
+  platform::OneBased<double, 23, 50, 100> copy(t);
+  copy(1, 1, 1) = 3.0;
+  EXPECT_EQ(t(1, 1, 1), 2.0);
+  EXPECT_EQ(copy(1, 1, 1), 3.0);
+  EXPECT_TRUE(std::signbit(copy(2, 1, 1)));
+  EXPECT_EQ(copy.name(), "PYDSP");
+
+  platform::OneBasedDynamic<std::int32_t, 2> d("PILREC", 3, 2);
+  d(3, 2) = 9;
+  platform::OneBasedDynamic<std::int32_t, 2> moved("PILREC");
+  moved = std::move(d);
+  EXPECT_EQ(moved(3, 2), 9);
+  EXPECT_EQ(moved.extent(0), 3);
+  EXPECT_EQ(moved.extent(1), 2);
+}
+
+// Elements that are not plain numbers start as T{} and reset to it.
+TEST(OneBasedStorage, TextElementsStartAndResetBlank) {
+  platform::OneBased<platform::FixedText<8>, 4, 2> t("NAMES");
+  EXPECT_TRUE(t(4, 2).is_blank());
+  t(4, 2) = "PILE";
+  EXPECT_EQ(t(4, 2), "PILE");
+  t.reset();
+  EXPECT_TRUE(t(4, 2).is_blank());
+}
+
+}  // namespace
