@@ -1,5 +1,6 @@
 #include "terlan/model/pile_record.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -89,6 +90,15 @@ std::int32_t move_part(frame::FrameContext& fc, char mode, std::int32_t nf, std:
   return 0;
 }
 
+// The caller's array must hold the count it gives: a shorter one is a fault of the program and ends the run
+// as an index outside a table does.
+void require_room(const char* name, std::size_t size, std::int32_t count) {
+  if (count <= 0 || static_cast<std::size_t>(count) <= size) return;
+  const std::array<std::int64_t, 1> index{count};
+  const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(size)};
+  platform::one_based_detail::index_outside(name, index, extent, false);
+}
+
 }  // namespace
 
 void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
@@ -108,8 +118,8 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
   } else {
     const auto ni = static_cast<std::size_t>(std::max(NUMI, 0));
     const auto nr = static_cast<std::size_t>(std::max(NUMR, 0));
-    if (ni > IARR.size()) detail::index_fault("IARR of SPEED_DA", NUMI);
-    if (nr > RARR.size()) detail::index_fault("RARR of SPEED_DA", NUMR);
+    require_room("IARR", IARR.size(), NUMI);
+    require_room("RARR", RARR.size(), NUMR);
     const char mode = IWR == kSpeedWrite ? 'W' : 'R';
     IERR = move_part(ctx.fc, mode, NF, words, IARR.first(ni), words, pointer, kIntegerEndOfFile, kIntegerFailure);
     if (IERR == 0)

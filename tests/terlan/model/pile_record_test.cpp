@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/one_based.hpp"
+#include "platform/program_end.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/run_context.hpp"
 #include "tests/support/record_files.hpp"
@@ -133,13 +135,39 @@ TEST(PILREC, StartsZeroAndClearZeroesBothParts) {
   for (const double v : rec->reals()) ASSERT_EQ(v, 0.0);
 }
 
-TEST(PILRECDeathTest, AnIndexOutsideAFieldEndsTheRun) {
+// An index outside a field (or outside a part) ends the run with the internal-error message.
+struct OutsideCase {
+  const char* name;
+  std::function<void(PILREC&)> touch;
+  const char* message;
+};
+class PILRECOutside : public testing::TestWithParam<OutsideCase> {};
+
+TEST_P(PILRECOutside, EndsTheRunWithTheInternalError) {
   auto rec = std::make_unique<PILREC>();
-  EXPECT_DEATH(rec->LAYNOD(102), "INTERNAL ERROR.*LAYNOD");
-  EXPECT_DEATH(rec->ELLOAD(4, 1), "INTERNAL ERROR.*ELLOAD");
-  EXPECT_DEATH(rec->R(14119), "INTERNAL ERROR.*PILREC");
-  EXPECT_DEATH(rec->I(0), "INTERNAL ERROR.*PILREC");
+  testing::internal::CaptureStderr();
+  std::int32_t code = -9999;
+  try {
+    GetParam().touch(*rec);
+  } catch (const platform::ProgramEnd& e) {
+    code = e.code();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, platform::kInternalErrorCode);
+  EXPECT_EQ(err, std::string(" **** INTERNAL ERROR : INDEX ") + GetParam().message + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PILRECOutside,
+    testing::Values(OutsideCase{"NodeBeyondTip", [](PILREC& r) { r.LAYNOD(102) = 1; }, "(102) OUTSIDE TABLE LAYNOD(101)"},
+                    OutsideCase{"ElementZero", [](PILREC& r) { r.DIAEL(0) = 1.0; }, "(0) OUTSIDE TABLE DIAEL(100)"},
+                    OutsideCase{"FourthComponent", [](PILREC& r) { r.ELLOAD(4, 1) = 1.0; },
+                                "(4,1) OUTSIDE TABLE ELLOAD(3,100)"},
+                    OutsideCase{"ElementBeyondLast", [](PILREC& r) { r.ELFRES(1, 101) = 1.0; },
+                                "(1,101) OUTSIDE TABLE ELFRES(12,100)"},
+                    OutsideCase{"RealPart", [](PILREC& r) { r.R(14119) = 1.0; }, "(14119) OUTSIDE TABLE PILREC(14118)"},
+                    OutsideCase{"IntegerPart", [](PILREC& r) { r.I(0) = 1; }, "(0) OUTSIDE TABLE PILREC(302)"}),
+    [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
 
 // ---- the blocked work files ------------------------------------------------------------------------------
 
