@@ -12,27 +12,15 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
+
+#include "platform/one_based.hpp"
 
 namespace terlan {
 
 struct TerlanContext;
-
-namespace detail {
-// An index outside a table is a fault of the program: the run ends with an internal-error message.
-[[noreturn]] inline void index_fault(const char* table, std::int64_t index) {
-  std::fprintf(stderr, " *** INTERNAL ERROR *** INDEX %lld OUTSIDE TABLE %s\n", static_cast<long long>(index),
-               table);
-  std::abort();
-}
-inline std::int32_t checked(std::int32_t i, std::int32_t first, std::int32_t last, const char* table) {
-  if (i < first || i > last) index_fault(table, i);
-  return i;
-}
-}  // namespace detail
 
 inline constexpr std::int32_t kNUMI = 302, kNUMR = 14118;
 inline constexpr std::int32_t kMaxNodes = 101, kMaxElements = 100;
@@ -75,122 +63,111 @@ inline constexpr std::int32_t kSDINC = 9170;   // 3 x 101: incremental soil disp
 inline constexpr std::int32_t kWORK = 9473;    // the work values of the solution, up to the end
 
 struct PILREC {
-  std::int32_t& I(std::int32_t p) { return ints_[index(p, kNUMI, "PILREC integers")]; }
-  std::int32_t I(std::int32_t p) const { return ints_[index(p, kNUMI, "PILREC integers")]; }
-  double& R(std::int32_t p) { return reals_[index(p, kNUMR, "PILREC reals")]; }
-  double R(std::int32_t p) const { return reals_[index(p, kNUMR, "PILREC reals")]; }
+  std::int32_t& I(std::int32_t p) { return ints_(p); }
+  std::int32_t I(std::int32_t p) const { return ints_(p); }
+  double& R(std::int32_t p) { return reals_(p); }
+  double R(std::int32_t p) const { return reals_(p); }
 
-  std::span<std::int32_t, kNUMI> ints() { return ints_; }
-  std::span<const std::int32_t, kNUMI> ints() const { return ints_; }
-  std::span<double, kNUMR> reals() { return reals_; }
-  std::span<const double, kNUMR> reals() const { return reals_; }
+  std::span<std::int32_t, kNUMI> ints() { return std::span<std::int32_t, kNUMI>(ints_.storage().data(), kNUMI); }
+  std::span<const std::int32_t, kNUMI> ints() const {
+    return std::span<const std::int32_t, kNUMI>(ints_.storage().data(), kNUMI);
+  }
+  std::span<double, kNUMR> reals() { return std::span<double, kNUMR>(reals_.storage().data(), kNUMR); }
+  std::span<const double, kNUMR> reals() const {
+    return std::span<const double, kNUMR>(reals_.storage().data(), kNUMR);
+  }
 
   void clear() {
-    ints_.fill(0);
-    reals_.fill(0.0);
+    ints_.reset();
+    reals_.reset();
   }
 
   // One accessor per field; the field's own index range is checked before the position is formed.
-  std::int32_t& LAYNOD(std::int32_t n) { return I(kLAYNOD + field(n, kMaxNodes, "LAYNOD") - 1); }
-  std::int32_t LAYNOD(std::int32_t n) const { return I(kLAYNOD + field(n, kMaxNodes, "LAYNOD") - 1); }
-  std::int32_t& ICRSEL(std::int32_t n) { return I(kICRSEL + field(n, kMaxElements, "ICRSEL") - 1); }
-  std::int32_t ICRSEL(std::int32_t n) const { return I(kICRSEL + field(n, kMaxElements, "ICRSEL") - 1); }
-  std::int32_t& IDIANO(std::int32_t n) { return I(kIDIANO + field(n, kMaxNodes, "IDIANO") - 1); }
-  std::int32_t IDIANO(std::int32_t n) const { return I(kIDIANO + field(n, kMaxNodes, "IDIANO") - 1); }
-  double& DIAEL(std::int32_t n) { return R(kDIAEL + field(n, kMaxElements, "DIAEL") - 1); }
-  double DIAEL(std::int32_t n) const { return R(kDIAEL + field(n, kMaxElements, "DIAEL") - 1); }
-  double& ELLEN(std::int32_t n) { return R(kELLEN + field(n, kMaxElements, "ELLEN") - 1); }
-  double ELLEN(std::int32_t n) const { return R(kELLEN + field(n, kMaxElements, "ELLEN") - 1); }
-  double& TEMPEL(std::int32_t n) { return R(kTEMPEL + field(n, kMaxElements, "TEMPEL") - 1); }
-  double TEMPEL(std::int32_t n) const { return R(kTEMPEL + field(n, kMaxElements, "TEMPEL") - 1); }
-  double& TIPSPR(std::int32_t n) { return R(kTIPSPR + field(n, 6, "TIPSPR") - 1); }
-  double TIPSPR(std::int32_t n) const { return R(kTIPSPR + field(n, 6, "TIPSPR") - 1); }
-  double& SPV1(std::int32_t k, std::int32_t n) { return R(at(kSPV1, k, n, 6, kMaxNodes, "SPV1")); }
-  double SPV1(std::int32_t k, std::int32_t n) const { return R(at(kSPV1, k, n, 6, kMaxNodes, "SPV1")); }
-  double& SPV2(std::int32_t k, std::int32_t n) { return R(at(kSPV2, k, n, 6, kMaxNodes, "SPV2")); }
-  double SPV2(std::int32_t k, std::int32_t n) const { return R(at(kSPV2, k, n, 6, kMaxNodes, "SPV2")); }
-  double& SPV3(std::int32_t k, std::int32_t n) { return R(at(kSPV3, k, n, 6, kMaxNodes, "SPV3")); }
-  double SPV3(std::int32_t k, std::int32_t n) const { return R(at(kSPV3, k, n, 6, kMaxNodes, "SPV3")); }
-  double& NDSRES(std::int32_t k, std::int32_t n) { return R(at(kNDSRES, k, n, 6, kMaxNodes, "NDSRES")); }
-  double NDSRES(std::int32_t k, std::int32_t n) const { return R(at(kNDSRES, k, n, 6, kMaxNodes, "NDSRES")); }
-  double& GAPND(std::int32_t n) { return R(kGAPND + field(n, kMaxNodes, "GAPND") - 1); }
-  double GAPND(std::int32_t n) const { return R(kGAPND + field(n, kMaxNodes, "GAPND") - 1); }
-  double& DMAXND(std::int32_t n) { return R(kDMAXND + field(n, kMaxNodes, "DMAXND") - 1); }
-  double DMAXND(std::int32_t n) const { return R(kDMAXND + field(n, kMaxNodes, "DMAXND") - 1); }
-  double& ELSTRS(std::int32_t n) { return R(kELSTRS + field(n, kMaxNodes, "ELSTRS") - 1); }
-  double ELSTRS(std::int32_t n) const { return R(kELSTRS + field(n, kMaxNodes, "ELSTRS") - 1); }
-  double& LATSIN(std::int32_t n) { return R(kLATSIN + field(n, kMaxNodes, "LATSIN") - 1); }
-  double LATSIN(std::int32_t n) const { return R(kLATSIN + field(n, kMaxNodes, "LATSIN") - 1); }
-  double& LATCOS(std::int32_t n) { return R(kLATCOS + field(n, kMaxNodes, "LATCOS") - 1); }
-  double LATCOS(std::int32_t n) const { return R(kLATCOS + field(n, kMaxNodes, "LATCOS") - 1); }
-  double& SOLRES(std::int32_t k, std::int32_t n) { return R(at(kSOLRES, k, n, 4, kMaxNodes, "SOLRES")); }
-  double SOLRES(std::int32_t k, std::int32_t n) const { return R(at(kSOLRES, k, n, 4, kMaxNodes, "SOLRES")); }
-  double& SDIMP(std::int32_t k, std::int32_t n) { return R(at(kSDIMP, k, n, 3, kMaxNodes, "SDIMP")); }
-  double SDIMP(std::int32_t k, std::int32_t n) const { return R(at(kSDIMP, k, n, 3, kMaxNodes, "SDIMP")); }
-  double& SDRES(std::int32_t k, std::int32_t n) { return R(at(kSDRES, k, n, 3, kMaxNodes, "SDRES")); }
-  double SDRES(std::int32_t k, std::int32_t n) const { return R(at(kSDRES, k, n, 3, kMaxNodes, "SDRES")); }
-  double& TORSTF(std::int32_t n) { return R(kTORSTF + field(n, kMaxNodes, "TORSTF") - 1); }
-  double TORSTF(std::int32_t n) const { return R(kTORSTF + field(n, kMaxNodes, "TORSTF") - 1); }
-  double& ELSINC(std::int32_t k, std::int32_t n) { return R(at(kELSINC, k, n, 3, kMaxElements, "ELSINC")); }
-  double ELSINC(std::int32_t k, std::int32_t n) const { return R(at(kELSINC, k, n, 3, kMaxElements, "ELSINC")); }
-  double& SOMOM1(std::int32_t n) { return R(kSOMOM1 + field(n, kMaxNodes, "SOMOM1") - 1); }
-  double SOMOM1(std::int32_t n) const { return R(kSOMOM1 + field(n, kMaxNodes, "SOMOM1") - 1); }
-  double& SOMOM2(std::int32_t n) { return R(kSOMOM2 + field(n, kMaxNodes, "SOMOM2") - 1); }
-  double SOMOM2(std::int32_t n) const { return R(kSOMOM2 + field(n, kMaxNodes, "SOMOM2") - 1); }
-  double& ELFRES(std::int32_t k, std::int32_t n) { return R(at(kELFRES, k, n, 12, kMaxElements, "ELFRES")); }
-  double ELFRES(std::int32_t k, std::int32_t n) const { return R(at(kELFRES, k, n, 12, kMaxElements, "ELFRES")); }
-  double& ELFINC(std::int32_t k, std::int32_t n) { return R(at(kELFINC, k, n, 12, kMaxElements, "ELFINC")); }
-  double ELFINC(std::int32_t k, std::int32_t n) const { return R(at(kELFINC, k, n, 12, kMaxElements, "ELFINC")); }
-  double& ELLOAD(std::int32_t k, std::int32_t n) { return R(at(kELLOAD, k, n, 3, kMaxElements, "ELLOAD")); }
-  double ELLOAD(std::int32_t k, std::int32_t n) const { return R(at(kELLOAD, k, n, 3, kMaxElements, "ELLOAD")); }
-  double& KLAT1(std::int32_t n) { return R(kKLAT1 + field(n, kMaxNodes, "KLAT1") - 1); }
-  double KLAT1(std::int32_t n) const { return R(kKLAT1 + field(n, kMaxNodes, "KLAT1") - 1); }
-  double& KLAT2(std::int32_t n) { return R(kKLAT2 + field(n, kMaxNodes, "KLAT2") - 1); }
-  double KLAT2(std::int32_t n) const { return R(kKLAT2 + field(n, kMaxNodes, "KLAT2") - 1); }
-  double& KAXL(std::int32_t n) { return R(kKAXL + field(n, kMaxNodes, "KAXL") - 1); }
-  double KAXL(std::int32_t n) const { return R(kKAXL + field(n, kMaxNodes, "KAXL") - 1); }
-  double& DSPOLD(std::int32_t k, std::int32_t n) { return R(at(kDSPOLD, k, n, 6, kMaxNodes, "DSPOLD")); }
-  double DSPOLD(std::int32_t k, std::int32_t n) const { return R(at(kDSPOLD, k, n, 6, kMaxNodes, "DSPOLD")); }
-  double& DSPNEW(std::int32_t k, std::int32_t n) { return R(at(kDSPNEW, k, n, 6, kMaxNodes, "DSPNEW")); }
-  double DSPNEW(std::int32_t k, std::int32_t n) const { return R(at(kDSPNEW, k, n, 6, kMaxNodes, "DSPNEW")); }
-  double& SDINC(std::int32_t k, std::int32_t n) { return R(at(kSDINC, k, n, 3, kMaxNodes, "SDINC")); }
-  double SDINC(std::int32_t k, std::int32_t n) const { return R(at(kSDINC, k, n, 3, kMaxNodes, "SDINC")); }
+  std::int32_t& LAYNOD(std::int32_t n) { return I(kLAYNOD + field<kMaxNodes>("LAYNOD", n)); }
+  std::int32_t LAYNOD(std::int32_t n) const { return I(kLAYNOD + field<kMaxNodes>("LAYNOD", n)); }
+  std::int32_t& ICRSEL(std::int32_t n) { return I(kICRSEL + field<kMaxElements>("ICRSEL", n)); }
+  std::int32_t ICRSEL(std::int32_t n) const { return I(kICRSEL + field<kMaxElements>("ICRSEL", n)); }
+  std::int32_t& IDIANO(std::int32_t n) { return I(kIDIANO + field<kMaxNodes>("IDIANO", n)); }
+  std::int32_t IDIANO(std::int32_t n) const { return I(kIDIANO + field<kMaxNodes>("IDIANO", n)); }
+  double& DIAEL(std::int32_t n) { return R(kDIAEL + field<kMaxElements>("DIAEL", n)); }
+  double DIAEL(std::int32_t n) const { return R(kDIAEL + field<kMaxElements>("DIAEL", n)); }
+  double& ELLEN(std::int32_t n) { return R(kELLEN + field<kMaxElements>("ELLEN", n)); }
+  double ELLEN(std::int32_t n) const { return R(kELLEN + field<kMaxElements>("ELLEN", n)); }
+  double& TEMPEL(std::int32_t n) { return R(kTEMPEL + field<kMaxElements>("TEMPEL", n)); }
+  double TEMPEL(std::int32_t n) const { return R(kTEMPEL + field<kMaxElements>("TEMPEL", n)); }
+  double& TIPSPR(std::int32_t n) { return R(kTIPSPR + field<6>("TIPSPR", n)); }
+  double TIPSPR(std::int32_t n) const { return R(kTIPSPR + field<6>("TIPSPR", n)); }
+  double& SPV1(std::int32_t k, std::int32_t n) { return R(kSPV1 + field<6, kMaxNodes>("SPV1", k, n)); }
+  double SPV1(std::int32_t k, std::int32_t n) const { return R(kSPV1 + field<6, kMaxNodes>("SPV1", k, n)); }
+  double& SPV2(std::int32_t k, std::int32_t n) { return R(kSPV2 + field<6, kMaxNodes>("SPV2", k, n)); }
+  double SPV2(std::int32_t k, std::int32_t n) const { return R(kSPV2 + field<6, kMaxNodes>("SPV2", k, n)); }
+  double& SPV3(std::int32_t k, std::int32_t n) { return R(kSPV3 + field<6, kMaxNodes>("SPV3", k, n)); }
+  double SPV3(std::int32_t k, std::int32_t n) const { return R(kSPV3 + field<6, kMaxNodes>("SPV3", k, n)); }
+  double& NDSRES(std::int32_t k, std::int32_t n) { return R(kNDSRES + field<6, kMaxNodes>("NDSRES", k, n)); }
+  double NDSRES(std::int32_t k, std::int32_t n) const { return R(kNDSRES + field<6, kMaxNodes>("NDSRES", k, n)); }
+  double& GAPND(std::int32_t n) { return R(kGAPND + field<kMaxNodes>("GAPND", n)); }
+  double GAPND(std::int32_t n) const { return R(kGAPND + field<kMaxNodes>("GAPND", n)); }
+  double& DMAXND(std::int32_t n) { return R(kDMAXND + field<kMaxNodes>("DMAXND", n)); }
+  double DMAXND(std::int32_t n) const { return R(kDMAXND + field<kMaxNodes>("DMAXND", n)); }
+  double& ELSTRS(std::int32_t n) { return R(kELSTRS + field<kMaxNodes>("ELSTRS", n)); }
+  double ELSTRS(std::int32_t n) const { return R(kELSTRS + field<kMaxNodes>("ELSTRS", n)); }
+  double& LATSIN(std::int32_t n) { return R(kLATSIN + field<kMaxNodes>("LATSIN", n)); }
+  double LATSIN(std::int32_t n) const { return R(kLATSIN + field<kMaxNodes>("LATSIN", n)); }
+  double& LATCOS(std::int32_t n) { return R(kLATCOS + field<kMaxNodes>("LATCOS", n)); }
+  double LATCOS(std::int32_t n) const { return R(kLATCOS + field<kMaxNodes>("LATCOS", n)); }
+  double& SOLRES(std::int32_t k, std::int32_t n) { return R(kSOLRES + field<4, kMaxNodes>("SOLRES", k, n)); }
+  double SOLRES(std::int32_t k, std::int32_t n) const { return R(kSOLRES + field<4, kMaxNodes>("SOLRES", k, n)); }
+  double& SDIMP(std::int32_t k, std::int32_t n) { return R(kSDIMP + field<3, kMaxNodes>("SDIMP", k, n)); }
+  double SDIMP(std::int32_t k, std::int32_t n) const { return R(kSDIMP + field<3, kMaxNodes>("SDIMP", k, n)); }
+  double& SDRES(std::int32_t k, std::int32_t n) { return R(kSDRES + field<3, kMaxNodes>("SDRES", k, n)); }
+  double SDRES(std::int32_t k, std::int32_t n) const { return R(kSDRES + field<3, kMaxNodes>("SDRES", k, n)); }
+  double& TORSTF(std::int32_t n) { return R(kTORSTF + field<kMaxNodes>("TORSTF", n)); }
+  double TORSTF(std::int32_t n) const { return R(kTORSTF + field<kMaxNodes>("TORSTF", n)); }
+  double& ELSINC(std::int32_t k, std::int32_t n) { return R(kELSINC + field<3, kMaxElements>("ELSINC", k, n)); }
+  double ELSINC(std::int32_t k, std::int32_t n) const { return R(kELSINC + field<3, kMaxElements>("ELSINC", k, n)); }
+  double& SOMOM1(std::int32_t n) { return R(kSOMOM1 + field<kMaxNodes>("SOMOM1", n)); }
+  double SOMOM1(std::int32_t n) const { return R(kSOMOM1 + field<kMaxNodes>("SOMOM1", n)); }
+  double& SOMOM2(std::int32_t n) { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
+  double SOMOM2(std::int32_t n) const { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
+  double& ELFRES(std::int32_t k, std::int32_t n) { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
+  double ELFRES(std::int32_t k, std::int32_t n) const { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
+  double& ELFINC(std::int32_t k, std::int32_t n) { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
+  double ELFINC(std::int32_t k, std::int32_t n) const { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
+  double& ELLOAD(std::int32_t k, std::int32_t n) { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
+  double ELLOAD(std::int32_t k, std::int32_t n) const { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
+  double& KLAT1(std::int32_t n) { return R(kKLAT1 + field<kMaxNodes>("KLAT1", n)); }
+  double KLAT1(std::int32_t n) const { return R(kKLAT1 + field<kMaxNodes>("KLAT1", n)); }
+  double& KLAT2(std::int32_t n) { return R(kKLAT2 + field<kMaxNodes>("KLAT2", n)); }
+  double KLAT2(std::int32_t n) const { return R(kKLAT2 + field<kMaxNodes>("KLAT2", n)); }
+  double& KAXL(std::int32_t n) { return R(kKAXL + field<kMaxNodes>("KAXL", n)); }
+  double KAXL(std::int32_t n) const { return R(kKAXL + field<kMaxNodes>("KAXL", n)); }
+  double& DSPOLD(std::int32_t k, std::int32_t n) { return R(kDSPOLD + field<6, kMaxNodes>("DSPOLD", k, n)); }
+  double DSPOLD(std::int32_t k, std::int32_t n) const { return R(kDSPOLD + field<6, kMaxNodes>("DSPOLD", k, n)); }
+  double& DSPNEW(std::int32_t k, std::int32_t n) { return R(kDSPNEW + field<6, kMaxNodes>("DSPNEW", k, n)); }
+  double DSPNEW(std::int32_t k, std::int32_t n) const { return R(kDSPNEW + field<6, kMaxNodes>("DSPNEW", k, n)); }
+  double& SDINC(std::int32_t k, std::int32_t n) { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
+  double SDINC(std::int32_t k, std::int32_t n) const { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
 
  private:
-  static std::size_t index(std::int32_t p, std::int32_t size, const char* table) {
-    return static_cast<std::size_t>(detail::checked(p, 1, size, table) - 1);
-  }
-  static std::int32_t field(std::int32_t n, std::int32_t count, const char* table) {
-    return detail::checked(n, 1, count, table);
-  }
-  static std::int32_t at(std::int32_t first, std::int32_t k, std::int32_t n, std::int32_t components,
-                         std::int32_t count, const char* table) {
-    detail::checked(k, 1, components, table);
-    detail::checked(n, 1, count, table);
-    return first + components * (n - 1) + k - 1;
+  // The 0-based offset of a field's element within the field, laid out as a 1-based table of the field's
+  // extents (component first); an index outside the field ends the run as for any table.
+  template <std::int32_t... D, std::integral... N>
+  static std::int32_t field(const char* name, N... idx) {
+    static constexpr std::array<std::int32_t, sizeof...(D)> extents{D...};
+    return static_cast<std::int32_t>(platform::one_based_detail::checked_offset<0>(name, extents, idx...));
   }
 
-  std::array<std::int32_t, kNUMI> ints_{};
-  std::array<double, kNUMR> reals_{};
+  platform::OneBased<std::int32_t, kNUMI> ints_{"PILREC"};
+  platform::OneBased<double, kNUMR> reals_{"PILREC"};
 };
 
 // The record pointer of the blocked work files: per unit 1..99 the next direct-access record, initially 1.
-struct RecordPointers {
-  static constexpr std::int32_t kUnits = 99;
-  std::array<std::int32_t, kUnits> pointer = make_initial();
-  std::int32_t& operator()(std::int32_t nf) { return pointer[slot(nf)]; }
-  std::int32_t operator()(std::int32_t nf) const { return pointer[slot(nf)]; }
-
- private:
-  static std::size_t slot(std::int32_t nf) {
-    return static_cast<std::size_t>(detail::checked(nf, 1, kUnits, "IRECPT") - 1);
-  }
-  static constexpr std::array<std::int32_t, kUnits> make_initial() {
-    std::array<std::int32_t, kUnits> a{};
-    a.fill(1);
-    return a;
-  }
-};
+using RecordPointers = platform::OneBased<std::int32_t, 99>;
+inline RecordPointers initial_record_pointers() {
+  RecordPointers p("IRECPT");
+  p.fill(1);
+  return p;
+}
 
 // Operation codes of SPEED_DA.
 inline constexpr std::int32_t kSpeedWrite = 1, kSpeedRead = 2, kSpeedBackspace = 3, kSpeedRewind = 4;

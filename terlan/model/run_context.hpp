@@ -153,7 +153,7 @@ struct TerlanContext {
   std::unique_ptr<PILGEO> pilgeo;
   std::unique_ptr<SECTAB> sectab;
   std::unique_ptr<SOILCV> soilcv;
-  RecordPointers IRECPT;  // next direct-access record of each work-file unit
+  RecordPointers IRECPT = initial_record_pointers();  // next direct-access record of each work-file unit
 
   // Input reader state: the number of the last physical line read from the scratch copy and the number of
   // increment lines read so far.
