@@ -20,6 +20,10 @@
 #include "terlan/model/soil_data.hpp"
 #include "tests/support/record_files.hpp"
 #include "tests/terlan/model/two_piles_files.hpp"
+#include "tests/wodrix/generator_fixture.hpp"
+#include "wodrix/input_reader.hpp"
+#include "wodrix/pile_build.hpp"
+#include "wodrix/pile_file.hpp"
 
 namespace {
 
@@ -402,6 +406,47 @@ TEST(CRNF12, NoSpaceAtFirstWriteOfSecondFile) {
   EXPECT_TRUE(contains(mlg, " **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=")) << mlg;
   EXPECT_TRUE(contains(mlg, " 100608\n")) << mlg;
   EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+// A pile data file written by the pile-model generator from its four-pile example with a dummy pile
+// passes the readers: four records of 19 nodes, the four heads fixed to pile 5.
+TEST(CRNF12, FileOfThePileModelGenerator) {
+  std::string bytes;
+  {
+    wodrixtest::GeneratorRun gen;
+    const auto deck = terlantest::split_lines(
+        testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp"));
+    gen.open_input(deck);
+    wodrix::INITPL(gen.wc());
+    wodrix::READPI(gen.wc());
+    ASSERT_EQ(gen.pc().IERR, 0) << gen.messages();
+    wodrix::BUILD_WDRX(gen.wc());
+    ASSERT_EQ(gen.pc().IERR, 0) << gen.messages();
+    gen.open_output(gen.pc().NFPILE, "PILE.07", true);
+    wodrix::SAVE_WDRX(gen.wc());
+    ASSERT_EQ(gen.pc().IERR, 0) << gen.messages();
+    bytes = gen.closed_text(gen.pc().NFPILE, "PILE.07");
+  }
+  PileDataRun run;
+  run.ctx.rc().NPH = 5;
+  testsupport::write_file(run.dir.file("PILE.07"), bytes);
+  ASSERT_EQ(run.prepare(false), -9999) << run.mlg();
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  EXPECT_EQ(rc.IERR, 0);
+  EXPECT_EQ(rc.IGROUP, 1);
+  EXPECT_EQ(rc.NUMCRS, 1);
+  for (std::int32_t np = 1; np <= 4; ++np) {
+    EXPECT_EQ(rc.NEL(np), 18) << np;
+    EXPECT_EQ(rc.IFIX(np), 5) << np;
+  }
+  EXPECT_EQ(rc.NEL(5), 0);
+  EXPECT_EQ(rc.IFIX(5), 5);
+  EXPECT_EQ(run.ctx.IRECPT(12), 1 + 4 * 113);
+  const auto p4 = read_back(run.ctx, 13, 4);
+  EXPECT_EQ(p4->DIAEL(18), 1.524);
+  EXPECT_EQ(p4->LAYNOD(19), 3);  // the tip at level 36
+  EXPECT_EQ(p4->IDIANO(1), 50);  // 1.524 lies beyond the largest diameter 1.5: the last slot
+  EXPECT_NEAR(p4->TEMPEL(1), 2.4e-4, 1e-18);
 }
 
 // Record sizes of the pile data file as the writer makes them and the reader takes them.

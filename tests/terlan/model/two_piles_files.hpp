@@ -99,10 +99,11 @@ struct PileDataRun : TerlanRun {
     }
     ASSERT_EQ(fc.io.open(unit, r), 0) << name;
   }
-  // Writes both files and connects them and the storage files.
-  void connect() {
+  // Writes both files (PILE.07 only when `write_pile`, else it is there) and connects them and the storage
+  // files.
+  void connect(bool write_pile = true) {
     testsupport::write_soil_file(dir.file("SOIL.10"), soil);
-    testsupport::write_pile_file(dir.file("PILE.07"), pile);
+    if (write_pile) testsupport::write_pile_file(dir.file("PILE.07"), pile);
     const terlan::NFTAB& nf = ctx.rc().nftab;
     open(nf.NF10, "SOIL.10", false);
     open(nf.NF7, "PILE.07", false);
@@ -110,8 +111,8 @@ struct PileDataRun : TerlanRun {
     open(nf.NF13, "", true);
   }
   // SOILIN, PILEIN and CRNF12 as TERLA1 calls them; the exit code, -9999 when all three returned.
-  std::int32_t prepare() {
-    connect();
+  std::int32_t prepare(bool write_pile = true) {
+    connect(write_pile);
     return ends_with([&] {
       terlan::SOILIN(ctx);
       terlan::PILEIN(ctx);
