@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -40,12 +39,6 @@ constexpr std::int32_t kComponents = 6;
 constexpr std::int32_t kLargestTipCode = 3;
 constexpr std::int32_t kDiameterSlots = 50;
 constexpr std::int32_t kTitleLength = 80;
-
-void ensure_areas(TerlanContext& ctx) {
-  if (!ctx.pilrec) ctx.pilrec = std::make_unique<PILREC>();
-  if (!ctx.pilgeo) ctx.pilgeo = std::make_unique<PILGEO>();
-  if (!ctx.sectab) ctx.sectab = std::make_unique<SECTAB>();
-}
 
 // The records of NF7 for one routine. Each record is taken whole and then unpacked at the size its layout
 // states; a record too short for it is a read failure (67). A failure prints the routine's message and
@@ -195,7 +188,6 @@ void write_pile_record(TerlanContext& ctx) {
 
 void PILEIN(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  ensure_areas(ctx);
   ctx.fc.io.rewind(rc.nftab.NF7);
   PileFile file(ctx, "PILEIN");
   platform::FixedText<kTitleLength> title;
@@ -220,7 +212,6 @@ void PILEIN(TerlanContext& ctx) {
 
 void CRNF12(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  ensure_areas(ctx);
   PILREC& rec = *ctx.pilrec;
   PILGEO& geo = *ctx.pilgeo;
   PileFile file(ctx, "CRNF12");
