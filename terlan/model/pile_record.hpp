@@ -7,8 +7,13 @@
 // integer blocks followed by ceil(NUMR / (B/2)) real blocks, each little-endian; the last block of each part
 // is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
-// Failure: SPEED_DA returns its status in IERR (0 success) and reports every error on the message log;
-// BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the run.
+// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
+//   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
+//   keeps it); for the first block that fails, 4 (integer part) or 9 (real part) at the end of the file and
+//   sign(s) x (|s| + 100000) or sign(s) x (|s| + 1000000) for any other status s of the record service
+//   (5 to 8 never occur). BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
+//   run; the callers do. A caller's array shorter than its count is a fault of the program and ends the run
+//   as an index outside a table does.
 #pragma once
 
 #include <array>
