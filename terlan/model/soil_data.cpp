@@ -42,7 +42,7 @@ static_assert(kLayerBytes == 92 && kPyTzBytes == 736 && kQzSummaryBytes == 440 &
   soil_stop(ctx);
 }
 
-// The sequence error's layout: the text and the expected (or offending) layer and diameter.
+// The sequence error's layout: the text, then the layer and diameter of the place in the file.
 [[noreturn]] void soil_pair_stop(TerlanContext& ctx, std::string_view text, std::int32_t NL, std::int32_t ND) {
   ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("SOILIN", "A,2I5"), text, NL, ND);
   soil_stop(ctx);

@@ -10,7 +10,8 @@
 // - for every layer 1..LAYER and diameter 1..50 each curve's origin slot is in 1..23, its count in 0..23,
 //   and origin - count/2 .. origin + count/2 lies inside 1..23, so that no consumer indexes beside a curve.
 // Failure: SOILIN returns only when the whole file was read and every check passed; every failure prints
-// its message and ends the run through the analysis' error end (IERR set, RUNTRC code -1).
+// its message and ends the run through the analysis' error end (IERR set, RUNTRC code -1). A record shorter
+// than its layout is a read error (nothing beyond its end is read); a longer one gives its first fields.
 #pragma once
 
 #include <cstdint>
