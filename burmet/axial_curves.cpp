@@ -18,7 +18,7 @@ namespace burmet {
 namespace {
 
 // A depth-table column at the layer's curve level; false after the routine's message when INTPOL fails.
-bool at_level(BurmetContext& ctx, std::string_view routine, const OneBased<double, kMaxTqz>& column,
+bool at_level(BurmetContext& ctx, std::string_view routine, const platform::OneBased<double, kMaxTqz>& column,
               std::int32_t NL, double& value) {
   auto& s = ctx.solctl;
   std::int32_t ierr = 0;

@@ -38,7 +38,9 @@ void INITCV(BurmetContext& ctx) {
   c.IPY0.fill(kOriginSlot);
   c.ITZ0.fill(kOriginSlot);
   c.IQZ0.fill(kOriginSlot);
-  for (auto* a : {&c.PYSTR, &c.PYDSP, &c.TZSTR, &c.TZDSP, &c.QZSTR, &c.QZDSP}) a->fill(0.0);
+  // The six slot tables (5.5 MB) start at 0.0 in pages of their own: reset touches only the pages a run
+  // has used, so a run of a few layers and diameters never clears the rest page by page.
+  for (auto* a : {&c.PYSTR, &c.PYDSP, &c.TZSTR, &c.TZDSP, &c.QZSTR, &c.QZDSP}) a->reset();
   for (auto* a : {&s.ZLAY, &s.SIGZRES, &s.PHIR, &s.SURED, &s.GAMEFF, &s.DEPTH, &s.ZBOTM}) a->fill(0.0);
   s.LAYCOD.fill(0);
   for (auto* a : {&s.ZTQZ, &s.TCMP, &s.TTNS, &s.G0SOIL, &s.TZDRAT, &s.SIGTIP, &s.POIS, &s.QZDRAT}) a->fill(0.0);

@@ -10,7 +10,7 @@
 namespace burmet {
 
 struct CurveView {
-  using Slots = OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
+  using Slots = platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
   std::int32_t& count;
   Slots& str;
   Slots& dsp;

@@ -21,14 +21,14 @@ constexpr std::int32_t kSumRows = 3;
 
 // SAVE's work data, cleared at every call.
 struct SaveWork {
-  OneBased<double, kLayerValues, kMaxLay> layer;     // (value, NL)
-  OneBased<double, kSumRows, kMaxDia, kMaxLay> pysum;  // (row, ND, NL)
-  OneBased<double, kSumRows, kMaxDia, kMaxLay> tzsum;
-  OneBased<double, kSumRows, kMaxDia, kMaxLay> qzsum;
-  OneBased<double, 4, kMaxDsp> displacement;  // (DSPX / DSPY / DSPZ / HOLDIA, level)
+  platform::OneBased<double, kLayerValues, kMaxLay> layer{"SAVE.LAYER"};     // (value, NL)
+  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> pysum{"SAVE.PYSUM"};  // (row, ND, NL)
+  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> tzsum{"SAVE.TZSUM"};
+  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> qzsum{"SAVE.QZSUM"};
+  platform::OneBased<double, 4, kMaxDsp> displacement{"SAVE.DISPLACEMENT"};  // (DSPX / DSPY / DSPZ / HOLDIA, level)
 };
 
-using Slots = OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
+using Slots = platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
 
 double largest_stress(const Slots& str, std::int32_t ND, std::int32_t NL) {
   double v = -1.0e12;

@@ -4,8 +4,9 @@
 // internal units, the layer values of the layer build and the modification values. CRVTAB keeps the p-y,
 // t-z and q-z curves of every layer and diameter.
 // Invariants:
-// - every array is 1-based, the first index varies fastest, and every element is reached through the
-//   array's one accessor `A(i, j, k)` (out-of-range indexes are our own invariant: assert);
+// - every array is a platform::OneBased table named as the area names it: 1-based, the first index
+//   varies fastest, every element reached through its accessor `A(i, j, k)`, which checks each index in
+//   every build;
 // - a fresh BurmetContext holds the area as at program start; INITCV gives the start values again;
 // - the origin slot of every curve is 12 (`MAXSLT`/2 + 1) and never changes; a curve of N points (N odd
 //   after the methods) occupies slots 12 - N/2 .. 12 + N/2.
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,56 +24,13 @@
 
 #include "burmet/common/runtim.hpp"
 #include "platform/fixed_text.hpp"
+#include "platform/one_based.hpp"
 
 namespace frame {
 struct FrameContext;
 }
 
 namespace burmet {
-
-// A fixed-size 1-based array of any rank, stored on the heap with the first index varying fastest.
-template <class T, std::int32_t... Dims>
-class OneBased {
- public:
-  static constexpr std::size_t kRank = sizeof...(Dims);
-  static constexpr std::size_t kSize = (static_cast<std::size_t>(Dims) * ...);
-
-  OneBased() : v_(kSize, T{}) {}
-
-  template <class... I>
-  T& operator()(I... idx) {
-    return v_[offset(static_cast<std::int32_t>(idx)...)];
-  }
-  template <class... I>
-  const T& operator()(I... idx) const {
-    return v_[offset(static_cast<std::int32_t>(idx)...)];
-  }
-  void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
-  static constexpr std::int32_t extent(std::size_t d) {
-    constexpr std::array<std::int32_t, kRank> dims{Dims...};
-    return dims[d];
-  }
-  // The whole storage in memory order (first index fastest), for block copies and record writers.
-  std::span<T> storage() { return v_; }
-  std::span<const T> storage() const { return v_; }
-
- private:
-  template <class... I>
-  static std::size_t offset(I... idx) {
-    static_assert(sizeof...(I) == kRank, "one index per dimension");
-    constexpr std::array<std::int32_t, kRank> dims{Dims...};
-    const std::array<std::int32_t, kRank> at{idx...};
-    std::size_t off = 0;
-    std::size_t stride = 1;
-    for (std::size_t d = 0; d < kRank; ++d) {
-      assert(at[d] >= 1 && at[d] <= dims[d]);
-      off += static_cast<std::size_t>(at[d] - 1) * stride;
-      stride *= static_cast<std::size_t>(dims[d]);
-    }
-    return off;
-  }
-  std::vector<T> v_;
-};
 
 // Dimension limits (the values CONTRL sets in SOLCTL).
 inline constexpr std::int32_t kMaxTyp = 100;
@@ -140,7 +97,7 @@ struct SOLCTL {
 
   // PILE DIAMETER AND GROUP EFFECTS.
   std::int32_t NUMDIA = 0;         // [405]
-  OneBased<double, kMaxDia> DIAM;  // [410]
+  platform::OneBased<double, kMaxDia> DIAM{"DIAM"};  // [410]
   double ESOL0 = 0.0;   // [415]
   double ESOL1 = 0.0;   // [420]
   double POSAVR = 0.0;  // [425]
@@ -161,73 +118,74 @@ struct SOLCTL {
   double QCIRC = 0.0;   // [575]
   double RCIRC = 0.0;   // [580]
   std::int32_t NUMFRC = 0;           // [585]
-  OneBased<double, kMaxFrc> FRCLOD;  // [590]
-  OneBased<double, kMaxFrc> FRCDST;  // [595]
+  platform::OneBased<double, kMaxFrc> FRCLOD{"FRCLOD"};  // [590]
+  platform::OneBased<double, kMaxFrc> FRCDST{"FRCDST"};  // [595]
 
   // Soil types t = 1..NUMTYP.
-  OneBased<double, kMaxTyp> GAMTOT;
-  OneBased<double, kMaxTyp> PHI;
-  OneBased<double, kMaxTyp> SU0;
-  OneBased<double, kMaxTyp> SU100;
-  OneBased<double, kMaxTyp> EPS50;
-  OneBased<double, kMaxTyp> OCR;
-  OneBased<double, kMaxTyp> APIJ;
-  OneBased<std::int32_t, kMaxTyp> OPEN;
-  OneBased<double, kMaxTyp> TRTMAX;
-  OneBased<double, kMaxTyp> TZZRES;
+  platform::OneBased<double, kMaxTyp> GAMTOT{"GAMTOT"};
+  platform::OneBased<double, kMaxTyp> PHI{"PHI"};
+  platform::OneBased<double, kMaxTyp> SU0{"SU0"};
+  platform::OneBased<double, kMaxTyp> SU100{"SU100"};
+  platform::OneBased<double, kMaxTyp> EPS50{"EPS50"};
+  platform::OneBased<double, kMaxTyp> OCR{"OCR"};
+  platform::OneBased<double, kMaxTyp> APIJ{"APIJ"};
+  platform::OneBased<std::int32_t, kMaxTyp> OPEN{"OPEN"};
+  platform::OneBased<double, kMaxTyp> TRTMAX{"TRTMAX"};
+  platform::OneBased<double, kMaxTyp> TZZRES{"TZZRES"};
 
   // Skin-friction depth table, rows j = 1..NUMTQZ.
   double ZONINF = 0.0;  // [705]
   double RFTZ = 0.0;    // [710]
-  OneBased<double, kMaxTqz> ZTQZ;
-  OneBased<double, kMaxTqz> TCMP;
-  OneBased<double, kMaxTqz> TTNS;
-  OneBased<double, kMaxTqz> G0SOIL;
-  OneBased<double, kMaxTqz> TZDRAT;
-  OneBased<double, kMaxTqz> SIGTIP;
-  OneBased<double, kMaxTqz> POIS;
-  OneBased<double, kMaxTqz> QZDRAT;
+  platform::OneBased<double, kMaxTqz> ZTQZ{"ZTQZ"};
+  platform::OneBased<double, kMaxTqz> TCMP{"TCMP"};
+  platform::OneBased<double, kMaxTqz> TTNS{"TTNS"};
+  platform::OneBased<double, kMaxTqz> G0SOIL{"G0SOIL"};
+  platform::OneBased<double, kMaxTqz> TZDRAT{"TZDRAT"};
+  platform::OneBased<double, kMaxTqz> SIGTIP{"SIGTIP"};
+  platform::OneBased<double, kMaxTqz> POIS{"POIS"};
+  platform::OneBased<double, kMaxTqz> QZDRAT{"QZDRAT"};
 
   // Layers NL = 1..NUMLAY.
-  OneBased<std::int32_t, 4, kMaxLay> LAYCOD;  // (kLayTyp.. kLayQzCode, NL)
-  OneBased<double, kMaxLay> ZBOTM;
-  OneBased<double, kMaxLay> ZLAY;
-  OneBased<double, kMaxLay> SIGZRES;
-  OneBased<double, kMaxLay> PHIR;
-  OneBased<double, kMaxLay> SURED;
-  OneBased<double, kMaxLay> GAMEFF;
-  OneBased<double, kMaxLay> DEPTH;
-  OneBased<double, kMaxLay> DSIGZ;
-  OneBased<double, kMaxLay, 3> CLYLST;  // (entry, kClySu / kClyDepth / kClyZlay)
+  platform::OneBased<std::int32_t, 4, kMaxLay> LAYCOD{"LAYCOD"};  // (kLayTyp.. kLayQzCode, NL)
+  platform::OneBased<double, kMaxLay> ZBOTM{"ZBOTM"};
+  platform::OneBased<double, kMaxLay> ZLAY{"ZLAY"};
+  platform::OneBased<double, kMaxLay> SIGZRES{"SIGZRES"};
+  platform::OneBased<double, kMaxLay> PHIR{"PHIR"};
+  platform::OneBased<double, kMaxLay> SURED{"SURED"};
+  platform::OneBased<double, kMaxLay> GAMEFF{"GAMEFF"};
+  platform::OneBased<double, kMaxLay> DEPTH{"DEPTH"};
+  platform::OneBased<double, kMaxLay> DSIGZ{"DSIGZ"};
+  platform::OneBased<double, kMaxLay, 3> CLYLST{"CLYLST"};  // (entry, kClySu / kClyDepth / kClyZlay)
   std::int32_t NCLAY = 0;
 
   // Modification values per (K, ND, NL).
-  OneBased<double, 6, kMaxDia, kMaxLay> PYMOD;
-  OneBased<double, 5, kMaxDia, kMaxLay> TZMOD;
-  OneBased<double, 5, kMaxDia, kMaxLay> QZMOD;
+  platform::OneBased<double, 6, kMaxDia, kMaxLay> PYMOD{"PYMOD"};
+  platform::OneBased<double, 5, kMaxDia, kMaxLay> TZMOD{"TZMOD"};
+  platform::OneBased<double, 5, kMaxDia, kMaxLay> QZMOD{"QZMOD"};
 
   // Given soil displacements and open hole, m = 1..NUMDSP.
-  OneBased<double, kMaxDsp> ZDSP;
-  OneBased<double, kMaxDsp> DSPX;
-  OneBased<double, kMaxDsp> DSPY;
-  OneBased<double, kMaxDsp> DSPZ;
-  OneBased<double, kMaxDsp> HOLDIA;
+  platform::OneBased<double, kMaxDsp> ZDSP{"ZDSP"};
+  platform::OneBased<double, kMaxDsp> DSPX{"DSPX"};
+  platform::OneBased<double, kMaxDsp> DSPY{"DSPY"};
+  platform::OneBased<double, kMaxDsp> DSPZ{"DSPZ"};
+  platform::OneBased<double, kMaxDsp> HOLDIA{"HOLDIA"};
 };
 
-// The curve arrays: counts and origin slots per (ND, NL), stresses and displacements per (K, ND, NL).
+// The curve arrays: counts and origin slots per (ND, NL), stresses and displacements per (K, ND, NL). The
+// six slot tables (920 KB each) live in zero pages of their own, touched only where a run uses them.
 struct CRVTAB {
-  OneBased<std::int32_t, kMaxDia, kMaxLay> NPY;
-  OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0;
-  OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ;
-  OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0;
-  OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ;
-  OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYSTR;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYDSP;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZSTR;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZDSP;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZSTR;
-  OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZDSP;
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NPY{"NPY"};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0{"IPY0"};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ{"NTZ"};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0"};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ"};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYSTR{"PYSTR"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYDSP{"PYDSP"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZSTR{"TZSTR"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZDSP{"TZDSP"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZSTR{"QZSTR"};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZDSP{"QZDSP"};
 };
 
 struct BurmetContext;

@@ -12,7 +12,9 @@
 //   hands the pages the run touched back, so that they read zero again.
 // Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
 //   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
-//   first index as ':'. A table that cannot be had from the system throws std::bad_alloc.
+//   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
+//   PILREC(3,-1) CANNOT BE MADE" and ends the run likewise. A table that cannot be had from the system
+//   throws std::bad_alloc.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
@@ -139,6 +140,7 @@ inline std::size_t checked_offset(const char* name, const std::array<std::int32_
     stride *= static_cast<std::size_t>(extent);
   };
   (step(zero_based(idx)), ...);
+  (void)step;  // a column of a rank-1 table has no index to check
   if (outside) [[unlikely]] {
     std::array<std::int64_t, R> shown{};
     const std::array<std::int64_t, sizeof...(I)> given{static_cast<std::int64_t>(idx)...};
@@ -165,6 +167,17 @@ class OneBased {
   // `name` is the table's name in the internal-error message.
   template <std::size_t N>
   explicit OneBased(const char (&name)[N]) : name_(name), v_(kSize) {}
+  OneBased(const OneBased&) = default;
+  OneBased(OneBased&&) noexcept = default;
+  // Assignment takes the other table's elements; the table keeps its own name.
+  OneBased& operator=(const OneBased& other) {
+    v_ = other.v_;
+    return *this;
+  }
+  OneBased& operator=(OneBased&& other) noexcept {
+    v_ = std::move(other.v_);
+    return *this;
+  }
 
   template <std::integral... I>
   T& operator()(I... idx) {
@@ -221,6 +234,19 @@ class OneBasedDynamic {
       n *= static_cast<std::size_t>(e);
     }
     v_ = one_based_detail::Elements<T>(n);
+  }
+  OneBasedDynamic(const OneBasedDynamic&) = default;
+  OneBasedDynamic(OneBasedDynamic&&) noexcept = default;
+  // Assignment takes the other table's extents and elements; the table keeps its own name.
+  OneBasedDynamic& operator=(const OneBasedDynamic& other) {
+    v_ = other.v_;
+    extents_ = other.extents_;
+    return *this;
+  }
+  OneBasedDynamic& operator=(OneBasedDynamic&& other) noexcept {
+    v_ = std::move(other.v_);
+    extents_ = std::exchange(other.extents_, {});
+    return *this;
   }
 
   template <std::integral... I>

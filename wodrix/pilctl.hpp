@@ -1,62 +1,26 @@
 // Control area of the pile-model generator: units, error flag, constants and limits, the values of the
 // CONTROL SECTION, the text buffers and the model arrays of materials, cross sections, segment types,
 // piles, nodes, elements and special-node rows.
-// Invariants: every array is 1-based with the first index varying fastest and is reached only through
-//   its accessor, which asserts the bounds; a fresh PILCTL holds the start values of the run (all arrays
-//   zero, units and limits as the control routine sets them), so a fresh object is the reset.
+// Invariants: every array is a platform::OneBased table named as the area names it, 1-based with the
+//   first index varying fastest, reached only through its accessor, which checks each index in every
+//   build; a fresh PILCTL holds the start values of the run (all arrays zero, units and limits as the
+//   control routine sets them), so a fresh object is the reset.
 // Failure: none here; the routines that fill the area report through IERR.
 #pragma once
 
-#include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "burmet/common/runtim.hpp"
 #include "platform/fixed_text.hpp"
+#include "platform/one_based.hpp"
 
 namespace frame {
 struct FrameContext;
 }
 
 namespace wodrix {
-
-// One-dimensional area field, indexed 1..N.
-template <class T, std::size_t N>
-class Area1 {
- public:
-  T& operator()(std::int32_t i) {
-    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return v_[static_cast<std::size_t>(i) - 1];
-  }
-  const T& operator()(std::int32_t i) const {
-    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return v_[static_cast<std::size_t>(i) - 1];
-  }
-  void fill(const T& x) { v_.fill(x); }
-  static constexpr std::size_t size() { return N; }
-
- private:
-  std::array<T, N> v_{};
-};
-
-// Two-dimensional area field (N1, N2), indexed (1..N1, 1..N2), first index fastest.
-template <class T, std::size_t N1, std::size_t N2>
-class Area2 {
- public:
-  T& operator()(std::int32_t i, std::int32_t j) { return v_[offset(i, j)]; }
-  const T& operator()(std::int32_t i, std::int32_t j) const { return v_[offset(i, j)]; }
-  void fill(const T& x) { v_.fill(x); }
-
- private:
-  static std::size_t offset(std::int32_t i, std::int32_t j) {
-    assert(i >= 1 && static_cast<std::size_t>(i) <= N1);
-    assert(j >= 1 && static_cast<std::size_t>(j) <= N2);
-    return (static_cast<std::size_t>(i) - 1) + N1 * (static_cast<std::size_t>(j) - 1);
-  }
-  std::array<T, N1 * N2> v_{};
-};
 
 inline constexpr std::int32_t kMaxPil = 100;
 inline constexpr std::int32_t kMaxCrs = 100;
@@ -143,28 +107,29 @@ struct PILCTL {
   platform::FixedText<640> LINBUF;
 
   // Materials.
-  Area1<double, kMaxMat> EMOD, GMOD, SIGYLD, GAMMAT, EPSTMP;
+  platform::OneBased<double, kMaxMat> EMOD{"EMOD"}, GMOD{"GMOD"}, SIGYLD{"SIGYLD"}, GAMMAT{"GAMMAT"},
+      EPSTMP{"EPSTMP"};
   // Cross sections.
-  Area1<std::int32_t, kMaxCrs> SECMAT;
-  Area2<double, 7, kMaxCrs> SECINP;
-  Area2<double, 15, kMaxCrs> SECROW;
+  platform::OneBased<std::int32_t, kMaxCrs> SECMAT{"SECMAT"};
+  platform::OneBased<double, 7, kMaxCrs> SECINP{"SECINP"};
+  platform::OneBased<double, 15, kMaxCrs> SECROW{"SECROW"};
   // Segment types.
-  Area2<std::int32_t, 2, kMaxSeg> SEGSEC;
-  Area1<double, kMaxSeg> SEGLEN;
-  Area1<std::int32_t, kMaxSeg> SEGNEL;
+  platform::OneBased<std::int32_t, 2, kMaxSeg> SEGSEC{"SEGSEC"};
+  platform::OneBased<double, kMaxSeg> SEGLEN{"SEGLEN"};
+  platform::OneBased<std::int32_t, kMaxSeg> SEGNEL{"SEGNEL"};
   // Piles.
-  Area1<std::int32_t, kMaxPil> NGEN, NSYM;
-  Area2<double, 3, kMaxPil> PHEAD, PTIP;
-  Area1<std::int32_t, kMaxPil> NSEGP;
-  Area2<std::int32_t, kMaxSgp, kMaxPil> SEGLST;
-  Area1<std::int32_t, kMaxPil> ICTIP, IFIX, NEL;
+  platform::OneBased<std::int32_t, kMaxPil> NGEN{"NGEN"}, NSYM{"NSYM"};
+  platform::OneBased<double, 3, kMaxPil> PHEAD{"PHEAD"}, PTIP{"PTIP"};
+  platform::OneBased<std::int32_t, kMaxPil> NSEGP{"NSEGP"};
+  platform::OneBased<std::int32_t, kMaxSgp, kMaxPil> SEGLST{"SEGLST"};
+  platform::OneBased<std::int32_t, kMaxPil> ICTIP{"ICTIP"}, IFIX{"IFIX"}, NEL{"NEL"};
   // Nodes and elements.
-  Area2<double, kMaxNod, kMaxPil> XNODE, YNODE, ZNODE, TNODE;
-  Area2<std::int32_t, kMaxElm, kMaxPil> ISECEL;
+  platform::OneBased<double, kMaxNod, kMaxPil> XNODE{"XNODE"}, YNODE{"YNODE"}, ZNODE{"ZNODE"}, TNODE{"TNODE"};
+  platform::OneBased<std::int32_t, kMaxElm, kMaxPil> ISECEL{"ISECEL"};
   // Special pile node rows.
-  Area2<std::int32_t, 4, kMaxSpc> SPCRNG;
-  Area1<std::int32_t, kMaxSpc> SPCCOD;
-  Area2<double, 6, kMaxSpc> SPCVAL;
+  platform::OneBased<std::int32_t, 4, kMaxSpc> SPCRNG{"SPCRNG"};
+  platform::OneBased<std::int32_t, kMaxSpc> SPCCOD{"SPCCOD"};
+  platform::OneBased<double, 6, kMaxSpc> SPCVAL{"SPCVAL"};
 };
 
 // The generator's run context: the frame's context and the control area (on the heap, it is large).

@@ -17,7 +17,7 @@ constexpr std::int32_t kDummyDisplError = 2;
 constexpr std::int32_t kWriteError = 1;
 
 // One table of six components at the nodes 1..101 of a pile.
-using NodeTable = Area2<double, 6, kMaxNod>;
+using NodeTable = platform::OneBased<double, 6, kMaxNod>;
 
 class Writer {
  public:
@@ -63,9 +63,9 @@ bool Writer::pile(std::int32_t np) {
   }
 
   // Work tables of springs, loads and soil displacements; a later special row wins at a node.
-  auto springs = std::make_unique<NodeTable>();
-  auto loads = std::make_unique<NodeTable>();
-  auto displ = std::make_unique<NodeTable>();
+  auto springs = std::make_unique<NodeTable>("SAVE.SPRINGS");
+  auto loads = std::make_unique<NodeTable>("SAVE.LOADS");
+  auto displ = std::make_unique<NodeTable>("SAVE.DISPL");
   for (std::int32_t h = 1; h <= pc_.NSPEC; ++h) {
     if (np < pc_.SPCRNG(1, h) || np > pc_.SPCRNG(2, h)) continue;
     const std::int32_t nd1 = pc_.SPCRNG(3, h);

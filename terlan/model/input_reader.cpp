@@ -322,7 +322,7 @@ bool read_position(InputPass& in, TerlanContext& ctx) {
   const bool alfa = std::fabs(rc.ALFA) >= kSmallSingle;
   const bool beta = std::fabs(rc.BETA) >= kSmallSingle;
   bool cosines = false;
-  for (const double c : rc.cos_values) cosines = cosines || std::fabs(c) >= kSmallSingle;
+  for (const double c : rc.COS.storage()) cosines = cosines || std::fabs(c) >= kSmallSingle;
   const bool angles = alfa || beta;
   if (alfa && beta) {
     io.write(nf16, sr_layout("READSP", "'BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED',2F8.5"), rc.ALFA,

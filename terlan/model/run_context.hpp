@@ -3,11 +3,11 @@
 // printer and the state of the restart unit.
 // A fresh TerlanContext is the state at program start: every field zero or blank. TERLA1 fills the
 // constants, the unit table and the limits; READSP fills the input values.
-// Arrays are reached through 1-based accessors only (assert on the index).
+// Every table is a platform::OneBased table named as the area names it: 1-based, reached through its
+// accessor only, which checks each index in every build.
 #pragma once
 
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "platform/fixed_text.hpp"
+#include "platform/one_based.hpp"
 
 namespace frame {
 struct FrameContext;
@@ -25,21 +26,6 @@ struct FrameContext;
 namespace terlan {
 
 struct SOILCV;  // the soil curves of SOIL.10 (terlan/model/soil_data.hpp)
-
-// A fixed-size array indexed from 1, as the run-control area lays out its tables.
-template <class T, std::size_t N>
-struct Array1 {
-  std::array<T, N> v{};
-  T& operator()(std::int32_t i) {
-    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return v[static_cast<std::size_t>(i - 1)];
-  }
-  const T& operator()(std::int32_t i) const {
-    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return v[static_cast<std::size_t>(i - 1)];
-  }
-  static constexpr std::int32_t size() { return static_cast<std::int32_t>(N); }
-};
 
 // The unit table: the 18 units NF5 to NF29 of the run.
 struct NFTAB {
@@ -55,17 +41,9 @@ struct RUNCOM {
   double ACCX = 0.0, ACCY = 0.0, ACCZ = 0.0;
   double QPREV = 0.0, FFORCE = 0.0, FLENGT = 0.0;
   double EPS = 0.0, ZERO = 0.0, ONE = 0.0;
-  Array1<double, 3> VFACT;
+  platform::OneBased<double, 3> VFACT{"VFACT"};
   double ALFA = 0.0, BETA = 0.0, DELTAX = 0.0, DELTAY = 0.0, DELTAZ = 0.0;
-  std::array<double, 9> cos_values{};  // COS(i,j), column by column
-  double& COS(std::int32_t i, std::int32_t j) {
-    assert(i >= 1 && i <= 3 && j >= 1 && j <= 3);
-    return cos_values[static_cast<std::size_t>((j - 1) * 3 + (i - 1))];
-  }
-  double COS(std::int32_t i, std::int32_t j) const {
-    assert(i >= 1 && i <= 3 && j >= 1 && j <= 3);
-    return cos_values[static_cast<std::size_t>((j - 1) * 3 + (i - 1))];
-  }
+  platform::OneBased<double, 3, 3> COS{"COS"};
 
   // Logicals and texts.
   bool NOPOS = false, LMFILE = false, LTFILE = false, LNEWSH = false;
@@ -81,15 +59,15 @@ struct RUNCOM {
 
   // Integers.
   std::int32_t NPH = 0, NLPH = 0, JACK = 0, LAYER = 0, NSDSP = 0, NUMVEC = 0, ISTART = 0, ISECM = 0, INTER = 0;
-  Array1<std::int32_t, 11> MISC;
+  platform::OneBased<std::int32_t, 11> MISC{"MISC"};
   NFTAB nftab;
   std::int32_t NUMINC = 0, IFRC = 0, NINC = 0, MAXIT = 0, IGROUP = 0, IPRT1 = 0, IPRT2 = 0, IPRT3 = 0;
   std::int32_t JECHO = 0, NPTRC = 0;
-  Array1<std::int32_t, 100> NEL, IFIX, ICTIP;
+  platform::OneBased<std::int32_t, 100> NEL{"NEL"}, IFIX{"IFIX"}, ICTIP{"ICTIP"};
   std::int32_t NSUPRT = 0;
-  Array1<std::int32_t, 100> ISUPPL;
+  platform::OneBased<std::int32_t, 100> ISUPPL{"ISUPPL"};
   std::int32_t NDUMMY = 0;
-  Array1<std::int32_t, 100> IDUMMY;
+  platform::OneBased<std::int32_t, 100> IDUMMY{"IDUMMY"};
   std::int32_t NUMCRS = 0, IERR = 0, NFOLD = 0, NFNEW = 0, ICONV = 0, IT = 0, INCRD = 0;
   std::int32_t MODE = 0, SUBMODE = 0, IOPDA = 0, NUMI = 0, NUMR = 0, LVEC = 0, KEEP = 0, KZERO = 0;
   std::int32_t NUMDIA = 0, LOAPIL = 0, NPAGE = 0;
@@ -109,23 +87,12 @@ struct LoadVector {
 };
 
 // The load-vector table of 5000 entries, on the heap.
-struct LVTAB {
-  static constexpr std::int32_t kSize = 5000;
-  std::vector<LoadVector> entries = std::vector<LoadVector>(kSize);
-  LoadVector& operator()(std::int32_t k) {
-    assert(k >= 1 && k <= kSize);
-    return entries[static_cast<std::size_t>(k - 1)];
-  }
-  const LoadVector& operator()(std::int32_t k) const {
-    assert(k >= 1 && k <= kSize);
-    return entries[static_cast<std::size_t>(k - 1)];
-  }
-};
+using LVTAB = platform::OneBased<LoadVector, 5000>;
 
 struct PFORCE {
-  Array1<double, 45> PFX, PFY, PFZ;
-  Array1<double, 45> PFFX, PFFY, PFFZ;
-  Array1<double, 100> SCOURL;
+  platform::OneBased<double, 45> PFX{"PFX"}, PFY{"PFY"}, PFZ{"PFZ"};
+  platform::OneBased<double, 45> PFFX{"PFFX"}, PFFY{"PFFY"}, PFFZ{"PFFZ"};
+  platform::OneBased<double, 100> SCOURL{"SCOURL"};
 };
 
 // Clock state of RUNTRC: elapsed seconds are counted on the monotonic clock from the first call.
@@ -145,7 +112,7 @@ struct TerlanContext {
 
   frame::FrameContext& fc;
   std::unique_ptr<RUNCOM> runcom;
-  LVTAB lvtab;
+  LVTAB lvtab{"LVTAB"};
   PFORCE pforce;
   RunClock clock;
   feldok::FileSystemContext fs;  // the data-handling library of this run

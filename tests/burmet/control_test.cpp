@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,68 @@ TEST(CONTRL, StartValues) {
   EXPECT_EQ(ctx.solctl.TZMOD(5, 50, 100), 1.0);
   EXPECT_EQ(ctx.solctl.FRCDST(45), 1.0);
   EXPECT_EQ(ctx.solctl.TRTMAX(100), 1.0);
+}
+
+// The tables INITCV sets, as bytes, for comparing two contexts bit for bit.
+std::vector<std::string> start_tables(const burmet::BurmetContext& ctx) {
+  const auto& c = ctx.crvtab;
+  const auto& s = ctx.solctl;
+  std::vector<std::string> out;
+  const auto add = [&out](const auto& table) {
+    const auto bytes = std::as_bytes(table.storage());
+    out.emplace_back(std::string(table.name()) + ":" +
+                     std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  };
+  for (const auto* t : {&c.NPY, &c.NTZ, &c.NQZ, &c.IPY0, &c.ITZ0, &c.IQZ0}) add(*t);
+  add(s.LAYCOD);
+  add(s.OPEN);
+  for (const auto* t : {&c.PYSTR, &c.PYDSP, &c.TZSTR, &c.TZDSP, &c.QZSTR, &c.QZDSP}) add(*t);
+  for (const auto* t : {&s.ZLAY, &s.SIGZRES, &s.PHIR, &s.SURED, &s.GAMEFF, &s.DEPTH, &s.ZBOTM}) add(*t);
+  for (const auto* t : {&s.ZTQZ, &s.TCMP, &s.TTNS, &s.G0SOIL, &s.TZDRAT, &s.SIGTIP, &s.POIS, &s.QZDRAT}) add(*t);
+  for (const auto* t : {&s.GAMTOT, &s.PHI, &s.SU0, &s.SU100, &s.EPS50, &s.OCR, &s.APIJ, &s.TZZRES}) add(*t);
+  for (const auto* t : {&s.FRCLOD, &s.FRCDST}) add(*t);
+  add(s.TRTMAX);
+  add(s.DIAM);
+  for (const auto* t : {&s.ZDSP, &s.DSPX, &s.DSPY, &s.DSPZ, &s.HOLDIA}) add(*t);
+  add(s.PYMOD);
+  add(s.TZMOD);
+  add(s.QZMOD);
+  return out;
+}
+
+// The curve tables of a fresh context read +0.0 everywhere before any start value is set; after a whole
+// run that filled the curves of two layers and two diameters, INITCV gives every table it sets exactly the
+// bytes INITCV gives a fresh context.
+TEST(INITCV, StartValuesAgainAfterARun) {
+  frame::FrameContext fresh_fc;
+  burmet::BurmetContext fresh(fresh_fc);
+  for (const auto* t : {&fresh.crvtab.PYSTR, &fresh.crvtab.PYDSP, &fresh.crvtab.TZSTR, &fresh.crvtab.TZDSP,
+                        &fresh.crvtab.QZSTR, &fresh.crvtab.QZDSP}) {
+    for (const double v : t->storage()) {
+      ASSERT_EQ(v, 0.0) << t->name();
+      ASSERT_FALSE(std::signbit(v)) << t->name();
+    }
+  }
+  burmet::INITCV(fresh);
+
+  const std::string input = InputBuilder().text();
+  ControlRun run(&input);
+  run.ctx.dispatch = burmet::make_curve_dispatch();
+  burmet::CONTRL(run.ctx);
+  ASSERT_EQ(run.fc.run.outcome, 0) << run.log_text();
+  const auto& c = run.ctx.crvtab;
+  ASSERT_GT(c.NPY(2, 2), 0);
+  ASSERT_NE(c.PYSTR(burmet::kOriginSlot + 1, 2, 2), 0.0);
+  ASSERT_NE(c.TZDSP(burmet::kOriginSlot + 1, 2, 2), 0.0);
+  ASSERT_NE(start_tables(run.ctx), start_tables(fresh));
+
+  burmet::INITCV(run.ctx);
+  const auto again = start_tables(run.ctx);
+  const auto start = start_tables(fresh);
+  ASSERT_EQ(again.size(), start.size());
+  for (std::size_t k = 0; k < start.size(); ++k) {
+    EXPECT_TRUE(again[k] == start[k]) << start[k].substr(0, start[k].find(':'));
+  }
 }
 
 // ---- whole program --------------------------------------------------------------------------------------

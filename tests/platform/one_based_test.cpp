@@ -304,13 +304,24 @@ TEST(OneBasedStorage, FillAndCopy) {
   EXPECT_TRUE(std::signbit(copy(2, 1, 1)));
   EXPECT_EQ(copy.name(), "PYDSP");
 
-  platform::OneBasedDynamic<std::int32_t, 2> d("PILREC", 3, 2);
+  // Assignment takes the elements (and a run-sized table's extents); each table keeps its own name.
+  platform::OneBased<double, 23, 50, 100> other("QZSTR");
+  other = t;
+  EXPECT_EQ(other(1, 1, 1), 2.0);
+  EXPECT_EQ(other.name(), "QZSTR");
+
+  platform::OneBasedDynamic<std::int32_t, 2> d("SOURCE", 3, 2);
   d(3, 2) = 9;
   platform::OneBasedDynamic<std::int32_t, 2> moved("PILREC");
   moved = std::move(d);
   EXPECT_EQ(moved(3, 2), 9);
   EXPECT_EQ(moved.extent(0), 3);
   EXPECT_EQ(moved.extent(1), 2);
+  EXPECT_EQ(moved.name(), "PILREC");
+  platform::OneBasedDynamic<std::int32_t, 2> copied("COPY");
+  copied = moved;
+  EXPECT_EQ(copied(3, 2), 9);
+  EXPECT_EQ(copied.size(), 6u);
 }
 
 // Elements that are not plain numbers start as T{} and reset to it.
