@@ -15,8 +15,8 @@
 #include "terlan/model/input_reader.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_data.hpp"
-#include "terlan/model/soil_data.hpp"
 #include "terlan/model/run_trace.hpp"
+#include "terlan/model/soil_data.hpp"
 
 namespace terlan {
 namespace {
@@ -268,6 +268,7 @@ void run_to_pile_records(TerlanContext& ctx) {
   }
 
   PRTPAR(ctx);
+  // The pile model comes from PILE.07: the interface-file route has ended the run above.
   SOILIN(ctx);
   frame::CLOSEQ(fc, nf.NF10, status);
   PILEIN(ctx);
