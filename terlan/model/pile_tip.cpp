@@ -71,7 +71,8 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
   if (rc.IERR != 0) error_end(ctx, rc.IERR, kRunCodeStop);
 
   // Lateral: the head flexibility of a semi-infinite beam on a foundation of modulus Es.
-  const double Es = kTipModulusFactor * E * std::pow(E * std::pow(D, 4) / EI, kTipModulusExponent) / (1.0 - nu * nu);
+  const double D2 = D * D;
+  const double Es = kTipModulusFactor * E * std::pow(E * (D2 * D2) / EI, kTipModulusExponent) / (1.0 - nu * nu);
   const double lam = std::pow(0.25 * Es / EI, 0.25);
   const double a = 2.0 * lam / Es;
   const double b = 2.0 * lam * lam / Es;
