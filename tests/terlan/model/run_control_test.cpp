@@ -573,6 +573,13 @@ INSTANTIATE_TEST_SUITE_P(
                         p.sections[1][6] = 1e17;
                       },
                       kErr + "540       1       0"},
+        // The same pile's vanishing axial tip factor is only a warning: the run still ends for the 540.
+        DataCheckCase{"SingularTipThenWarning",
+                      [](Soil& s, Pile& p, Lines&) {
+                        s.layers[2].values[3] = 1e14;
+                        p.sections[1][6] = 1e17;
+                      },
+                      "\n WARNING :  BAD PILE MODELLING  NP,J,COUPL=    1    1   0.000E+00\n"},
         DataCheckCase{"ZeroLength",
                       [](Soil&, Pile& p, Lines&) {
                         p.piles[1].x = {10, 10, 10};
