@@ -15,6 +15,8 @@
 
 #include "feldok/files/md_files.hpp"
 #include "frame/input_copy.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/pile_record.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -23,6 +25,8 @@ struct FrameContext;
 }
 
 namespace terlan {
+
+struct SOILCV;  // the soil curves of SOIL.10 (terlan/model/soil_data.hpp)
 
 // The unit table: the 18 units NF5 to NF29 of the run.
 struct NFTAB {
@@ -99,9 +103,13 @@ struct RunClock {
   std::int64_t elapsed = 0;
 };
 
+// The pile record, the pile geometry, the cross-section table and the soil curves are on the heap, made
+// zero with the context.
 struct TerlanContext {
-  explicit TerlanContext(frame::FrameContext& frame_context)
-      : fc(frame_context), runcom(std::make_unique<RUNCOM>()), fs(frame_context) {}
+  explicit TerlanContext(frame::FrameContext& frame_context);
+  ~TerlanContext();
+  TerlanContext(const TerlanContext&) = delete;
+  TerlanContext& operator=(const TerlanContext&) = delete;
 
   frame::FrameContext& fc;
   std::unique_ptr<RUNCOM> runcom;
@@ -109,6 +117,11 @@ struct TerlanContext {
   PFORCE pforce;
   RunClock clock;
   feldok::FileSystemContext fs;  // the data-handling library of this run
+  std::unique_ptr<PILREC> pilrec;
+  std::unique_ptr<PILGEO> pilgeo;
+  std::unique_ptr<SECTAB> sectab;
+  std::unique_ptr<SOILCV> soilcv;
+  RecordPointers IRECPT = initial_record_pointers();  // next direct-access record of each work-file unit
 
   // Input reader state: the number of the last physical line read from the scratch copy and the number of
   // increment lines read so far.

@@ -15,7 +15,9 @@
 #include "platform/iostat.hpp"
 #include "terlan/model/input_reader.hpp"
 #include "terlan/model/message_printers.hpp"
+#include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_trace.hpp"
+#include "terlan/model/soil_data.hpp"
 
 namespace terlan {
 namespace {
@@ -169,7 +171,7 @@ void open_restart_unit(TerlanContext& ctx) {
   }
 }
 
-void TERLA1(TerlanContext& ctx) {
+void run_to_pile_records(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   frame::FrameContext& fc = ctx.fc;
   platform::FixedText<10> name;
@@ -262,8 +264,25 @@ void TERLA1(TerlanContext& ctx) {
   }
 
   PRTPAR(ctx);
-  // The model preparation and the solution are not part of this build: a run that analysed nothing ends
-  // as an error, never with the normal-exit text.
+  // The pile model comes from PILE.07: the interface-file route has ended the run above.
+  SOILIN(ctx);
+  frame::CLOSEQ(fc, nf.NF10, status);
+  PILEIN(ctx);
+
+  RUNTRC(ctx, 2, rc.KZERO, rc.KZERO);
+  CRNF12(ctx);
+  frame::CLOSEQ(fc, nf.NF7, status);
+  if (rc.IERR != 0) error_end(ctx, rc.IERR, rc.LMFILE ? kRunCodeStop : kRunCodeStopNoFiles);
+
+  rc.NFOLD = nf.NF12;
+  rc.NFNEW = nf.NF13;
+  RUNTRC(ctx, 3, rc.KZERO, rc.KZERO);
+}
+
+void TERLA1(TerlanContext& ctx) {
+  run_to_pile_records(ctx);
+  // The Mindlin values, the summaries and the solution are not part of this build: a run that analysed
+  // nothing ends as an error, never with the normal-exit text.
   terla1_note(ctx, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE");
   error_end(ctx, 1, kRunCodeStop);
 }

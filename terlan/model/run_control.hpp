@@ -24,6 +24,11 @@ void PROGID(std::span<char> name, std::span<char> title, std::span<char> version
 // The analysis program's main routine.
 void TERLA1(TerlanContext& ctx);
 
+// Our own helper for TERLA1 (and tests): TERLA1's road from PROGID up to the pile data storage files
+// (RUNTRC(3), NFOLD = NF12, NFNEW = NF13). Returns there with both files open and positioned after their
+// last record; every error on the way ends the run.
+void run_to_pile_records(TerlanContext& ctx);
+
 // Our own helper for TERLA1 (and tests): the constants, the unit table NFTAB and the dimension limits.
 void set_run_constants(TerlanContext& ctx);
 

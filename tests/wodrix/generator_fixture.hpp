@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "frame/frame_context.hpp"
 #include "platform/units.hpp"
+#include "tests/support/record_files.hpp"
 #include "tests/support/test_support.hpp"
 #include "wodrix/pilctl.hpp"
 
@@ -150,79 +150,14 @@ class GeneratorRun {
   wodrix::WodrixContext wc_;
 };
 
-// The records of an unformatted sequential file, read back through the record layer.
-inline std::vector<std::vector<std::byte>> read_records(const std::string& path) {
-  platform::IoContext io;
-  platform::OpenRequest r;
-  r.path = path;
-  r.status = "OLD";
-  r.form = platform::Form::Unformatted;
-  std::vector<std::vector<std::byte>> records;
-  EXPECT_EQ(io.open(20, r), 0) << path;
-  for (;;) {
-    std::vector<std::byte> rec;
-    const std::int32_t st = io.read_record(20, rec);
-    if (st != 0) {
-      EXPECT_EQ(st, -1);
-      break;
-    }
-    records.push_back(std::move(rec));
-  }
-  io.close(20);
-  return records;
-}
-
-inline std::vector<double> f64s(const std::vector<std::byte>& rec) {
-  EXPECT_EQ(rec.size() % 8, 0u);
-  std::vector<double> v(rec.size() / 8);
-  platform::RecordReader r(rec);
-  EXPECT_TRUE(r.f64s(v));
-  return v;
-}
-
-inline std::vector<std::int32_t> i32s(const std::vector<std::byte>& rec) {
-  EXPECT_EQ(rec.size() % 4, 0u);
-  std::vector<std::int32_t> v(rec.size() / 4);
-  platform::RecordReader r(rec);
-  EXPECT_TRUE(r.i32s(v));
-  return v;
-}
-
-inline std::uint32_t le32(const std::string& raw, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(raw[at + static_cast<std::size_t>(k)]);
-  return v;
-}
-
-// The file's records by their framing, checked independently of the record layer: a 4-byte
-// little-endian count before and after each record's bytes.
-inline std::vector<std::string> framed_records(const std::string& raw) {
-  std::vector<std::string> records;
-  std::size_t at = 0;
-  while (at < raw.size()) {
-    EXPECT_LE(at + 4, raw.size());
-    const std::uint32_t n = le32(raw, at);
-    EXPECT_LE(at + 8 + n, raw.size());
-    EXPECT_EQ(le32(raw, at + 4 + n), n) << "trailer of record " << records.size() + 1;
-    records.push_back(raw.substr(at + 4, n));
-    at += 8 + n;
-  }
-  return records;
-}
-
-inline std::string le_f64(double v) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &v, 8);
-  std::string s;
-  for (int k = 0; k < 8; ++k) s += static_cast<char>((bits >> (8 * k)) & 0xff);
-  return s;
-}
-inline std::string le_i32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  std::string s;
-  for (int k = 0; k < 4; ++k) s += static_cast<char>((u >> (8 * k)) & 0xff);
-  return s;
-}
+// The framing helpers of the unformatted data files.
+using testsupport::f64s;
+using testsupport::framed_records;
+using testsupport::i32s;
+using testsupport::le32;
+using testsupport::le_f64;
+using testsupport::le_i32;
+using testsupport::read_records;
 
 inline std::size_t count_of(std::string_view text, std::string_view what) {
   std::size_t n = 0;

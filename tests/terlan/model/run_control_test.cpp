@@ -6,13 +6,19 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/program_end.hpp"
 #include "terlan/model/input_reader.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/pile_record.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/terlan/model/two_piles_files.hpp"
 
 namespace {
 
@@ -42,13 +48,22 @@ struct ProgramRun {
   testsupport::RunResult result;
   std::string mlg, lis;
 
-  void run(const std::vector<std::string>& files) {
-    for (const auto& f : files) testsupport::write_file(dir.file(f), "");
-    result = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  // Files named and not yet written are made empty.
+  void run(const std::vector<std::string>& files, const std::map<std::string, std::string>& env = {}) {
+    for (const auto& f : files) {
+      if (!testsupport::file_exists(dir.file(f))) testsupport::write_file(dir.file(f), "");
+    }
+    result = testsupport::run_program(TERLAN_EXE, {}, dir.path(), env);
     mlg = testsupport::read_file(dir.file("TERLAN.MLG"));
     lis = testsupport::file_exists(dir.file("TERLAN.LIS")) ? testsupport::read_file(dir.file("TERLAN.LIS")) : "";
   }
   void with_input(const std::string& text) { testsupport::write_file(dir.file("TERLAN.INP"), text); }
+  // The soil and pile data files of the two-pile example (or of a description changed from it).
+  void with_data(const testsupport::SoilFileDesc& soil = terlantest::two_piles_soil(),
+                 const testsupport::PileFileDesc& pile = terlantest::two_piles_pile()) {
+    testsupport::write_soil_file(dir.file("SOIL.10"), soil);
+    testsupport::write_pile_file(dir.file("PILE.07"), pile);
+  }
 };
 
 // Beyond the shared filter: the user's name in the banner and the whole seconds of the time used, which a
@@ -80,6 +95,7 @@ TEST(TERLAN, EmptyDirectoryEndsWithFileNotFound) {
 TEST(TERLAN, ExampleEndsAtPreparationAsError) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
+  p.with_data();
   p.run({"PILE.07", "SOIL.10", "LOAD.09"});
   EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("TERLAN.TMP")));
@@ -87,7 +103,7 @@ TEST(TERLAN, ExampleEndsAtPreparationAsError) {
   EXPECT_EQ(testsupport::compare_golden("terlan_example.MLG", run_independent(p.mlg)), "");
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : PILE INPUT FILE NAME:  PILE.07\n"));
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE\n"));
-  EXPECT_TRUE(contains(p.lis, " LAST PILE SOLUTION ON FILE :    0\n"));
+  EXPECT_TRUE(contains(p.lis, " LAST PILE SOLUTION ON FILE :   12\n"));
   EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
 }
@@ -130,6 +146,7 @@ TEST(TERLAN, WithoutSoilFileEndsWithItsOpenError) {
 TEST(TERLAN, WithoutLoadFileGoesOn) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
+  p.with_data();
   p.run({"PILE.07", "SOIL.10"});
   EXPECT_EQ(p.result.exit_status, 1);
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. "
@@ -148,6 +165,7 @@ TEST(TERLAN, MindlinFileByInteractionCode) {
     auto lines = terlantest::split_lines(terlantest::example_input());
     lines[34] = inter;
     p.with_input(terlantest::join_lines(lines));
+    p.with_data();
     p.run({"PILE.07", "SOIL.10", "LOAD.09"});
     EXPECT_EQ(p.result.exit_status, 1) << inter;
     EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), kept) << inter;
@@ -339,5 +357,244 @@ TEST(RestartUnit, OpenedByReaderAfterIncrementErrorTakesValues) {
   ASSERT_EQ(run.ctx.rc().IERR, 1);
   EXPECT_TRUE(terlan::restart_store_allowed(run.ctx));
 }
+
+// ---- soil and pile data into the pile records -----------------------------------------------------------
+
+// The example with its data files: both files name their labels, the log shows the two stages, the run
+// stops at the seam with status 1 and leaves no scratch file behind.
+TEST(TERLAN, ExampleReadsDataFilesAndStopsAtSeam) {
+  ProgramRun p;
+  testsupport::TempDir tmp;
+  p.with_input(terlantest::example_input());
+  p.with_data();
+  p.run({"LOAD.09"}, {{"TMPDIR", tmp.path()}});
+  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
+  for (const std::string* text : {&p.mlg, &p.lis}) {
+    EXPECT_TRUE(contains(*text, "\n SOIL DATA FILE USED : \n SOIL OF THE TWO-PILE EXAMPLE")) << *text;
+    EXPECT_TRUE(contains(*text, "\n PILE DATA FILE USED : \n PILES OF THE TWO-PILE EXAMPLE")) << *text;
+  }
+  const std::regex read_line(R"(\n\n SOIL AND PILE CROSS SECTION DATA HAVE BEEN READ +TIME= +\d+\n)");
+  const std::regex generated(R"(\n PILE DATA FILE NF12 HAS BEEN GENERATED +TIME= +\d+\n)");
+  EXPECT_TRUE(std::regex_search(p.mlg, read_line)) << p.mlg;
+  EXPECT_TRUE(std::regex_search(p.mlg, generated)) << p.mlg;
+  EXPECT_LT(p.mlg.find("HAVE BEEN READ"), p.mlg.find("NF12 HAS BEEN GENERATED"));
+  EXPECT_LT(p.mlg.find("NF12 HAS BEEN GENERATED"), p.mlg.find("MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  for (const auto& entry : std::filesystem::directory_iterator(p.dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("SCRATCH"), std::string::npos) << entry.path();
+  }
+}
+
+// The road in one process up to the seam: both storage files hold the example's two records (113 blocks
+// each, the same bytes), with the values the issue of the pile model gives them.
+TEST(TERLA1, ExampleRecordsAtTheSeam) {
+  TerlanRun run(false);
+  testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
+  testsupport::write_file(run.dir.file("LOAD.09"), "");
+  testsupport::write_soil_file(run.dir.file("SOIL.10"), terlantest::two_piles_soil());
+  const testsupport::PileFileDesc pile = terlantest::two_piles_pile();
+  testsupport::write_pile_file(run.dir.file("PILE.07"), pile);
+  ASSERT_EQ(run.ends_with([&] { terlan::run_to_pile_records(run.ctx); }), -9999) << run.mlg();
+  terlan::TerlanContext& ctx = run.ctx;
+  const terlan::RUNCOM& rc = ctx.rc();
+  EXPECT_EQ(rc.IERR, 0);
+  EXPECT_EQ(rc.NFOLD, 12);
+  EXPECT_EQ(rc.NFNEW, 13);
+  EXPECT_EQ(ctx.IRECPT(12), 227);
+  EXPECT_EQ(ctx.IRECPT(13), 227);
+  EXPECT_FALSE(run.fc.io.is_open(7));
+  EXPECT_FALSE(run.fc.io.is_open(10));
+
+  std::array<std::array<std::unique_ptr<terlan::PILREC>, 2>, 2> recs;
+  for (std::size_t f = 0; f < 2; ++f) {
+    const std::int32_t unit = f == 0 ? 12 : 13;
+    std::int32_t status = 0;
+    terlan::REWIND_DA(ctx, unit, status);
+    for (std::size_t k = 0; k < 2; ++k) {
+      recs[f][k] = std::make_unique<terlan::PILREC>();
+      terlan::SPEED_DA(ctx, 2, unit, terlan::kNUMI, terlan::kNUMR, recs[f][k]->ints(), recs[f][k]->reals(), status);
+      ASSERT_EQ(status, 0);
+    }
+    // Nothing after the second record.
+    terlan::PILREC extra;
+    terlan::SPEED_DA(ctx, 2, unit, terlan::kNUMI, terlan::kNUMR, extra.ints(), extra.reals(), status);
+    EXPECT_EQ(status, 4) << unit;
+  }
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_TRUE(std::equal(recs[0][k]->ints().begin(), recs[0][k]->ints().end(), recs[1][k]->ints().begin()));
+    EXPECT_TRUE(std::equal(recs[0][k]->reals().begin(), recs[0][k]->reals().end(), recs[1][k]->reals().begin()));
+  }
+  const terlan::PILREC& p1 = *recs[0][0];
+  const terlan::PILREC& p2 = *recs[0][1];
+  const std::vector<std::int32_t> lay1 = {1, 1, 2, 2, 3}, dia1 = {2, 2, 2, 1, 1}, lay2 = {1, 1, 2};
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    EXPECT_EQ(p1.LAYNOD(n), lay1[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(p1.IDIANO(n), dia1[static_cast<std::size_t>(n - 1)]) << n;
+  }
+  for (std::int32_t n = 1; n <= 3; ++n) {
+    EXPECT_EQ(p2.LAYNOD(n), lay2[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(p2.IDIANO(n), 1) << n;
+  }
+  const terlan::PILGEO& geo = *ctx.pilgeo;
+  const double l = std::sqrt(2.5 * 2.5 + 10.0 * 10.0);
+  const double c = 10.0 / l, sn = 2.5 / l;
+  const std::array<double, 9> identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const std::array<double, 9> inclined = {c, 0, -sn, 0, 1, 0, sn, 0, c};
+  for (std::int32_t m = 1; m <= 9; ++m) {
+    EXPECT_EQ(geo.TRMAT(m, 1), identity[static_cast<std::size_t>(m - 1)]) << m;
+    EXPECT_NEAR(geo.TRMAT(m, 2), inclined[static_cast<std::size_t>(m - 1)], 1e-15) << m;
+  }
+  EXPECT_NEAR(geo.TRMAT(1, 2), 0.9701425, 1e-7);
+  EXPECT_NEAR(geo.TRMAT(3, 2), -0.2425356, 1e-7);
+  // Pile 2: node 2 carries a spring, so its special displacement is no soil displacement; node 3's is,
+  // turned into pile axes.
+  for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(p2.SDIMP(k, 2), 0.0) << k;
+  EXPECT_NEAR(p2.SDIMP(1, 3), 0.01 * c, 1e-12 * 0.01);
+  EXPECT_EQ(p2.SDIMP(2, 3), 0.0);
+  EXPECT_NEAR(p2.SDIMP(3, 3), 0.01 * sn, 1e-12 * 0.01);
+  EXPECT_NEAR(p2.SDIMP(1, 3), 0.009701425, 1e-9);
+  EXPECT_NEAR(p2.SDIMP(3, 3), 0.002425356, 1e-9);
+  // Weight per length of section 2 and an element of diameter 1.0, with the example's accelerations
+  // (0, 0, 1): w (-sin, 0, cos) in pile axes.
+  const auto& s2 = pile.sections[1];
+  const double w = s2[8] * s2[2] + (M_PI / 4.0 * 1.0 * 1.0 - s2[2]) * s2[9];
+  for (std::int32_t e = 1; e <= 2; ++e) {
+    EXPECT_NEAR(p2.ELLOAD(1, e), -w * sn, 1e-12 * w) << e;
+    EXPECT_EQ(p2.ELLOAD(2, e), 0.0) << e;
+    EXPECT_NEAR(p2.ELLOAD(3, e), w * c, 1e-12 * w) << e;
+  }
+  // Pile 1's tip factors: its tip lies 20 below the scour level 0, in layer 3.
+  const double E = terlantest::kLayerModulus[2], nu = terlantest::kLayerPoisson[2];
+  const auto& s1 = pile.sections[1];  // the tip element has section 2
+  const double EA = s1[4], EI = s1[6], GJ = s1[7], D = 1.0;
+  const double k = 1.2999999523162842 * E * std::pow(E * D * D * D * D / EI, 0.0833333358168602) / (1.0 - nu * nu);
+  const double lam = std::pow(k / (4.0 * EI), 0.25);
+  const double lamA = std::sqrt(M_PI * E / (3.0 * (1.0 + nu)) / EA);
+  const double lamT = std::sqrt(M_PI * D * D * E / (2.0 * (1.0 + nu)) / GJ);
+  EXPECT_NEAR(geo.TIPFAC(3, 1), std::exp(-lam * 20.0), 1e-12 * std::exp(-lam * 20.0));
+  EXPECT_NEAR(geo.TIPFAC(1, 1), std::exp(-lamA * 20.0), 1e-12);
+  EXPECT_NEAR(geo.TIPFAC(2, 1), std::exp(-lamT * 20.0), 1e-12 * std::exp(-lamT * 20.0));
+  EXPECT_NEAR(p1.TIPSPR(2), lamA * EA, 1e-12 * lamA * EA);
+  for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(p2.TIPSPR(i), 0.0) << i;
+}
+
+// Every check of the soil and pile data ends the run: one change of the example per check, its message in
+// the message log, the error exit in the listing and a non-zero status.
+struct DataCheckCase {
+  const char* name;
+  std::function<void(testsupport::SoilFileDesc&, testsupport::PileFileDesc&, std::vector<std::string>&)> mutate;
+  std::string message;
+  int status = 1;
+};
+void PrintTo(const DataCheckCase& c, std::ostream* os) { *os << c.name; }
+class TERLANDataChecks : public testing::TestWithParam<DataCheckCase> {};
+
+TEST_P(TERLANDataChecks, EndRunWithMessage) {
+  const DataCheckCase& c = GetParam();
+  ProgramRun p;
+  auto soil = terlantest::two_piles_soil();
+  auto pile = terlantest::two_piles_pile();
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  c.mutate(soil, pile, lines);
+  p.with_input(terlantest::join_lines(lines));
+  p.with_data(soil, pile);
+  p.run({"LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, c.status) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, c.message)) << p.mlg;
+  EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
+  EXPECT_FALSE(contains(p.mlg, "NF12 HAS BEEN GENERATED"));
+  EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
+}
+
+using Soil = testsupport::SoilFileDesc;
+using Pile = testsupport::PileFileDesc;
+using Lines = std::vector<std::string>;
+const std::string kErr = "\n ***** ERROR MESSAGE :      ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, TERLANDataChecks,
+    testing::Values(
+        DataCheckCase{"LayerCount", [](Soil& s, Pile&, Lines&) { s.numlay = 2; }, kErr + "210       2       3"},
+        DataCheckCase{"LevelCount", [](Soil& s, Pile&, Lines&) { s.numdsp = 1; }, kErr + "220       1       0"},
+        DataCheckCase{"DiameterCount", [](Soil& s, Pile&, Lines&) { s.numdia = 0; }, kErr + "221       0       1"},
+        DataCheckCase{"Mudline", [](Soil& s, Pile&, Lines&) { s.z_mudline = 1.0; }, kErr + "230       0       0"},
+        DataCheckCase{"DiameterOrder", [](Soil& s, Pile&, Lines&) { s.diameters = {1.5, 1.0}; },
+                      kErr + "240       2       0   1.000E+00"},
+        DataCheckCase{"SoilSequence",
+                      [](Soil& s, Pile&, Lines&) { s.sequence_fault = testsupport::SoilSequenceFault{2, 1, 2, 2}; },
+                      "\n **** SR/SOILIN : SEQUENCE ERROR FILE NF10   NL,ND=    2    1\n"},
+        DataCheckCase{"CurveSlot", [](Soil& s, Pile&, Lines&) { s.layers[1].curves[0].py.origin = 24; },
+                      "\n **** SR/SOILIN : CURVE SLOT ERROR FILE NF10   NL,ND="},
+        DataCheckCase{"SoilCut", [](Soil& s, Pile&, Lines&) { s.cut_after = 5; },
+                      "\n **** SR/SOILIN : END-OF-FILE AT UNIT \"NF10\"\n"},
+        DataCheckCase{"PileCount", [](Soil&, Pile& p, Lines&) { p.numpil = 1; }, kErr + "280       1       2"},
+        DataCheckCase{"SectionCount", [](Soil&, Pile& p, Lines&) { p.numcrs = 101; }, kErr + "290     101     100"},
+        DataCheckCase{"PileNumber", [](Soil&, Pile& p, Lines&) { p.piles[1].number = 1; }, kErr + "410       2       1"},
+        DataCheckCase{"FixedTo", [](Soil&, Pile& p, Lines&) { p.piles[0].ifix = 3; }, kErr + "420       1       3"},
+        DataCheckCase{"Elements", [](Soil&, Pile& p, Lines&) { p.piles[0].nel = 101; }, kErr + "430       1     101"},
+        DataCheckCase{"TipCode", [](Soil&, Pile& p, Lines&) { p.piles[1].ictip = -3; }, kErr + "440       2      -3"},
+        DataCheckCase{"FixedToItself", [](Soil&, Pile& p, Lines&) { p.piles[1].ifix = 2; }, kErr + "450       2       2"},
+        DataCheckCase{"FixedWithoutElements",
+                      [](Soil&, Pile& p, Lines&) {
+                        p.piles[1].nel = -1;
+                        p.piles[1].ifix = 1;
+                        p.piles[1].ictip = 0;
+                      },
+                      kErr + "460       2       1"},
+        // Three piles: a dummy pile heading the two, the second's head 1e-5 below the dummy's.
+        DataCheckCase{"HeadLevel",
+                      [](Soil&, Pile& p, Lines& l) {
+                        l[5] = "3";
+                        for (auto& line : l) {
+                          if (line == "1 2 0.0") line = "1 3 0.0";
+                        }
+                        p.piles.insert(p.piles.begin(), testsupport::straight_pile(1, 0, {5, 0, 0}, {5, 0, 0}, 0.0));
+                        p.piles[1].number = 2;
+                        p.piles[1].ifix = 1;
+                        p.piles[2].number = 3;
+                        p.piles[2].ifix = 1;
+                        p.piles[2].z = {1e-5, 5.0 + 1e-5, 10.0};
+                      },
+                      kErr + "470       3       1   1.000E-05"},
+        DataCheckCase{"Section", [](Soil&, Pile& p, Lines&) { p.piles[0].elements[1].section = 3; },
+                      kErr + "480       1       2   3.000E+00"},
+        DataCheckCase{"Diameter", [](Soil&, Pile& p, Lines&) { p.piles[1].elements[0].diameter = -1.0; },
+                      kErr + "490       2       1  -1.000E+00"},
+        DataCheckCase{"BendingStiffness", [](Soil&, Pile& p, Lines&) { p.sections[1][6] = 0.0; },
+                      kErr + "510       1       0   0.000E+00"},
+        DataCheckCase{"SoilPoisson", [](Soil& s, Pile&, Lines&) { s.layers[2].values[4] = 0.6; },
+                      kErr + "520       1       0   6.000E-01"},
+        DataCheckCase{"AxialStiffness", [](Soil&, Pile& p, Lines&) { p.sections[1][4] = 0.0; },
+                      kErr + "530       1       0   0.000E+00"},
+        DataCheckCase{"SingularTip",
+                      [](Soil& s, Pile& p, Lines&) {
+                        s.layers[2].values[3] = 1e14;
+                        p.sections[1][6] = 1e17;
+                      },
+                      kErr + "540       1       0"},
+        // The same pile's vanishing axial tip factor is only a warning: the run still ends for the 540.
+        DataCheckCase{"SingularTipThenWarning",
+                      [](Soil& s, Pile& p, Lines&) {
+                        s.layers[2].values[3] = 1e14;
+                        p.sections[1][6] = 1e17;
+                      },
+                      "\n WARNING :  BAD PILE MODELLING  NP,J,COUPL=    1    1   0.000E+00\n"},
+        DataCheckCase{"ZeroLength",
+                      [](Soil&, Pile& p, Lines&) {
+                        p.piles[1].x = {10, 10, 10};
+                        p.piles[1].z = {0, 0, 0};
+                      },
+                      kErr + "550       2       0   0.000E+00"},
+        DataCheckCase{"ZeroSoilModulus", [](Soil& s, Pile&, Lines&) { s.layers[2].values[3] = 0.0; },
+                      "\n ERROR IN SR/PILTIP : ZERO SOIL MODULUS\n NP,ND,MAT,SOILM=    1    5    3 0.00000E+00\n"},
+        DataCheckCase{"NodeBelowLastLayer", [](Soil&, Pile& p, Lines&) { p.piles[0].z[4] = 41.0; },
+                      " **** SR/CRNF12 : ERROR, PILE NODE BELOW LAST SOIL LAYER\n"
+                      " **** PILE,NODE,Z-NODE,Z-LAYER =     1    5    41.000    40.000\n"},
+        DataCheckCase{"PileFileCutInHead", [](Soil&, Pile& p, Lines&) { p.cut_after = 3; },
+                      "\n **** SR/PILEIN : END-OF-FILE AT UNIT \"NF7\"\n"},
+        DataCheckCase{"PileFileCutInPile", [](Soil&, Pile& p, Lines&) { p.cut_after = 40; },
+                      "\n **** SR/CRNF12 : END-OF-FILE AT UNIT \"NF7\"\n"}),
+    [](const testing::TestParamInfo<DataCheckCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

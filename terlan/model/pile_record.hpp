@@ -1,0 +1,187 @@
+// The pile record PILREC and the blocked record service of the analysis' work files.
+// PILREC keeps the whole state of one pile: 302 32-bit integers followed by 14118 64-bit reals. Every field
+// has a named 1-based offset in its part; arrays of several components per node or element keep the
+// components together (component first), so field F(k, n) of c components lies at kF + c(n-1) + k-1.
+// Nodes run 1..101 from the head, elements 1..100. Every index is checked in every build.
+// A record is moved by SPEED_DA in blocks of B 4-byte words (B = 64 on unit 11, else 256): ceil(NUMI / B)
+// integer blocks followed by ceil(NUMR / (B/2)) real blocks, each little-endian; the last block of each part
+// is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records.
+// IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
+// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
+//   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
+//   keeps it); for the first block that fails, 4 (integer part) or 9 (real part) at the end of the file and
+//   sign(s) x (|s| + 100000) or sign(s) x (|s| + 1000000) for any other status s of the record service
+//   (5 to 8 never occur). BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
+//   run; the callers do. A caller's array shorter than its count is a fault of the program and ends the run
+//   as an index outside a table does.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <span>
+
+#include "platform/one_based.hpp"
+
+namespace terlan {
+
+struct TerlanContext;
+
+inline constexpr std::int32_t kNUMI = 302, kNUMR = 14118;
+inline constexpr std::int32_t kMaxNodes = 101, kMaxElements = 100;
+
+// Offsets of the integer part.
+inline constexpr std::int32_t kLAYNOD = 1;    // 101: soil layer of each node
+inline constexpr std::int32_t kICRSEL = 102;  // 100: cross-section number of each element
+inline constexpr std::int32_t kIDIANO = 202;  // 101: p-y diameter number of each node
+
+// Offsets of the real part.
+inline constexpr std::int32_t kDIAEL = 1;      // 100: element diameters
+inline constexpr std::int32_t kELLEN = 101;    // 100: element lengths
+inline constexpr std::int32_t kTEMPEL = 201;   // 100: element temperature strains
+inline constexpr std::int32_t kTIPSPR = 301;   // 6: tip springs
+inline constexpr std::int32_t kSPV1 = 307;     // 6 x 101: special node values, springs
+inline constexpr std::int32_t kSPV2 = 913;     // 6 x 101: loads
+inline constexpr std::int32_t kSPV3 = 1519;    // 6 x 101: given soil displacements
+inline constexpr std::int32_t kNDSRES = 2125;  // 6 x 101: resulting node displacements
+inline constexpr std::int32_t kGAPND = 2731;   // 101: gap per node
+inline constexpr std::int32_t kDMAXND = 2832;  // 101: largest lateral displacement per node
+inline constexpr std::int32_t kELSTRS = 2933;  // 101: combined element stress
+inline constexpr std::int32_t kLATSIN = 3034;  // 101: direction of lateral movement per node
+inline constexpr std::int32_t kLATCOS = 3135;  // 101
+inline constexpr std::int32_t kSOLRES = 3236;  // 4 x 101: resulting soil reactions
+inline constexpr std::int32_t kSDIMP = 3640;   // 3 x 101: imposed soil displacements
+inline constexpr std::int32_t kSDRES = 3943;   // 3 x 101: resulting soil displacements
+inline constexpr std::int32_t kTORSTF = 4246;  // 101: torsional soil stiffness per node
+inline constexpr std::int32_t kELSINC = 4347;  // 3 x 100: soil force increments per element
+inline constexpr std::int32_t kSOMOM1 = 4647;  // 101: second order moment terms per node
+inline constexpr std::int32_t kSOMOM2 = 4748;  // 101
+inline constexpr std::int32_t kELFRES = 4849;  // 12 x 100: resulting element end forces
+inline constexpr std::int32_t kELFINC = 6049;  // 12 x 100: incremental element end forces
+inline constexpr std::int32_t kELLOAD = 7249;  // 3 x 100: distributed element loads
+inline constexpr std::int32_t kKLAT1 = 7549;   // 101: spring stiffnesses per node
+inline constexpr std::int32_t kKLAT2 = 7650;   // 101
+inline constexpr std::int32_t kKAXL = 7751;    // 101
+inline constexpr std::int32_t kDSPOLD = 7852;  // 6 x 101: node displacements of the previous pass
+inline constexpr std::int32_t kDSPNEW = 8560;  // 6 x 101: node displacements of the current pass
+inline constexpr std::int32_t kSDINC = 9170;   // 3 x 101: incremental soil displacements
+inline constexpr std::int32_t kWORK = 9473;    // the work values of the solution, up to the end
+
+struct PILREC {
+  std::int32_t& I(std::int32_t p) { return ints_(p); }
+  std::int32_t I(std::int32_t p) const { return ints_(p); }
+  double& R(std::int32_t p) { return reals_(p); }
+  double R(std::int32_t p) const { return reals_(p); }
+
+  std::span<std::int32_t, kNUMI> ints() { return std::span<std::int32_t, kNUMI>(ints_.storage().data(), kNUMI); }
+  std::span<const std::int32_t, kNUMI> ints() const {
+    return std::span<const std::int32_t, kNUMI>(ints_.storage().data(), kNUMI);
+  }
+  std::span<double, kNUMR> reals() { return std::span<double, kNUMR>(reals_.storage().data(), kNUMR); }
+  std::span<const double, kNUMR> reals() const {
+    return std::span<const double, kNUMR>(reals_.storage().data(), kNUMR);
+  }
+
+  void clear() {
+    ints_.reset();
+    reals_.reset();
+  }
+
+  // One accessor per field; the field's own index range is checked before the position is formed.
+  std::int32_t& LAYNOD(std::int32_t n) { return I(kLAYNOD + field<kMaxNodes>("LAYNOD", n)); }
+  std::int32_t LAYNOD(std::int32_t n) const { return I(kLAYNOD + field<kMaxNodes>("LAYNOD", n)); }
+  std::int32_t& ICRSEL(std::int32_t n) { return I(kICRSEL + field<kMaxElements>("ICRSEL", n)); }
+  std::int32_t ICRSEL(std::int32_t n) const { return I(kICRSEL + field<kMaxElements>("ICRSEL", n)); }
+  std::int32_t& IDIANO(std::int32_t n) { return I(kIDIANO + field<kMaxNodes>("IDIANO", n)); }
+  std::int32_t IDIANO(std::int32_t n) const { return I(kIDIANO + field<kMaxNodes>("IDIANO", n)); }
+  double& DIAEL(std::int32_t n) { return R(kDIAEL + field<kMaxElements>("DIAEL", n)); }
+  double DIAEL(std::int32_t n) const { return R(kDIAEL + field<kMaxElements>("DIAEL", n)); }
+  double& ELLEN(std::int32_t n) { return R(kELLEN + field<kMaxElements>("ELLEN", n)); }
+  double ELLEN(std::int32_t n) const { return R(kELLEN + field<kMaxElements>("ELLEN", n)); }
+  double& TEMPEL(std::int32_t n) { return R(kTEMPEL + field<kMaxElements>("TEMPEL", n)); }
+  double TEMPEL(std::int32_t n) const { return R(kTEMPEL + field<kMaxElements>("TEMPEL", n)); }
+  double& TIPSPR(std::int32_t n) { return R(kTIPSPR + field<6>("TIPSPR", n)); }
+  double TIPSPR(std::int32_t n) const { return R(kTIPSPR + field<6>("TIPSPR", n)); }
+  double& SPV1(std::int32_t k, std::int32_t n) { return R(kSPV1 + field<6, kMaxNodes>("SPV1", k, n)); }
+  double SPV1(std::int32_t k, std::int32_t n) const { return R(kSPV1 + field<6, kMaxNodes>("SPV1", k, n)); }
+  double& SPV2(std::int32_t k, std::int32_t n) { return R(kSPV2 + field<6, kMaxNodes>("SPV2", k, n)); }
+  double SPV2(std::int32_t k, std::int32_t n) const { return R(kSPV2 + field<6, kMaxNodes>("SPV2", k, n)); }
+  double& SPV3(std::int32_t k, std::int32_t n) { return R(kSPV3 + field<6, kMaxNodes>("SPV3", k, n)); }
+  double SPV3(std::int32_t k, std::int32_t n) const { return R(kSPV3 + field<6, kMaxNodes>("SPV3", k, n)); }
+  double& NDSRES(std::int32_t k, std::int32_t n) { return R(kNDSRES + field<6, kMaxNodes>("NDSRES", k, n)); }
+  double NDSRES(std::int32_t k, std::int32_t n) const { return R(kNDSRES + field<6, kMaxNodes>("NDSRES", k, n)); }
+  double& GAPND(std::int32_t n) { return R(kGAPND + field<kMaxNodes>("GAPND", n)); }
+  double GAPND(std::int32_t n) const { return R(kGAPND + field<kMaxNodes>("GAPND", n)); }
+  double& DMAXND(std::int32_t n) { return R(kDMAXND + field<kMaxNodes>("DMAXND", n)); }
+  double DMAXND(std::int32_t n) const { return R(kDMAXND + field<kMaxNodes>("DMAXND", n)); }
+  double& ELSTRS(std::int32_t n) { return R(kELSTRS + field<kMaxNodes>("ELSTRS", n)); }
+  double ELSTRS(std::int32_t n) const { return R(kELSTRS + field<kMaxNodes>("ELSTRS", n)); }
+  double& LATSIN(std::int32_t n) { return R(kLATSIN + field<kMaxNodes>("LATSIN", n)); }
+  double LATSIN(std::int32_t n) const { return R(kLATSIN + field<kMaxNodes>("LATSIN", n)); }
+  double& LATCOS(std::int32_t n) { return R(kLATCOS + field<kMaxNodes>("LATCOS", n)); }
+  double LATCOS(std::int32_t n) const { return R(kLATCOS + field<kMaxNodes>("LATCOS", n)); }
+  double& SOLRES(std::int32_t k, std::int32_t n) { return R(kSOLRES + field<4, kMaxNodes>("SOLRES", k, n)); }
+  double SOLRES(std::int32_t k, std::int32_t n) const { return R(kSOLRES + field<4, kMaxNodes>("SOLRES", k, n)); }
+  double& SDIMP(std::int32_t k, std::int32_t n) { return R(kSDIMP + field<3, kMaxNodes>("SDIMP", k, n)); }
+  double SDIMP(std::int32_t k, std::int32_t n) const { return R(kSDIMP + field<3, kMaxNodes>("SDIMP", k, n)); }
+  double& SDRES(std::int32_t k, std::int32_t n) { return R(kSDRES + field<3, kMaxNodes>("SDRES", k, n)); }
+  double SDRES(std::int32_t k, std::int32_t n) const { return R(kSDRES + field<3, kMaxNodes>("SDRES", k, n)); }
+  double& TORSTF(std::int32_t n) { return R(kTORSTF + field<kMaxNodes>("TORSTF", n)); }
+  double TORSTF(std::int32_t n) const { return R(kTORSTF + field<kMaxNodes>("TORSTF", n)); }
+  double& ELSINC(std::int32_t k, std::int32_t n) { return R(kELSINC + field<3, kMaxElements>("ELSINC", k, n)); }
+  double ELSINC(std::int32_t k, std::int32_t n) const { return R(kELSINC + field<3, kMaxElements>("ELSINC", k, n)); }
+  double& SOMOM1(std::int32_t n) { return R(kSOMOM1 + field<kMaxNodes>("SOMOM1", n)); }
+  double SOMOM1(std::int32_t n) const { return R(kSOMOM1 + field<kMaxNodes>("SOMOM1", n)); }
+  double& SOMOM2(std::int32_t n) { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
+  double SOMOM2(std::int32_t n) const { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
+  double& ELFRES(std::int32_t k, std::int32_t n) { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
+  double ELFRES(std::int32_t k, std::int32_t n) const { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
+  double& ELFINC(std::int32_t k, std::int32_t n) { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
+  double ELFINC(std::int32_t k, std::int32_t n) const { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
+  double& ELLOAD(std::int32_t k, std::int32_t n) { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
+  double ELLOAD(std::int32_t k, std::int32_t n) const { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
+  double& KLAT1(std::int32_t n) { return R(kKLAT1 + field<kMaxNodes>("KLAT1", n)); }
+  double KLAT1(std::int32_t n) const { return R(kKLAT1 + field<kMaxNodes>("KLAT1", n)); }
+  double& KLAT2(std::int32_t n) { return R(kKLAT2 + field<kMaxNodes>("KLAT2", n)); }
+  double KLAT2(std::int32_t n) const { return R(kKLAT2 + field<kMaxNodes>("KLAT2", n)); }
+  double& KAXL(std::int32_t n) { return R(kKAXL + field<kMaxNodes>("KAXL", n)); }
+  double KAXL(std::int32_t n) const { return R(kKAXL + field<kMaxNodes>("KAXL", n)); }
+  double& DSPOLD(std::int32_t k, std::int32_t n) { return R(kDSPOLD + field<6, kMaxNodes>("DSPOLD", k, n)); }
+  double DSPOLD(std::int32_t k, std::int32_t n) const { return R(kDSPOLD + field<6, kMaxNodes>("DSPOLD", k, n)); }
+  double& DSPNEW(std::int32_t k, std::int32_t n) { return R(kDSPNEW + field<6, kMaxNodes>("DSPNEW", k, n)); }
+  double DSPNEW(std::int32_t k, std::int32_t n) const { return R(kDSPNEW + field<6, kMaxNodes>("DSPNEW", k, n)); }
+  double& SDINC(std::int32_t k, std::int32_t n) { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
+  double SDINC(std::int32_t k, std::int32_t n) const { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
+
+ private:
+  // The 0-based offset of a field's element within the field, laid out as a 1-based table of the field's
+  // extents (component first); an index outside the field ends the run as for any table.
+  template <std::int32_t... D, std::integral... N>
+  static std::int32_t field(const char* name, N... idx) {
+    static constexpr std::array<std::int32_t, sizeof...(D)> extents{D...};
+    return static_cast<std::int32_t>(platform::one_based_detail::checked_offset<0>(name, extents, idx...));
+  }
+
+  platform::OneBased<std::int32_t, kNUMI> ints_{"PILREC"};
+  platform::OneBased<double, kNUMR> reals_{"PILREC"};
+};
+
+// The record pointer of the blocked work files: per unit 1..99 the next direct-access record, initially 1.
+using RecordPointers = platform::OneBased<std::int32_t, 99>;
+inline RecordPointers initial_record_pointers() {
+  RecordPointers p("IRECPT");
+  p.fill(1);
+  return p;
+}
+
+// Operation codes of SPEED_DA.
+inline constexpr std::int32_t kSpeedWrite = 1, kSpeedRead = 2, kSpeedBackspace = 3, kSpeedRewind = 4;
+
+// IWR 1 write, 2 read, 3 backspace by NUMI direct-access records, 4 rewind; NF the unit; NUMI and NUMR the
+// counts of IARR and RARR (which must hold them); IERR the status.
+void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
+              std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR);
+void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR);
+void BACSPACE_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t N, std::int32_t& IERR);
+
+}  // namespace terlan

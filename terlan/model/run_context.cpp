@@ -1,0 +1,19 @@
+#include "terlan/model/run_context.hpp"
+
+// The soil curves are complete here so that the context can make and free them.
+#include "terlan/model/soil_data.hpp"
+
+namespace terlan {
+
+TerlanContext::TerlanContext(frame::FrameContext& frame_context)
+    : fc(frame_context),
+      runcom(std::make_unique<RUNCOM>()),
+      fs(frame_context),
+      pilrec(std::make_unique<PILREC>()),
+      pilgeo(std::make_unique<PILGEO>()),
+      sectab(std::make_unique<SECTAB>()),
+      soilcv(std::make_unique<SOILCV>()) {}
+
+TerlanContext::~TerlanContext() = default;
+
+}  // namespace terlan

@@ -1,0 +1,465 @@
+// Tests of the pile record and of the blocked record service of the work files: the record's field
+// positions, the block layout on the file, reading back, the record pointer, the statuses of failed blocks
+// under injected failures and the message texts.
+#include "terlan/model/pile_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/one_based.hpp"
+#include "platform/program_end.hpp"
+#include "platform/units.hpp"
+#include "terlan/model/run_context.hpp"
+#include "tests/support/record_files.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+
+namespace {
+
+using terlan::PILREC;
+
+// ---- the record's fields --------------------------------------------------------------------------------
+
+// A field of the record: its accessor at the first and at the last index, and the positions of the record
+// table that these must reach.
+struct FieldCase {
+  const char* name;
+  std::function<double&(PILREC&)> first;
+  std::function<double&(PILREC&)> last;
+  std::int32_t first_position;
+  std::int32_t last_position;
+};
+
+class PILRECRealFields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(PILRECRealFields, ReachTheirPositionsOfTheRealPart) {
+  auto rec = std::make_unique<PILREC>();
+  EXPECT_EQ(&GetParam().first(*rec), &rec->R(GetParam().first_position));
+  EXPECT_EQ(&GetParam().last(*rec), &rec->R(GetParam().last_position));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordTable, PILRECRealFields,
+    testing::Values(
+        FieldCase{"DIAEL", [](PILREC& r) -> double& { return r.DIAEL(1); },
+                  [](PILREC& r) -> double& { return r.DIAEL(100); }, 1, 100},
+        FieldCase{"ELLEN", [](PILREC& r) -> double& { return r.ELLEN(1); },
+                  [](PILREC& r) -> double& { return r.ELLEN(100); }, 101, 200},
+        FieldCase{"TEMPEL", [](PILREC& r) -> double& { return r.TEMPEL(1); },
+                  [](PILREC& r) -> double& { return r.TEMPEL(100); }, 201, 300},
+        FieldCase{"TIPSPR", [](PILREC& r) -> double& { return r.TIPSPR(1); },
+                  [](PILREC& r) -> double& { return r.TIPSPR(6); }, 301, 306},
+        FieldCase{"SPV1", [](PILREC& r) -> double& { return r.SPV1(1, 1); },
+                  [](PILREC& r) -> double& { return r.SPV1(6, 101); }, 307, 912},
+        FieldCase{"SPV2", [](PILREC& r) -> double& { return r.SPV2(1, 1); },
+                  [](PILREC& r) -> double& { return r.SPV2(6, 101); }, 913, 1518},
+        FieldCase{"SPV3", [](PILREC& r) -> double& { return r.SPV3(1, 1); },
+                  [](PILREC& r) -> double& { return r.SPV3(6, 101); }, 1519, 2124},
+        FieldCase{"NDSRES", [](PILREC& r) -> double& { return r.NDSRES(1, 1); },
+                  [](PILREC& r) -> double& { return r.NDSRES(6, 101); }, 2125, 2730},
+        FieldCase{"GAPND", [](PILREC& r) -> double& { return r.GAPND(1); },
+                  [](PILREC& r) -> double& { return r.GAPND(101); }, 2731, 2831},
+        FieldCase{"DMAXND", [](PILREC& r) -> double& { return r.DMAXND(1); },
+                  [](PILREC& r) -> double& { return r.DMAXND(101); }, 2832, 2932},
+        FieldCase{"ELSTRS", [](PILREC& r) -> double& { return r.ELSTRS(1); },
+                  [](PILREC& r) -> double& { return r.ELSTRS(101); }, 2933, 3033},
+        FieldCase{"LATSIN", [](PILREC& r) -> double& { return r.LATSIN(1); },
+                  [](PILREC& r) -> double& { return r.LATSIN(101); }, 3034, 3134},
+        FieldCase{"LATCOS", [](PILREC& r) -> double& { return r.LATCOS(1); },
+                  [](PILREC& r) -> double& { return r.LATCOS(101); }, 3135, 3235},
+        FieldCase{"SOLRES", [](PILREC& r) -> double& { return r.SOLRES(1, 1); },
+                  [](PILREC& r) -> double& { return r.SOLRES(4, 101); }, 3236, 3639},
+        FieldCase{"SDIMP", [](PILREC& r) -> double& { return r.SDIMP(1, 1); },
+                  [](PILREC& r) -> double& { return r.SDIMP(3, 101); }, 3640, 3942},
+        FieldCase{"SDRES", [](PILREC& r) -> double& { return r.SDRES(1, 1); },
+                  [](PILREC& r) -> double& { return r.SDRES(3, 101); }, 3943, 4245},
+        FieldCase{"TORSTF", [](PILREC& r) -> double& { return r.TORSTF(1); },
+                  [](PILREC& r) -> double& { return r.TORSTF(101); }, 4246, 4346},
+        FieldCase{"ELSINC", [](PILREC& r) -> double& { return r.ELSINC(1, 1); },
+                  [](PILREC& r) -> double& { return r.ELSINC(3, 100); }, 4347, 4646},
+        FieldCase{"SOMOM1", [](PILREC& r) -> double& { return r.SOMOM1(1); },
+                  [](PILREC& r) -> double& { return r.SOMOM1(101); }, 4647, 4747},
+        FieldCase{"SOMOM2", [](PILREC& r) -> double& { return r.SOMOM2(1); },
+                  [](PILREC& r) -> double& { return r.SOMOM2(101); }, 4748, 4848},
+        FieldCase{"ELFRES", [](PILREC& r) -> double& { return r.ELFRES(1, 1); },
+                  [](PILREC& r) -> double& { return r.ELFRES(12, 100); }, 4849, 6048},
+        FieldCase{"ELFINC", [](PILREC& r) -> double& { return r.ELFINC(1, 1); },
+                  [](PILREC& r) -> double& { return r.ELFINC(12, 100); }, 6049, 7248},
+        FieldCase{"ELLOAD", [](PILREC& r) -> double& { return r.ELLOAD(1, 1); },
+                  [](PILREC& r) -> double& { return r.ELLOAD(3, 100); }, 7249, 7548},
+        FieldCase{"KLAT1", [](PILREC& r) -> double& { return r.KLAT1(1); },
+                  [](PILREC& r) -> double& { return r.KAXL(101); }, 7549, 7851},
+        FieldCase{"DSPOLD", [](PILREC& r) -> double& { return r.DSPOLD(1, 1); },
+                  [](PILREC& r) -> double& { return r.DSPOLD(6, 101); }, 7852, 8457},
+        FieldCase{"DSPNEW", [](PILREC& r) -> double& { return r.DSPNEW(1, 1); },
+                  [](PILREC& r) -> double& { return r.DSPNEW(6, 101); }, 8560, 9165},
+        FieldCase{"SDINC", [](PILREC& r) -> double& { return r.SDINC(1, 1); },
+                  [](PILREC& r) -> double& { return r.SDINC(3, 101); }, 9170, 9472}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST(PILREC, IntegerPartAndComponentOrder) {
+  auto rec = std::make_unique<PILREC>();
+  EXPECT_EQ(rec->ints().size(), 302u);
+  EXPECT_EQ(rec->reals().size(), 14118u);
+  EXPECT_EQ(&rec->LAYNOD(1), &rec->I(1));
+  EXPECT_EQ(&rec->LAYNOD(101), &rec->I(101));
+  EXPECT_EQ(&rec->ICRSEL(1), &rec->I(102));
+  EXPECT_EQ(&rec->ICRSEL(100), &rec->I(201));
+  EXPECT_EQ(&rec->IDIANO(1), &rec->I(202));
+  EXPECT_EQ(&rec->IDIANO(101), &rec->I(302));
+  // The components of one element or node lie together: component first.
+  EXPECT_EQ(&rec->ELLOAD(2, 1), &rec->R(7250));
+  EXPECT_EQ(&rec->ELLOAD(1, 2), &rec->R(7252));
+  EXPECT_EQ(&rec->ELLOAD(2, 5), &rec->R(7249 + 3 * 4 + 1));
+  EXPECT_EQ(&rec->SPV2(4, 3), &rec->R(913 + 6 * 2 + 3));
+  EXPECT_EQ(&rec->KLAT2(1), &rec->R(7650));
+  EXPECT_EQ(&rec->KAXL(1), &rec->R(7751));
+  EXPECT_EQ(&rec->ELFINC(12, 1), &rec->R(6060));
+  EXPECT_EQ(&rec->R(1), rec->reals().data());
+  EXPECT_EQ(&rec->I(1), rec->ints().data());
+}
+
+TEST(PILREC, StartsZeroAndClearZeroesBothParts) {
+  auto rec = std::make_unique<PILREC>();
+  for (const double v : rec->reals()) ASSERT_EQ(v, 0.0);
+  rec->IDIANO(101) = 7;
+  rec->R(terlan::kNUMR) = 1.5;
+  rec->GAPND(3) = 0.25;
+  rec->clear();
+  for (const std::int32_t v : rec->ints()) ASSERT_EQ(v, 0);
+  for (const double v : rec->reals()) ASSERT_EQ(v, 0.0);
+}
+
+// An index outside a field (or outside a part) ends the run with the internal-error message.
+struct OutsideCase {
+  const char* name;
+  std::function<void(PILREC&)> touch;
+  const char* message;
+};
+class PILRECOutside : public testing::TestWithParam<OutsideCase> {};
+
+TEST_P(PILRECOutside, EndsTheRunWithTheInternalError) {
+  auto rec = std::make_unique<PILREC>();
+  testing::internal::CaptureStderr();
+  std::int32_t code = -9999;
+  try {
+    GetParam().touch(*rec);
+  } catch (const platform::ProgramEnd& e) {
+    code = e.code();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, platform::kInternalErrorCode);
+  EXPECT_EQ(err, std::string(" **** INTERNAL ERROR : INDEX ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PILRECOutside,
+    testing::Values(OutsideCase{"NodeBeyondTip", [](PILREC& r) { r.LAYNOD(102) = 1; }, "(102) OUTSIDE TABLE LAYNOD(101)"},
+                    OutsideCase{"ElementZero", [](PILREC& r) { r.DIAEL(0) = 1.0; }, "(0) OUTSIDE TABLE DIAEL(100)"},
+                    OutsideCase{"FourthComponent", [](PILREC& r) { r.ELLOAD(4, 1) = 1.0; },
+                                "(4,1) OUTSIDE TABLE ELLOAD(3,100)"},
+                    OutsideCase{"ElementBeyondLast", [](PILREC& r) { r.ELFRES(1, 101) = 1.0; },
+                                "(1,101) OUTSIDE TABLE ELFRES(12,100)"},
+                    OutsideCase{"RealPart", [](PILREC& r) { r.R(14119) = 1.0; }, "(14119) OUTSIDE TABLE PILREC(14118)"},
+                    OutsideCase{"IntegerPart", [](PILREC& r) { r.I(0) = 1; }, "(0) OUTSIDE TABLE PILREC(302)"}),
+    [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
+
+// ---- the blocked work files ------------------------------------------------------------------------------
+
+std::string i7(std::int64_t v) {
+  std::string s = std::to_string(v);
+  return std::string(s.size() < 7 ? 7 - s.size() : 0, ' ') + s;
+}
+std::string speed_da_line(std::int32_t iwr, std::int32_t nf, std::int32_t numi, std::int32_t numr,
+                          std::int32_t pointer, std::int32_t ierr) {
+  return " **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=" + i7(iwr) + i7(nf) + i7(numi) +
+         i7(numr) + i7(pointer) + i7(ierr);
+}
+
+// A run with the work files SCRATCH.12 (256-word records) and MINDL.11 (64-word records) open by name, so
+// that their bytes can be read back.
+class WorkFile : public testing::Test {
+ protected:
+  terlantest::TerlanRun run;
+  terlan::TerlanContext& ctx = run.ctx;
+
+  void SetUp() override {
+    open_direct(12, "SCRATCH.12", 1024);
+    open_direct(11, "MINDL.11", 256);
+  }
+  void open_direct(std::int32_t unit, const std::string& name, std::int32_t bytes) {
+    platform::OpenRequest r;
+    r.path = name;
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = bytes;
+    ASSERT_EQ(run.fc.io.open(unit, r), 0);
+  }
+  std::string bytes(const std::string& name) {
+    run.fc.io.flush(12);
+    run.fc.io.flush(11);
+    return testsupport::read_file(run.dir.file(name));
+  }
+  std::int32_t speed(std::int32_t iwr, std::int32_t nf, std::vector<std::int32_t>& ints, std::vector<double>& reals) {
+    std::int32_t ierr = -77;
+    terlan::SPEED_DA(ctx, iwr, nf, static_cast<std::int32_t>(ints.size()), static_cast<std::int32_t>(reals.size()),
+                     ints, reals, ierr);
+    return ierr;
+  }
+  std::int32_t rewind(std::int32_t nf) {
+    std::int32_t ierr = -77;
+    terlan::REWIND_DA(ctx, nf, ierr);
+    return ierr;
+  }
+  std::int32_t backspace(std::int32_t nf, std::int32_t n) {
+    std::int32_t ierr = -77;
+    terlan::BACSPACE_DA(ctx, nf, n, ierr);
+    return ierr;
+  }
+};
+
+// 300 integers (some negative) and 200 reals that tell their positions.
+struct Logical {
+  std::vector<std::int32_t> ints = std::vector<std::int32_t>(300);
+  std::vector<double> reals = std::vector<double>(200);
+  Logical() {
+    for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = (i % 2 == 0 ? 1 : -1) * static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < reals.size(); ++i) reals[i] = 0.5 + static_cast<double>(i) * 1.25e-3;
+  }
+};
+
+// Words of the file, read independently of the record service: 32-bit integers and 64-bit reals, each
+// little-endian.
+std::int32_t int_word(const std::string& raw, std::size_t word) {
+  return testsupport::i32_at(raw, 4 * word);
+}
+double real_at(const std::string& raw, std::size_t byte) { return testsupport::f64_at(raw, byte); }
+
+TEST_F(WorkFile, RecordOnUnit12TakesTwoIntegerAndTwoRealBlocksFilledUpWithZeros) {
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 5);
+  const std::string raw = bytes("SCRATCH.12");
+  ASSERT_EQ(raw.size(), 4u * 1024u);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(int_word(raw, i), rec.ints[i]) << i;
+  for (std::size_t i = 300; i < 512; ++i) ASSERT_EQ(int_word(raw, i), 0) << i;  // 212 zeros in block 2
+  for (std::size_t i = 0; i < 128; ++i) ASSERT_EQ(real_at(raw, 2048 + 8 * i), rec.reals[i]) << i;
+  for (std::size_t i = 128; i < 200; ++i) ASSERT_EQ(real_at(raw, 3072 + 8 * (i - 128)), rec.reals[i]) << i;
+  for (std::size_t b = 3072 + 8 * 72; b < raw.size(); ++b) ASSERT_EQ(raw[b], '\0') << b;  // 56 zero reals
+
+  EXPECT_EQ(rewind(12), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 1);
+  Logical back;
+  std::fill(back.ints.begin(), back.ints.end(), 99);
+  std::fill(back.reals.begin(), back.reals.end(), 99.0);
+  ASSERT_EQ(speed(terlan::kSpeedRead, 12, back.ints, back.reals), 0);
+  EXPECT_EQ(back.ints, rec.ints);
+  EXPECT_EQ(back.reals, rec.reals);
+  EXPECT_EQ(ctx.IRECPT(12), 5);
+  EXPECT_EQ(ctx.IRECPT(11), 1);  // each unit has its own pointer
+}
+
+TEST_F(WorkFile, RecordOnTheMindlinUnitTakesFiveIntegerAndSevenRealBlocksOf64Words) {
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 11, rec.ints, rec.reals), 0);
+  EXPECT_EQ(ctx.IRECPT(11), 13);
+  const std::string raw = bytes("MINDL.11");
+  ASSERT_EQ(raw.size(), 12u * 256u);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(int_word(raw, i), rec.ints[i]) << i;
+  for (std::size_t i = 300; i < 320; ++i) ASSERT_EQ(int_word(raw, i), 0) << i;
+  for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(real_at(raw, 5 * 256 + 8 * i), rec.reals[i]) << i;
+  for (std::size_t b = 5 * 256 + 8 * 200; b < raw.size(); ++b) ASSERT_EQ(raw[b], '\0') << b;
+
+  EXPECT_EQ(rewind(11), 0);
+  Logical back;
+  std::fill(back.reals.begin(), back.reals.end(), 99.0);
+  ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0);
+  EXPECT_EQ(back.ints, rec.ints);
+  EXPECT_EQ(back.reals, rec.reals);
+}
+
+TEST_F(WorkFile, TwoPileRecordsTake113DirectAccessRecordsEach) {
+  std::vector<std::unique_ptr<PILREC>> piles;
+  for (int p = 1; p <= 2; ++p) {
+    auto rec = std::make_unique<PILREC>();
+    for (std::int32_t i = 1; i <= terlan::kNUMI; ++i) rec->I(i) = p * 1000 + i;
+    for (std::int32_t i = 1; i <= terlan::kNUMR; ++i) rec->R(i) = p + i * 1.0e-5;
+    std::int32_t ierr = -1;
+    terlan::SPEED_DA(ctx, 1, 12, terlan::kNUMI, terlan::kNUMR, rec->ints(), rec->reals(), ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(ctx.IRECPT(12), 1 + 113 * p);
+    piles.push_back(std::move(rec));
+  }
+  EXPECT_EQ(bytes("SCRATCH.12").size(), 226u * 1024u);
+  EXPECT_EQ(rewind(12), 0);
+  auto back = std::make_unique<PILREC>();
+  for (int p = 1; p <= 2; ++p) {
+    std::int32_t ierr = -1;
+    terlan::SPEED_DA(ctx, 2, 12, terlan::kNUMI, terlan::kNUMR, back->ints(), back->reals(), ierr);
+    ASSERT_EQ(ierr, 0);
+    const auto& want = *piles[static_cast<std::size_t>(p - 1)];
+    EXPECT_TRUE(std::equal(back->ints().begin(), back->ints().end(), want.ints().begin())) << p;
+    EXPECT_TRUE(std::equal(back->reals().begin(), back->reals().end(), want.reals().begin())) << p;
+  }
+}
+
+TEST_F(WorkFile, ReadingPastTheLastRecordGivesTheEndOfFileOfItsPart) {
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+  // The integer part of a second record lies beyond the file.
+  EXPECT_EQ(speed(terlan::kSpeedRead, 12, rec.ints, rec.reals), 4);
+  EXPECT_EQ(ctx.IRECPT(12), 5);
+  EXPECT_NE(run.mlg().find(speed_da_line(2, 12, 300, 200, 5, 4)), std::string::npos) << run.mlg();
+
+}
+
+TEST_F(WorkFile, ReadingARealPartThatWasNeverWrittenGivesItsEndOfFile) {
+  // Only the integers of the record are on the file; its real part lies beyond the end.
+  Logical rec;
+  std::vector<double> none;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, none), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 3);
+  EXPECT_EQ(rewind(12), 0);
+  EXPECT_EQ(speed(terlan::kSpeedRead, 12, rec.ints, rec.reals), 9);
+  EXPECT_EQ(ctx.IRECPT(12), 3);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 12, 300, 200, 3, 9));
+}
+
+TEST_F(WorkFile, BackspaceByTheRecordsWrittenReturnsToTheFirstOneMoreFails) {
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 9);
+  EXPECT_EQ(backspace(12, 4), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 5);
+  EXPECT_EQ(backspace(12, 4), 0);
+  EXPECT_EQ(ctx.IRECPT(12), 1);
+  EXPECT_EQ(run.mlg().find("ERROR"), std::string::npos);
+
+  EXPECT_EQ(backspace(12, 1), -1);
+  EXPECT_EQ(ctx.IRECPT(12), 0);  // the pointer keeps the new value
+  const auto lines = run.mlg_lines();
+  const std::vector<std::string> want = {
+      "",
+      "",
+      speed_da_line(3, 12, 1, 0, 0, 10),
+      "",
+      "",
+      " **** ERROR IN SR/BACSPACE_DA, NEGATIVE POINTER ON FILE AFTER BACKSPACING",
+      std::string(37, ' ') + "FILE UNIT          :      12",
+      std::string(37, ' ') + "RECORDS TO BACSPACE:       1",
+      std::string(37, ' ') + "ERROR FLAG         :      -1",
+  };
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(want.size()), lines.end()), want);
+}
+
+// A record number below 1 is refused by the record service (25): after a backspace too far the next
+// transfer moves nothing and reports 100025, and the file keeps its bytes.
+TEST_F(WorkFile, TransferAfterABackspaceTooFarMovesNothing) {
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+  const std::string before = bytes("SCRATCH.12");
+  EXPECT_EQ(backspace(12, 5), -1);
+  EXPECT_EQ(ctx.IRECPT(12), 0);
+  Logical other;
+  std::fill(other.ints.begin(), other.ints.end(), 5);
+  EXPECT_EQ(speed(terlan::kSpeedWrite, 12, other.ints, other.reals), 100025);
+  EXPECT_EQ(ctx.IRECPT(12), 0);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(1, 12, 300, 200, 0, 100025));
+  EXPECT_EQ(bytes("SCRATCH.12"), before);
+  const auto kept = other.ints;
+  EXPECT_EQ(speed(terlan::kSpeedRead, 12, other.ints, other.reals), 100025);
+  EXPECT_EQ(other.ints, kept);
+}
+
+// Failures of the n-th block transfer: the record service's status, with the end of file of each part,
+// becomes the part's status; the pointer stands at the failed block.
+struct FailureCase {
+  const char* name;
+  platform::IoOp op;
+  int nth;
+  int err;
+  std::int32_t want;
+  std::int32_t pointer;
+};
+
+class SPEEDDAFailures : public WorkFile, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SPEEDDAFailures, GiveThePartsStatusAndStop) {
+  const FailureCase& c = GetParam();
+  Logical rec;
+  if (c.op == platform::IoOp::Read) {
+    ASSERT_EQ(speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals), 0);
+    ASSERT_EQ(rewind(12), 0);
+  }
+  const std::string before = bytes("SCRATCH.12");
+  run.fc.io.fail_after(c.op, c.nth, c.err);
+  const std::int32_t iwr = c.op == platform::IoOp::Read ? 2 : 1;
+  EXPECT_EQ(speed(iwr, 12, rec.ints, rec.reals), c.want);
+  EXPECT_EQ(ctx.IRECPT(12), c.pointer);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(iwr, 12, 300, 200, c.pointer, c.want));
+  if (c.op == platform::IoOp::Write) EXPECT_EQ(bytes("SCRATCH.12").size(), 1024u * (c.pointer - 1));
+  else EXPECT_EQ(bytes("SCRATCH.12"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, SPEEDDAFailures,
+    testing::Values(FailureCase{"FirstIntegerBlockFull", platform::IoOp::Write, 1, ENOSPC, 100608, 1},
+                    FailureCase{"LastIntegerBlockWriteError", platform::IoOp::Write, 2, EIO, 100038, 2},
+                    FailureCase{"FirstRealBlockFull", platform::IoOp::Write, 3, ENOSPC, 1000608, 3},
+                    FailureCase{"LastRealBlockReadOnlyFs", platform::IoOp::Write, 4, EROFS, 1000607, 4},
+                    FailureCase{"FirstIntegerBlockRead", platform::IoOp::Read, 1, EIO, 100039, 1},
+                    FailureCase{"LastRealBlockRead", platform::IoOp::Read, 4, EIO, 1000039, 4}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Operations outside 1..4 give 1, a transfer of nothing 2; the pointer stays.
+struct ArgumentCase {
+  std::int32_t iwr, numi, numr, want;
+};
+class SPEEDDAArguments : public WorkFile, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(SPEEDDAArguments, AreRefusedWithTheirStatus) {
+  const ArgumentCase& c = GetParam();
+  std::vector<std::int32_t> ints(8, 1);
+  std::vector<double> reals(8, 1.0);
+  std::int32_t ierr = -77;
+  terlan::SPEED_DA(ctx, c.iwr, 12, c.numi, c.numr, ints, reals, ierr);
+  EXPECT_EQ(ierr, c.want);
+  EXPECT_EQ(ctx.IRECPT(12), 1);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(c.iwr, 12, c.numi, c.numr, 1, c.want));
+  EXPECT_TRUE(bytes("SCRATCH.12").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SPEEDDAArguments,
+                         testing::Values(ArgumentCase{0, 1, 1, 1}, ArgumentCase{5, 1, 1, 1},
+                                         ArgumentCase{1, 0, 0, 2}, ArgumentCase{2, 0, 0, 2},
+                                         ArgumentCase{1, 3, -3, 2}));
+
+TEST_F(WorkFile, RewindAndBackspaceThroughTheOperationCodes) {
+  std::vector<std::int32_t> none_i;
+  std::vector<double> none_r;
+  ctx.IRECPT(12) = 40;
+  std::int32_t ierr = -77;
+  terlan::SPEED_DA(ctx, terlan::kSpeedBackspace, 12, 15, 0, none_i, none_r, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(ctx.IRECPT(12), 25);
+  terlan::SPEED_DA(ctx, terlan::kSpeedRewind, 12, 0, 0, none_i, none_r, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(ctx.IRECPT(12), 1);
+  EXPECT_EQ(run.mlg().find("ERROR"), std::string::npos);
+}
+
+TEST(IRECPT, StartsAtTheFirstRecordOnEveryUnit) {
+  frame::FrameContext fc;
+  terlan::TerlanContext ctx(fc);
+  for (std::int32_t nf = 1; nf <= 99; ++nf) ASSERT_EQ(ctx.IRECPT(nf), 1) << nf;
+}
+
+}  // namespace
