@@ -7,6 +7,7 @@
 // rounding half away from zero.
 #include "platform/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -488,18 +489,118 @@ void fixed_digits(double x, int D, FixedDigits& fd) {
 }
 
 // x (> 0, finite) rounded half away from zero to n significant digits (1 <= n <= kMaxDigits + 2):
-// digits into out[0..n), value = 0.d1d2...dn x 10^exp10; returns exp10.
-int sig_digits(double x, int n, char* out) {
-  std::array<char, kMaxDigits + 40> b;  // NOLINT: filled by to_chars before use
-  // "d.ddde+XX": correctly rounded to n digits, ties to even; the exponent has two or three digits.
-  const auto r = std::to_chars(b.data(), b.data() + b.size(), x, std::chars_format::scientific, n - 1);
-  const char* p = b.data();
-  out[0] = *p++;
-  if (n > 1) {
-    std::memcpy(out + 1, p + 1, static_cast<std::size_t>(n - 1));
-    p += n;
+// the n digits at `digits`, value = 0.d1d2...dn x 10^exp10; returns exp10.
+struct SigDigits {
+  std::array<char, kMaxDigits + 40> buf;  // NOLINT: filled by to_chars before use
+  char* digits = nullptr;
+};
+
+using u128 = unsigned __int128;
+
+// 10^0 .. 10^38, every power of ten below 2^128 (those up to 10^19 are below 2^64).
+constexpr std::array<u128, 39> kPow10 = [] {
+  std::array<u128, 39> p{};
+  u128 v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 10;
   }
-  ++p;  // 'e'
+  return p;
+}();
+
+// num / den rounded half away from zero, into k; false when it does not fit 64 bits.
+bool round_quotient(u128 num, u128 den, std::uint64_t& k) {
+  if ((num >> 64) == 0 && (den >> 64) == 0) {  // the usual case, in 64-bit division
+    const auto n = static_cast<std::uint64_t>(num);
+    const auto d = static_cast<std::uint64_t>(den);
+    const std::uint64_t q = n / d;
+    const std::uint64_t r = n - q * d;
+    k = q + (r >= d - r ? 1 : 0);
+    return true;
+  }
+  const u128 q = num / den;
+  if ((q >> 64) != 0) return false;
+  const u128 r = num - q * den;
+  k = static_cast<std::uint64_t>(q) + (r >= den - r ? 1 : 0);
+  return true;
+}
+
+// x * 10^s rounded half away from zero, with x = M * 2^E (M < 2^53), in exact integer arithmetic: the
+// numerator M * 10^s * 2^E over the denominator 10^-s * 2^-E, taking whichever factors are integers.
+// False where a term does not fit 128 bits or the result 64 bits.
+bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
+  if (s >= 0) {
+    if (s > 19) return false;
+    const u128 num = static_cast<u128>(M) * kPow10[static_cast<std::size_t>(s)];  // < 2^117
+    if (E >= 0) {  // an integer
+      if (E > 10 || (num >> (64 - E)) != 0) return false;
+      k = static_cast<std::uint64_t>(num << E);
+      return true;
+    }
+    const int sh = -E;  // a division by 2^sh: the remainder against the half
+    if (sh > 127) return false;
+    const u128 q = num >> sh;
+    if ((q >> 64) != 0) return false;
+    const u128 r = num - (q << sh);
+    k = static_cast<std::uint64_t>(q) + (r >= (static_cast<u128>(1) << (sh - 1)) ? 1 : 0);
+    return true;
+  }
+  if (-s >= static_cast<int>(kPow10.size())) return false;
+  const u128 p10 = kPow10[static_cast<std::size_t>(-s)];
+  if (E >= 0) {
+    if (E > 74) return false;
+    return round_quotient(static_cast<u128>(M) << E, p10, k);
+  }
+  if (-E > 63 || (p10 >> 64) != 0) return false;
+  return round_quotient(M, p10 << -E, k);
+}
+
+// The common case of sig_digits (n <= 17 digits, moderate exponents) in integer arithmetic on the bits
+// of x: the n-digit integer k = x * 10^(n-1-X) rounded half away from zero, X the decimal exponent of x.
+// False where the terms do not fit; sig_digits then takes the general way.
+bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
+  if (n > 17) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int E = biased - 1075;
+  // 2^L <= x < 2^(L+1) with L = E + 52, so X is floor(L log10 2) or one more
+  const int L = E + 52;
+  int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
+  std::uint64_t k = 0;
+  if (!scaled_round(M, E, n - 1 - X, k)) return false;
+  const auto top = static_cast<std::uint64_t>(kPow10[static_cast<std::size_t>(n)]);
+  if (k > top) {  // X was one more: x * 10^(n-1-X) has n+1 digits
+    ++X;
+    if (!scaled_round(M, E, n - 1 - X, k) || k > top) return false;
+  }
+  char* b = sd.buf.data();
+  sd.digits = b;
+  if (k >= top) {  // 10^n: rounded up into a new digit
+    b[0] = '1';
+    std::memset(b + 1, '0', static_cast<std::size_t>(n - 1));
+    exp10 = X + 2;
+    return true;
+  }
+  std::to_chars(b, b + sd.buf.size(), k);  // exactly n digits: 10^(n-1) <= k < 10^n
+  exp10 = X + 1;
+  return true;
+}
+
+int sig_digits(double x, int n, SigDigits& sd) {
+  if (int exp10 = 0; sig_digits_integer(x, n, sd, exp10)) return exp10;
+  char* b = sd.buf.data();
+  // "d.ddde+XX": correctly rounded to n digits, ties to even; the exponent has two or three digits.
+  const auto r = std::to_chars(b, b + sd.buf.size(), x, std::chars_format::scientific, n - 1);
+  const char* p = b + (n > 1 ? n + 1 : 1);  // at 'e'
+  if (n > 1) {
+    b[1] = b[0];  // the first digit moves onto the point: the n digits are contiguous from b+1
+    sd.digits = b + 1;
+  } else {
+    sd.digits = b;
+  }
+  ++p;
   const bool negative = *p++ == '-';
   int xr = 0;
   for (; p < r.ptr; ++p) xr = xr * 10 + (*p - '0');
@@ -509,7 +610,7 @@ int sig_digits(double x, int n, char* out) {
   // even already (its last kept digit was 9), so only the uncarried case, X = xr, needs the test. When
   // the odd form fits an uncarried tie at xr, the exact value cannot have carried (it would lie in
   // [10^n - 1/2, 10^n) x 10^(xr-n) with a denominator of at most 5^(xr-n), which holds no such value).
-  if (tie_rounded_down(odd_form(x), xr - n + 1)) ++out[n - 1];
+  if (tie_rounded_down(odd_form(x), xr - n + 1)) ++sd.digits[n - 1];
   return xr + 1;
 }
 
@@ -620,14 +721,16 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
     return;
   }
   const int n = k > 0 ? d + 1 : d + k;
-  std::array<char, kMaxDigits + 4> digits;
+  SigDigits sd;
   int shown_exp = 0;
   const double ax = std::fabs(x);
   if (ax == 0) {
-    std::memset(digits.data(), '0', static_cast<std::size_t>(n));
+    sd.digits = sd.buf.data();
+    std::memset(sd.digits, '0', static_cast<std::size_t>(n));
   } else {
-    shown_exp = sig_digits(ax, n, digits.data()) - k;
+    shown_exp = sig_digits(ax, n, sd) - k;
   }
+  const char* digits = sd.digits;
   // exponent part
   char ebuf[16];
   int elen = 0;
@@ -685,17 +788,17 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
   p += w - len;
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
-    std::memcpy(p, digits.data(), static_cast<std::size_t>(k));
+    std::memcpy(p, digits, static_cast<std::size_t>(k));
     p += k;
     *p++ = '.';
-    std::memcpy(p, digits.data() + k, static_cast<std::size_t>(d - k + 1));
+    std::memcpy(p, digits + k, static_cast<std::size_t>(d - k + 1));
     p += d - k + 1;
   } else {
     if (lead_zero) *p++ = '0';
     *p++ = '.';
     std::memset(p, '0', static_cast<std::size_t>(-k));
     p += -k;
-    std::memcpy(p, digits.data(), static_cast<std::size_t>(n));
+    std::memcpy(p, digits, static_cast<std::size_t>(n));
     p += n;
   }
   std::memcpy(p, ebuf, static_cast<std::size_t>(elen));
@@ -715,8 +818,8 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
     if (ax == 0) {
       fixed_decimals = d - 1;
     } else {
-      std::array<char, kMaxDigits + 4> digits;
-      const int ex = sig_digits(ax, d, digits.data());
+      SigDigits sd;
+      const int ex = sig_digits(ax, d, sd);
       if (ex >= 0 && ex <= d) fixed_decimals = d - ex;
     }
   }
@@ -741,9 +844,11 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
 // the sink one by one.
 class Writer {
  public:
+  // The work text is used at its whole size (at least its capacity), the record being its first len_
+  // characters, so that a field costs no resize of the text.
   Writer(std::span<const OutItem> items, RecordSink& sink, std::string& rec)
       : items_(items), sink_(sink), rec_(rec) {
-    rec_.clear();
+    rec_.resize(std::max(rec_.capacity(), kFirstRecordSize));
   }
 
   std::int32_t status = iostat::kOk;
@@ -752,13 +857,13 @@ class Writer {
   std::size_t consumed() const { return next_; }
 
   bool next_record() {
-    status = sink_.record(std::string_view(rec_));
-    rec_.clear();
+    status = sink_.record(std::string_view(rec_.data(), len_));
+    len_ = 0;
     pos_ = 0;
     return status == iostat::kOk;
   }
 
-  std::int32_t finish() { return sink_.record(std::string_view(rec_)); }
+  std::int32_t finish() { return sink_.record(std::string_view(rec_.data(), len_)); }
 
   bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
@@ -838,19 +943,25 @@ class Writer {
     return false;
   }
 
-  // The w columns from the current position, blank-filled up to it; the position moves past them.
+  // The w columns from the current position, which the caller fills; the record is blank-filled up to
+  // them, and the position moves past them.
   char* field(int w) {
     const std::size_t end = pos_ + static_cast<std::size_t>(w);
-    if (rec_.size() < end) rec_.resize(end, ' ');
+    if (rec_.size() < end) rec_.resize(std::max(end, 2 * rec_.size()));
+    if (len_ < pos_) std::memset(rec_.data() + len_, ' ', pos_ - len_);
+    if (len_ < end) len_ = end;
     char* f = rec_.data() + pos_;
     pos_ = end;
     return f;
   }
 
+  static constexpr std::size_t kFirstRecordSize = 160;
+
   std::span<const OutItem> items_;
   RecordSink& sink_;
   std::string& rec_;
   std::size_t next_ = 0;
+  std::size_t len_ = 0;
   std::size_t pos_ = 0;
   int scale_ = 0;
   bool plus_ = false;
