@@ -1,10 +1,12 @@
 // Format engine: parse of layout strings, output editing, input editing, internal files.
 // The parse is a tree of nodes (groups hold their children); one walker drives output and input alike, so
 // repeat counts, reversion and termination behave the same in both directions.
-// Numbers are edited from the exact binary value: std::to_chars gives correctly rounded digits (ties to
-// even), and a value lying exactly halfway between two results is recognised from the bits of the double
-// (its odd form m * 2^q); when rounding to even took it down, its last digit is raised by one, which gives
-// rounding half away from zero.
+// Numbers are edited from the exact binary value. The significant digits of E, D and G fields (up to 17,
+// for normal values of moderate exponent) come from integer arithmetic on the mantissa and exponent bits,
+// which rounds the exact value half away from zero directly. Elsewhere std::to_chars gives correctly
+// rounded digits (ties to even), and a value lying exactly halfway between two results is recognised from
+// the bits of the double (its odd form m * 2^q); when rounding to even took it down, its last digit is
+// raised by one, which gives rounding half away from zero. No second conversion is made.
 #include "platform/format.hpp"
 
 #include <algorithm>

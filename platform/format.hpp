@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/fixed_text.hpp"
@@ -171,6 +172,31 @@ inline constexpr std::int32_t kWidestField = 9990;
 // The run's parsed layouts, keyed by their text. A lookup of a layout met before allocates nothing.
 class FormatCache {
  public:
+  FormatCache() = default;
+  // A copy shares the parses; its table of the layouts last met starts empty, as that table points into
+  // its own cache's map (a move hands the map's nodes over, and the table with them).
+  FormatCache(const FormatCache& other) : parsed_(other.parsed_) {}
+  FormatCache(FormatCache&& other) noexcept
+      : parsed_(std::move(other.parsed_)), recent_(std::exchange(other.recent_, {})) {
+    other.parsed_.clear();
+  }
+  FormatCache& operator=(const FormatCache& other) {
+    if (this != &other) {
+      parsed_ = other.parsed_;
+      recent_ = {};
+    }
+    return *this;
+  }
+  FormatCache& operator=(FormatCache&& other) noexcept {
+    if (this != &other) {
+      parsed_ = std::move(other.parsed_);
+      recent_ = std::exchange(other.recent_, {});
+      other.parsed_.clear();
+    }
+    return *this;
+  }
+  ~FormatCache() = default;
+
   // The parse of `text`, made once; nullptr with iostat 62 when it does not parse.
   const Layout* get(std::string_view text, std::int32_t& iostat);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -170,8 +171,10 @@ std::string reference_e(double x, int d) {
     ++ex;
   }
   const int mag = ex < 0 ? -ex : ex;
-  std::string out = std::string(x < 0 ? "-" : "") + "0." + kept + "E" + (ex < 0 ? "-" : "+") +
-                    static_cast<char>('0' + mag / 10) + static_cast<char>('0' + mag % 10);
+  std::string digits = std::to_string(mag);
+  if (digits.size() < 2) digits.insert(0, "0");
+  // an exponent beyond +-99 takes the letter's place
+  std::string out = std::string(x < 0 ? "-" : "") + "0." + kept + (mag > 99 ? "" : "E") + (ex < 0 ? "-" : "+") + digits;
   return std::string(30 - out.size(), ' ') + out;
 }
 
@@ -202,6 +205,23 @@ TEST(FormatOutput, RoundsLikeTheExactExpansionHalfAwayFromZero) {
     if (scaled - std::floor(scaled) == 0.5) ++ties;
   }
   EXPECT_GT(ties, 100);  // the table really exercised ties
+}
+
+// Random bit patterns cover every exponent, subnormals included, at 1 to 20 significant digits: the digits
+// come from integer arithmetic on the bits up to 17 digits and from the general conversion beyond (and for
+// subnormals and extreme exponents); both must match the exact expansion.
+TEST(FormatOutput, RandomBitPatternsRoundLikeTheExactExpansion) {
+  std::mt19937_64 gen(2024);
+  for (int i = 0; i < 1500; ++i) {
+    double x = std::bit_cast<double>(gen());
+    if (!std::isfinite(x)) continue;
+    if (i % 5 == 0) x = std::bit_cast<double>(gen() >> 12);  // a subnormal
+    for (int d = 1; d <= 20; ++d) {
+      const std::string want = reference_e(x, d);
+      const std::string layout = "(E30." + std::to_string(d) + ")";
+      ASSERT_EQ(platform::format_line(layout, platform::out_items(x)), want) << layout << " of " << x;
+    }
+  }
 }
 
 // ---- output: ties and near-ties -------------------------------------------------------------------------
@@ -617,6 +637,33 @@ TEST(FormatCache, ParsesOnceAndRefusesBadLayouts) {
   EXPECT_NE(cache.get("(I6)", st), a);
   EXPECT_EQ(cache.get("(I6", st), nullptr);
   EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+}
+
+// Layouts are found again by the address of their text first: a text rewritten in place (same address,
+// same length) must still get its own parse, and a copied or moved cache its own answers.
+TEST(FormatCache, TextRewrittenAtTheSameAddressGetsItsOwnLayout) {
+  platform::FormatCache cache;
+  std::string layout = "(I5)";
+  std::int32_t st = -1;
+  const platform::Layout* i5 = cache.get(layout, st);
+  ASSERT_NE(i5, nullptr);
+  const char* address = layout.data();
+  layout[2] = '3';  // "(I3)" in the same place
+  ASSERT_EQ(layout.data(), address);
+  const platform::Layout* i3 = cache.get(layout, st);
+  ASSERT_NE(i3, nullptr);
+  EXPECT_NE(i3, i5);
+  EXPECT_EQ(platform::format_line(*i3, platform::out_items(7)), "  7");
+  layout[2] = '5';
+  EXPECT_EQ(cache.get(layout, st), i5);
+  layout = "(I6";  // no longer parses, same address again
+  EXPECT_EQ(cache.get(layout, st), nullptr);
+  EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+
+  platform::FormatCache copy = cache;
+  EXPECT_EQ(copy.get("(I5)", st), i5);  // the copy shares the parses
+  platform::FormatCache moved = std::move(cache);
+  EXPECT_EQ(moved.get("(I3)", st), i3);
 }
 
 TEST(FormatLine, JoinsRecordsWithLineEnds) {
