@@ -204,11 +204,12 @@ std::int64_t day_number(int y, int m, int d) {
   return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
-// Digits of a date written through the format engine (the date routines have no run context of their own).
-std::string date_field(std::string_view layout, std::span<const platform::OutItem> items) {
-  platform::FormatCache cache;
+// Digits of a date written through the format engine. The date routines have no run context of their
+// own: their layouts are parsed once per run, each where it is used.
+std::string date_field(const platform::ParsedLayout& layout, std::span<const platform::OutItem> items) {
   std::string text(11, ' ');
-  platform::write_internal(cache, std::span<char>(text), layout, items);
+  std::string work;
+  platform::write_internal(std::span<char>(text), layout, items, work);
   return platform::trimmed(text);
 }
 
@@ -293,7 +294,8 @@ void DATCNV(std::string_view date_in, std::span<char> date_out) {
     const std::string d = day_digits(in.substr(0, 2));
     const int m = month_number(in.substr(3, 3));
     if (m == 0) return;  // a month outside 1-12 writes nothing
-    out = std::string(in.substr(7)) + date_field("(I2.2)", platform::out_items(m)) + d;
+    static const platform::ParsedLayout kMonth("(I2.2)");
+    out = std::string(in.substr(7)) + date_field(kMonth, platform::out_items(m)) + d;
   } else {
     return;
   }
@@ -311,12 +313,14 @@ void DATUTL(std::string_view operation, std::string_view first, std::span<char> 
     result = form;
   } else if (op == "LONG") {
     if (second.size() < 11) return;
-    platform::assign_text(second, date_field("(I2.2,'-',A,'-',I4.4)",
-                                             platform::out_items(d1->day, month_name(d1->month), d1->year)));
+    static const platform::ParsedLayout kLong("(I2.2,'-',A,'-',I4.4)");
+    platform::assign_text(second,
+                          date_field(kLong, platform::out_items(d1->day, month_name(d1->month), d1->year)));
     result = 0;
   } else if (op == "SHORT") {
     if (second.size() < 8) return;
-    platform::assign_text(second, date_field("(I4.4,2I2.2)", platform::out_items(d1->year, d1->month, d1->day)));
+    static const platform::ParsedLayout kShort("(I4.4,2I2.2)");
+    platform::assign_text(second, date_field(kShort, platform::out_items(d1->year, d1->month, d1->day)));
     result = 0;
   } else if (op == "DIF") {
     int form2 = 0;

@@ -580,11 +580,17 @@ double NUMVAL(std::string_view text, std::int32_t& error) {
     error = kNoDigit;
     return 0.0;
   }
+  // The text is read as one field "(Dn.0)" of its own length n. One layout of the widest field, parsed
+  // once per run, reads the same: the record is the text, and the columns past its end read as blanks,
+  // which do not count. A text wider than that field has no D layout of its length (status 62).
+  static const platform::ParsedLayout kWidest("(D" + std::to_string(platform::kWidestField) + ".0)");
+  if (n > static_cast<std::size_t>(platform::kWidestField)) {
+    error = platform::iostat::kFormatSyntaxError;
+    return 0.0;
+  }
   double value = 0.0;
-  platform::FormatCache cache;
-  const std::string layout = "(D" + std::to_string(n) + ".0)";
   const auto items = platform::in_items(value);
-  error = platform::read_internal(cache, t, layout, items);
+  error = platform::read_internal(t, kWidest, items);
   return error == 0 ? value : 0.0;
 }
 

@@ -304,19 +304,22 @@ void UPCASE(std::span<char> text) {
 }
 
 void IOSTXT(std::int32_t iostat, std::span<char> text) {
+  // The two layouts are parsed once per run (IOSTXT has no run context to keep them in).
+  static const platform::ParsedLayout kEntry("(I6,':',A)");
+  static const platform::ParsedLayout kCode("(I6)");
   platform::blank_text(text);
-  platform::FormatCache formats;
+  std::string work;
   const auto code_items = platform::out_items(iostat);
   for (const StatusText& e : kStatusTexts) {
     if (e.code != iostat) continue;
     platform::FixedText<72> entry;
     const auto items = platform::out_items(e.code, e.text);
-    platform::write_internal(formats, entry.span(), "(I6,':',A)", items);
+    platform::write_internal(entry.span(), kEntry, items, work);
     platform::assign_text(text, entry.view());
     return;
   }
   platform::assign_text(text, "OPERATING SYSTEM MESSAGE NO.:");
-  if (text.size() >= 36) platform::write_internal(formats, text.subspan(30, 6), "(I6)", code_items);
+  if (text.size() >= 36) platform::write_internal(text.subspan(30, 6), kCode, code_items, work);
 }
 
 void TMPNAM(FrameContext& fc, std::span<char> text) {

@@ -1,11 +1,15 @@
 // Format engine: parse of layout strings, output editing, input editing, internal files.
 // The parse is a tree of nodes (groups hold their children); one walker drives output and input alike, so
 // repeat counts, reversion and termination behave the same in both directions.
-// Numbers are edited from the exact binary value: std::to_chars gives correctly rounded digits (ties to
-// even), and a value lying exactly halfway between two results is detected from its binary form and nudged
-// one unit outwards, which gives rounding half away from zero.
+// Numbers are edited from the exact binary value. The significant digits of E, D and G fields (up to 17,
+// for normal values of moderate exponent) come from integer arithmetic on the mantissa and exponent bits,
+// which rounds the exact value half away from zero directly. Elsewhere std::to_chars gives correctly
+// rounded digits (ties to even), and a value lying exactly halfway between two results is recognised from
+// the bits of the double (its odd form m * 2^q); when rounding to even took it down, its last digit is
+// raised by one, which gives rounding half away from zero. No second conversion is made.
 #include "platform/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -266,7 +270,7 @@ class Parser {
         node.kind = Kind::Int;
         if (!repeat_ok() || !width(node.w, 1)) return false;
         if (dot() && !width(node.m, 0)) return false;
-        if (node.m > node.w || node.w > kMaxDigits * 10) return false;
+        if (node.m > node.w || node.w > kWidestField) return false;
         break;
       case 'F':
       case 'E':
@@ -275,7 +279,7 @@ class Parser {
         ++i_;
         node.kind = c == 'F' ? Kind::Fixed : c == 'E' ? Kind::Exp : c == 'D' ? Kind::DExp : Kind::General;
         if (!repeat_ok() || !width(node.w, 1) || !dot() || !width(node.d, 0)) return false;
-        if (node.d > kMaxDigits || node.w > kMaxDigits * 10) return false;
+        if (node.d > kMaxDigits || node.w > kWidestField) return false;
         if (node.kind == Kind::Exp || node.kind == Kind::General) {
           // "E12.4E2" carries an exponent width; "E12.4,E..." starts the next field.
           skip_blanks();
@@ -373,40 +377,53 @@ std::int32_t run_layout(const LayoutNode& root, P& p) {
 }
 
 // ---- number editing -------------------------------------------------------------------------------------
-// x = m * 2^q with m odd (x > 0, finite).
-void odd_form(double x, std::uint64_t& m, int& q) {
-  int e = 0;
-  const double f = std::frexp(x, &e);
-  m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  q = e - 53;
+// The odd form of a value: x = m * 2^q with m odd, read from the bits of the double (x > 0, finite;
+// a subnormal has no hidden bit and the exponent of the smallest normal).
+struct OddForm {
+  std::uint64_t m;
+  int q;
+};
+
+OddForm odd_form(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  int q = (biased == 0 ? 1 : biased) - 1075;
   const int tz = std::countr_zero(m);
   m >>= tz;
   q += tz;
+  return {m, q};
 }
 
-// True when x (> 0) lies exactly halfway between two multiples of 10^-D.
-bool is_tie(double x, int D) {
-  std::uint64_t m = 0;
-  int q = 0;
-  odd_form(x, m, q);
-  if (q != -D - 1) return false;
-  if (D >= 0) return true;
-  if (-D > 22) return false;
-  std::uint64_t f = 1;
-  for (int i = 0; i < -D; ++i) f *= 5;
-  return m % f == 0;
+// 5^0 .. 5^22; 5^23 exceeds every 53-bit odd part, which therefore has no factor 5^23.
+constexpr std::array<std::uint64_t, 23> kPow5 = [] {
+  std::array<std::uint64_t, 23> p{};
+  std::uint64_t v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 5;
+  }
+  return p;
+}();
+
+bool divisible_by_pow5(std::uint64_t m, int j) {
+  return j < static_cast<int>(kPow5.size()) && m % kPow5[static_cast<std::size_t>(j)] == 0;
 }
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+// A value exactly halfway between two multiples of 10^p, x = (k + 1/2) * 10^p, has the odd form
+// m * 2^q with q = p - 1 and 2k+1 = m * 5^-p (p <= 0) or m / 5^p (p > 0, when 5^p divides m).
+// The rounding to even that std::to_chars applies takes such a tie down to k when k is even; since
+// 5 = 1 (mod 4), 2k+1 = m (mod 4), so that happens exactly when m = 1 (mod 4), and then the result is
+// one unit short of rounding half away from zero. Returns true in that case. The last digit kept is
+// then even, so raising it by one never carries.
+bool tie_rounded_down(const OddForm& v, int p) {
+  if (v.q != p - 1) return false;
+  if (p > 0 && !divisible_by_pow5(v.m, p)) return false;
+  return (v.m & 3) == 1;
+}
+
 constexpr std::size_t kDigitBuf = 1600;  // 309 integer digits + point + 1074 exact decimals, with room
-
-// Digits of x (>= 0, finite) rounded half away from zero to D decimals (D >= 0), as "int.frac" from
-// std::to_chars, written into buf; returns its length.
-std::size_t fixed_chars(char* buf, double x, int D) {
-  auto r = std::to_chars(buf, buf + kDigitBuf, x, std::chars_format::fixed, D);
-  if (x > 0 && is_tie(x, D)) r = std::to_chars(buf, buf + kDigitBuf, std::nextafter(x, kInf), std::chars_format::fixed, D);
-  return static_cast<std::size_t>(r.ptr - buf);
-}
 
 // Increments a digit string in place; returns true when it carried out of the first digit.
 bool increment_digits(char* s, std::size_t n) {
@@ -432,18 +449,21 @@ struct FixedDigits {
 void fixed_digits(double x, int D, FixedDigits& fd) {
   char* b = fd.buf.data();
   if (D >= 0) {
-    const std::size_t n = fixed_chars(b + 1, x, D);
-    char* dotp = static_cast<char*>(std::memchr(b + 1, '.', n));
-    if (dotp == nullptr) {
-      fd.digits = b + 1;
-      fd.len = static_cast<int>(n);
-      fd.point = fd.len;
-      return;
+    // "int.frac" from std::to_chars (correctly rounded, ties to even), then the integer digits are moved
+    // onto the point.
+    const auto r = std::to_chars(b + 1, b + kDigitBuf, x, std::chars_format::fixed, D);
+    const int n = static_cast<int>(r.ptr - (b + 1));
+    char* s = b + 1;
+    int ip = n;
+    if (D > 0) {
+      ip = n - 1 - D;
+      std::memmove(b + 2, b + 1, static_cast<std::size_t>(ip));
+      s = b + 2;
     }
-    const int ip = static_cast<int>(dotp - (b + 1));
-    std::memmove(b + 2, b + 1, static_cast<std::size_t>(ip));  // the integer digits move onto the point
-    fd.digits = b + 2;
-    fd.len = static_cast<int>(n) - 1;
+    const int len = D > 0 ? n - 1 : n;
+    if (x > 0 && tie_rounded_down(odd_form(x), -D)) ++s[len - 1];
+    fd.digits = s;
+    fd.len = len;
     fd.point = ip;
     return;
   }
@@ -471,45 +491,128 @@ void fixed_digits(double x, int D, FixedDigits& fd) {
 }
 
 // x (> 0, finite) rounded half away from zero to n significant digits (1 <= n <= kMaxDigits + 2):
-// digits into out[0..n), value = 0.d1d2...dn x 10^exp10.
-int sig_digits(double x, int n, char* out) {
-  std::array<char, kMaxDigits + 40> b;  // NOLINT: filled by to_chars before use
-  const auto parse = [&](double v, int& exponent) {
-    const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, n - 1);
-    const char* p = b.data();
-    out[0] = *p++;
-    if (n > 1) {
-      ++p;  // the point
-      std::memcpy(out + 1, p, static_cast<std::size_t>(n - 1));
-      p += n - 1;
-    }
-    ++p;  // 'e'
-    int ex = 0;
-    std::from_chars(*p == '+' ? p + 1 : p, r.ptr, ex);
-    exponent = ex;
-  };
-  int xr = 0;
-  parse(x, xr);
-  // Exponent of the exact value before rounding: xr, or xr-1 when rounding carried into a new digit.
-  std::uint64_t m = 0;
-  int q = 0;
-  odd_form(x, m, q);
-  const int tie_exponent = n + q;  // a tie needs D = n-1-X = -q-1
-  bool tie = false;
-  if (tie_exponent == xr || tie_exponent == xr - 1) {
-    int X = xr;
-    if (tie_exponent == xr - 1) {
-      // only a carried result can have its exact exponent one lower; read it from the exact expansion
-      std::array<char, kDigitBuf> e{};
-      const auto r = std::to_chars(e.data(), e.data() + e.size(), x, std::chars_format::scientific, 767);
-      const char* p = static_cast<const char*>(std::memchr(e.data(), 'e', static_cast<std::size_t>(r.ptr - e.data())));
-      int ex = 0;
-      std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, ex);
-      X = ex;
-    }
-    tie = X == tie_exponent && is_tie(x, n - 1 - X);
+// the n digits at `digits`, value = 0.d1d2...dn x 10^exp10; returns exp10.
+struct SigDigits {
+  std::array<char, kMaxDigits + 40> buf;  // NOLINT: filled by to_chars before use
+  char* digits = nullptr;
+};
+
+using u128 = unsigned __int128;
+
+// 10^0 .. 10^38, every power of ten below 2^128 (those up to 10^19 are below 2^64).
+constexpr std::array<u128, 39> kPow10 = [] {
+  std::array<u128, 39> p{};
+  u128 v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 10;
   }
-  if (tie) parse(std::nextafter(x, kInf), xr);
+  return p;
+}();
+
+// num / den rounded half away from zero, into k; false when it does not fit 64 bits.
+bool round_quotient(u128 num, u128 den, std::uint64_t& k) {
+  if ((num >> 64) == 0 && (den >> 64) == 0) {  // the usual case, in 64-bit division
+    const auto n = static_cast<std::uint64_t>(num);
+    const auto d = static_cast<std::uint64_t>(den);
+    const std::uint64_t q = n / d;
+    const std::uint64_t r = n - q * d;
+    k = q + (r >= d - r ? 1 : 0);
+    return true;
+  }
+  const u128 q = num / den;
+  if ((q >> 64) != 0) return false;
+  const u128 r = num - q * den;
+  k = static_cast<std::uint64_t>(q) + (r >= den - r ? 1 : 0);
+  return true;
+}
+
+// x * 10^s rounded half away from zero, with x = M * 2^E (M < 2^53), in exact integer arithmetic: the
+// numerator M * 10^s * 2^E over the denominator 10^-s * 2^-E, taking whichever factors are integers.
+// False where a term does not fit 128 bits or the result 64 bits.
+bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
+  if (s >= 0) {
+    if (s > 19) return false;
+    const u128 num = static_cast<u128>(M) * kPow10[static_cast<std::size_t>(s)];  // < 2^117
+    if (E >= 0) {  // an integer
+      if (E > 10 || (num >> (64 - E)) != 0) return false;
+      k = static_cast<std::uint64_t>(num << E);
+      return true;
+    }
+    const int sh = -E;  // a division by 2^sh: the remainder against the half
+    if (sh > 127) return false;
+    const u128 q = num >> sh;
+    if ((q >> 64) != 0) return false;
+    const u128 r = num - (q << sh);
+    k = static_cast<std::uint64_t>(q) + (r >= (static_cast<u128>(1) << (sh - 1)) ? 1 : 0);
+    return true;
+  }
+  if (-s >= static_cast<int>(kPow10.size())) return false;
+  const u128 p10 = kPow10[static_cast<std::size_t>(-s)];
+  if (E >= 0) {
+    if (E > 74) return false;
+    return round_quotient(static_cast<u128>(M) << E, p10, k);
+  }
+  if (-E > 63 || (p10 >> 64) != 0) return false;
+  return round_quotient(M, p10 << -E, k);
+}
+
+// The common case of sig_digits (n <= 17 digits, moderate exponents) in integer arithmetic on the bits
+// of x: the n-digit integer k = x * 10^(n-1-X) rounded half away from zero, X the decimal exponent of x.
+// False where the terms do not fit; sig_digits then takes the general way.
+bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
+  if (n > 17) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int E = biased - 1075;
+  // 2^L <= x < 2^(L+1) with L = E + 52, so X is floor(L log10 2) or one more
+  const int L = E + 52;
+  int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
+  std::uint64_t k = 0;
+  if (!scaled_round(M, E, n - 1 - X, k)) return false;
+  const auto top = static_cast<std::uint64_t>(kPow10[static_cast<std::size_t>(n)]);
+  if (k > top) {  // X was one more: x * 10^(n-1-X) has n+1 digits
+    ++X;
+    if (!scaled_round(M, E, n - 1 - X, k) || k > top) return false;
+  }
+  char* b = sd.buf.data();
+  sd.digits = b;
+  if (k >= top) {  // 10^n: rounded up into a new digit
+    b[0] = '1';
+    std::memset(b + 1, '0', static_cast<std::size_t>(n - 1));
+    exp10 = X + 2;
+    return true;
+  }
+  std::to_chars(b, b + sd.buf.size(), k);  // exactly n digits: 10^(n-1) <= k < 10^n
+  exp10 = X + 1;
+  return true;
+}
+
+int sig_digits(double x, int n, SigDigits& sd) {
+  if (int exp10 = 0; sig_digits_integer(x, n, sd, exp10)) return exp10;
+  char* b = sd.buf.data();
+  // "d.ddde+XX": correctly rounded to n digits, ties to even; the exponent has two or three digits.
+  const auto r = std::to_chars(b, b + sd.buf.size(), x, std::chars_format::scientific, n - 1);
+  const char* p = b + (n > 1 ? n + 1 : 1);  // at 'e'
+  if (n > 1) {
+    b[1] = b[0];  // the first digit moves onto the point: the n digits are contiguous from b+1
+    sd.digits = b + 1;
+  } else {
+    sd.digits = b;
+  }
+  ++p;
+  const bool negative = *p++ == '-';
+  int xr = 0;
+  for (; p < r.ptr; ++p) xr = xr * 10 + (*p - '0');
+  if (negative) xr = -xr;
+  // A tie lies halfway between multiples of 10^(X-n+1), X the exponent of the exact value. X is xr
+  // unless the rounding carried into a new digit (X = xr-1); a carried tie rounds up under ties to
+  // even already (its last kept digit was 9), so only the uncarried case, X = xr, needs the test. When
+  // the odd form fits an uncarried tie at xr, the exact value cannot have carried (it would lie in
+  // [10^n - 1/2, 10^n) x 10^(xr-n) with a denominator of at most 5^(xr-n), which holds no such value).
+  if (tie_rounded_down(odd_form(x), xr - n + 1)) ++sd.digits[n - 1];
   return xr + 1;
 }
 
@@ -620,14 +723,16 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
     return;
   }
   const int n = k > 0 ? d + 1 : d + k;
-  std::array<char, kMaxDigits + 4> digits;
+  SigDigits sd;
   int shown_exp = 0;
   const double ax = std::fabs(x);
   if (ax == 0) {
-    std::memset(digits.data(), '0', static_cast<std::size_t>(n));
+    sd.digits = sd.buf.data();
+    std::memset(sd.digits, '0', static_cast<std::size_t>(n));
   } else {
-    shown_exp = sig_digits(ax, n, digits.data()) - k;
+    shown_exp = sig_digits(ax, n, sd) - k;
   }
+  const char* digits = sd.digits;
   // exponent part
   char ebuf[16];
   int elen = 0;
@@ -685,17 +790,17 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
   p += w - len;
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
-    std::memcpy(p, digits.data(), static_cast<std::size_t>(k));
+    std::memcpy(p, digits, static_cast<std::size_t>(k));
     p += k;
     *p++ = '.';
-    std::memcpy(p, digits.data() + k, static_cast<std::size_t>(d - k + 1));
+    std::memcpy(p, digits + k, static_cast<std::size_t>(d - k + 1));
     p += d - k + 1;
   } else {
     if (lead_zero) *p++ = '0';
     *p++ = '.';
     std::memset(p, '0', static_cast<std::size_t>(-k));
     p += -k;
-    std::memcpy(p, digits.data(), static_cast<std::size_t>(n));
+    std::memcpy(p, digits, static_cast<std::size_t>(n));
     p += n;
   }
   std::memcpy(p, ebuf, static_cast<std::size_t>(elen));
@@ -715,8 +820,8 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
     if (ax == 0) {
       fixed_decimals = d - 1;
     } else {
-      std::array<char, kMaxDigits + 4> digits;
-      const int ex = sig_digits(ax, d, digits.data());
+      SigDigits sd;
+      const int ex = sig_digits(ax, d, sd);
       if (ex >= 0 && ex <= d) fixed_decimals = d - ex;
     }
   }
@@ -737,11 +842,16 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
 }
 
 // ---- output ---------------------------------------------------------------------------------------------
-// Emit: std::int32_t(std::string_view record) -> 0 to go on, else the status to stop with.
-template <class Emit>
+// Records are built in the caller's work text, which keeps its capacity from call to call, and handed to
+// the sink one by one.
 class Writer {
  public:
-  Writer(std::span<const OutItem> items, Emit& emit) : items_(items), emit_(emit) { rec_.reserve(160); }
+  // The work text is used at its whole size (at least its capacity), the record being its first len_
+  // characters, so that a field costs no resize of the text.
+  Writer(std::span<const OutItem> items, RecordSink& sink, std::string& rec)
+      : items_(items), sink_(sink), rec_(rec) {
+    rec_.resize(std::max(rec_.capacity(), kFirstRecordSize));
+  }
 
   std::int32_t status = iostat::kOk;
 
@@ -749,13 +859,13 @@ class Writer {
   std::size_t consumed() const { return next_; }
 
   bool next_record() {
-    status = emit_(std::string_view(rec_));
-    rec_.clear();
+    status = sink_.record(std::string_view(rec_.data(), len_));
+    len_ = 0;
     pos_ = 0;
     return status == iostat::kOk;
   }
 
-  std::int32_t finish() { return emit_(std::string_view(rec_)); }
+  std::int32_t finish() { return sink_.record(std::string_view(rec_.data(), len_)); }
 
   bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
@@ -835,31 +945,58 @@ class Writer {
     return false;
   }
 
-  // The w columns from the current position, blank-filled up to it; the position moves past them.
+  // The w columns from the current position, which the caller fills; the record is blank-filled up to
+  // them, and the position moves past them.
   char* field(int w) {
     const std::size_t end = pos_ + static_cast<std::size_t>(w);
-    if (rec_.size() < end) rec_.resize(end, ' ');
+    if (rec_.size() < end) rec_.resize(std::max(end, 2 * rec_.size()));
+    if (len_ < pos_) std::memset(rec_.data() + len_, ' ', pos_ - len_);
+    if (len_ < end) len_ = end;
     char* f = rec_.data() + pos_;
     pos_ = end;
     return f;
   }
 
+  static constexpr std::size_t kFirstRecordSize = 160;
+
   std::span<const OutItem> items_;
-  Emit& emit_;
+  RecordSink& sink_;
+  std::string& rec_;
   std::size_t next_ = 0;
-  std::string rec_;
+  std::size_t len_ = 0;
   std::size_t pos_ = 0;
   int scale_ = 0;
   bool plus_ = false;
 };
 
-template <class Emit>
-std::int32_t run_output(const Layout& layout, std::span<const OutItem> items, Emit& emit) {
-  Writer<Emit> w(items, emit);
-  const std::int32_t s = run_layout(layout.root(), w);
-  if (s != iostat::kOk) return s;
-  return w.finish();
-}
+// The records of format_output(..., records): each one copied into the list.
+class ListSink final : public RecordSink {
+ public:
+  explicit ListSink(std::vector<std::string>& records) : records_(records) {}
+  std::int32_t record(std::string_view text) override {
+    records_.emplace_back(text);
+    return iostat::kOk;
+  }
+
+ private:
+  std::vector<std::string>& records_;
+};
+
+// The one record of an internal write, into the caller's (blanked) text.
+class TextSink final : public RecordSink {
+ public:
+  explicit TextSink(std::span<char> text) : text_(text) {}
+  std::int32_t record(std::string_view rec) override {
+    if (++records_ > 1) return iostat::kOutputOverflowsRecord;  // a single text holds one record
+    const std::size_t n = std::min(rec.size(), text_.size());
+    std::memcpy(text_.data(), rec.data(), n);
+    return rec.size() > text_.size() ? iostat::kOutputOverflowsRecord : iostat::kOk;
+  }
+
+ private:
+  std::span<char> text_;
+  int records_ = 0;
+};
 
 // ---- input ----------------------------------------------------------------------------------------------
 
@@ -1091,32 +1228,39 @@ std::shared_ptr<const Layout> Layout::parse(std::string_view text, std::int32_t&
 }
 
 const Layout* FormatCache::get(std::string_view text, std::int32_t& iostat) {
-  const auto it = parsed_.find(text);
-  if (it != parsed_.end()) {
+  // Layouts are mostly literals of the code, met again at the same address: a small table by address
+  // finds them without a search, and the comparison with the stored text keeps a reused address with
+  // another text from matching.
+  const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+  Recent& slot = recent_[((address >> 3) ^ text.size()) % recent_.size()];
+  if (slot.data == text.data() && slot.key != nullptr && *slot.key == text) {
     iostat = iostat::kOk;
-    return it->second.get();
+    return slot.layout;
   }
-  std::shared_ptr<const Layout> layout = Layout::parse(text, iostat);
-  if (!layout) return nullptr;
-  const Layout* p = layout.get();
-  parsed_.emplace(std::string(text), std::move(layout));
-  return p;
-}
-
-std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
-                           std::vector<std::string>& records) {
-  auto emit = [&records](std::string_view rec) {
-    records.emplace_back(rec);
-    return iostat::kOk;
-  };
-  return run_output(layout, items, emit);
+  auto it = parsed_.find(text);
+  if (it == parsed_.end()) {
+    std::shared_ptr<const Layout> layout = Layout::parse(text, iostat);
+    if (!layout) return nullptr;
+    it = parsed_.emplace(std::string(text), std::move(layout)).first;
+  }
+  slot = Recent{text.data(), &it->first, it->second.get()};
+  iostat = iostat::kOk;
+  return slot.layout;
 }
 
 std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
                            std::string& work) {
-  (void)work;
-  auto emit = [&sink](std::string_view rec) { return sink.record(rec); };
-  return run_output(layout, items, emit);
+  Writer w(items, sink, work);
+  const std::int32_t s = run_layout(layout.root(), w);
+  if (s != iostat::kOk) return s;
+  return w.finish();
+}
+
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
+                           std::vector<std::string>& records) {
+  ListSink sink(records);
+  std::string work;
+  return format_output(layout, items, sink, work);
 }
 
 std::int32_t format_input(const Layout& layout, const RecordSource& next_record, std::span<const InItem> items) {
@@ -1125,27 +1269,37 @@ std::int32_t format_input(const Layout& layout, const RecordSource& next_record,
   return run_layout(layout.root(), reader);
 }
 
-std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
-                            std::span<const OutItem> items) {
+std::int32_t write_internal(std::span<char> text, const Layout& layout, std::span<const OutItem> items,
+                            std::string& work) {
   blank_text(text);
-  std::int32_t status = iostat::kOk;
-  const Layout* parsed = cache.get(layout, status);
-  if (parsed == nullptr) return status;
-  int records = 0;
-  auto emit = [&](std::string_view rec) {
-    if (++records > 1) return iostat::kOutputOverflowsRecord;  // a single text holds one record
-    const std::size_t n = std::min(rec.size(), text.size());
-    std::memcpy(text.data(), rec.data(), n);
-    return rec.size() > text.size() ? iostat::kOutputOverflowsRecord : iostat::kOk;
-  };
-  return run_output(*parsed, items, emit);
+  TextSink sink(text);
+  return format_output(layout, items, sink, work);
 }
 
-std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
-                           std::span<const InItem> items) {
+std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
+                            std::span<const OutItem> items) {
   std::int32_t status = iostat::kOk;
   const Layout* parsed = cache.get(layout, status);
-  if (parsed == nullptr) return status;
+  if (parsed == nullptr) {
+    blank_text(text);
+    return status;
+  }
+  return write_internal(text, *parsed, items, cache.work_);
+}
+
+std::int32_t write_internal(std::span<char> text, const ParsedLayout& layout, std::span<const OutItem> items,
+                            std::string& work) {
+  std::int32_t status = iostat::kOk;
+  const Layout* parsed = layout.get(status);
+  if (parsed == nullptr) {
+    blank_text(text);
+    return status;
+  }
+  return write_internal(text, *parsed, items, work);
+}
+
+namespace {
+std::int32_t read_text(std::string_view text, const Layout& layout, std::span<const InItem> items) {
   bool delivered = false;
   const RecordSource source = [&](std::string& rec) {
     if (delivered) return iostat::kEndOfFile;  // an internal file of one record has no second one
@@ -1153,15 +1307,35 @@ std::int32_t read_internal(FormatCache& cache, std::string_view text, std::strin
     rec.assign(text);
     return iostat::kOk;
   };
-  return format_input(*parsed, source, items);
+  return format_input(layout, source, items);
+}
+}  // namespace
+
+std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
+                           std::span<const InItem> items) {
+  std::int32_t status = iostat::kOk;
+  const Layout* parsed = cache.get(layout, status);
+  if (parsed == nullptr) return status;
+  return read_text(text, *parsed, items);
+}
+
+std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, std::span<const InItem> items) {
+  std::int32_t status = iostat::kOk;
+  const Layout* parsed = layout.get(status);
+  if (parsed == nullptr) return status;
+  return read_text(text, *parsed, items);
 }
 
 std::string format_line(std::string_view layout, std::span<const OutItem> items) {
   std::int32_t status = iostat::kOk;
   const auto parsed = Layout::parse(layout, status);
   if (!parsed) return {};
+  return format_line(*parsed, items);
+}
+
+std::string format_line(const Layout& layout, std::span<const OutItem> items) {
   std::vector<std::string> records;
-  format_output(*parsed, items, records);
+  format_output(layout, items, records);
   std::string out;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i > 0) out.push_back('\n');

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/fixed_text.hpp"
@@ -54,11 +55,9 @@ struct OutItem {
 // Builds an item list from scalars, texts and arrays: out_items(ip, 1.5, "AB", std::span(vals)).
 // Integral values become Int, floating values Real (float widened exactly), anything convertible to
 // std::string_view (std::string, FixedText<N>, const char*) Text; a std::span, std::vector or std::array is
-// flattened element by element.
+// flattened element by element. A list of scalars and texts only is a std::array of its items (no heap);
+// with a sequence among the arguments it is a std::vector. Either converts to std::span<const OutItem>.
 namespace detail {
-template <class T>
-void append_out(std::vector<OutItem>& v, const T& x);
-
 template <class T>
 struct is_sequence : std::false_type {};
 template <class T, std::size_t E>
@@ -69,28 +68,41 @@ template <class T, std::size_t N>
 struct is_sequence<std::array<T, N>> : std::true_type {};
 
 template <class T>
-void append_out(std::vector<OutItem>& v, const T& x) {
+OutItem out_item(const T& x) {
   if constexpr (std::is_same_v<T, bool>) {
     static_assert(!std::is_same_v<T, bool>, "logical values travel as -1/0 integers");
+    return {};
   } else if constexpr (std::is_integral_v<T>) {
-    v.push_back(OutItem::integer(static_cast<std::int64_t>(x)));
+    return OutItem::integer(static_cast<std::int64_t>(x));
   } else if constexpr (std::is_floating_point_v<T>) {
-    v.push_back(OutItem::real(static_cast<double>(x)));
+    return OutItem::real(static_cast<double>(x));
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    v.push_back(OutItem::text(std::string_view(x)));
-  } else if constexpr (is_sequence<T>::value) {
-    for (const auto& e : x) append_out(v, e);
+    return OutItem::text(std::string_view(x));
   } else {
     static_assert(sizeof(T) == 0, "unsupported output item");
+    return {};
+  }
+}
+
+template <class T>
+void append_out(std::vector<OutItem>& v, const T& x) {
+  if constexpr (is_sequence<T>::value) {
+    for (const auto& e : x) append_out(v, e);
+  } else {
+    v.push_back(out_item(x));
   }
 }
 }  // namespace detail
 
 template <class... A>
-std::vector<OutItem> out_items(const A&... a) {
-  std::vector<OutItem> v;
-  (detail::append_out(v, a), ...);
-  return v;
+auto out_items(const A&... a) {
+  if constexpr ((detail::is_sequence<A>::value || ...)) {
+    std::vector<OutItem> v;
+    (detail::append_out(v, a), ...);
+    return v;
+  } else {
+    return std::array<OutItem, sizeof...(A)>{detail::out_item(a)...};
+  }
 }
 
 // ---- input items --------------------------------------------------------------------------------------
@@ -154,14 +166,68 @@ class Layout {
   std::unique_ptr<LayoutNode> root_;
 };
 
-// The run's parsed layouts, keyed by their text.
+// The widest field a layout may give (Iw, Fw.d, Ew.d, Dw.d, Gw.d).
+inline constexpr std::int32_t kWidestField = 9990;
+
+// The run's parsed layouts, keyed by their text. A lookup of a layout met before allocates nothing.
 class FormatCache {
  public:
+  FormatCache() = default;
+  // A copy shares the parses; its table of the layouts last met starts empty, as that table points into
+  // its own cache's map (a move hands the map's nodes over, and the table with them).
+  FormatCache(const FormatCache& other) : parsed_(other.parsed_) {}
+  FormatCache(FormatCache&& other) noexcept
+      : parsed_(std::move(other.parsed_)), recent_(std::exchange(other.recent_, {})) {
+    other.parsed_.clear();
+  }
+  FormatCache& operator=(const FormatCache& other) {
+    if (this != &other) {
+      parsed_ = other.parsed_;
+      recent_ = {};
+    }
+    return *this;
+  }
+  FormatCache& operator=(FormatCache&& other) noexcept {
+    if (this != &other) {
+      parsed_ = std::move(other.parsed_);
+      recent_ = std::exchange(other.recent_, {});
+      other.parsed_.clear();
+    }
+    return *this;
+  }
+  ~FormatCache() = default;
+
   // The parse of `text`, made once; nullptr with iostat 62 when it does not parse.
   const Layout* get(std::string_view text, std::int32_t& iostat);
 
  private:
+  friend std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
+                                     std::span<const OutItem> items);
+  // The layouts last met, by the address of their text (verified against the stored text).
+  struct Recent {
+    const char* data = nullptr;
+    const std::string* key = nullptr;
+    const Layout* layout = nullptr;
+  };
   std::map<std::string, std::shared_ptr<const Layout>, std::less<>> parsed_;
+  std::array<Recent, 16> recent_{};
+  std::string work_;  // the record of write_internal, reused
+};
+
+// A layout of the code parsed once per run, for routines without a run context: a function-local
+// `static const ParsedLayout layout("(I6)");` never changes after its thread-safe initialisation.
+class ParsedLayout {
+ public:
+  explicit ParsedLayout(std::string_view text) : parsed_(Layout::parse(text, status_)) {}
+  // As FormatCache::get: the parse, or nullptr with iostat 62.
+  const Layout* get(std::int32_t& iostat) const {
+    iostat = status_;
+    return parsed_.get();
+  }
+
+ private:
+  std::int32_t status_ = 0;
+  std::shared_ptr<const Layout> parsed_;
 };
 
 // Output: the records (lines, without line ends) that the layout makes of the items, appended to
@@ -171,7 +237,8 @@ std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,
 
 // Output into a caller's sink: `sink.record` is called once per record with its text, valid only for that
 // call; a non-zero return stops the output with that status. `work` is the caller's reused text in which
-// the records are built, so that a steady stream of lines costs no allocation.
+// the records are built (its content is replaced), so that a steady stream of lines costs no allocation
+// once it has grown to the longest record.
 class RecordSink {
  public:
   virtual std::int32_t record(std::string_view text) = 0;
@@ -191,13 +258,22 @@ std::int32_t format_input(const Layout& layout, const RecordSource& next_record,
 // second record ("/" or reversion) is status 66; a read that asks for a second record is end of file (-1).
 // write_internal blanks the text first; a record longer than the text is status 66 (output overflows
 // record), with the text holding its first characters.
+// The cache's form builds the record in a text the cache keeps, so that it allocates nothing once the
+// layout is known; the other forms take a parsed layout and the caller's work text (as format_output).
 std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
                             std::span<const OutItem> items);
+std::int32_t write_internal(std::span<char> text, const Layout& layout, std::span<const OutItem> items,
+                            std::string& work);
+std::int32_t write_internal(std::span<char> text, const ParsedLayout& layout, std::span<const OutItem> items,
+                            std::string& work);
 std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
                            std::span<const InItem> items);
+std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, std::span<const InItem> items);
 
-// Convenience for the common single-line case: formats with a one-off cache-free parse. Used by tests
-// and by code that has no run context at hand; production code goes through a FormatCache.
+// Convenience for the common single-line case: the records joined by line ends ("" when the layout does
+// not parse). The text form parses on every call (tests, one-off texts); code that writes the same layout
+// again goes through a FormatCache or a ParsedLayout.
 std::string format_line(std::string_view layout, std::span<const OutItem> items);
+std::string format_line(const Layout& layout, std::span<const OutItem> items);
 
 }  // namespace platform

@@ -88,8 +88,12 @@ void EMSG73(std::int32_t ICODE, std::span<char> TEXT) {
   bool has_field = false;
   for (const char c : TEXT) has_field = has_field || c == '$';
   if (has_field) {
+    static const platform::ParsedLayout kCode("(I9)");  // parsed once per run
     const auto items = platform::out_items(ICODE);
-    const std::string field = platform::format_line("(I9)", items);
+    platform::FixedText<9> code;
+    std::string work;
+    platform::write_internal(code.span(), kCode, items, work);
+    const std::string_view field = code.view();
     // The code field is columns 28 to 36; a shorter text keeps only the part of the field it holds.
     for (std::size_t k = 0; k < 9 && 27 + k < TEXT.size(); ++k) TEXT[27 + k] = field[k];
   }

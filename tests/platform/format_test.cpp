@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -170,8 +171,10 @@ std::string reference_e(double x, int d) {
     ++ex;
   }
   const int mag = ex < 0 ? -ex : ex;
-  std::string out = std::string(x < 0 ? "-" : "") + "0." + kept + "E" + (ex < 0 ? "-" : "+") +
-                    static_cast<char>('0' + mag / 10) + static_cast<char>('0' + mag % 10);
+  std::string digits = std::to_string(mag);
+  if (digits.size() < 2) digits.insert(0, "0");
+  // an exponent beyond +-99 takes the letter's place
+  std::string out = std::string(x < 0 ? "-" : "") + "0." + kept + (mag > 99 ? "" : "E") + (ex < 0 ? "-" : "+") + digits;
   return std::string(30 - out.size(), ' ') + out;
 }
 
@@ -202,6 +205,127 @@ TEST(FormatOutput, RoundsLikeTheExactExpansionHalfAwayFromZero) {
     if (scaled - std::floor(scaled) == 0.5) ++ties;
   }
   EXPECT_GT(ties, 100);  // the table really exercised ties
+}
+
+// Random bit patterns cover every exponent, subnormals included, at 1 to 20 significant digits: the digits
+// come from integer arithmetic on the bits up to 17 digits and from the general conversion beyond (and for
+// subnormals and extreme exponents); both must match the exact expansion.
+TEST(FormatOutput, RandomBitPatternsRoundLikeTheExactExpansion) {
+  std::mt19937_64 gen(2024);
+  for (int i = 0; i < 1500; ++i) {
+    double x = std::bit_cast<double>(gen());
+    if (!std::isfinite(x)) continue;
+    if (i % 5 == 0) x = std::bit_cast<double>(gen() >> 12);  // a subnormal
+    for (int d = 1; d <= 20; ++d) {
+      const std::string want = reference_e(x, d);
+      const std::string layout = "(E30." + std::to_string(d) + ")";
+      ASSERT_EQ(platform::format_line(layout, platform::out_items(x)), want) << layout << " of " << x;
+    }
+  }
+}
+
+// ---- output: ties and near-ties -------------------------------------------------------------------------
+// Values at or one step beside an exact decimal tie, where rounding to even, or a rounding that first steps
+// to the neighbouring double, differs from rounding the exact binary value half away from zero. Each text
+// is derived by hand from the exact value, given in the note (2^-17 = 0.00000762939453125,
+// 2^-52 = 2.220446049250313080847263336181640625e-16, 2^-60 = 5^60 x 10^-60 with
+// 5^60 = 867361737988403547205962240695953369140625).
+struct TieCase {
+  std::string_view layout;
+  double value;
+  std::string_view want;
+  std::string_view note;
+};
+
+std::ostream& operator<<(std::ostream& os, const TieCase& c) {
+  return os << c.layout << " of " << c.note << " -> \"" << c.want << "\"";
+}
+
+class FormatTieTest : public testing::TestWithParam<TieCase> {};
+
+TEST_P(FormatTieTest, RoundsTheExactValueHalfAwayFromZero) {
+  const TieCase& c = GetParam();
+  EXPECT_EQ(platform::format_line(c.layout, platform::out_items(c.value)), c.want);
+}
+
+double below(double x) { return std::nextafter(x, -std::numeric_limits<double>::infinity()); }
+double above(double x) { return std::nextafter(x, std::numeric_limits<double>::infinity()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixed, FormatTieTest,
+    testing::Values(
+        // 0.125 = 1/8 lies halfway between 0.12 and 0.13 (to even: 0.12)
+        TieCase{"(F5.2)", 0.125, " 0.13", "1/8"}, TieCase{"(F5.2)", -0.125, "-0.13", "-1/8"},
+        // the neighbours 1/8 - 2^-56 and 1/8 + 2^-55 are no ties: nearest is 0.12 and 0.13
+        TieCase{"(F5.2)", below(0.125), " 0.12", "1/8 - 2^-56"}, TieCase{"(F5.2)", above(0.125), " 0.13", "1/8 + 2^-55"},
+        // 2.5 between 2 and 3 (to even: 2); 2.5 -+ 2^-51 round to 2 and 3; 3.5 goes to 4 by either rule
+        TieCase{"(F3.0)", 2.5, " 3.", "5/2"}, TieCase{"(F3.0)", below(2.5), " 2.", "5/2 - 2^-51"},
+        TieCase{"(F3.0)", above(2.5), " 3.", "5/2 + 2^-51"}, TieCase{"(F3.0)", 3.5, " 4.", "7/2"},
+        // 1 + 2^-17 = 1.00000762939453125: at 16 decimals halfway between ...312 and ...313
+        TieCase{"(F19.16)", 1 + 0x1p-17, " 1.0000076293945313", "1 + 2^-17"},
+        // 10^15 - 1/8 is a double (spacing 1/8 in [2^49, 2^50)); .875 is halfway between .87 and .88, and
+        // its neighbour above is 10^15 itself (1000000000000000.00); the neighbour below is .75 exactly
+        TieCase{"(F19.2)", 1e15 - 0.125, " 999999999999999.88", "10^15 - 1/8"},
+        TieCase{"(F19.2)", 1e15 - 0.25, " 999999999999999.75", "10^15 - 1/4"},
+        // under 1P the value shown is 12.5 x 10^-1 = 1.25: halfway between 1.2 and 1.3
+        TieCase{"(1PF6.1)", 0.125, "   1.3", "1/8"},
+        // under -1P the value shown is 25 x 10^-1 = 2.5: halfway between 2 and 3
+        TieCase{"(-1PF6.0)", 25.0, "    3.", "25"}, TieCase{"(-1PF6.0)", -25.0, "   -3.", "-25"},
+        // negative zero shows no sign
+        TieCase{"(F3.0)", -0.0, " 0.", "-0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Exponent, FormatTieTest,
+    testing::Values(
+        // two significant digits of 1/8: 0.125 between 0.12 and 0.13
+        TieCase{"(E10.2)", 0.125, "  0.13E+00", "1/8"}, TieCase{"(E10.2)", -0.125, " -0.13E+00", "-1/8"},
+        TieCase{"(E10.2)", below(0.125), "  0.12E+00", "1/8 - 2^-56"},
+        // one digit of 5/2 between 2 and 3; of 5/2 - 2^-51 nearest is 2
+        TieCase{"(E8.1)", 2.5, " 0.3E+01", "5/2"}, TieCase{"(E8.1)", below(2.5), " 0.2E+01", "5/2 - 2^-51"},
+        // 99.5: two digits between 99 and 100, which carries into the exponent
+        TieCase{"(E9.2)", 99.5, " 0.10E+03", "199/2"},
+        // 17 digits of 1 + 2^-17 = 1.0000076293945312|5: a tie; of 1 + 2^-17 -+ 2^-52 =
+        // 1.0000076293945310|2795... and 1.0000076293945314|7204...: below and above a half
+        TieCase{"(E24.17)", 1 + 0x1p-17, " 0.10000076293945313E+01", "1 + 2^-17"},
+        TieCase{"(E24.17)", below(1 + 0x1p-17), " 0.10000076293945310E+01", "1 + 2^-17 - 2^-52"},
+        TieCase{"(E24.17)", above(1 + 0x1p-17), " 0.10000076293945315E+01", "1 + 2^-17 + 2^-52"},
+        // 2^-60 has the 42 digits of 5^60, the last one 5: at 41 digits a tie, ...0625 -> ...063
+        TieCase{"(E48.41)", 0x1p-60, " 0.86736173798840354720596224069595336914063E-18", "2^-60"},
+        // 1P: d+1 significant digits. 1/8, 5/8: 1.25, 6.25 at two digits (to even: 1.2, 6.2); 9/8 = 1.125
+        // at three digits (to even: 1.12); 11/8 = 1.375 goes to 1.38 by either rule
+        TieCase{"(1PE9.1)", 0.125, "  1.3E-01", "1/8"}, TieCase{"(1PE9.1)", 0.625, "  6.3E-01", "5/8"},
+        TieCase{"(1PE10.2)", 1.125, "  1.13E+00", "9/8"}, TieCase{"(1PE10.2)", 1.375, "  1.38E+00", "11/8"},
+        // 2P: three digits, two before the point; -1P: d-1 = 2 digits after one zero
+        TieCase{"(2PE10.2)", 1.125, "  11.3E-01", "9/8"}, TieCase{"(-1PE10.3)", 1.25, " 0.013E+02", "5/4"},
+        TieCase{"(1PE10.3)", -0.0, " 0.000E+00", "-0"},
+        // G picks its form from the value rounded the same way: 0.13 (to even 0.12) in F6.2 and blanks
+        TieCase{"(G10.2)", 0.125, "  0.13    ", "1/8"}, TieCase{"(G11.4)", -0.0, "  0.000    ", "-0"},
+        // the smallest subnormal 2^-1074 = 4.9406564584124654...e-324, the largest subnormal
+        // 2^-1022 - 2^-1074 = 2.2250738585072009...e-308 and the smallest normal 2^-1022 =
+        // 2.2250738585072014...e-308; a three-digit exponent takes the letter's place
+        TieCase{"(E12.4)", 0x1p-1074, "  0.4941-323", "2^-1074"},
+        TieCase{"(E12.4)", 0x1p-1022 - 0x1p-1074, "  0.2225-307", "2^-1022 - 2^-1074"},
+        TieCase{"(E12.4)", 0x1p-1022, "  0.2225-307", "2^-1022"},
+        // the largest double (2^53 - 1) x 2^971 = 1.7976931348623157|08...e308
+        TieCase{"(E23.16)", std::numeric_limits<double>::max(), " 0.1797693134862316+309", "largest"},
+        TieCase{"(1PE12.4)", std::numeric_limits<double>::max(), "  1.7977+308", "largest"},
+        TieCase{"(1PE12.4)", -std::numeric_limits<double>::max(), " -1.7977+308", "-largest"}));
+
+// 2^-1074 = 5^1074 x 10^-1074, and 5^1074 (751 digits) ends in 5625 like every even power of 5 from 5^4 on:
+// the exact value has 1074 decimals ending ...5625, 751 significant digits. Cut at 1073 decimals, or at 750
+// digits, it is a tie ...562|5 that goes up to ...563 (to even: ...562); at 1072 decimals ...56|25 goes down.
+// Under 99P, F shows x * 10^99: its 974 decimals are the first 1073 decimals of x.
+TEST(FormatTie, SmallestSubnormalAtItsLastDigits) {
+  const auto f = [](std::string_view layout) { return platform::format_line(layout, platform::out_items(0x1p-1074)); };
+  const std::string f1073 = f("(99PF980.974)");  // four blanks, "0.", 974 decimals
+  ASSERT_EQ(f1073.size(), 980u);
+  EXPECT_EQ(f1073.substr(0, 8), "    0.00");
+  EXPECT_EQ(f1073.substr(980 - 3), "563");
+  EXPECT_EQ(f("(99PF980.973)").substr(980 - 2), "56");
+  const std::string e750 = f("(E760.750)");  // four blanks, "0.", 750 digits, "-323"
+  ASSERT_EQ(e750.size(), 760u);
+  EXPECT_EQ(e750.substr(0, 13), "    0.4940656");
+  EXPECT_EQ(e750.substr(760 - 7), "563-323");
 }
 
 // ---- output: records, reversion and termination ---------------------------------------------------------
@@ -513,6 +637,33 @@ TEST(FormatCache, ParsesOnceAndRefusesBadLayouts) {
   EXPECT_NE(cache.get("(I6)", st), a);
   EXPECT_EQ(cache.get("(I6", st), nullptr);
   EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+}
+
+// Layouts are found again by the address of their text first: a text rewritten in place (same address,
+// same length) must still get its own parse, and a copied or moved cache its own answers.
+TEST(FormatCache, TextRewrittenAtTheSameAddressGetsItsOwnLayout) {
+  platform::FormatCache cache;
+  std::string layout = "(I5)";
+  std::int32_t st = -1;
+  const platform::Layout* i5 = cache.get(layout, st);
+  ASSERT_NE(i5, nullptr);
+  const char* address = layout.data();
+  layout[2] = '3';  // "(I3)" in the same place
+  ASSERT_EQ(layout.data(), address);
+  const platform::Layout* i3 = cache.get(layout, st);
+  ASSERT_NE(i3, nullptr);
+  EXPECT_NE(i3, i5);
+  EXPECT_EQ(platform::format_line(*i3, platform::out_items(7)), "  7");
+  layout[2] = '5';
+  EXPECT_EQ(cache.get(layout, st), i5);
+  layout = "(I6";  // no longer parses, same address again
+  EXPECT_EQ(cache.get(layout, st), nullptr);
+  EXPECT_EQ(st, platform::iostat::kFormatSyntaxError);
+
+  platform::FormatCache copy = cache;
+  EXPECT_EQ(copy.get("(I5)", st), i5);  // the copy shares the parses
+  platform::FormatCache moved = std::move(cache);
+  EXPECT_EQ(moved.get("(I3)", st), i3);
 }
 
 TEST(FormatLine, JoinsRecordsWithLineEnds) {
