@@ -115,7 +115,8 @@ TEST(InstallKillHandlers, WriteBeyondTheFileSizeLimitFailsWithAStatus) {
               if (io.open(12, new_file(dir.file("BIG.LIS"))) != 0) return 2;
               const std::string line(100, 'x');
               for (int i = 0; i < 100; ++i) {
-                if (io.write_line(12, line) != 0) return i >= 30 ? 0 : 3;  // 40 lines fit 4096 bytes
+                // Each line is written out at once, so the limit is met at the line that crosses it.
+                if (io.write_line(12, line) != 0 || io.flush(12) != 0) return i >= 30 ? 0 : 3;  // 40 lines fit
               }
               return 4;  // the limit was never met
             }),
