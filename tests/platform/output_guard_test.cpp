@@ -79,7 +79,7 @@ TEST_P(KillHandlerTest, LineAtTheEndOfTheLogGuardedFilesEmptied) {
   testsupport::write_file(dir.file("OTHER.DAT"), "not guarded\n");
   const int status = child_status([&] {
     IoContext io;
-    if (io.open(6, new_file(dir.file("RUN.MLG"))) != 0) return 1;
+    if (io.open(6, new_file(dir.file("RUN.MLG"))) != 0 || io.set_message_log(6) != 0) return 1;
     if (io.open(12, new_file(dir.file("SOIL.10"), platform::Form::Unformatted)) != 0) return 2;
     if (!platform::guard_output_file(dir.file("SOIL.10"))) return 3;
     io.write_line(6, " FIRST LINE");
