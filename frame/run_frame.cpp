@@ -102,8 +102,10 @@ std::int32_t close_units(FrameContext& fc, std::int32_t code) {
   if (lost.status == 0 || code != 0) return code;
   platform::FixedText<90> text;
   IOSTXT(lost.status, text.span());
+  std::string status = text.trimmed();  // "   608:NO SPACE LEFT ON DEVICE"
+  status.erase(0, status.find_first_not_of(' '));
   write_stderr_line(fc.run.program_name + ": write error on unit " + std::to_string(lost.unit) + " (" +
-                    lost.path + "): " + std::string(text.trimmed()));
+                    lost.path + "): " + status);
   return 1;
 }
 
