@@ -119,11 +119,9 @@ struct IoContext::Unit {
 
 namespace {
 
-using Unit = IoContext::Unit;
-
 // Makes at least `want` bytes from the unit's position available in rbuf (fewer only at end of file).
 // Returns the status; `avail` the bytes available from pos.
-std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
+std::int32_t ensure(IoContext::Unit& u, std::size_t want, std::size_t& avail) {
   if (u.pos < u.rbuf_off || u.pos > u.rbuf_off + static_cast<std::int64_t>(u.rbuf.size())) u.drop_buffer();
   if (u.pos - u.rbuf_off > static_cast<std::int64_t>(16 * kReadChunk)) {
     u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
@@ -153,10 +151,10 @@ std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
   }
 }
 
-const char* buffered(const Unit& u) { return u.rbuf.data() + (u.pos - u.rbuf_off); }
+const char* buffered(const IoContext::Unit& u) { return u.rbuf.data() + (u.pos - u.rbuf_off); }
 
 // Reads n bytes at absolute offset `at` (seekable units); `got` the bytes read before end of file.
-std::int32_t read_at(const Unit& u, std::int64_t at, char* out, std::size_t n, std::size_t& got) {
+std::int32_t read_at(const IoContext::Unit& u, std::int64_t at, char* out, std::size_t n, std::size_t& got) {
   got = 0;
   while (got < n) {
     const ssize_t r = ::pread(u.fd, out + got, n - got, static_cast<off_t>(at + got));
@@ -170,7 +168,7 @@ std::int32_t read_at(const Unit& u, std::int64_t at, char* out, std::size_t n, s
   return iostat::kOk;
 }
 
-std::int32_t prepare_write(Unit& u) {
+std::int32_t prepare_write(IoContext::Unit& u) {
   if (u.read_only) return iostat::kWriteToReadOnly;
   u.drop_buffer();
   u.at_eof = false;
@@ -182,7 +180,7 @@ std::int32_t prepare_write(Unit& u) {
   return iostat::kOk;
 }
 
-std::int64_t file_size(const Unit& u) {
+std::int64_t file_size(const IoContext::Unit& u) {
   struct stat st {};
   if (::fstat(u.fd, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
@@ -228,6 +226,7 @@ bool IoContext::take_failure(IoOp op, int& err) {
 }
 
 void IoContext::fail_after(IoOp op, int n, int err) { failures_[op] = Failure{n, err}; }
+void IoContext::clear_failures() { failures_.clear(); }
 
 // ---- the write buffer -----------------------------------------------------------------------------------
 
@@ -306,7 +305,6 @@ std::int32_t IoContext::set_message_log(std::int32_t unit) {
   u.by_line = true;
   return st;
 }
-void IoContext::clear_failures() { failures_.clear(); }
 
 std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd, bool& linked) {
   const char* tmp = std::getenv("TMPDIR");
@@ -458,7 +456,7 @@ int IoContext::descriptor(std::int32_t unit) const {
 }
 
 namespace {
-void fill_info(const Unit& u, std::int32_t unit, UnitInfo& info) {
+void fill_info(const IoContext::Unit& u, std::int32_t unit, UnitInfo& info) {
   info.exists = true;
   info.opened = true;
   info.unit = unit;

@@ -806,7 +806,8 @@ TEST(BURMETLostBlockAtTheEnd, EndsWithOneAndSaysWhichUnit) {
   waitpid(pid, &wstatus, 0);
   ASSERT_TRUE(WIFEXITED(wstatus));
   EXPECT_EQ(WEXITSTATUS(wstatus), 1);
-  EXPECT_EQ(testsupport::read_file(err_path), "BURMET: write error on unit 40 (EXTRA.DAT): 608:NO SPACE LEFT ON DEVICE\n");
+  EXPECT_EQ(testsupport::read_file(err_path),
+            "BURMET: write error on unit 40 (EXTRA.DAT): 608:NO SPACE LEFT ON DEVICE\n");
   EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " NORMAL EXIT FROM BURMET");
   EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
   EXPECT_EQ(testsupport::read_file(dir.file("EXTRA.DAT")), "");

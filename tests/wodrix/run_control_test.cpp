@@ -574,13 +574,16 @@ TEST_P(CONTRLWDRXLostBlock, ErrorExitOfTheFile) {
   EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
   EXPECT_NE(messages.find(" ERROR EXIT FROM WODRIX"), std::string::npos) << messages;
   for (const char* file : {"PILE.07", "LOAD.09"}) {
-    if (testsupport::file_exists(dir.file(file))) EXPECT_EQ(testsupport::read_file(dir.file(file)), "") << file;
+    if (testsupport::file_exists(dir.file(file))) {
+      EXPECT_EQ(testsupport::read_file(dir.file(file)), "") << file;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, CONTRLWDRXLostBlock,
                          testing::Values(
-                             LostBlockCase{"ListingHead", 1, "\n **** SR/CONTRL  WRITE ERROR ON UNIT   13  IERR=  608\n"},
+                             LostBlockCase{"ListingHead", 1,
+                                           "\n **** SR/CONTRL  WRITE ERROR ON UNIT   13  IERR=  608\n"},
                              LostBlockCase{"InputCopy", 2,
                                            "\n **** SR/READPI : WRITE ERROR ON UNIT   12  IERR=  608\n\n"
                                            " **** SR/CONTRL  ERROR FROM SR/READPI  IERR=    1\n"},
