@@ -100,7 +100,7 @@ class IoContext {
   IoContext& operator=(const IoContext&) = delete;
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
-  // Closes the unit (flushing it); a file other than a scratch file (which has no name left) is removed
+  // Closes the unit (writing out what it gathered: a lost block is the close's status); a file other than a scratch file (which has no name left) is removed
   // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
   // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
   // or reused descriptor.
@@ -131,7 +131,9 @@ class IoContext {
   // Formatted sequential.
   std::int32_t write_line(std::int32_t unit, std::string_view line);
   std::int32_t read_line(std::int32_t unit, std::string& line);  // -1 at end of file
-  // Through the format engine: every record the layout makes is written / read in turn.
+  // Through the format engine: every record the layout makes is written / read in turn. Output goes
+  // straight into the unit's buffer; a statement whose items the layout cannot take (61) takes the records
+  // it made back out of a gathered unit's buffer.
   std::int32_t write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items);
   template <class... A>
   std::int32_t write(std::int32_t unit, std::string_view layout, const A&... a) {
@@ -159,7 +161,7 @@ class IoContext {
   // Tests: the name suffixes the next scratch opens try first, in order (random suffixes follow).
   void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
 
-  struct Unit;  // one connected unit (units.cpp)
+  struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
 
  private:
   class LineSink;
