@@ -371,6 +371,10 @@ TEST_P(UnitsInjectedTest, SystemErrorsMapToTheirStatus) {
     case IoOp::Read: got = io.read_line(10, line); break;
     case IoOp::Write: got = io.write_line(10, "x"); break;
     case IoOp::Close: got = io.close(10); break;
+    case IoOp::BlockWrite:  // the line goes into the buffer; its block is refused at the flush
+      if (io.write_line(10, "x") != 0) return;
+      got = io.flush(10);
+      break;
   }
   EXPECT_EQ(got, c.want);
   if (c.op == IoOp::Open) {
@@ -391,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{IoOp::Open, ENOSPC, 608}, InjectedCase{IoOp::Open, ENAMETOOLONG, 43},
                     InjectedCase{IoOp::Open, EIO, 30}, InjectedCase{IoOp::Write, EIO, 38},
                     InjectedCase{IoOp::Write, ENOSPC, 608}, InjectedCase{IoOp::Read, EIO, 39},
-                    InjectedCase{IoOp::Close, EIO, 28}));
+                    InjectedCase{IoOp::Close, EIO, 28}, InjectedCase{IoOp::BlockWrite, ENOSPC, 608},
+                    InjectedCase{IoOp::BlockWrite, EIO, 38}, InjectedCase{IoOp::BlockWrite, EROFS, 607}));
 
 struct OpenCase {
   const char* what;
