@@ -813,4 +813,19 @@ TEST(BURMETLostBlockAtTheEnd, EndsWithOneAndSaysWhichUnit) {
   EXPECT_EQ(testsupport::read_file(dir.file("EXTRA.DAT")), "");
 }
 
+// The frame opens the message log line by line: a line written to it is in the file before the write call
+// returns, while the run goes on.
+TEST(BURMETMessageLog, EachLineIsInTheFileAtOnce) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  EXPECT_EQ(run_in_child(dir.path(),
+                         [](burmet::BurmetContext& ctx) {
+                           if (ctx.fc.io.write_line(6, " PROBE LINE") != 0) _exit(77);
+                           if (testsupport::read_file("BURMET.MLG").find("\n PROBE LINE\n") == std::string::npos) {
+                             _exit(78);
+                           }
+                         }),
+            0);
+}
+
 }  // namespace
