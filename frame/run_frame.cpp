@@ -94,6 +94,21 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
+// Every unit is written out and closed. A run that would end with 0 although a block of one of its files
+// never reached the system ends with 1 instead, and one line on standard error names the unit and the
+// status: no lost block ever ends in a normal exit.
+std::int32_t close_units(FrameContext& fc, std::int32_t code) {
+  const platform::LostBlock lost = fc.io.close_all();
+  if (lost.status == 0 || code != 0) return code;
+  platform::FixedText<90> text;
+  IOSTXT(lost.status, text.span());
+  std::string status = text.trimmed();  // "   608:NO SPACE LEFT ON DEVICE"
+  status.erase(0, status.find_first_not_of(' '));
+  write_stderr_line(fc.run.program_name + ": write error on unit " + std::to_string(lost.unit) + " (" +
+                    lost.path + "): " + status);
+  return 1;
+}
+
 }  // namespace
 
 void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body) {
@@ -158,6 +173,8 @@ void OPNMLG(FrameContext& fc, std::string_view name, std::int32_t unit) {
     path = outname.view();
   }
   if (status != 0) open_failure(fc, path.view(), status, 90);
+  // The log goes line by line: a user watching it sees each message as it comes, and a crash keeps them.
+  fc.io.set_message_log(unit);
   // A run ended by SIGTERM, SIGINT or SIGHUP writes its one line to this log; the record layer takes the
   // descriptor back from the handler before the unit is closed.
   platform::set_kill_log(fc.io.descriptor(unit), platform::trimmed(name));
@@ -172,12 +189,10 @@ void OPNINP(FrameContext& fc, std::string_view, std::int32_t unit) {
   if (status != 0) open_failure(fc, inpname.view(), status, 256);
 }
 
-// The program end: every unit is flushed and closed (scratch files have had no name since their open), then
-// the run ends by the program-end exception, which only the process entry and tests catch.
-void PGEXIT(FrameContext& fc, std::int32_t code) {
-  fc.io.close_all();
-  throw platform::ProgramEnd(code);
-}
+// The program end: every unit is written out and closed (scratch files have had no name since their open),
+// then the run ends by the program-end exception, which only the process entry and tests catch. A lost
+// block turns a normal end into code 1.
+void PGEXIT(FrameContext& fc, std::int32_t code) { throw platform::ProgramEnd(close_units(fc, code)); }
 
 // The program end without closing the units.
 void DOEXIT(std::int32_t code) { throw platform::ProgramEnd(code); }
@@ -223,8 +238,10 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
     fc->run.command_text.clear();
     PGEXIT(*fc, exit_code);
   } catch (const platform::ProgramEnd& end) {
+    // An end without the program end (DOEXIT) has its units written out here, before a failed run
+    // empties its guarded files, so that no gathered block lands in a file after it was emptied.
     // The shell keeps 8 bits of the 32-bit code: a non-zero code whose low 8 bits are 0 exits with 1.
-    return finish(end.code());
+    return finish(close_units(*fc, end.code()));
   }
 }
 

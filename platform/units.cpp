@@ -1,9 +1,15 @@
 // Record-oriented file I/O on numbered units (see units.hpp for the contract).
 // Invariants:
-// - a Unit's `pos` is the byte offset of the next record; the read buffer `rbuf` holds the file's bytes
-//   from `rbuf_off` on, and is dropped whenever the unit writes or moves;
-// - every record reaches the system with one write, and a write that fails part-way is cut back to the
-//   record boundary before it, so a failed write never leaves half a record behind;
+// - a Unit's `pos` is the byte offset of the next record, counting the records still in its write buffer
+//   `wbuf`, which go to the file from byte pos - wbuf.size() on; the read buffer `rbuf` holds the file's
+//   bytes from `rbuf_off` on, and is dropped whenever the unit writes or moves;
+// - whatever a unit does other than write a record starts by writing out `wbuf`, so a read, a move, an
+//   inquiry or a close always meets the file as the unit's records have made it;
+// - a gathered unit hands the system whole blocks of kWriteBlock bytes (only its last block before another
+//   operation is shorter); a line-by-line unit one write per record;
+// - a write that fails part-way is cut back to the start of what it was writing (the block, or the record
+//   of a line-by-line unit), so a failed write never leaves a torn block behind; a gathered unit whose
+//   block failed keeps that status in `failure` and reports it for every later write and its close;
 // - units 5 and 6 are the process's standard input and output unless reopened; closing them never closes
 //   descriptors 0 and 1.
 #include "platform/units.hpp"
@@ -56,11 +62,31 @@ std::string random_suffix() {
   return s;
 }
 
-struct UnitState {
+// Writes all of `data` at byte `at` (at the descriptor's own position when it cannot seek), through signals
+// and short writes. Returns 0 or the errno of the failing call; `done` is what reached the file.
+int write_fully(int fd, bool seekable, const char* data, std::size_t n, std::int64_t at, std::size_t& done) {
+  done = 0;
+  while (done < n) {
+    const ssize_t w = seekable ? ::pwrite(fd, data + done, n - done, static_cast<off_t>(at + done))
+                               : ::write(fd, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+}  // namespace
+
+struct IoContext::Unit {
   int fd = -1;
   bool standard = false;  // descriptor 0 or 1: never closed here
   bool seekable = true;
   bool regular = true;
+  bool by_line = false;  // standard stream, terminal or message log: each record is written as it comes
+  bool shared = false;   // another unit was connected to the same file when this one was opened
   std::string path;
   Form form = Form::Formatted;
   Access access = Access::Sequential;
@@ -77,6 +103,8 @@ struct UnitState {
   bool at_eof = false;             // the last read met the end of the file
   std::string rbuf;
   std::int64_t rbuf_off = 0;
+  std::string wbuf;              // records not yet written, from byte pos - wbuf.size() of the file
+  std::int32_t failure = 0;      // the status of a block that could not be written
 
   void drop_buffer() {
     rbuf.clear();
@@ -89,32 +117,11 @@ struct UnitState {
   }
 };
 
-using Unit = UnitState;
-
-// Writes all of `data` at the unit's position; on failure the file is cut back to where the record began.
-std::int32_t sys_write(Unit& u, const char* data, std::size_t n) {
-  const std::int64_t start = u.pos;
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = u.seekable ? ::pwrite(u.fd, data + done, n - done, static_cast<off_t>(u.pos + done))
-                                 : ::write(u.fd, data + done, n - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      if (u.seekable && u.regular && done > 0) {
-        if (::ftruncate(u.fd, static_cast<off_t>(start)) != 0) { /* the status below reports the failure */ }
-      }
-      return iostat::from_errno(err, iostat::kWriteError);
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  u.pos = start + static_cast<std::int64_t>(n);
-  return iostat::kOk;
-}
+namespace {
 
 // Makes at least `want` bytes from the unit's position available in rbuf (fewer only at end of file).
 // Returns the status; `avail` the bytes available from pos.
-std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
+std::int32_t ensure(IoContext::Unit& u, std::size_t want, std::size_t& avail) {
   if (u.pos < u.rbuf_off || u.pos > u.rbuf_off + static_cast<std::int64_t>(u.rbuf.size())) u.drop_buffer();
   if (u.pos - u.rbuf_off > static_cast<std::int64_t>(16 * kReadChunk)) {
     u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
@@ -144,10 +151,10 @@ std::int32_t ensure(Unit& u, std::size_t want, std::size_t& avail) {
   }
 }
 
-const char* buffered(const Unit& u) { return u.rbuf.data() + (u.pos - u.rbuf_off); }
+const char* buffered(const IoContext::Unit& u) { return u.rbuf.data() + (u.pos - u.rbuf_off); }
 
 // Reads n bytes at absolute offset `at` (seekable units); `got` the bytes read before end of file.
-std::int32_t read_at(const Unit& u, std::int64_t at, char* out, std::size_t n, std::size_t& got) {
+std::int32_t read_at(const IoContext::Unit& u, std::int64_t at, char* out, std::size_t n, std::size_t& got) {
   got = 0;
   while (got < n) {
     const ssize_t r = ::pread(u.fd, out + got, n - got, static_cast<off_t>(at + got));
@@ -161,7 +168,7 @@ std::int32_t read_at(const Unit& u, std::int64_t at, char* out, std::size_t n, s
   return iostat::kOk;
 }
 
-std::int32_t prepare_write(Unit& u) {
+std::int32_t prepare_write(IoContext::Unit& u) {
   if (u.read_only) return iostat::kWriteToReadOnly;
   u.drop_buffer();
   u.at_eof = false;
@@ -173,15 +180,13 @@ std::int32_t prepare_write(Unit& u) {
   return iostat::kOk;
 }
 
-std::int64_t file_size(const Unit& u) {
+std::int64_t file_size(const IoContext::Unit& u) {
   struct stat st {};
   if (::fstat(u.fd, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace
-
-struct IoContext::Unit : UnitState {};
 
 // ---- context ------------------------------------------------------------------------------------------
 
@@ -195,6 +200,7 @@ void IoContext::connect_standard_units() {
     auto u = std::make_unique<Unit>();
     u->fd = n == 5 ? 0 : 1;
     u->standard = true;
+    u->by_line = true;
     u->path = n == 5 ? "/dev/stdin" : "/dev/stdout";
     u->seekable = ::lseek(u->fd, 0, SEEK_CUR) >= 0;
     struct stat st {};
@@ -221,6 +227,84 @@ bool IoContext::take_failure(IoOp op, int& err) {
 
 void IoContext::fail_after(IoOp op, int n, int err) { failures_[op] = Failure{n, err}; }
 void IoContext::clear_failures() { failures_.clear(); }
+
+// ---- the write buffer -----------------------------------------------------------------------------------
+
+// Hands the unit's gathered bytes to the system. A failure cuts the file back to where they were to begin
+// and drops them; on a gathered unit it stays as the unit's status, and the run's first lost block is kept
+// for close_all.
+std::int32_t IoContext::write_out(std::int32_t unit, Unit& u) {
+  if (u.failure != iostat::kOk) return u.failure;
+  if (u.wbuf.empty()) return iostat::kOk;
+  const std::int64_t start = u.pos - static_cast<std::int64_t>(u.wbuf.size());
+  std::size_t done = 0;
+  int err = 0;
+  if (u.by_line || !take_failure(IoOp::BlockWrite, err)) {
+    err = write_fully(u.fd, u.seekable, u.wbuf.data(), u.wbuf.size(), start, done);
+  }
+  u.wbuf.clear();
+  if (err == 0) return iostat::kOk;
+  if (u.seekable && u.regular && done > 0) {
+    if (::ftruncate(u.fd, static_cast<off_t>(start)) != 0) { /* the status below reports the failure */ }
+  }
+  u.pos = start;
+  u.drop_buffer();
+  const std::int32_t status = iostat::from_errno(err, iostat::kWriteError);
+  if (!u.by_line) {
+    u.failure = status;
+    if (lost_.status == iostat::kOk) lost_ = LostBlock{unit, u.path, status};
+  }
+  return status;
+}
+
+// Before another connection may look at a file: every unit's gathered bytes go out (a failure stays with
+// its unit, which reports it at its next operation).
+void IoContext::write_out_all() {
+  for (auto& [n, u] : units_) write_out(n, *u);
+}
+
+// Before a unit reads a file that another unit has open too.
+void IoContext::write_out_sharers(const Unit& reader) {
+  if (!reader.shared) return;
+  for (auto& [n, u] : units_) {
+    if (u.get() != &reader && u->dev == reader.dev && u->ino == reader.ino) write_out(n, *u);
+  }
+}
+
+// Appends bytes of a record to the unit's buffer; a gathered unit hands each full block to the system.
+std::int32_t IoContext::put(std::int32_t unit, Unit& u, const char* data, std::size_t n) {
+  if (u.by_line) {
+    u.wbuf.append(data, n);
+    u.pos += static_cast<std::int64_t>(n);
+    return iostat::kOk;
+  }
+  if (u.wbuf.capacity() < kWriteBlock) u.wbuf.reserve(kWriteBlock);
+  while (n > 0) {
+    if (u.wbuf.size() == kWriteBlock) {
+      if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
+    }
+    const std::size_t take = std::min(n, kWriteBlock - u.wbuf.size());
+    u.wbuf.append(data, take);
+    u.pos += static_cast<std::int64_t>(take);
+    data += take;
+    n -= take;
+  }
+  return iostat::kOk;
+}
+
+// A record is complete: a line-by-line unit writes it now.
+std::int32_t IoContext::end_record(std::int32_t unit, Unit& u) {
+  return u.by_line ? write_out(unit, u) : iostat::kOk;
+}
+
+std::int32_t IoContext::set_message_log(std::int32_t unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  const std::int32_t st = write_out(unit, u);
+  u.by_line = true;
+  return st;
+}
 
 std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd, bool& linked) {
   const char* tmp = std::getenv("TMPDIR");
@@ -269,6 +353,8 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
 
   int err = 0;
   if (take_failure(IoOp::Open, err)) return iostat::from_errno(err, iostat::kOpenFailure);
+  // A second connection to a file, or an open that moves or replaces one, meets every record written.
+  write_out_all();
 
   const bool read_only = rq.read_only || is_read;
   auto u = std::make_unique<Unit>();
@@ -320,18 +406,25 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   u->truncate_on_write = !is_append;
   u->size = static_cast<std::int64_t>(st.st_size);
   u->rbuf_off = u->pos;
+  u->by_line = ::isatty(fd) == 1;
+  for (auto& [n, other] : units_) {
+    if (other->dev == u->dev && other->ino == u->ino) other->shared = u->shared = true;
+  }
   units_[unit] = std::move(u);
   return iostat::kOk;
 }
 
-std::int32_t IoContext::close(std::int32_t unit, bool remove) {
+std::int32_t IoContext::close(std::int32_t unit, bool remove) { return close_unit(unit, remove); }
+
+// The gathered bytes go out before the descriptor is closed; their failure is the close's status.
+std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kOk;
+  std::int32_t status = write_out(unit, *it->second);
   std::unique_ptr<Unit> u = std::move(it->second);
   units_.erase(it);
-  std::int32_t status = iostat::kOk;
   int err = 0;
-  if (take_failure(IoOp::Close, err)) status = iostat::from_errno(err, iostat::kCloseError);
+  if (take_failure(IoOp::Close, err) && status == iostat::kOk) status = iostat::from_errno(err, iostat::kCloseError);
   if (!u->standard) {
     forget_kill_log(u->fd);
     if (::close(u->fd) != 0 && status == iostat::kOk) status = iostat::from_errno(errno, iostat::kCloseError);
@@ -342,16 +435,17 @@ std::int32_t IoContext::close(std::int32_t unit, bool remove) {
   return status;
 }
 
-void IoContext::close_all() {
+LostBlock IoContext::close_all() {
   std::vector<std::int32_t> open_units;
   for (const auto& [n, u] : units_) open_units.push_back(n);
-  for (const std::int32_t n : open_units) close(n);
+  for (const std::int32_t n : open_units) close_unit(n, false);
   connect_standard_units();
+  return lost_;
 }
 
 std::int32_t IoContext::flush(std::int32_t unit) {
-  // Every record goes to the system as it is written: nothing waits in this layer.
-  return is_open(unit) ? iostat::kOk : iostat::kNotOpen;
+  auto it = units_.find(unit);
+  return it == units_.end() ? iostat::kNotOpen : write_out(unit, *it->second);
 }
 
 bool IoContext::is_open(std::int32_t unit) const { return units_.count(unit) != 0; }
@@ -362,7 +456,7 @@ int IoContext::descriptor(std::int32_t unit) const {
 }
 
 namespace {
-void fill_info(const Unit& u, std::int32_t unit, UnitInfo& info) {
+void fill_info(const IoContext::Unit& u, std::int32_t unit, UnitInfo& info) {
   info.exists = true;
   info.opened = true;
   info.unit = unit;
@@ -375,18 +469,20 @@ void fill_info(const Unit& u, std::int32_t unit, UnitInfo& info) {
 }
 }  // namespace
 
-std::int32_t IoContext::inquire_unit(std::int32_t unit, UnitInfo& info) const {
+std::int32_t IoContext::inquire_unit(std::int32_t unit, UnitInfo& info) {
   info = UnitInfo{};
   if (unit < 0) return iostat::kInvalidUnit;
   auto it = units_.find(unit);
-  if (it != units_.end()) fill_info(*it->second, unit, info);
-  return iostat::kOk;
+  if (it == units_.end()) return iostat::kOk;
+  fill_info(*it->second, unit, info);
+  return write_out(unit, *it->second);
 }
 
-std::int32_t IoContext::inquire_file(std::string_view path, UnitInfo& info) const {
+std::int32_t IoContext::inquire_file(std::string_view path, UnitInfo& info) {
   info = UnitInfo{};
   const std::string p(path);
   if (p.empty() || p.size() > kMaxPath) return iostat::kFileNameError;
+  write_out_all();
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return iostat::kOk;
   info.exists = true;
@@ -394,7 +490,7 @@ std::int32_t IoContext::inquire_file(std::string_view path, UnitInfo& info) cons
   for (const auto& [n, u] : units_) {
     if (u->dev == st.st_dev && u->ino == st.st_ino) {
       fill_info(*u, n, info);
-      break;
+      return u->failure;
     }
   }
   return iostat::kOk;
@@ -405,6 +501,7 @@ std::int32_t IoContext::rewind(std::int32_t unit) {
   if (it == units_.end()) return iostat::kOk;
   Unit& u = *it->second;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
   if (!u.seekable) return iostat::kOk;
   u.pos = 0;
   u.moved();
@@ -416,6 +513,7 @@ std::int32_t IoContext::backspace(std::int32_t unit) {
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
   if (!u.seekable) return iostat::kBackspaceError;
   if (u.at_eof) {  // the end of the file was met: back before it, at the end of the last record
     u.moved();
@@ -473,6 +571,7 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
   Unit& u = *it->second;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.read_only) return iostat::kWriteToReadOnly;
+  if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
   if (!u.seekable || !u.regular) return iostat::kOk;
   if (::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0) return iostat::from_errno(errno, iostat::kEndfileError);
   u.drop_buffer();
@@ -483,21 +582,24 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
 
 // ---- formatted sequential -------------------------------------------------------------------------------
 
-std::int32_t IoContext::write_line(std::int32_t unit, std::string_view line) {
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
+// One formatted record and its line end, straight into the unit's buffer.
+std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view line) {
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
   if (u.read_only) return iostat::kWriteToReadOnly;
   int err = 0;
   if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  if (u.failure != iostat::kOk) return u.failure;
   if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
-  std::string rec;
-  rec.reserve(line.size() + 1);
-  rec.append(line);
-  rec.push_back('\n');
-  return sys_write(u, rec.data(), rec.size());
+  if (const std::int32_t st = put(unit, u, line.data(), line.size()); st != iostat::kOk) return st;
+  if (const std::int32_t st = put(unit, u, "\n", 1); st != iostat::kOk) return st;
+  return end_record(unit, u);
+}
+
+std::int32_t IoContext::write_line(std::int32_t unit, std::string_view line) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  return put_line(unit, *it->second, line);
 }
 
 std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
@@ -506,6 +608,8 @@ std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
   Unit& u = *it->second;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
+  if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
+  write_out_sharers(u);
   int err = 0;
   if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
   std::size_t avail = 0;
@@ -538,19 +642,42 @@ std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
   return iostat::kOk;
 }
 
+// Each record the format engine makes goes straight into the unit's buffer.
+class IoContext::LineSink final : public RecordSink {
+ public:
+  LineSink(IoContext& io, std::int32_t unit, Unit& u) : io_(io), unit_(unit), u_(u) {}
+  std::int32_t record(std::string_view text) override {
+    status = io_.put_line(unit_, u_, text);
+    return status;
+  }
+  std::int32_t status = iostat::kOk;
+
+ private:
+  IoContext& io_;
+  std::int32_t unit_;
+  Unit& u_;
+};
+
 std::int32_t IoContext::write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items) {
-  if (!is_open(unit)) return iostat::kNotOpen;
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
   std::int32_t st = iostat::kOk;
   const Layout* parsed = formats_.get(layout, st);
   if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;
-  std::vector<std::string> records;
-  st = format_output(*parsed, items, records);
-  if (st != iostat::kOk) return st;
-  for (const std::string& r : records) {
-    st = write_line(unit, r);
-    if (st != iostat::kOk) return st;
+  const std::int64_t start = u.pos;
+  LineSink sink(*this, unit, u);
+  st = format_output(*parsed, items, sink, work_);
+  // Items the layout cannot take write nothing: the records made before the engine met them are taken
+  // back out of the buffer while they are still there.
+  if (st != iostat::kOk && sink.status == iostat::kOk && !u.by_line && u.failure == iostat::kOk) {
+    const std::int64_t made = u.pos - start;
+    if (made > 0 && made <= static_cast<std::int64_t>(u.wbuf.size())) {
+      u.wbuf.resize(u.wbuf.size() - static_cast<std::size_t>(made));
+      u.pos = start;
+    }
   }
-  return iostat::kOk;
+  return st;
 }
 
 std::int32_t IoContext::read_fmt(std::int32_t unit, std::string_view layout, std::span<const InItem> items) {
@@ -574,13 +701,16 @@ std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byt
   if (data.size() > 0x7FFFFFFFu) return iostat::kOutputOverflowsRecord;
   int err = 0;
   if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  if (u.failure != iostat::kOk) return u.failure;
   if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
-  std::vector<std::byte> rec(data.size() + 8);
-  const auto len = static_cast<std::uint32_t>(data.size());
-  put_u32(rec.data(), len);
-  if (!data.empty()) std::memcpy(rec.data() + 4, data.data(), data.size());
-  put_u32(rec.data() + 4 + data.size(), len);
-  return sys_write(u, reinterpret_cast<const char*>(rec.data()), rec.size());
+  // Length word, data, length word, straight into the unit's buffer.
+  std::byte word[4];
+  put_u32(word, static_cast<std::uint32_t>(data.size()));
+  const char* w = reinterpret_cast<const char*>(word);
+  std::int32_t st = put(unit, u, w, 4);
+  if (st == iostat::kOk) st = put(unit, u, reinterpret_cast<const char*>(data.data()), data.size());
+  if (st == iostat::kOk) st = put(unit, u, w, 4);
+  return st == iostat::kOk ? end_record(unit, u) : st;
 }
 
 std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& data) {
@@ -589,6 +719,8 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
   Unit& u = *it->second;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
+  if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
+  write_out_sharers(u);
   int err = 0;
   if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
   std::size_t avail = 0;
@@ -630,6 +762,7 @@ std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std
   int err = 0;
   if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
   if (!u.seekable) return iostat::kMixedAccessMode;
+  write_out_sharers(u);
   u.pos = (record - 1) * u.record_length;
   u.drop_buffer();
   // The record is written whole: the part the data does not fill is zeros (blanks in a formatted file), so
@@ -641,20 +774,13 @@ std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std
     if (!data.empty()) std::memcpy(padded.data(), data.data(), data.size());
     out = padded.data();
   }
-  const auto n = static_cast<std::size_t>(u.record_length);
   std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::pwrite(u.fd, out + done, n - done, static_cast<off_t>(u.pos + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      // A record written only in part is taken back off the end of the file.
-      if (done > 0 && u.pos + static_cast<std::int64_t>(done) > u.size) {
-        if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, u.pos))) != 0) { /* reported below */ }
-      }
-      return iostat::from_errno(e, iostat::kWriteError);
+  if (const int e = write_fully(u.fd, true, out, static_cast<std::size_t>(u.record_length), u.pos, done); e != 0) {
+    // A record written only in part is taken back off the end of the file.
+    if (done > 0 && u.pos + static_cast<std::int64_t>(done) > u.size) {
+      if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, u.pos))) != 0) { /* reported below */ }
     }
-    done += static_cast<std::size_t>(w);
+    return iostat::from_errno(e, iostat::kWriteError);
   }
   u.size = std::max(u.size, u.pos + u.record_length);
   return iostat::kOk;
@@ -668,6 +794,7 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
   if (record < 1) return iostat::kRecordNumberOutsideRange;
   if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
   if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
+  write_out_sharers(u);
   int err = 0;
   if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
   const std::int64_t at = (record - 1) * u.record_length;
@@ -697,7 +824,9 @@ RecordWriter& RecordWriter::i32s(std::span<const std::int32_t> v) {
 }
 RecordWriter& RecordWriter::f64(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
-  for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::byte>((bits >> (8 * i)) & 0xFFu));
+  std::byte b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
+  bytes_.insert(bytes_.end(), b, b + 8);
   return *this;
 }
 RecordWriter& RecordWriter::f64s(std::span<const double> v) {
@@ -711,7 +840,10 @@ RecordWriter& RecordWriter::f32(float v) {
   return *this;
 }
 RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) bytes_.push_back(static_cast<std::byte>(i < v.size() ? v[i] : ' '));
+  const std::size_t kept = std::min(v.size(), length);
+  const auto* p = reinterpret_cast<const std::byte*>(v.data());
+  bytes_.insert(bytes_.end(), p, p + kept);
+  bytes_.insert(bytes_.end(), length - kept, static_cast<std::byte>(' '));
   return *this;
 }
 

@@ -11,6 +11,17 @@
 //   the file is end of file (-1), a record inside the file never written reads zeros; a transfer longer
 //   than the record length is 66, a record number below 1 is 25: nothing is moved in either case.
 //
+// Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
+// system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
+// unit (read, rewind, backspace, endfile, inquire, flush, close) and by close_all; every unit's buffer is
+// written out before any open and before an inquire by name, and a read of a file that another unit has
+// open writes that unit out first, so no connection ever reads stale bytes. Units 5 and 6 while connected
+// to the standard streams, a terminal, and a unit named a message log (set_message_log) go line by line:
+// each record reaches the system with one write before the write call returns.
+// A block whose write fails is reported with the write-failure status of its errno (608 for ENOSPC) no
+// later than the next operation on the unit or its close; the file is cut back to the block's start, and
+// from then on every write and the close of that unit report the same status.
+//
 // Open (status words as the record layer knows them, compared without regard to trailing blanks):
 // - "OLD" existing file (29 when missing), "READ" existing file read-only, "APPEND" existing file
 //   positioned at its end, "NEW"/"PRINT" exclusive create (601 when the file exists: the caller moves an
@@ -26,7 +37,9 @@
 // 600, EMFILE 603, EROFS 607, ENOSPC 608, ENAMETOOLONG 43; other errors 30 (open), 38 (write), 39 (read).
 //
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
-// (counting from 1) fail as if the system call had set errno to err; nothing is written or read.
+// (counting from 1) fail as if the system call had set errno to err; nothing is written or read. Write
+// counts the records written (the failing record is refused at its write call, the unit stays usable);
+// BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above).
 #pragma once
 
 #include <cstddef>
@@ -70,7 +83,14 @@ struct UnitInfo {
   bool scratch = false;
 };
 
-enum class IoOp { Open, Read, Write, Close };
+enum class IoOp { Open, Read, Write, Close, BlockWrite };
+
+// The first gathered block of the run that could not be written: its unit, the unit's path and the status.
+struct LostBlock {
+  std::int32_t unit = -1;
+  std::string path;
+  std::int32_t status = 0;  // 0: every block reached the system
+};
 
 class IoContext {
  public:
@@ -80,22 +100,29 @@ class IoContext {
   IoContext& operator=(const IoContext&) = delete;
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
-  // Closes the unit (flushing it); a file other than a scratch file (which has no name left) is removed
+  // Closes the unit (writing out what it gathered: a lost block is the close's status); a file other than a scratch file (which has no name left) is removed
   // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
   // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
   // or reused descriptor.
   std::int32_t close(std::int32_t unit, bool remove = false);
-  // Flushes and closes every unit; units 5 and 6 go back to stdin/stdout.
-  void close_all();
+  // Writes out and closes every unit; units 5 and 6 go back to stdin/stdout. Returns the first block of the
+  // run that was lost (status 0 when none was), wherever it was reported before.
+  LostBlock close_all();
+  // Writes out what the unit has gathered; the status of a failed block write.
   std::int32_t flush(std::int32_t unit);
+  // From now on every record of the unit goes to the system as it is written (a message log), so that a
+  // reader sees each line as it comes and a crash keeps the messages. 26 when the unit is not open.
+  std::int32_t set_message_log(std::int32_t unit);
 
   bool is_open(std::int32_t unit) const;
   // The system's file descriptor of an open unit (-1 when the unit is not open), for the kill log.
   int descriptor(std::int32_t unit) const;
-  std::int32_t inquire_unit(std::int32_t unit, UnitInfo& info) const;
+  // Both write out first: inquire by unit that unit (its failure is the status, the information is given
+  // all the same), inquire by name every unit (the status is that of the unit connected to the file).
+  std::int32_t inquire_unit(std::int32_t unit, UnitInfo& info);
   // By name: a second spelling of the same file (another relative form, a link) is recognised by device
   // and inode.
-  std::int32_t inquire_file(std::string_view path, UnitInfo& info) const;
+  std::int32_t inquire_file(std::string_view path, UnitInfo& info);
 
   std::int32_t rewind(std::int32_t unit);
   std::int32_t backspace(std::int32_t unit);
@@ -104,7 +131,9 @@ class IoContext {
   // Formatted sequential.
   std::int32_t write_line(std::int32_t unit, std::string_view line);
   std::int32_t read_line(std::int32_t unit, std::string& line);  // -1 at end of file
-  // Through the format engine: every record the layout makes is written / read in turn.
+  // Through the format engine: every record the layout makes is written / read in turn. Output goes
+  // straight into the unit's buffer; a statement whose items the layout cannot take (61) takes the records
+  // it made back out of a gathered unit's buffer.
   std::int32_t write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items);
   template <class... A>
   std::int32_t write(std::int32_t unit, std::string_view layout, const A&... a) {
@@ -123,16 +152,23 @@ class IoContext {
 
   FormatCache& formats() { return formats_; }
 
+  // The size of the blocks a gathered unit hands to the system.
+  static constexpr std::size_t kWriteBlock = 65536;
+
   // Tests: make the n-th following operation of a kind fail with errno `err`.
   void fail_after(IoOp op, int n, int err);
   void clear_failures();
   // Tests: the name suffixes the next scratch opens try first, in order (random suffixes follow).
   void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
 
+  struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
+
  private:
-  struct Unit;
+  class LineSink;
   std::map<std::int32_t, std::unique_ptr<Unit>> units_;
   FormatCache formats_;
+  std::string work_;  // the format engine's reused work text
+  LostBlock lost_;
   struct Failure {
     int countdown = 0;
     int err = 0;
@@ -140,6 +176,13 @@ class IoContext {
   std::map<IoOp, Failure> failures_;
   std::vector<std::string> scratch_suffixes_;
   bool take_failure(IoOp op, int& err);
+  std::int32_t write_out(std::int32_t unit, Unit& u);
+  void write_out_all();
+  void write_out_sharers(const Unit& u);
+  std::int32_t put(std::int32_t unit, Unit& u, const char* data, std::size_t n);
+  std::int32_t end_record(std::int32_t unit, Unit& u);
+  std::int32_t put_line(std::int32_t unit, Unit& u, std::string_view line);
+  std::int32_t close_unit(std::int32_t unit, bool remove);
   void connect_standard_units();
   std::int32_t open_scratch(int flags, std::string& path, int& fd, bool& linked);
 };

@@ -785,3 +785,111 @@ TEST(BURMET, TabsBetweenValuesGiveTheSameSoilFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gathered block of a file that the system refuses (a full disk under the listing or SOIL.10): the run
+// takes the error exit of that file's write failure, with the unit and 608, and ends with 1; SOIL.10 is
+// left empty. The small case's files fit one block each: the first block of the run is the comment-free
+// copy's (at its rewind), the second the listing's (at its close), the third SOIL.10's (at its close).
+struct LostBlockCase {
+  const char* name;
+  int nth_block;
+  const char* message;  // in the log of the failed run
+};
+class BURMETLostBlock : public testing::TestWithParam<LostBlockCase> {};
+
+TEST_P(BURMETLostBlock, ErrorExitOfTheFile) {
+  const LostBlockCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10"), "older soil data");
+  const int nth = c.nth_block;
+  EXPECT_EQ(run_in_child(dir.path(),
+                         [nth](burmet::BurmetContext& ctx) {
+                           ctx.fc.io.fail_after(platform::IoOp::BlockWrite, nth, ENOSPC);
+                         }),
+            1);
+  const std::string log = testsupport::read_file(dir.file("BURMET.MLG"));
+  EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " ERROR EXIT FROM BURMET");
+  EXPECT_EQ(log.find("SOIL.10 HAS BEEN GENERATED"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "older soil data");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, BURMETLostBlock,
+    testing::Values(LostBlockCase{"Listing", 2, "\n\n **** SR/CONTRL  WRITE ERROR ON UNIT   16  IERR=  608\n"},
+                    LostBlockCase{"SoilFile", 3, "\n\n **** SR/SAVE : WRITE ERROR ON UNIT   10\n"}),
+    [](const testing::TestParamInfo<LostBlockCase>& i) { return std::string(i.param.name); });
+
+// A block lost at the program end, when every unit still open is written out: a run that would have ended
+// normally ends with 1, one line on standard error naming the unit and the status, and its guarded files
+// emptied. The unit is one the run writes to after its last open, so its one block goes out at the end.
+TEST(BURMETLostBlockAtTheEnd, EndsWithOneAndSaysWhichUnit) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  const std::string err_path = dir.file("STDERR");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60);
+    if (chdir(dir.path().c_str()) != 0) _exit(90);
+    const int null_fd = open("/dev/null", O_RDWR);
+    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null_fd < 0 || err_fd < 0) _exit(91);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(err_fd, 2);
+    std::string name = "BURMET";
+    char* argv[] = {name.data(), nullptr};
+    int rc = 92;
+    try {
+      rc = frame::run_program(1, argv, "BURMET", burmet::PROGID, [](frame::FrameContext& fc) {
+        gencommon::GENAPP(fc, burmet::PROGID, [](frame::FrameContext& f) {
+          auto ctx = std::make_unique<burmet::BurmetContext>(f);
+          auto save = ctx->dispatch.SAVE;
+          ctx->dispatch.SAVE = [save](burmet::BurmetContext& c) {
+            save(c);
+            platform::OpenRequest rq;
+            rq.path = "EXTRA.DAT";
+            rq.status = "NEW";
+            if (c.fc.io.open(40, rq) != 0 || c.fc.io.write_line(40, " EXTRA") != 0) _exit(95);
+            c.fc.io.fail_after(platform::IoOp::BlockWrite, 1, ENOSPC);
+          };
+          burmet::CONTRL(*ctx);
+        });
+      });
+    } catch (...) {
+      rc = 93;
+    }
+    _exit(rc);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+  EXPECT_EQ(testsupport::read_file(err_path),
+            "BURMET: write error on unit 40 (EXTRA.DAT): 608:NO SPACE LEFT ON DEVICE\n");
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " NORMAL EXIT FROM BURMET");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10")), "");
+  EXPECT_EQ(testsupport::read_file(dir.file("EXTRA.DAT")), "");
+}
+
+// The frame opens the message log line by line: a line written to it is in the file before the write call
+// returns, while the run goes on.
+TEST(BURMETMessageLog, EachLineIsInTheFileAtOnce) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  EXPECT_EQ(run_in_child(dir.path(),
+                         [](burmet::BurmetContext& ctx) {
+                           if (ctx.fc.io.write_line(6, " PROBE LINE") != 0) _exit(77);
+                           if (testsupport::read_file("BURMET.MLG").find("\n PROBE LINE\n") == std::string::npos) {
+                             _exit(78);
+                           }
+                         }),
+            0);
+}
+
+}  // namespace

@@ -79,7 +79,7 @@ TEST_P(KillHandlerTest, LineAtTheEndOfTheLogGuardedFilesEmptied) {
   testsupport::write_file(dir.file("OTHER.DAT"), "not guarded\n");
   const int status = child_status([&] {
     IoContext io;
-    if (io.open(6, new_file(dir.file("RUN.MLG"))) != 0) return 1;
+    if (io.open(6, new_file(dir.file("RUN.MLG"))) != 0 || io.set_message_log(6) != 0) return 1;
     if (io.open(12, new_file(dir.file("SOIL.10"), platform::Form::Unformatted)) != 0) return 2;
     if (!platform::guard_output_file(dir.file("SOIL.10"))) return 3;
     io.write_line(6, " FIRST LINE");
@@ -115,7 +115,8 @@ TEST(InstallKillHandlers, WriteBeyondTheFileSizeLimitFailsWithAStatus) {
               if (io.open(12, new_file(dir.file("BIG.LIS"))) != 0) return 2;
               const std::string line(100, 'x');
               for (int i = 0; i < 100; ++i) {
-                if (io.write_line(12, line) != 0) return i >= 30 ? 0 : 3;  // 40 lines fit 4096 bytes
+                // Each line is written out at once, so the limit is met at the line that crosses it.
+                if (io.write_line(12, line) != 0 || io.flush(12) != 0) return i >= 30 ? 0 : 3;  // 40 lines fit
               }
               return 4;  // the limit was never met
             }),

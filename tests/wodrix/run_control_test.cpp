@@ -538,4 +538,59 @@ TEST(CONTRLWDRX, ListingWriteFailureIsAnErrorExit) {
   }
 }
 
+// A gathered block that the system refuses (a full disk): the run takes the error exit of that file's write
+// failure, ends with 1 and leaves the data files it made empty. Each file of the four-pile run fits one
+// block; a unit's gathered lines go out before any open and at its own rewind or close (the log goes line
+// by line and counts none). In the run's order: the listing's first lines (at the copy's open), the
+// comment-free copy (at its rewind), LOAD.09, the rest of the listing (at its close), PILE.07.
+struct LostBlockCase {
+  const char* name;
+  int nth_block;
+  const char* message;
+};
+class CONTRLWDRXLostBlock : public testing::TestWithParam<LostBlockCase> {};
+
+TEST_P(CONTRLWDRXLostBlock, ErrorExitOfTheFile) {
+  const LostBlockCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("WODRIX.INP"), testsupport::read_file(kFourPiles));
+  int status = 0;
+  {
+    testsupport::ChangeDir cd(dir.path());
+    char name[] = "WODRIX";
+    char* argv[] = {name, nullptr};
+    status = frame::run_program(1, argv, "WODRIX", wodrix::PROGID, [&](frame::FrameContext& fc) {
+      platform::OpenRequest log;
+      log.path = "MSG.LOG";
+      log.status = "UNKNOWN";
+      ASSERT_EQ(fc.io.open(wodrixtest::kMessageUnit, log), 0);
+      ASSERT_EQ(fc.io.set_message_log(wodrixtest::kMessageUnit), 0);
+      fc.io.fail_after(platform::IoOp::BlockWrite, c.nth_block, ENOSPC);
+      wodrix::CONTRL_WDRX(fc);
+    });
+  }
+  EXPECT_EQ(status, 1);
+  const std::string messages = testsupport::read_file(dir.file("MSG.LOG"));
+  EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  EXPECT_NE(messages.find(" ERROR EXIT FROM WODRIX"), std::string::npos) << messages;
+  for (const char* file : {"PILE.07", "LOAD.09"}) {
+    if (testsupport::file_exists(dir.file(file))) {
+      EXPECT_EQ(testsupport::read_file(dir.file(file)), "") << file;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CONTRLWDRXLostBlock,
+                         testing::Values(
+                             LostBlockCase{"ListingHead", 1,
+                                           "\n **** SR/CONTRL  WRITE ERROR ON UNIT   13  IERR=  608\n"},
+                             LostBlockCase{"InputCopy", 2,
+                                           "\n **** SR/READPI : WRITE ERROR ON UNIT   12  IERR=  608\n\n"
+                                           " **** SR/CONTRL  ERROR FROM SR/READPI  IERR=    1\n"},
+                             LostBlockCase{"LoadFile", 3, "\n **** SR/LOADS : WRITE ERROR ON UNIT    9\n"},
+                             LostBlockCase{"ListingAtItsClose", 4,
+                                           "\n **** SR/CONTRL  WRITE ERROR ON UNIT   13  IERR=  608\n"},
+                             LostBlockCase{"PileFile", 5, "\n **** SR/SAVE : WRITE ERROR ON UNIT    7\n"}),
+                         [](const testing::TestParamInfo<LostBlockCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -597,4 +597,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "\n **** SR/CRNF12 : END-OF-FILE AT UNIT \"NF7\"\n"}),
     [](const testing::TestParamInfo<DataCheckCase>& i) { return std::string(i.param.name); });
 
+// A gathered block that the system refuses: the run ends with that file's write-failure message and the
+// status of its errno, as a failed write of the same file does. The run's first block is the scratch copy
+// of the input, handed to the system at its rewind before it is read.
+struct LostBlockCase {
+  const char* name;
+  int nth_block;
+  int err;
+  std::string message;
+  std::int32_t status;
+};
+void PrintTo(const LostBlockCase& c, std::ostream* os) { *os << c.name; }
+class TERLA1LostBlock : public testing::TestWithParam<LostBlockCase> {};
+
+TEST_P(TERLA1LostBlock, EndsWithTheWriteFailure) {
+  const LostBlockCase& c = GetParam();
+  TerlanRun run(false);
+  ASSERT_EQ(run.fc.io.set_message_log(6), 0);  // as the frame opens the log: line by line, no blocks
+  testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
+  run.fc.io.fail_after(platform::IoOp::BlockWrite, c.nth_block, c.err);
+  const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
+  EXPECT_EQ(code, c.status);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, c.message)) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "END-OF-FILE")) << mlg;
+  EXPECT_FALSE(contains(mlg, "last lines read")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, TERLA1LostBlock,
+    testing::Values(LostBlockCase{"InputCopyOnAFullDisk", 1, ENOSPC,
+                                  "\n **** SR/READSP : WRITE ERROR ON UNIT   26  IERR=  608\n", 608},
+                    LostBlockCase{"InputCopyOnAFailingDisk", 1, EIO,
+                                  "\n **** SR/READSP : WRITE ERROR ON UNIT   26  IERR=   38\n", 38}),
+    [](const testing::TestParamInfo<LostBlockCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
