@@ -9,13 +9,11 @@
 // flag set (the end an index outside a table takes) aborts, so the fuzzer reports it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
-#include "platform/program_end.hpp"
+#include "fuzz/terlan_reader_run.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_context.hpp"
@@ -24,10 +22,7 @@
 
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using fuzzrun::le32;
 
 // NUMPIL of record 2, when the first two records are framed and record 2 holds it.
 bool file_pile_count(const std::uint8_t* data, std::size_t size, std::int32_t& numpil) {
@@ -73,14 +68,7 @@ void read_pile_file(frame::FrameContext& fc, std::int32_t piles) {
   terlan::RUNCOM& rc = ctx.rc();
   rc.NPH = piles;
   fixed_soil(ctx);
-  platform::OpenRequest log;
-  log.path = "TERLAN.MLG";
-  log.status = "NEW";
-  fc.io.open(rc.nftab.NF16, log);
-  platform::OpenRequest lis;
-  lis.path = "TERLAN.LIS";
-  lis.status = "NEW";
-  fc.io.open(rc.nftab.NF14, lis);
+  fuzzrun::open_listing_and_log(fc, rc);
   frame::OPNSEQ(fc, rc.nftab.NF7, "", "PILE", ".07", "OLD", "UNFORMATTED", rc.IERR);
   if (rc.IERR != 0) return;
   for (const std::int32_t unit : {rc.nftab.NF12, rc.nftab.NF13}) {
@@ -88,17 +76,10 @@ void read_pile_file(frame::FrameContext& fc, std::int32_t piles) {
                   rc.IERR);
     if (rc.IERR != 0) return;
   }
-  try {
+  fuzzrun::run_flagged_reader(rc, [&] {
     terlan::PILEIN(ctx);
     terlan::CRNF12(ctx);
-  } catch (const platform::ProgramEnd&) {
-    // Every end the readers take sets the error flag first; an end without it is an index outside a table.
-    if (rc.IERR == 0) {
-      std::fputs("fuzz harness: the run ended without its error flag (an index outside a table)\n", stderr);
-      std::abort();
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace

@@ -6,13 +6,11 @@
 // without the error flag set (the end an index outside a table takes) aborts, so the fuzzer reports it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
-#include "platform/program_end.hpp"
+#include "fuzz/terlan_reader_run.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
@@ -20,10 +18,7 @@
 
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using fuzzrun::le32;
 
 // The counts NUMLAY and NUMDSP of record 2, when the first two records are framed and record 2 holds them.
 bool file_counts(const std::uint8_t* data, std::size_t size, std::int32_t& numlay, std::int32_t& numdsp) {
@@ -49,31 +44,17 @@ void read_soil_file(frame::FrameContext& fc, Counts counts) {
   rc.LAYER = counts.layers;
   rc.NSDSP = counts.levels;
   rc.SCOUR = 0.0;
-  platform::OpenRequest log;
-  log.path = "TERLAN.MLG";
-  log.status = "NEW";
-  fc.io.open(rc.nftab.NF16, log);
-  platform::OpenRequest lis;
-  lis.path = "TERLAN.LIS";
-  lis.status = "NEW";
-  fc.io.open(rc.nftab.NF14, lis);
+  fuzzrun::open_listing_and_log(fc, rc);
   frame::OPNSEQ(fc, rc.nftab.NF10, "", "SOIL", ".10", "OLD", "UNFORMATTED", rc.IERR);
   if (rc.IERR != 0) return;
-  try {
+  fuzzrun::run_flagged_reader(rc, [&] {
     terlan::SOILIN(ctx);
     double dx = 0.0, dy = 0.0, dz = 0.0, dh = 0.0;
     const terlan::SOILCV& cv = *ctx.soilcv;
     for (const double z : {-1.0e30, cv.SDLEV(1), 0.5 * (cv.SDLEV(1) + cv.SDLEV(2)), cv.ZBOTM(1), 1.0e30}) {
       terlan::INTSDP(ctx, z, dx, dy, dz, dh);
     }
-  } catch (const platform::ProgramEnd&) {
-    // Every end the reader takes sets the error flag first; an end without it is an index outside a table.
-    if (rc.IERR == 0) {
-      std::fputs("fuzz harness: the run ended without its error flag (an index outside a table)\n", stderr);
-      std::abort();
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace
