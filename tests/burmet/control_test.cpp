@@ -820,7 +820,8 @@ TEST_P(BURMETLostBlock, ErrorExitOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BURMETLostBlock,
-    testing::Values(LostBlockCase{"Listing", 2, "\n\n **** SR/CONTRL  WRITE ERROR ON UNIT   16  IERR=  608\n"},
+    testing::Values(LostBlockCase{"InputCopy", 1, "\n **** SR/READGE : WRITE ERROR ON UNIT   15  IERR=  608\n"},
+                    LostBlockCase{"Listing", 2, "\n\n **** SR/CONTRL  WRITE ERROR ON UNIT   16  IERR=  608\n"},
                     LostBlockCase{"SoilFile", 3, "\n\n **** SR/SAVE : WRITE ERROR ON UNIT   10\n"}),
     [](const testing::TestParamInfo<LostBlockCase>& i) { return std::string(i.param.name); });
 
