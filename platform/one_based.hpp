@@ -119,14 +119,14 @@ class Elements {
 
 // An index as its 0-based position: 0 and negative indexes wrap to values beyond every extent.
 template <std::integral I>
-constexpr std::uint64_t zero_based(I i) {
+[[gnu::always_inline]] constexpr std::uint64_t zero_based(I i) {
   return static_cast<std::uint64_t>(i) - 1u;
 }
 
 // The storage offset of (idx...) checked from dimension `First` on; dimensions before `First` are at 0.
 // Straight-line code: one unsigned compare per index, the report out of line.
 template <std::size_t First, std::size_t R, std::integral... I>
-inline std::size_t checked_offset(const char* name, const std::array<std::int32_t, R>& extents, I... idx) {
+[[gnu::always_inline]] inline std::size_t checked_offset(const char* name, const std::array<std::int32_t, R>& extents, I... idx) {
   static_assert(First + sizeof...(I) == R, "one index per dimension");
   std::size_t stride = 1;
   for (std::size_t d = 0; d < First; ++d) stride *= static_cast<std::size_t>(extents[d]);
@@ -180,21 +180,21 @@ class OneBased {
   }
 
   template <std::integral... I>
-  T& operator()(I... idx) {
+  [[gnu::always_inline]] T& operator()(I... idx) {
     return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
   }
   template <std::integral... I>
-  const T& operator()(I... idx) const {
+  [[gnu::always_inline]] const T& operator()(I... idx) const {
     return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
   }
   // The elements (1..D1, j, ...) in order, for a loop that runs over the first index; the trailing
   // indexes are checked once here.
   template <std::integral... I>
-  std::span<T, kFirst> column(I... idx) {
+  [[gnu::always_inline]] std::span<T, kFirst> column(I... idx) {
     return std::span<T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...), kFirst);
   }
   template <std::integral... I>
-  std::span<const T, kFirst> column(I... idx) const {
+  [[gnu::always_inline]] std::span<const T, kFirst> column(I... idx) const {
     return std::span<const T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...),
                                       kFirst);
   }
@@ -250,20 +250,20 @@ class OneBasedDynamic {
   }
 
   template <std::integral... I>
-  T& operator()(I... idx) {
+  [[gnu::always_inline]] T& operator()(I... idx) {
     return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
   }
   template <std::integral... I>
-  const T& operator()(I... idx) const {
+  [[gnu::always_inline]] const T& operator()(I... idx) const {
     return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
   }
   template <std::integral... I>
-  std::span<T> column(I... idx) {
+  [[gnu::always_inline]] std::span<T> column(I... idx) {
     return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
             static_cast<std::size_t>(extents_[0])};
   }
   template <std::integral... I>
-  std::span<const T> column(I... idx) const {
+  [[gnu::always_inline]] std::span<const T> column(I... idx) const {
     return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
             static_cast<std::size_t>(extents_[0])};
   }

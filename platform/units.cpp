@@ -812,31 +812,14 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
 
 // ---- record packing -------------------------------------------------------------------------------------
 
-RecordWriter& RecordWriter::i32(std::int32_t v) {
-  std::byte b[4];
-  put_u32(b, static_cast<std::uint32_t>(v));
-  bytes_.insert(bytes_.end(), b, b + 4);
-  return *this;
-}
 RecordWriter& RecordWriter::i32s(std::span<const std::int32_t> v) {
+  bytes_.reserve(bytes_.size() + 4 * v.size());
   for (const std::int32_t x : v) i32(x);
   return *this;
 }
-RecordWriter& RecordWriter::f64(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  std::byte b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
-  bytes_.insert(bytes_.end(), b, b + 8);
-  return *this;
-}
 RecordWriter& RecordWriter::f64s(std::span<const double> v) {
+  bytes_.reserve(bytes_.size() + 8 * v.size());
   for (const double x : v) f64(x);
-  return *this;
-}
-RecordWriter& RecordWriter::f32(float v) {
-  std::byte b[4];
-  put_u32(b, std::bit_cast<std::uint32_t>(v));
-  bytes_.insert(bytes_.end(), b, b + 4);
   return *this;
 }
 RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {

@@ -42,8 +42,10 @@
 // BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -191,15 +193,33 @@ class IoContext {
 // Little-endian, explicit byte order: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
 class RecordWriter {
  public:
-  RecordWriter& i32(std::int32_t v);
+  // Room for a record of the usual size, so that packing it does not grow the buffer value by value.
+  RecordWriter() { bytes_.reserve(kUsualBytes); }
+  RecordWriter& i32(std::int32_t v) { return word(static_cast<std::uint32_t>(v)); }
   RecordWriter& i32s(std::span<const std::int32_t> v);
-  RecordWriter& f64(double v);
+  RecordWriter& f64(double v) { return word(std::bit_cast<std::uint64_t>(v)); }
   RecordWriter& f64s(std::span<const double> v);
-  RecordWriter& f32(float v);
+  RecordWriter& f32(float v) { return word(std::bit_cast<std::uint32_t>(v)); }
   RecordWriter& text(std::string_view v, std::size_t length);  // cut or blank-padded to length
   const std::vector<std::byte>& bytes() const { return bytes_; }
 
  private:
+  static constexpr std::size_t kUsualBytes = 1024;
+  // One word appended least significant byte first, whatever the byte order of the machine.
+  template <class U>
+  RecordWriter& word(U bits) {
+    std::byte b[sizeof(U)];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(b, &bits, sizeof(U));
+    } else {
+      for (std::size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
+    }
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(U));
+    std::memcpy(bytes_.data() + at, b, sizeof(U));
+    return *this;
+  }
+
   std::vector<std::byte> bytes_;
 };
 
