@@ -50,6 +50,9 @@ inline constexpr std::size_t kMappedBytes = 64 * 1024;
 void* map_zero_pages(std::size_t bytes);
 void unmap_pages(void* pages, std::size_t bytes) noexcept;
 void zero_pages(void* pages, std::size_t bytes) noexcept;
+// The pages holding bytes [from, to) of a region of zero pages taken from the system in one call, rather
+// than one at a time as they are first written (they still read zero).
+void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>
@@ -85,6 +88,11 @@ class Elements {
     } else {
       std::fill(p_, p_ + n_, T{});
     }
+  }
+  // The elements at offsets [from, to) are about to be written: where the storage is pages of its own,
+  // their pages are taken now in one call. The values do not change.
+  void prepare(std::size_t from, std::size_t to) {
+    if (mapped() && to > from) populate_pages(p_, from * sizeof(T), std::min(to, n_) * sizeof(T));
   }
   void swap(Elements& other) noexcept {
     std::swap(p_, other.p_);
@@ -202,6 +210,46 @@ class OneBased {
   void fill(const T& x) { std::fill(v_.data(), v_.data() + kSize, x); }
   // Every element T{} again, touching only what the run used where the table has pages of its own.
   void reset() { v_.reset(); }
+  // The run is about to write the block (1..last1, 1..last2, ...) (each clipped to its extent): where the
+  // table has pages of its own, the pages of that block are taken from the system in a few calls instead
+  // of one at a time at their first write. Pages outside the block stay untouched; no value changes.
+  template <std::integral... I>
+    requires(sizeof...(I) == kRank)
+  void prepare(I... last) {
+    const std::array<std::int64_t, kRank> upto{static_cast<std::int64_t>(last)...};
+    std::array<std::size_t, kRank> n{};
+    for (std::size_t d = 0; d < kRank; ++d) {
+      n[d] = static_cast<std::size_t>(std::clamp<std::int64_t>(upto[d], 0, kExtents[d]));
+      if (n[d] == 0) return;
+    }
+    // Each run of the first index is contiguous; runs closer together than a page are taken as one range.
+    constexpr std::size_t kGap = 4096 / sizeof(T) + 1;
+    std::array<std::size_t, kRank> at{};
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (;;) {
+      std::size_t off = 0;
+      std::size_t stride = 1;
+      for (std::size_t d = 0; d < kRank; ++d) {
+        off += at[d] * stride;
+        stride *= static_cast<std::size_t>(kExtents[d]);
+      }
+      if (to != 0 && off > to + kGap) {
+        v_.prepare(from, to);
+        from = off;
+      } else if (to == 0) {
+        from = off;
+      }
+      to = off + n[0];
+      std::size_t d = 1;
+      for (; d < kRank; ++d) {
+        if (++at[d] < n[d]) break;
+        at[d] = 0;
+      }
+      if (d == kRank) break;
+    }
+    v_.prepare(from, to);
+  }
   static constexpr std::int32_t extent(std::size_t d) { return kExtents[d]; }
   static constexpr std::size_t size() { return kSize; }
   std::string_view name() const { return name_; }
