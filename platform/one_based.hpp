@@ -207,7 +207,11 @@ class OneBased {
                                       kFirst);
   }
 
-  void fill(const T& x) { std::fill(v_.data(), v_.data() + kSize, x); }
+  // Every element x; the table's own pages, all written here, are taken in one call.
+  void fill(const T& x) {
+    v_.prepare(0, kSize);
+    std::fill(v_.data(), v_.data() + kSize, x);
+  }
   // Every element T{} again, touching only what the run used where the table has pages of its own.
   void reset() { v_.reset(); }
   // The run is about to write the block (1..last1, 1..last2, ...) (each clipped to its extent): where the
@@ -316,7 +320,10 @@ class OneBasedDynamic {
             static_cast<std::size_t>(extents_[0])};
   }
 
-  void fill(const T& x) { std::fill(v_.data(), v_.data() + v_.size(), x); }
+  void fill(const T& x) {
+    v_.prepare(0, v_.size());
+    std::fill(v_.data(), v_.data() + v_.size(), x);
+  }
   void reset() { v_.reset(); }
   std::int32_t extent(std::size_t d) const { return extents_[d]; }
   std::size_t size() const { return v_.size(); }
