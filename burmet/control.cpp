@@ -212,6 +212,12 @@ bool run_steps(BurmetContext& ctx, const frame::VERSTR& id) {
     msg(ctx, "(/' **** SR/CONTRL  ERROR FROM BUILD  IERR=',I5)", s.IERR);
     return false;
   }
+  // Every slot of the run's layers and diameters is written by the curve loop: their pages are taken in a
+  // few calls rather than one at a time.
+  for (auto* a : {&ctx.crvtab.PYSTR, &ctx.crvtab.PYDSP, &ctx.crvtab.TZSTR, &ctx.crvtab.TZDSP, &ctx.crvtab.QZSTR,
+                  &ctx.crvtab.QZDSP}) {
+    a->prepare(kMaxSlt, s.NUMDIA, s.NUMLAY);
+  }
   if (!curve_loop(ctx)) return false;
 
   ctx.dispatch.MODIFY(ctx);

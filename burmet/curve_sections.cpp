@@ -64,6 +64,12 @@ std::int32_t manual_curves(BurmetContext& ctx, SectionReader& rd, Kind kind, std
   auto& c = ctx.crvtab;
   const KindText kt = kind_text(kind);
   if (const auto code = rd.open_section(kt.manual_location, kt.manual, 2); code != kReadOk) return code;
+  // The slots of the run's layers and diameters are written here or by the curve loop: their pages are
+  // taken in a few calls rather than one at a time.
+  auto& str = kind == Kind::Py ? c.PYSTR : kind == Kind::Tz ? c.TZSTR : c.QZSTR;
+  auto& dsp = kind == Kind::Py ? c.PYDSP : kind == Kind::Tz ? c.TZDSP : c.QZDSP;
+  str.prepare(kMaxSlt, s.NUMDIA, s.NUMLAY);
+  dsp.prepare(kMaxSlt, s.NUMDIA, s.NUMLAY);
   for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
     if (s.LAYCOD(kt.code_row, nl) != 0) continue;
     for (std::int32_t nd = 1; nd <= s.NUMDIA; ++nd) {

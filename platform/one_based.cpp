@@ -85,4 +85,19 @@ void zero_pages(void* pages, std::size_t bytes) noexcept {
   if (::madvise(pages, bytes, MADV_DONTNEED) != 0) std::memset(pages, 0, bytes);
 }
 
+// The pages holding bytes [from, to) of a region taken in one call, zero as they would be at their first
+// use. A system without the call leaves them to be taken page by page as they are used.
+void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  from = from / page * page;
+  to = (to + page - 1) / page * page;
+  if (to > from) (void)::madvise(static_cast<char*>(pages) + from, to - from, MADV_POPULATE_WRITE);
+#else
+  (void)pages;
+  (void)from;
+  (void)to;
+#endif
+}
+
 }  // namespace platform::one_based_detail

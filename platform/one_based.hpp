@@ -50,6 +50,9 @@ inline constexpr std::size_t kMappedBytes = 64 * 1024;
 void* map_zero_pages(std::size_t bytes);
 void unmap_pages(void* pages, std::size_t bytes) noexcept;
 void zero_pages(void* pages, std::size_t bytes) noexcept;
+// The pages holding bytes [from, to) of a region of zero pages taken from the system in one call, rather
+// than one at a time as they are first written (they still read zero).
+void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>
@@ -86,6 +89,11 @@ class Elements {
       std::fill(p_, p_ + n_, T{});
     }
   }
+  // The elements at offsets [from, to) are about to be written: where the storage is pages of its own,
+  // their pages are taken now in one call. The values do not change.
+  void prepare(std::size_t from, std::size_t to) {
+    if (mapped() && to > from) populate_pages(p_, from * sizeof(T), std::min(to, n_) * sizeof(T));
+  }
   void swap(Elements& other) noexcept {
     std::swap(p_, other.p_);
     std::swap(n_, other.n_);
@@ -119,14 +127,14 @@ class Elements {
 
 // An index as its 0-based position: 0 and negative indexes wrap to values beyond every extent.
 template <std::integral I>
-constexpr std::uint64_t zero_based(I i) {
+[[gnu::always_inline]] constexpr std::uint64_t zero_based(I i) {
   return static_cast<std::uint64_t>(i) - 1u;
 }
 
 // The storage offset of (idx...) checked from dimension `First` on; dimensions before `First` are at 0.
 // Straight-line code: one unsigned compare per index, the report out of line.
 template <std::size_t First, std::size_t R, std::integral... I>
-inline std::size_t checked_offset(const char* name, const std::array<std::int32_t, R>& extents, I... idx) {
+[[gnu::always_inline]] inline std::size_t checked_offset(const char* name, const std::array<std::int32_t, R>& extents, I... idx) {
   static_assert(First + sizeof...(I) == R, "one index per dimension");
   std::size_t stride = 1;
   for (std::size_t d = 0; d < First; ++d) stride *= static_cast<std::size_t>(extents[d]);
@@ -180,28 +188,72 @@ class OneBased {
   }
 
   template <std::integral... I>
-  T& operator()(I... idx) {
+  [[gnu::always_inline]] T& operator()(I... idx) {
     return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
   }
   template <std::integral... I>
-  const T& operator()(I... idx) const {
+  [[gnu::always_inline]] const T& operator()(I... idx) const {
     return v_.data()[one_based_detail::checked_offset<0>(name_, kExtents, idx...)];
   }
   // The elements (1..D1, j, ...) in order, for a loop that runs over the first index; the trailing
   // indexes are checked once here.
   template <std::integral... I>
-  std::span<T, kFirst> column(I... idx) {
+  [[gnu::always_inline]] std::span<T, kFirst> column(I... idx) {
     return std::span<T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...), kFirst);
   }
   template <std::integral... I>
-  std::span<const T, kFirst> column(I... idx) const {
+  [[gnu::always_inline]] std::span<const T, kFirst> column(I... idx) const {
     return std::span<const T, kFirst>(v_.data() + one_based_detail::checked_offset<1>(name_, kExtents, idx...),
                                       kFirst);
   }
 
-  void fill(const T& x) { std::fill(v_.data(), v_.data() + kSize, x); }
+  // Every element x; the table's own pages, all written here, are taken in one call.
+  void fill(const T& x) {
+    v_.prepare(0, kSize);
+    std::fill(v_.data(), v_.data() + kSize, x);
+  }
   // Every element T{} again, touching only what the run used where the table has pages of its own.
   void reset() { v_.reset(); }
+  // The run is about to write the block (1..last1, 1..last2, ...) (each clipped to its extent): where the
+  // table has pages of its own, the pages of that block are taken from the system in a few calls instead
+  // of one at a time at their first write. Pages outside the block stay untouched; no value changes.
+  template <std::integral... I>
+    requires(sizeof...(I) == kRank)
+  void prepare(I... last) {
+    const std::array<std::int64_t, kRank> upto{static_cast<std::int64_t>(last)...};
+    std::array<std::size_t, kRank> n{};
+    for (std::size_t d = 0; d < kRank; ++d) {
+      n[d] = static_cast<std::size_t>(std::clamp<std::int64_t>(upto[d], 0, kExtents[d]));
+      if (n[d] == 0) return;
+    }
+    // Each run of the first index is contiguous; runs closer together than a page are taken as one range.
+    constexpr std::size_t kGap = 4096 / sizeof(T) + 1;
+    std::array<std::size_t, kRank> at{};
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (;;) {
+      std::size_t off = 0;
+      std::size_t stride = 1;
+      for (std::size_t d = 0; d < kRank; ++d) {
+        off += at[d] * stride;
+        stride *= static_cast<std::size_t>(kExtents[d]);
+      }
+      if (to != 0 && off > to + kGap) {
+        v_.prepare(from, to);
+        from = off;
+      } else if (to == 0) {
+        from = off;
+      }
+      to = off + n[0];
+      std::size_t d = 1;
+      for (; d < kRank; ++d) {
+        if (++at[d] < n[d]) break;
+        at[d] = 0;
+      }
+      if (d == kRank) break;
+    }
+    v_.prepare(from, to);
+  }
   static constexpr std::int32_t extent(std::size_t d) { return kExtents[d]; }
   static constexpr std::size_t size() { return kSize; }
   std::string_view name() const { return name_; }
@@ -250,25 +302,28 @@ class OneBasedDynamic {
   }
 
   template <std::integral... I>
-  T& operator()(I... idx) {
+  [[gnu::always_inline]] T& operator()(I... idx) {
     return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
   }
   template <std::integral... I>
-  const T& operator()(I... idx) const {
+  [[gnu::always_inline]] const T& operator()(I... idx) const {
     return v_.data()[one_based_detail::checked_offset<0>(name_, extents_, idx...)];
   }
   template <std::integral... I>
-  std::span<T> column(I... idx) {
+  [[gnu::always_inline]] std::span<T> column(I... idx) {
     return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
             static_cast<std::size_t>(extents_[0])};
   }
   template <std::integral... I>
-  std::span<const T> column(I... idx) const {
+  [[gnu::always_inline]] std::span<const T> column(I... idx) const {
     return {v_.data() + one_based_detail::checked_offset<1>(name_, extents_, idx...),
             static_cast<std::size_t>(extents_[0])};
   }
 
-  void fill(const T& x) { std::fill(v_.data(), v_.data() + v_.size(), x); }
+  void fill(const T& x) {
+    v_.prepare(0, v_.size());
+    std::fill(v_.data(), v_.data() + v_.size(), x);
+  }
   void reset() { v_.reset(); }
   std::int32_t extent(std::size_t d) const { return extents_[d]; }
   std::size_t size() const { return v_.size(); }

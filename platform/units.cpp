@@ -812,38 +812,26 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
 
 // ---- record packing -------------------------------------------------------------------------------------
 
-RecordWriter& RecordWriter::i32(std::int32_t v) {
-  std::byte b[4];
-  put_u32(b, static_cast<std::uint32_t>(v));
-  bytes_.insert(bytes_.end(), b, b + 4);
-  return *this;
+void RecordWriter::grow(std::size_t needed) {
+  std::vector<std::byte> bigger(std::max(needed, 2 * capacity()));
+  std::memcpy(bigger.data(), data(), size_);
+  spill_.swap(bigger);
 }
 RecordWriter& RecordWriter::i32s(std::span<const std::int32_t> v) {
+  if (size_ + 4 * v.size() > capacity()) grow(size_ + 4 * v.size());
   for (const std::int32_t x : v) i32(x);
   return *this;
 }
-RecordWriter& RecordWriter::f64(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  std::byte b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
-  bytes_.insert(bytes_.end(), b, b + 8);
-  return *this;
-}
 RecordWriter& RecordWriter::f64s(std::span<const double> v) {
+  if (size_ + 8 * v.size() > capacity()) grow(size_ + 8 * v.size());
   for (const double x : v) f64(x);
-  return *this;
-}
-RecordWriter& RecordWriter::f32(float v) {
-  std::byte b[4];
-  put_u32(b, std::bit_cast<std::uint32_t>(v));
-  bytes_.insert(bytes_.end(), b, b + 4);
   return *this;
 }
 RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {
   const std::size_t kept = std::min(v.size(), length);
-  const auto* p = reinterpret_cast<const std::byte*>(v.data());
-  bytes_.insert(bytes_.end(), p, p + kept);
-  bytes_.insert(bytes_.end(), length - kept, static_cast<std::byte>(' '));
+  std::byte* at = room(length);
+  if (kept > 0) std::memcpy(at, v.data(), kept);
+  std::memset(at + kept, ' ', length - kept);
   return *this;
 }
 

@@ -42,8 +42,11 @@
 // BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above).
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -191,16 +194,47 @@ class IoContext {
 // Little-endian, explicit byte order: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
 class RecordWriter {
  public:
-  RecordWriter& i32(std::int32_t v);
+  RecordWriter() = default;
+  // The bytes may live inside the writer: it is neither copied nor moved.
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+  RecordWriter& i32(std::int32_t v) { return word(static_cast<std::uint32_t>(v)); }
   RecordWriter& i32s(std::span<const std::int32_t> v);
-  RecordWriter& f64(double v);
+  RecordWriter& f64(double v) { return word(std::bit_cast<std::uint64_t>(v)); }
   RecordWriter& f64s(std::span<const double> v);
-  RecordWriter& f32(float v);
+  RecordWriter& f32(float v) { return word(std::bit_cast<std::uint32_t>(v)); }
   RecordWriter& text(std::string_view v, std::size_t length);  // cut or blank-padded to length
-  const std::vector<std::byte>& bytes() const { return bytes_; }
+  std::span<const std::byte> bytes() const { return {data(), size_}; }
 
  private:
-  std::vector<std::byte> bytes_;
+  // A record of the usual size is packed in the writer itself; a longer one moves to the heap.
+  static constexpr std::size_t kInlineBytes = 1024;
+  std::byte* data() { return spill_.empty() ? inline_.data() : spill_.data(); }
+  const std::byte* data() const { return spill_.empty() ? inline_.data() : spill_.data(); }
+  std::size_t capacity() const { return spill_.empty() ? kInlineBytes : spill_.size(); }
+  // Room for `more` bytes after the ones packed so far.
+  std::byte* room(std::size_t more) {
+    if (size_ + more > capacity()) [[unlikely]] grow(size_ + more);
+    std::byte* at = data() + size_;
+    size_ += more;
+    return at;
+  }
+  void grow(std::size_t needed);
+  // One word appended least significant byte first, whatever the byte order of the machine.
+  template <class U>
+  RecordWriter& word(U bits) {
+    std::byte* at = room(sizeof(U));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &bits, sizeof(U));
+    } else {
+      for (std::size_t i = 0; i < sizeof(U); ++i) at[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
+    }
+    return *this;
+  }
+
+  std::array<std::byte, kInlineBytes> inline_;
+  std::vector<std::byte> spill_;
+  std::size_t size_ = 0;
 };
 
 class RecordReader {
