@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -335,3 +336,28 @@ TEST(OneBasedStorage, TextElementsStartAndResetBlank) {
 }
 
 }  // namespace
+
+// Taking the pages of a block ahead of its writes changes no value, keeps what was written before, and
+// leaves the pages beyond the block untaken, so a small run still touches only its own part of the table.
+TEST(OneBasedStorage, PrepareTakesOnlyTheBlocksPages) {
+  platform::OneBased<double, 23, 50, 100> t("PYSTR");
+  t(23, 2, 1) = 7.5;
+  t.prepare(23, 3, 4);
+  t.prepare(99, 0, 4);  // an empty block takes nothing
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const auto resident = [&](const double* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p) & ~static_cast<std::uintptr_t>(page - 1);
+    unsigned char in = 0;
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(address), static_cast<std::size_t>(page), &in), 0);
+    return (in & 1) != 0;
+  };
+  // Looked at before any read: reading a page never written maps it too.
+  const std::span<const double> all = std::as_const(t).storage();
+  EXPECT_TRUE(resident(&all[23 * 50 * 3 + 23 * 2]));  // element (1, 3, 4), inside the block
+  EXPECT_FALSE(resident(&all[all.size() - 1]));       // element (23, 50, 100), never asked for
+  for (std::int32_t nl = 1; nl <= 100; nl += 33) {
+    for (std::int32_t nd = 1; nd <= 50; nd += 7) {
+      for (std::int32_t j = 1; j <= 23; ++j) EXPECT_EQ(t(j, nd, nl), (j == 23 && nd == 2 && nl == 1) ? 7.5 : 0.0);
+    }
+  }
+}
