@@ -12,7 +12,8 @@ TerlanContext::TerlanContext(frame::FrameContext& frame_context)
       pilrec(std::make_unique<PILREC>()),
       pilgeo(std::make_unique<PILGEO>()),
       sectab(std::make_unique<SECTAB>()),
-      soilcv(std::make_unique<SOILCV>()) {}
+      soilcv(std::make_unique<SOILCV>()),
+      headvl(std::make_unique<HEADVL>()) {}
 
 TerlanContext::~TerlanContext() = default;
 

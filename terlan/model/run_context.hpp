@@ -15,6 +15,7 @@
 
 #include "feldok/files/md_files.hpp"
 #include "frame/input_copy.hpp"
+#include "terlan/model/head_values.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "platform/fixed_text.hpp"
@@ -103,6 +104,16 @@ struct RunClock {
   std::int64_t elapsed = 0;
 };
 
+// State of the solution that lives for the whole run outside the pile records.
+// STIFF's two message counters (OVERSHOOT messages and stiffness messages), cleared at the first iteration
+// of every increment line numbered 1, and the values of its last evaluation for the trace print; whether
+// HEADST has printed its head-force mismatch warning (once per run).
+struct SolutionState {
+  std::int32_t NOVSHT = 0;
+  std::int32_t NSTFWN = 0;
+  bool head_force_warned = false;
+};
+
 // The pile record, the pile geometry, the cross-section table and the soil curves are on the heap, made
 // zero with the context.
 struct TerlanContext {
@@ -121,6 +132,10 @@ struct TerlanContext {
   std::unique_ptr<PILGEO> pilgeo;
   std::unique_ptr<SECTAB> sectab;
   std::unique_ptr<SOILCV> soilcv;
+  std::unique_ptr<HEADVL> headvl;
+  // The interaction force increments of every element of every pile in global axes (pile, element, 3).
+  platform::OneBased<double, 100, 100, 3> NODFRC{"NODFRC"};
+  SolutionState solution;
   RecordPointers IRECPT = initial_record_pointers();  // next direct-access record of each work-file unit
 
   // Input reader state: the number of the last physical line read from the scratch copy and the number of

@@ -1,0 +1,27 @@
+// The pile-head arrays HEADVL: per pile 1..100 the head stiffness and load correction in global axes, the
+// fixed interface loads, the incremental head displacements and forces in global and in pile axes and the
+// resulting head displacements and forces. Components: 1 X, 2 Y, 3 Z, 4 XX, 5 YY, 6 ZZ (in pile axes 1, 2
+// lateral, 3 axial, 4, 5 rotations about the lateral axes, 6 twist). The pile index varies fastest.
+// HSTIFF(i, r, c) is force component r per unit displacement component c of pile i. Every array starts at
+// 0.0 and lives for the whole run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/one_based.hpp"
+
+namespace terlan {
+
+struct HEADVL {
+  platform::OneBased<double, 100, 6, 6> HSTIFF{"HSTIFF"};
+  platform::OneBased<double, 100, 6> HLCORR{"HLCORR"};
+  platform::OneBased<double, 100, 6> FIXLOD{"FIXLOD"};
+  platform::OneBased<double, 100, 6> DSPINC{"DSPINC"};
+  platform::OneBased<double, 100, 6> DSPLOC{"DSPLOC"};
+  platform::OneBased<double, 100, 6> DSPRES{"DSPRES"};
+  platform::OneBased<double, 100, 6> FRCINC{"FRCINC"};
+  platform::OneBased<double, 100, 6> FRCLOC{"FRCLOC"};
+  platform::OneBased<double, 100, 6> FRCRES{"FRCRES"};
+};
+
+}  // namespace terlan
