@@ -1,0 +1,211 @@
+#include "feldok/files/matrix_routines.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "feldok/files/print_unit.hpp"
+#include "platform/one_based.hpp"
+
+// The Fortran BLAS entry points the matrix routines use (32-bit integers; the trailing lengths are those
+// of the character arguments).
+extern "C" {
+void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy);
+void daxpy_(const int* n, const double* alpha, const double* x, const int* incx, double* y, const int* incy);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc, std::size_t transa_length, std::size_t transb_length);
+}
+
+namespace feldok {
+
+namespace {
+
+// A span too short for the matrix its counts describe: the caller's fault, which ends the run.
+void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
+  if (needed <= static_cast<std::int64_t>(held)) return;
+  const std::int64_t index[] = {needed};
+  const std::int32_t extent[] = {
+      static_cast<std::int32_t>(std::min<std::size_t>(held, std::numeric_limits<std::int32_t>::max()))};
+  platform::one_based_detail::index_outside(matrix, index, extent, false);
+}
+
+// ---- the column-update kernel of the symmetric products ----------------------------------------------
+
+// The operands of a symmetric product: C (M x M) from op(A) (M x L) times op(B) (L x M).
+struct KernelOperands {
+  const double* a;
+  const double* b;
+  std::size_t L;
+  std::size_t M;
+  bool b_transposed;  // B stored M x L
+};
+
+// op(B)(k, j), 1-based.
+double multiplier(const KernelOperands& op, std::size_t k, std::size_t j) {
+  return op.b_transposed ? op.b[(k - 1) * op.M + (j - 1)] : op.b[(j - 1) * op.L + (k - 1)];
+}
+
+// One row of a column update by kCount multipliers b, taken in turn: c +- b(1) op(A)(i, k) +- b(2)
+// op(A)(i, k+1) ... ; `a` is op(A)(i, k) and `next` the distance to op(A)(i, k+1).
+template <int kCount, bool kSubtract>
+[[gnu::always_inline]] inline double row_update(double c, const double* a, std::size_t next, const double* b) {
+  for (int q = 0; q < kCount; ++q) {
+    const double t = b[q] * a[static_cast<std::size_t>(q) * next];
+    c = kSubtract ? c - t : c + t;
+  }
+  return c;
+}
+
+// Rows j..M of column j of C (`c` at C(j, j), `rows` of them) updated by kCount multipliers; `a` is
+// op(A)(j, k). A used plainly is walked down its columns, a transposed A along its rows with stride L.
+// The rows go eight at a time.
+template <bool kTransposedA, int kCount, bool kSubtract>
+void column_update(double* c, std::size_t rows, const double* a, const KernelOperands& op, const double* b) {
+  const std::size_t down = kTransposedA ? op.L : 1;  // from op(A)(i, k) to op(A)(i+1, k)
+  const std::size_t next = kTransposedA ? 1 : op.M;  // from op(A)(i, k) to op(A)(i, k+1)
+  std::size_t r = 0;
+  for (; r + 8 <= rows; r += 8) {
+    for (std::size_t t = 0; t < 8; ++t) {
+      c[r + t] = row_update<kCount, kSubtract>(c[r + t], a + (r + t) * down, next, b);
+    }
+  }
+  for (; r < rows; ++r) c[r] = row_update<kCount, kSubtract>(c[r], a + r * down, next, b);
+}
+
+// The lower triangle with the diagonal of C, column by column: set to 0 first when `set`, then the
+// product added (or subtracted) as a sequence of column updates over the inner dimension: one multiplier
+// and then two when needed to make the rest a multiple of four, then four at a time. A multiplier, pair
+// or group of four is skipped only when all of it is exactly 0 (a NaN is not 0), so the zeros of the
+// sparse matrices of a structural model cost nothing and a NaN always reaches C.
+template <bool kTransposedA, bool kSubtract>
+void lower_triangle(const KernelOperands& op, bool set, double* C) {
+  const std::size_t next = kTransposedA ? 1 : op.M;
+  for (std::size_t j = 1; j <= op.M; ++j) {
+    double* c = C + (j - 1) * op.M + (j - 1);
+    const std::size_t rows = op.M - j + 1;
+    if (set) std::fill(c, c + rows, 0.0);
+    // op(A)(j, 1)
+    const double* a_j = kTransposedA ? op.a + (j - 1) * op.L : op.a + (j - 1);
+    std::size_t k = 1;
+    double b[4];
+    if (op.L % 2 == 1) {
+      b[0] = multiplier(op, k, j);
+      if (!(b[0] == 0.0)) column_update<kTransposedA, 1, kSubtract>(c, rows, a_j, op, b);
+      k += 1;
+    }
+    if (op.L % 4 >= 2) {
+      b[0] = multiplier(op, k, j);
+      b[1] = multiplier(op, k + 1, j);
+      if (!(b[0] == 0.0 && b[1] == 0.0)) {
+        column_update<kTransposedA, 2, kSubtract>(c, rows, a_j + (k - 1) * next, op, b);
+      }
+      k += 2;
+    }
+    for (; k + 3 <= op.L; k += 4) {
+      for (std::size_t q = 0; q < 4; ++q) b[q] = multiplier(op, k + q, j);
+      if (!(b[0] == 0.0 && b[1] == 0.0 && b[2] == 0.0 && b[3] == 0.0)) {
+        column_update<kTransposedA, 4, kSubtract>(c, rows, a_j + (k - 1) * next, op, b);
+      }
+    }
+  }
+}
+
+// The symmetric product of form d (1 to 4): C's lower triangle set (`set`) or accumulated, added or
+// subtracted, then copied into the upper triangle.
+void symmetric_product(const double* A, const double* B, double* C, std::size_t L, std::size_t M, int d, bool set,
+                       bool subtract) {
+  const bool a_transposed = d == 2 || d == 4;
+  const KernelOperands op{A, B, L, M, d == 3 || d == 4};
+  if (a_transposed) {
+    subtract ? lower_triangle<true, true>(op, set, C) : lower_triangle<true, false>(op, set, C);
+  } else {
+    subtract ? lower_triangle<false, true>(op, set, C) : lower_triangle<false, false>(op, set, C);
+  }
+  for (std::size_t j = 2; j <= M; ++j) {
+    for (std::size_t i = 1; i < j; ++i) C[(j - 1) * M + (i - 1)] = C[(i - 1) * M + (j - 1)];
+  }
+}
+
+}  // namespace
+
+void INSM11(FileSystemContext& fs, std::span<const double> A, std::span<double> B, std::int32_t MA,
+            std::int32_t NA, std::int32_t MB, std::int32_t NB, std::int32_t IB, std::int32_t JB, std::int32_t IOP,
+            std::int64_t& IERR) {
+  static constexpr std::string_view kEntering = "(/1X,'ENTERING FELDOK ROUTINE INSM11',' WITH MA,NA,MB,NB,IB,JB=',6I5/)";
+  static constexpr std::string_view kLeaving = "(/1X,'LEAVING FELDOK ROUTINE INSM11'/)";
+  PrintUnit out(fs);
+  if (fs.IPSW01 > 0) out.write(kEntering, MA, NA, MB, NB, IB, JB, IOP);
+
+  const bool accepted = MA > 0 && NA > 0 && MB > 0 && NB > 0 && IB > 0 && JB > 0 &&
+                        std::int64_t{IB} + MA - 1 <= MB && std::int64_t{JB} + NA - 1 <= NB &&
+                        (IOP == 0 || IOP == 1 || IOP == -1);
+  if (!accepted) {
+    IERR = kMatrixCallRefused;
+    out.write("(/1X,'*** ERROR RETURN FROM FELDOK ROUTINE INSM11 ***'/5X,'ERROR FLAG IERR = ',I4/)", IERR);
+    out.write(kEntering, MA, NA, MB, NB, IB, JB, IOP);
+    out.write(kLeaving);
+    return;
+  }
+  require_values("INSM11 A", A.size(), std::int64_t{MA} * NA);
+  require_values("INSM11 B", B.size(), std::int64_t{MB} * NB);
+
+  const int n = MA;
+  const int unit_stride = 1;
+  const double alpha = IOP < 0 ? -1.0 : 1.0;
+  for (std::int64_t j = 1; j <= NA; ++j) {
+    const double* from = A.data() + (j - 1) * MA;
+    double* to = B.data() + (JB + j - 2) * std::int64_t{MB} + (IB - 1);
+    if (IOP == 0) {
+      dcopy_(&n, from, &unit_stride, to, &unit_stride);
+    } else {
+      daxpy_(&n, &alpha, from, &unit_stride, to, &unit_stride);
+    }
+  }
+
+  if (fs.IPSW01 > 0) out.write(kLeaving);
+  if (!out.ok()) IERR = kMatrixCallRefused;
+}
+
+void MULT10(FileSystemContext& fs, std::span<const double> A, std::span<const double> B, std::span<double> C,
+            std::int32_t L, std::int32_t MC, std::int32_t NC, std::int32_t IOP, std::int64_t& IERR) {
+  static constexpr std::string_view kEntering = "(/1X,'ENTERING FELDOK ROUTINE MULT10',' WITH L,MC,NC,IOP=',4I5/)";
+  PrintUnit out(fs);
+  if (fs.IPSW01 > 0) out.write(kEntering, L, MC, NC, IOP);
+
+  const std::int64_t magnitude = IOP < 0 ? -std::int64_t{IOP} : std::int64_t{IOP};
+  const std::int64_t digit = magnitude % 10;
+  // Symmetric forms: 21 to 24 set, 31 to 34 accumulate. Every other magnitude from 20 on is refused
+  // (from 41 on too, where no product would be formed).
+  const bool symmetric = (magnitude >= 21 && magnitude <= 24) || (magnitude >= 31 && magnitude <= 34);
+  const bool accepted = L > 0 && MC > 0 && NC > 0 && (magnitude < 20 || (symmetric && MC == NC));
+  if (!accepted) {
+    IERR = kMatrixCallRefused;
+    out.write("(/1X,'*** ERROR RETURN FROM  FELDOK ROUTINE MULT10 ***'/5X,'ERROR FLAG IERR = ',I4/)", IERR);
+    out.write(kEntering, L, MC, NC, IOP);
+    out.write("(/1X,'LEAVING  FELDOK ROUTINE MULT10'/)");
+    return;
+  }
+  const bool a_transposed = digit == 2 || digit == 4;
+  const bool b_transposed = digit == 3 || digit == 4;
+  require_values("MULT10 A", A.size(), std::int64_t{MC} * L);
+  require_values("MULT10 B", B.size(), std::int64_t{L} * NC);
+  require_values("MULT10 C", C.size(), std::int64_t{MC} * NC);
+
+  if (magnitude < 20) {
+    const char transa = a_transposed ? 'T' : 'N';
+    const char transb = b_transposed ? 'T' : 'N';
+    const double alpha = IOP < 0 ? -1.0 : 1.0;
+    const double beta = magnitude >= 10 ? 1.0 : 0.0;
+    const int lda = a_transposed ? L : MC;
+    const int ldb = b_transposed ? NC : L;
+    const int ldc = MC;
+    dgemm_(&transa, &transb, &MC, &NC, &L, &alpha, A.data(), &lda, B.data(), &ldb, &beta, C.data(), &ldc, 1, 1);
+  } else {
+    symmetric_product(A.data(), B.data(), C.data(), static_cast<std::size_t>(L), static_cast<std::size_t>(MC),
+                      static_cast<int>(digit), magnitude < 30, IOP < 0);
+  }
+  if (!out.ok()) IERR = kMatrixCallRefused;
+}
+
+}  // namespace feldok
