@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -235,6 +236,98 @@ INSTANTIATE_TEST_SUITE_P(
                     DigitCase{1000, 0, true, "D", 0}, DigitCase{1000, 0, false, "", 0},
                     DigitCase{2020, 0, true, "D", 1}, DigitCase{11, 0, false, "GSTC", 1},
                     DigitCase{1111, 2, true, "GSLDTFC", 1}, DigitCase{1111, 0, false, "GSLTC", 1}));
+
+// ---- rows in groups of five ---------------------------------------------------------------------------
+
+// Six piles, sections, layers, soil displacement levels and point forces: every table has a line with one
+// blank after its fifth row, and the section table one more after the table.
+TEST(PRT2, RowsInGroupsOfFive) {
+  SummaryRun run;
+  run.ready([](SummaryRun& r) {
+    every_summary(r);
+    r.pile.piles.pop_back();
+    for (std::int32_t n = 3; n <= 6; ++n) {
+      const double x = 10.0 * n;
+      r.pile.piles.push_back(testsupport::straight_pile(n, 2, {x, 0, 0}, {x, 0, 10}, 1.0, 2));
+    }
+    while (r.pile.sections.size() < 6) r.pile.sections.push_back(r.pile.sections[1]);
+    const std::array<double, 6> bottoms = {5.0, 10.0, 15.0, 20.0, 30.0, 40.0};
+    r.soil.layers.resize(6, r.soil.layers[2]);
+    for (std::size_t l = 0; l < 6; ++l) r.soil.layers[l].bottom = bottoms[l];
+    r.soil.displacements.resize(6, r.soil.displacements[1]);
+    for (std::size_t k = 0; k < 6; ++k) r.soil.displacements[k].level = 2.0 * static_cast<double>(k + 1);
+    terlan::RUNCOM& rc = r.ctx.rc();
+    rc.NPH = 6;
+    rc.LAYER = 6;
+    rc.NSDSP = 6;
+    rc.IFRC = 6;
+    for (std::int32_t k = 3; k <= 6; ++k) r.ctx.pforce.PFX(k) = static_cast<double>(k);
+  });
+  ASSERT_EQ(run.run_prt2(1111), -9999) << run.mlg();
+  const std::vector<std::string> lines = terlantest::split_lines(run.pages());
+  // Title and the lines from it to the first row, per table.
+  const std::vector<std::pair<std::string, std::size_t>> tables = {
+      {" SUMMARY OF PILE GEOMETRY VALUES", 6},          {" SUMMARY OF CROSS SECTION DATA", 5},
+      {" SUMMARY OF SOIL LAYER DATA", 6},               {" SUMMARY OF SPECIFIED SOIL DISPLACEMENTS", 5},
+      {" SPECIFIED POINT FORCES", 5}};
+  for (const auto& [title, first] : tables) {
+    const auto at = std::find(lines.begin(), lines.end(), title);
+    ASSERT_NE(at, lines.end()) << title;
+    const std::size_t t = static_cast<std::size_t>(at - lines.begin()) + first;
+    ASSERT_LT(t + 7, lines.size()) << title;
+    EXPECT_EQ(lines[t - 1], " ") << title;
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_NE(lines[t + k].find_first_not_of(' '), std::string::npos) << title << " row " << k + 1;
+    }
+    EXPECT_EQ(lines[t + 5], " ") << title;
+    EXPECT_EQ(lines[t + 6].substr(0, 5).find('6'), lines[t + 6].substr(0, 5).find_first_not_of(' '))
+        << title << ": " << lines[t + 6];
+    const bool sections = title == " SUMMARY OF CROSS SECTION DATA";
+    EXPECT_EQ(lines[t + 7] == " ", sections) << title << ": " << lines[t + 7];
+  }
+}
+
+// ---- cross sections ------------------------------------------------------------------------------------
+
+// Yield stresses of at least 1e-6 are listed; none gives the elastic line. The heading names unit weights
+// on the pile data file route and densities on the T-file route.
+struct SectionCase {
+  std::vector<double> yields;  // value 12 of each section
+  bool tfile;
+  std::vector<std::string> tail;  // the lines after the table's closing blank line
+};
+class PRT2Sections : public testing::TestWithParam<SectionCase> {};
+
+TEST_P(PRT2Sections, YieldLinesAndHeading) {
+  const SectionCase& c = GetParam();
+  SummaryRun run;
+  run.ready([&](SummaryRun& r) {
+    r.pile.sections.resize(c.yields.size(), r.pile.sections[1]);
+    for (std::size_t k = 0; k < c.yields.size(); ++k) r.pile.sections[k][11] = c.yields[k];
+  });
+  run.ctx.rc().LTFILE = c.tfile;
+  ASSERT_EQ(run.run_prt2(1), -9999) << run.mlg();
+  const std::vector<std::string> lines = terlantest::split_lines(run.pages());
+  const auto at = std::find(lines.begin(), lines.end(), " SUMMARY OF CROSS SECTION DATA");
+  ASSERT_NE(at, lines.end());
+  const std::size_t t = static_cast<std::size_t>(at - lines.begin());
+  EXPECT_EQ(lines[t + 3], std::string(" SECT DIAM      WALL      AREA     SCT MODLS   EA        GA        EI        GIP") +
+                              "     " + (c.tfile ? " RO WALL  RO FLUID  TEMP.COEF" : "GAM WALL  GAM FLUID TEMP.COEF"));
+  const std::size_t end = t + 5 + c.yields.size();
+  EXPECT_EQ(lines[end], " ");
+  for (std::size_t k = 0; k < c.tail.size(); ++k) EXPECT_EQ(lines[end + 1 + k], c.tail[k]) << k;
+  EXPECT_EQ(lines[end + 1 + c.tail.size()], "1");  // the next page
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Yields, PRT2Sections,
+    testing::Values(
+        SectionCase{{0.0, 0.0, 0.0}, false, {"       ALL CROSS SECTIONS ARE LINEARLY ELASTIC"}},
+        SectionCase{{0.0, 0.0, 0.0}, true, {"       ALL CROSS SECTIONS ARE LINEARLY ELASTIC"}},
+        SectionCase{{0.5e-6, 1e-6, 0.0, 2.5e5},
+                    false,
+                    {"       CROSS SECTION   2  HAS YIELD STRESS =  1.000E-06  FOR INCREMENTAL LOADING",
+                     "       CROSS SECTION   4  HAS YIELD STRESS =  2.500E+05  FOR INCREMENTAL LOADING"}}));
 
 // ---- the tip-code column -------------------------------------------------------------------------------
 
