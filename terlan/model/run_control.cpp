@@ -18,6 +18,7 @@
 #include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "terlan/model/soil_data.hpp"
+#include "terlan/model/summaries.hpp"
 
 namespace terlan {
 namespace {
@@ -281,8 +282,9 @@ void run_to_pile_records(TerlanContext& ctx) {
 
 void TERLA1(TerlanContext& ctx) {
   run_to_pile_records(ctx);
-  // The Mindlin values, the summaries and the solution are not part of this build: a run that analysed
-  // nothing ends as an error, never with the normal-exit text.
+  if (ctx.rc().IPRT1 != 0) PRT2(ctx);
+  // The load-vector driver is not part of this build: a run that analysed nothing ends as an error, never
+  // with the normal-exit text.
   terla1_note(ctx, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE");
   error_end(ctx, 1, kRunCodeStop);
 }
