@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/units.hpp"
 #include "frame/frame_context.hpp"
+#include "platform/units.hpp"
 #include "terlan/model/constants.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_record.hpp"
@@ -129,8 +129,8 @@ void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, do
       E0 + E1 * (c + (kMindlinVerticalBase +
                       p4 * (kMindlinVerticalConst - kMindlinVerticalNu * NU + kMindlinVerticalNu2 * NU * NU)) *
                          R1);
-  const double w = (1.0 - NU);
-  G(9) = (zd * zd / R1c + C / R1 + (8.0 * w * w - C) / R2 + N * s + (C * s * s - K) / R2c) / vertical_modulus /
+  const double one_minus_nu = 1.0 - NU;
+  G(9) = (zd * zd / R1c + C / R1 + (8.0 * one_minus_nu * one_minus_nu - C) / R2 + N * s + (C * s * s - K) / R2c) / vertical_modulus /
          RATIO;
 
   const double Em = E0 + E1 * (c + kMindlinCouplingBase * R1);
@@ -149,7 +149,8 @@ void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, do
 
 namespace {
 
-// One entry record's write failure (or the header's): the line on NF16 and NF14 and the error end.
+// A failed write of a node's records: the line on NF16 and NF14 (pile, node, entries, the record of the
+// node that failed, 1 the header and 2 the entries, and the status of the record store) and the error end.
 [[noreturn]] void write_failed(TerlanContext& ctx, std::int32_t pile, std::int32_t node, std::int32_t entries,
                                std::int32_t record, std::int32_t status) {
   const RUNCOM& rc = ctx.rc();

@@ -483,7 +483,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "     PILE 02 FINISHED   ELMNTS=    10  DST.MIN=      7.846"}},
         ExampleCase{0, true, {1, 1, 1, 1, 1, 1}, {1},
                     {"     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000",
-                     "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846"}}));
+                     "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846"}}),
+    [](const testing::TestParamInfo<ExampleCase>& i) {
+      return "Inter" + std::to_string(i.param.inter) + (i.param.point_force ? "WithPointForce" : "");
+    });
 
 // The interaction distance is horizontal: a source straight below a node is in range however deep it
 // lies, one at exactly the distance aside is too, one 1.01 times the distance aside is not.
