@@ -660,6 +660,39 @@ TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheSeam) {
   ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11.bak")));
   EXPECT_EQ(bytes_of(dir, "MINDL.11.bak"), values);
   EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
+
+  // A negative code reuses the file as it is: nothing is computed, nothing moved aside.
+  std::filesystem::remove(dir.file("MINDL.11.bak"));
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = "-2";
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
+  const testsupport::RunResult kept = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string kept_mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(kept.exit_status, 1) << kept_mlg;
+  EXPECT_FALSE(contains(kept_mlg, "FINISHED   ELMNTS="));
+  EXPECT_FALSE(contains(kept_mlg, "MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"));
+  EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11.bak")));
+}
+
+// Without interaction the values of the point forces alone are computed, on a scratch file.
+TEST(TERLAN, PointForcesWithoutInteractionComputeOnScratch) {
+  testsupport::TempDir dir;
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = "0";
+  lines[40] = "1";
+  lines.insert(lines.begin() + 42, "1 4.0 3.0 6.0 0.0 0.0 100.0");
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
+  testsupport::write_file(dir.file("LOAD.09"), "");
+  testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
+  testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
+  const testsupport::RunResult run = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(run.exit_status, 1) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000\n"
+                            "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846\n"
+                            " MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED ")) << mlg;
+  EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11")));
 }
 
 // Without interaction and without point forces nothing is computed, and the scratch file leaves nothing
