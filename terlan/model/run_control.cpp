@@ -1,6 +1,7 @@
 #include "terlan/model/run_control.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "platform/iostat.hpp"
 #include "terlan/model/input_reader.hpp"
 #include "terlan/model/message_printers.hpp"
+#include "terlan/model/mindlin.hpp"
 #include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "terlan/model/soil_data.hpp"
@@ -282,7 +284,14 @@ void run_to_pile_records(TerlanContext& ctx) {
 
 void TERLA1(TerlanContext& ctx) {
   run_to_pile_records(ctx);
-  if (ctx.rc().IPRT1 != 0) PRT2(ctx);
+  RUNCOM& rc = ctx.rc();
+  if (rc.INTER > 0 || (rc.INTER == 0 && rc.IFRC != 0)) {
+    MINDL1(ctx);
+    RUNTRC(ctx, 4, rc.KZERO, rc.KZERO);
+  }
+  // A negative code has kept the values of an earlier run; from here on only its magnitude counts.
+  rc.INTER = std::abs(rc.INTER);
+  if (rc.IPRT1 != 0) PRT2(ctx);
   // The load-vector driver is not part of this build: a run that analysed nothing ends as an error, never
   // with the normal-exit text.
   terla1_note(ctx, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE");

@@ -1,0 +1,717 @@
+#include "terlan/model/mindlin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/units.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/pile_record.hpp"
+#include "terlan/model/soil_data.hpp"
+#include "terlan/model/source_code.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/terlan/model/two_piles_files.hpp"
+
+namespace {
+
+using G9 = platform::OneBased<double, 9>;
+using Vec3 = std::array<double, 3>;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---- Mindlin's point loads in a homogeneous half-space ----------------------------------------------------
+// Mindlin (1936): a point force P inside the half-space z >= 0 (z the depth below its free surface), at
+// depth c; the field point lies at (x, y) horizontally from the force and at depth z. R1 is its distance
+// from the force, R2 that from the force's image at depth -c. With shear modulus Gm and Poisson's ratio nu,
+// a = P / (16 pi Gm (1 - nu)). The result u[3(k-1) + m - 1] is displacement m (x, y, z; z downwards) per unit
+// force k (x, y, z).
+std::array<double, 9> mindlin(double x, double y, double z, double c, double nu, double Gm) {
+  const double R1 = std::sqrt(x * x + y * y + (z - c) * (z - c));
+  const double R2 = std::sqrt(x * x + y * y + (z + c) * (z + c));
+  const double R1_3 = R1 * R1 * R1, R2_3 = R2 * R2 * R2, R2_5 = R2_3 * R2 * R2;
+  const double a = 1.0 / (16.0 * M_PI * Gm * (1.0 - nu));
+  const double k1 = 3.0 - 4.0 * nu;
+  const double k2 = 4.0 * (1.0 - nu) * (1.0 - 2.0 * nu);
+  const double zc = z + c;
+  std::array<double, 9> u{};
+  // Horizontal force along the first axis t (t = x or y), the second axis n.
+  auto along = [&](double t) {
+    return a * (k1 / R1 + 1.0 / R2 + t * t / R1_3 + k1 * t * t / R2_3 + 2.0 * c * z / R2_3 * (1.0 - 3.0 * t * t / (R2 * R2)) +
+                k2 / (R2 + zc) * (1.0 - t * t / (R2 * (R2 + zc))));
+  };
+  const double across = a * x * y * (1.0 / R1_3 + k1 / R2_3 - 6.0 * c * z / R2_5 - k2 / (R2 * (R2 + zc) * (R2 + zc)));
+  const double vert_h = a * ((z - c) / R1_3 + k1 * (z - c) / R2_3 - 6.0 * c * z * zc / R2_5 + k2 / (R2 * (R2 + zc)));
+  const double horz_v = a * ((z - c) / R1_3 + k1 * (z - c) / R2_3 - k2 / (R2 * (R2 + zc)) + 6.0 * c * z * zc / R2_5);
+  u[0] = along(x);
+  u[1] = across;
+  u[2] = x * vert_h;
+  u[3] = across;
+  u[4] = along(y);
+  u[5] = y * vert_h;
+  u[6] = x * horz_v;
+  u[7] = y * horz_v;
+  u[8] = a * (k1 / R1 + (8.0 * (1.0 - nu) * (1.0 - nu) - k1) / R2 + (z - c) * (z - c) / R1_3 +
+              (k1 * zc * zc - 2.0 * c * z) / R2_3 + 6.0 * c * z * zc * zc / R2_5);
+  return u;
+}
+
+// The stresses sigma(i, j) (0-based) at point p = (x, y, z) under unit force k, from central differences of
+// the displacements (step h).
+std::array<std::array<double, 3>, 3> mindlin_stress(const Vec3& p, double c, double nu, double Gm, int k, double h) {
+  std::array<std::array<double, 3>, 3> grad{};  // grad[m][j] = d u_m / d x_j
+  for (int j = 0; j < 3; ++j) {
+    Vec3 a = p, b = p;
+    a[j] += h;
+    b[j] -= h;
+    const auto ua = mindlin(a[0], a[1], a[2], c, nu, Gm);
+    const auto ub = mindlin(b[0], b[1], b[2], c, nu, Gm);
+    for (int m = 0; m < 3; ++m) grad[m][j] = (ua[3 * k + m] - ub[3 * k + m]) / (2.0 * h);
+  }
+  const double lambda = 2.0 * Gm * nu / (1.0 - 2.0 * nu);
+  const double div = grad[0][0] + grad[1][1] + grad[2][2];
+  std::array<std::array<double, 3>, 3> s{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) s[i][j] = Gm * (grad[i][j] + grad[j][i]) + (i == j ? lambda * div : 0.0);
+  return s;
+}
+
+// The closed form coded above is checked on its own before it judges the kernel: the surface z = 0 is free
+// of traction, the field is in equilibrium away from the force, and close to a deep force it is Kelvin's
+// full-space solution, which fixes the size and direction of the force.
+TEST(MindlinClosedForm, IsTheHalfSpaceSolutionOfAUnitPointForce) {
+  const double Gm = 1000.0;
+  for (const double nu : {0.0, 0.25, 0.4}) {
+    for (int k = 0; k < 3; ++k) {
+      for (const Vec3& p : {Vec3{1.5, 0.7, 0.0}, Vec3{-0.4, 2.0, 0.0}, Vec3{3.0, -1.0, 0.0}}) {
+        const auto s = mindlin_stress(p, 2.0, nu, Gm, k, 1e-5);
+        double scale = 0.0;
+        for (const auto& row : s)
+          for (const double v : row) scale = std::max(scale, std::abs(v));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s[i][2], 0.0, 1e-6 * scale) << nu << " " << k << " " << i;
+      }
+      for (const Vec3& p : {Vec3{1.0, 0.5, 0.8}, Vec3{-0.7, 1.2, 3.5}, Vec3{0.3, -0.9, 2.4}}) {
+        const double h = 1e-3;
+        std::array<double, 3> divergence{};
+        double scale = 0.0;
+        for (int j = 0; j < 3; ++j) {
+          Vec3 a = p, b = p;
+          a[j] += h;
+          b[j] -= h;
+          const auto sa = mindlin_stress(a, 2.0, nu, Gm, k, 1e-4);
+          const auto sb = mindlin_stress(b, 2.0, nu, Gm, k, 1e-4);
+          for (int i = 0; i < 3; ++i) {
+            divergence[i] += (sa[i][j] - sb[i][j]) / (2.0 * h);
+            scale = std::max({scale, std::abs(sa[i][j]), std::abs(sb[i][j])});
+          }
+        }
+        // Stresses vary over the distance to the force (at least 0.8 here).
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(divergence[i], 0.0, 1e-5 * scale) << nu << " " << k << " " << i;
+      }
+    }
+    // Kelvin: u_i = F_j ((3 - 4 nu) delta_ij + x_i x_j / R^2) / (16 pi Gm (1 - nu) R).
+    const double c = 1e6;
+    const Vec3 d{0.6, -0.8, 0.5};
+    const double R = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const auto u = mindlin(d[0], d[1], c + d[2], c, nu, Gm);
+    for (int k = 0; k < 3; ++k) {
+      for (int m = 0; m < 3; ++m) {
+        const double kelvin =
+            ((k == m ? 3.0 - 4.0 * nu : 0.0) + d[k] * d[m] / (R * R)) / (16.0 * M_PI * Gm * (1.0 - nu) * R);
+        EXPECT_NEAR(u[3 * k + m], kelvin, 1e-5 * std::abs(kelvin) + 1e-9 / Gm) << nu << " " << k << " " << m;
+      }
+    }
+  }
+}
+
+// ---- a model in memory for MINDL1 -----------------------------------------------------------------------
+
+struct NodeRecord {
+  std::int32_t k = 0, i = 0, J = 0;
+  std::vector<std::int32_t> codes;
+  std::vector<double> values;  // 9 per entry
+  double value(std::int32_t j, std::int32_t v) const { return values[static_cast<std::size_t>(9 * (j - 1) + v - 1)]; }
+};
+
+// The records of NF11 from its start, up to the end of the file (which must follow a whole record).
+std::vector<NodeRecord> read_records(terlan::TerlanContext& ctx) {
+  std::vector<NodeRecord> out;
+  const std::int32_t nf11 = ctx.rc().nftab.NF11;
+  std::int32_t status = 0;
+  terlan::REWIND_DA(ctx, nf11, status);
+  for (;;) {
+    std::array<std::int32_t, 3> head{};
+    terlan::SPEED_DA(ctx, terlan::kSpeedRead, nf11, 3, 0, head, {}, status);
+    if (status != 0) break;
+    NodeRecord r{head[0], head[1], head[2], {}, {}};
+    if (r.J > 0) {
+      r.codes.resize(static_cast<std::size_t>(r.J));
+      r.values.resize(static_cast<std::size_t>(9 * r.J));
+      terlan::SPEED_DA(ctx, terlan::kSpeedRead, nf11, r.J, 9 * r.J, r.codes, r.values, status);
+      EXPECT_EQ(status, 0);
+    }
+    out.push_back(std::move(r));
+  }
+  EXPECT_EQ(status, 4);
+  return out;
+}
+
+struct MindlinRun : terlantest::TerlanRun {
+  MindlinRun() {
+    terlan::RUNCOM& rc = ctx.rc();
+    rc.INTER = 2;
+    rc.DISTIN = 100.0;
+    rc.ESOL0 = 3000.0;
+    rc.ESOL1 = 0.0;
+    rc.POSAVR = 0.3;
+    ctx.soilcv->ZMUDL = 0.0;
+    ctx.soilcv->PYDIAM(1) = 0.5;
+    platform::OpenRequest r;
+    r.path = "MINDL.11";
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = 256;
+    EXPECT_EQ(fc.io.open(rc.nftab.NF11, r), 0);
+  }
+  // A straight pile of n elements from head a to tip b, with its scour level.
+  std::int32_t pile(const Vec3& a, const Vec3& b, std::int32_t n, double scour = 0.0) {
+    terlan::RUNCOM& rc = ctx.rc();
+    const std::int32_t k = ++rc.NPH;
+    rc.NEL(k) = n;
+    ctx.pforce.SCOURL(k) = scour;
+    for (std::int32_t i = 1; i <= n + 1; ++i) {
+      const double t = static_cast<double>(i - 1) / n;
+      ctx.pilgeo->XNOD(i, k) = a[0] + t * (b[0] - a[0]);
+      ctx.pilgeo->YNOD(i, k) = a[1] + t * (b[1] - a[1]);
+      ctx.pilgeo->ZNOD(i, k) = a[2] + t * (b[2] - a[2]);
+    }
+    return k;
+  }
+  void force(const Vec3& p) {
+    terlan::RUNCOM& rc = ctx.rc();
+    const std::int32_t f = ++rc.IFRC;
+    ctx.pforce.PFX(f) = p[0];
+    ctx.pforce.PFY(f) = p[1];
+    ctx.pforce.PFZ(f) = p[2];
+  }
+  std::int32_t run() { return ends_with([&] { terlan::MINDL1(ctx); }); }
+  std::vector<NodeRecord> records() { return read_records(ctx); }
+  // Where the source of a code lies: an element's mid-point (depth below the mudline at least 0) or the
+  // point force.
+  Vec3 source(std::int32_t code) const {
+    const terlan::SourceCode s = terlan::decode_source(code);
+    const terlan::PILGEO& g = *ctx.pilgeo;
+    const double mud = ctx.soilcv->ZMUDL;
+    if (s.force != 0) {
+      return {ctx.pforce.PFX(s.force), ctx.pforce.PFY(s.force), std::max(0.0, ctx.pforce.PFZ(s.force) - mud)};
+    }
+    const std::int32_t l = s.pile, m = s.element;
+    return {(g.XNOD(m, l) + g.XNOD(m + 1, l)) / 2.0, (g.YNOD(m, l) + g.YNOD(m + 1, l)) / 2.0,
+            std::max(0.0, (g.ZNOD(m, l) + g.ZNOD(m + 1, l)) / 2.0 - mud)};
+  }
+  Vec3 node(std::int32_t k, std::int32_t i) const {
+    const terlan::PILGEO& g = *ctx.pilgeo;
+    return {g.XNOD(i, k), g.YNOD(i, k), g.ZNOD(i, k) - ctx.soilcv->ZMUDL};
+  }
+};
+
+std::vector<std::int32_t> entry_counts(const std::vector<NodeRecord>& recs) {
+  std::vector<std::int32_t> j;
+  for (const auto& r : recs) j.push_back(r.J);
+  return j;
+}
+
+// ---- Mindlin's closed form through MINDL1 --------------------------------------------------------------
+
+class MINDL1ClosedForm : public testing::TestWithParam<double> {};
+
+// With a modulus constant in depth and equal moduli, every stored entry is Mindlin's displacement per unit
+// force in a half-space of shear modulus E0 / (2 (1 + nu)): sources straight above and below the nodes
+// (own pile, a point force on the axis), off both axes (an inclined pile, forces aside), on one axis only,
+// at the surface and above the mudline.
+TEST_P(MINDL1ClosedForm, EntriesAreMindlinsDisplacements) {
+  const double nu = GetParam();
+  MindlinRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.POSAVR = nu;
+  rc.MISC(2) = 10;
+  run.ctx.soilcv->ZMUDL = 2.0;
+  rc.ESOL0 = 3000.0;
+  run.pile({0, 0, 2}, {0, 0, 12}, 5, 2.0);
+  run.pile({3, -2, 2}, {5, 1, 12}, 2, 2.0);
+  run.force({0, 0, 7});         // straight above and below pile 1's nodes
+  run.force({1.5, -2.5, 2.0});  // at the surface
+  run.force({-4, 3, 0});        // above the mudline: taken at the surface
+  run.force({0, 5, 9});         // beside pile 1 on the y axis
+  run.force({2, 0, 5});         // beside pile 1 on the x axis
+  ASSERT_EQ(run.run(), -9999) << run.mlg();
+  const auto recs = run.records();
+  ASSERT_EQ(entry_counts(recs), (std::vector<std::int32_t>{10, 10, 10, 10, 11, 10, 11}));
+  const double Gm = 3000.0 / (2.0 * (1.0 + nu));
+  std::int32_t checked = 0, above = 0, below = 0, on_axis = 0;
+  for (const auto& r : recs) {
+    const Vec3 f = run.node(r.k, r.i);
+    for (std::int32_t j = 1; j <= r.J; ++j) {
+      const Vec3 s = run.source(r.codes[static_cast<std::size_t>(j - 1)]);
+      const auto u = mindlin(f[0] - s[0], f[1] - s[1], f[2], s[2], nu, Gm);
+      double largest = 0.0;
+      for (const double v : u) largest = std::max(largest, std::abs(v));
+      for (std::int32_t v = 1; v <= 9; ++v) {
+        EXPECT_NEAR(r.value(j, v), u[static_cast<std::size_t>(v - 1)], 1e-12 * largest)
+            << "pile " << r.k << " node " << r.i << " code " << r.codes[static_cast<std::size_t>(j - 1)] << " value " << v;
+      }
+      ++checked;
+      (f[2] < s[2] ? above : below) += 1;
+      if (f[0] == s[0] && f[1] == s[1]) ++on_axis;
+    }
+  }
+  EXPECT_EQ(checked, 72);
+  EXPECT_GT(above, 10);
+  EXPECT_GT(below, 10);
+  EXPECT_GT(on_axis, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(PoissonRatios, MINDL1ClosedForm, testing::Values(0.0, 0.25, 0.5));
+
+// ---- MINFLU ---------------------------------------------------------------------------------------------
+
+struct StatusCase {
+  double Z1, DX, DY, Z2, E0, E1, RATIO, NU, DMIN;
+  std::int32_t want;
+};
+
+class MINFLUStatus : public testing::TestWithParam<StatusCase> {};
+
+// One row per status; each row also breaks every check tested after its own, so that the order shows.
+TEST_P(MINFLUStatus, TestsInItsOrder) {
+  const StatusCase c = GetParam();
+  G9 G("G");
+  G.fill(7.0);
+  std::int32_t ist = -5;
+  terlan::MINFLU(c.Z1, c.DX, c.DY, c.Z2, c.E0, c.E1, c.RATIO, c.NU, c.DMIN, G, ist);
+  EXPECT_EQ(ist, c.want);
+  for (std::int32_t v = 1; v <= 9; ++v) {
+    if (c.want != 0) EXPECT_EQ(G(v), 7.0) << v;
+    else EXPECT_NE(G(v), 7.0) << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, MINFLUStatus,
+    testing::Values(StatusCase{3, 1, 2, 8, 1000, 50, 1.5, 0.3, 0.1, 0},
+                    StatusCase{3, 0.5, 0, 3, 1000, 50, 1.5, 0.3, 0.5, 0},              // R1 = DMIN
+                    StatusCase{-1, 0.05, 0, -1, -1, -1, 200, 0.7, 0.1, 3},             // R1 < DMIN first
+                    StatusCase{5, 0.05, 0.05, 5.05, 1000, 0, 1, 0.3, 0.1, 3},          // R1 from all three offsets
+                    StatusCase{-1, 1, 0, -1, -1, -1, 100.5, -0.1, 0.1, 9},             // then RATIO > 100
+                    StatusCase{-1, 1, 0, -1, -1, -1, 0.005, -0.1, 0.1, 8},             // RATIO < 0.01
+                    StatusCase{-1, 1, 0, -2, -1, -1, 1, 0.7, 0.1, 7},                  // field depth
+                    StatusCase{-1, 1, 0, 2, -1, -1, 1, 0.7, 0.1, 6},                   // source depth
+                    StatusCase{1, 1, 0, 2, -1, -1, 1, 0.7, 0.1, 5},                    // gradient
+                    StatusCase{1, 1, 0, 2, -1, 0, 1, 0.7, 0.1, 4},                     // mudline modulus
+                    StatusCase{1, 1, 0, 2, 1000, 0, 1, 0.5000001, 0.1, 2},             // nu above 0.5
+                    StatusCase{1, 1, 0, 2, 1000, 0, 1, -1e-9, 0.1, 1},                 // nu negative
+                    StatusCase{1, 1, 0, 2, 1000, 0, 100, 0.5, 0.1, 0},                 // the limits themselves
+                    StatusCase{0, 1, 0, 0, 0, 10, static_cast<double>(0.01f), 0, 0.1, 0}));
+
+// The kernel with a modulus growing in depth and unequal moduli: the two horizontal cross terms are one
+// value; exchanging the depths of source and field changes only the coupling terms, and those become the
+// reciprocal ones of the mirrored offset.
+TEST(MINFLU, CrossTermsAndDepthExchange) {
+  G9 a("A"), b("B");
+  std::int32_t ist = -1;
+  terlan::MINFLU(3.0, 1.2, -0.7, 8.0, 1500.0, 120.0, 1.7, 0.35, 0.5, a, ist);
+  ASSERT_EQ(ist, 0);
+  terlan::MINFLU(8.0, 1.2, -0.7, 3.0, 1500.0, 120.0, 1.7, 0.35, 0.5, b, ist);
+  ASSERT_EQ(ist, 0);
+  EXPECT_EQ(a(2), a(4));
+  EXPECT_NE(a(2), 0.0);
+  for (const std::int32_t v : {1, 2, 4, 5, 9}) EXPECT_EQ(a(v), b(v)) << v;
+  for (const std::int32_t v : {3, 6, 7, 8}) EXPECT_NE(a(v), b(v)) << v;
+  EXPECT_EQ(b(3), -a(7));
+  EXPECT_EQ(b(6), -a(8));
+  EXPECT_EQ(b(7), -a(3));
+  EXPECT_EQ(b(8), -a(6));
+}
+
+// Below 0.001 (in single precision, a little above 0.001) of horizontal offset the source counts as
+// straight above or below: the direction is the first axis, whichever way the offset points.
+TEST(MINFLU, NearlyStraightBelowTakesTheFirstAxis) {
+  G9 tiny("T"), axis("X"), wider("W");
+  std::int32_t ist = -1;
+  const double r = std::sqrt(0.0005 * 0.0005 + 0.0007 * 0.0007);
+  ASSERT_LT(r, 0.001);
+  terlan::MINFLU(2.0, -0.0005, 0.0007, 9.0, 1000.0, 80.0, 1.0, 0.3, 0.1, tiny, ist);
+  ASSERT_EQ(ist, 0);
+  terlan::MINFLU(2.0, r, 0.0, 9.0, 1000.0, 80.0, 1.0, 0.3, 0.1, axis, ist);
+  for (std::int32_t v = 1; v <= 9; ++v) EXPECT_EQ(tiny(v), axis(v)) << v;
+  for (const std::int32_t v : {2, 4, 6, 8}) EXPECT_EQ(tiny(v), 0.0) << v;
+  EXPECT_GT(tiny(3), 0.0);
+  G9 at("A");
+  terlan::MINFLU(2.0, -0.0006, 0.0008, 9.0, 1000.0, 80.0, 1.0, 0.3, 0.1, at, ist);
+  EXPECT_GT(at(3), 0.0);
+  EXPECT_EQ(at(6), 0.0);
+  terlan::MINFLU(2.0, -0.0012, 0.0016, 9.0, 1000.0, 80.0, 1.0, 0.3, 0.1, wider, ist);
+  EXPECT_LT(wider(3), 0.0);
+  EXPECT_GT(wider(6), 0.0);
+  EXPECT_NE(wider(2), 0.0);
+}
+
+// MISC(2) up to 10 means equal moduli; from 11 on it is the ratio in per cent, 11 giving 0.11; 20000 gives
+// 200, which the kernel refuses with status 9, and the run ends with message 625.
+TEST(MINDL1, ModulusRatioFromTheOptionCode) {
+  auto values = [](std::int32_t misc2, std::vector<NodeRecord>& recs) {
+    MindlinRun run;
+    run.ctx.rc().MISC(2) = misc2;
+    run.ctx.rc().ESOL1 = 150.0;
+    run.pile({0, 0, 0}, {0, 0, 10}, 2);
+    run.pile({3, 1, 0}, {3, 1, 10}, 2);
+    const std::int32_t code = run.run();
+    if (code == -9999) recs = run.records();
+    return std::make_pair(code, run.mlg());
+  };
+  std::vector<NodeRecord> r0, r10, r11, r20000;
+  ASSERT_EQ(values(0, r0).first, -9999);
+  ASSERT_EQ(values(10, r10).first, -9999);
+  ASSERT_EQ(values(11, r11).first, -9999);
+  ASSERT_EQ(r0.size(), 4u);
+  const double fac = 0.125 * 1.3 / (3.141592653589793 * 0.7);
+  for (std::size_t n = 0; n < r0.size(); ++n) {
+    EXPECT_EQ(r0[n].values, r10[n].values) << n;
+    ASSERT_EQ(r11[n].J, r0[n].J);
+    for (std::int32_t j = 1; j <= r0[n].J; ++j) {
+      // The stored values are the kernel's for the ratio 0.11, times fac.
+      MindlinRun geometry;
+      geometry.pile({0, 0, 0}, {0, 0, 10}, 2);
+      geometry.pile({3, 1, 0}, {3, 1, 10}, 2);
+      const Vec3 s = geometry.source(r11[n].codes[static_cast<std::size_t>(j - 1)]);
+      const Vec3 f = geometry.node(r11[n].k, r11[n].i);
+      G9 G("G");
+      std::int32_t ist = -1;
+      terlan::MINFLU(s[2], f[0] - s[0], f[1] - s[1], f[2], 3000.0, 150.0, 0.11, 0.3, 0.5, G, ist);
+      ASSERT_EQ(ist, 0);
+      for (std::int32_t v = 1; v <= 9; ++v) EXPECT_EQ(r11[n].value(j, v), G(v) * fac) << n << " " << j << " " << v;
+      for (const std::int32_t v : {1, 2, 4, 5}) EXPECT_EQ(r11[n].value(j, v), r0[n].value(j, v));
+      EXPECT_NEAR(r11[n].value(j, 9), r0[n].value(j, 9) / 0.11, 1e-14 * std::abs(r0[n].value(j, 9)) / 0.11);
+    }
+  }
+  const auto [code, mlg] = values(20000, r20000);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(contains(mlg, "\n ***** ERROR MESSAGE :      625       1       2   9.000E+00\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+// ---- MINDL1 on the two-pile example ----------------------------------------------------------------------
+
+struct ExampleRun : terlantest::PileDataRun {
+  // The example's model in the pile records and PILGEO, its interaction distance, MINDL.11 on NF11.
+  void prepare_model(std::int32_t inter) {
+    ASSERT_EQ(prepare(), -9999) << mlg();
+    terlan::RUNCOM& rc = ctx.rc();
+    rc.INTER = inter;
+    rc.DISTIN = 30.0;
+    platform::OpenRequest r;
+    r.path = "MINDL.11";
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = 256;
+    ASSERT_EQ(fc.io.open(rc.nftab.NF11, r), 0);
+  }
+  std::vector<NodeRecord> records() { return read_records(ctx); }
+};
+
+struct ExampleCase {
+  std::int32_t inter;
+  bool point_force;
+  std::vector<std::int32_t> J;
+  std::vector<std::int32_t> first_node_codes;
+  std::vector<std::string> pile_lines;
+};
+
+class MINDL1Example : public testing::TestWithParam<ExampleCase> {};
+
+TEST_P(MINDL1Example, EntriesPerNodeAndPileLines) {
+  const ExampleCase c = GetParam();
+  ExampleRun run;
+  run.prepare_model(c.inter);
+  if (c.point_force) {
+    run.ctx.rc().IFRC = 1;
+    run.ctx.pforce.PFX(1) = 4.0;
+    run.ctx.pforce.PFY(1) = 3.0;
+    run.ctx.pforce.PFZ(1) = 6.0;
+  }
+  ASSERT_EQ(run.ends_with([&] { terlan::MINDL1(run.ctx); }), -9999) << run.mlg();
+  EXPECT_EQ(run.ctx.IRECPT(11), 1);
+  const auto recs = run.records();
+  ASSERT_EQ(recs.size(), 6u);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> nodes = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 2}, {2, 3}};
+  for (std::size_t n = 0; n < recs.size(); ++n) {
+    EXPECT_EQ(std::make_pair(recs[n].k, recs[n].i), nodes[n]) << n;
+    if (c.point_force) {
+      EXPECT_EQ(recs[n].codes.back(), 1) << n;
+    }
+  }
+  EXPECT_EQ(entry_counts(recs), c.J);
+  EXPECT_EQ(recs[0].codes, c.first_node_codes);
+  std::vector<std::string> lines;
+  for (const auto& l : run.mlg_lines())
+    if (contains(l, " FINISHED   ELMNTS=")) lines.push_back(l);
+  EXPECT_EQ(lines, c.pile_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, MINDL1Example,
+    testing::Values(
+        ExampleCase{2, false, {4, 4, 4, 5, 4, 5}, {103, 104, 201, 202},
+                    {"     PILE 01 FINISHED   ELMNTS=    17  DST.MIN=      0.000",
+                     "     PILE 02 FINISHED   ELMNTS=     9  DST.MIN=      1.875"}},
+        ExampleCase{1, false, {2, 2, 2, 2, 4, 4}, {201, 202},
+                    {"     PILE 01 FINISHED   ELMNTS=     8  DST.MIN=     10.625",
+                     "     PILE 02 FINISHED   ELMNTS=     8  DST.MIN=     11.250"}},
+        ExampleCase{2, true, {5, 5, 5, 6, 5, 6}, {103, 104, 201, 202, 1},
+                    {"     PILE 01 FINISHED   ELMNTS=    21  DST.MIN=      0.000",
+                     "     PILE 02 FINISHED   ELMNTS=    11  DST.MIN=      1.875"}},
+        ExampleCase{1, true, {3, 3, 3, 3, 5, 5}, {201, 202, 1},
+                    {"     PILE 01 FINISHED   ELMNTS=    12  DST.MIN=      5.000",
+                     "     PILE 02 FINISHED   ELMNTS=    10  DST.MIN=      7.846"}},
+        ExampleCase{0, true, {1, 1, 1, 1, 1, 1}, {1},
+                    {"     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000",
+                     "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846"}}),
+    [](const testing::TestParamInfo<ExampleCase>& i) {
+      return "Inter" + std::to_string(i.param.inter) + (i.param.point_force ? "WithPointForce" : "");
+    });
+
+// The interaction distance is horizontal: a source straight below a node is in range however deep it
+// lies, one at exactly the distance aside is too, one 1.01 times the distance aside is not.
+TEST(MINDL1, InteractionDistanceIsHorizontal) {
+  MindlinRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.INTER = 1;
+  rc.DISTIN = 2.0;
+  run.pile({0, 0, 0}, {0, 0, 1}, 1);
+  run.pile({0, 0, 60}, {0, 0, 80}, 1);  // straight below, 70 deeper
+  run.pile({2, 0, 0}, {2, 0, 2}, 1);    // exactly DISTIN aside
+  run.pile({0, 2.02, 0}, {0, 2.02, 2}, 1);  // 1.01 DISTIN aside
+  ASSERT_EQ(run.run(), -9999) << run.mlg();
+  const auto recs = run.records();
+  ASSERT_EQ(recs.size(), 5u);  // pile 2's head lies below the scour level too
+  EXPECT_EQ(recs[0].k, 1);
+  EXPECT_EQ(recs[0].codes, (std::vector<std::int32_t>{201, 301}));
+}
+
+// A node with no source in range and no point force writes its header with J = 0 and no entry record:
+// one 64-word block per node.
+TEST(MINDL1, NodeWithoutSourcesWritesOnlyItsHeader) {
+  MindlinRun run;
+  run.ctx.rc().INTER = 1;
+  run.pile({0, 0, -5}, {0, 0, 15}, 4, 2.0);  // node 1 at -5 and node 2 at 0 lie above the scour level
+  ASSERT_EQ(run.run(), -9999) << run.mlg();
+  EXPECT_EQ(run.mlg_lines(), std::vector<std::string>{"     PILE 01 FINISHED   ELMNTS=     0  DST.MIN=1000000.000"});
+  const auto recs = run.records();
+  ASSERT_EQ(recs.size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(recs[n].i, static_cast<std::int32_t>(n + 3));
+    EXPECT_EQ(recs[n].J, 0);
+  }
+  EXPECT_EQ(std::filesystem::file_size(run.dir.file("MINDL.11")), 3u * 256u);
+}
+
+// Element 100 of a pile is written as the pile's next hundred; it reads back as element 100, with the
+// values of that element's mid-point.
+TEST(MINDL1, ElementHundredIsStoredAsTheNextHundred) {
+  MindlinRun run;
+  run.ctx.rc().INTER = 1;
+  run.pile({0, 0, 0}, {0, 0, 100}, 100);
+  run.pile({3, 0, 0}, {3, 0, 1}, 1);
+  ASSERT_EQ(run.run(), -9999) << run.mlg();
+  const auto recs = run.records();
+  ASSERT_EQ(recs.size(), 101u);
+  const NodeRecord& r = recs.back();
+  EXPECT_EQ(std::make_pair(r.k, r.i), std::make_pair(2, 2));
+  ASSERT_EQ(r.J, 100);
+  EXPECT_EQ(r.codes.front(), 101);
+  EXPECT_EQ(r.codes.back(), 200);
+  const terlan::SourceCode s = terlan::decode_source(r.codes.back());
+  EXPECT_EQ(std::make_pair(s.pile, s.element), std::make_pair(1, 100));
+  const Vec3 src = run.source(200), node = run.node(2, 2);
+  EXPECT_NEAR(src[2], 99.5, 1e-12);
+  G9 G("G");
+  std::int32_t ist = -1;
+  terlan::MINFLU(src[2], node[0] - src[0], node[1] - src[1], node[2], 3000.0, 0.0, 1.0, 0.3, 0.25, G, ist);
+  ASSERT_EQ(ist, 0);
+  const double fac = 0.125 * 1.3 / (3.141592653589793 * 0.7);
+  for (std::int32_t v = 1; v <= 9; ++v) EXPECT_EQ(r.value(100, v), G(v) * fac) << v;
+}
+
+// ---- the run ends -----------------------------------------------------------------------------------------
+
+struct EndCase {
+  const char* name;
+  std::function<void(MindlinRun&)> setup;
+  std::string line;
+};
+
+class MINDL1Ends : public testing::TestWithParam<EndCase> {};
+
+TEST_P(MINDL1Ends, WithMessageAndNonZeroStatus) {
+  const EndCase& c = GetParam();
+  MindlinRun run;
+  c.setup(run);
+  const std::int32_t code = run.run();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -9999);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, c.line)) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_TRUE(contains(run.lis(), c.line));
+  EXPECT_FALSE(contains(mlg, "FINISHED   ELMNTS="));
+}
+
+// Six piles of 100 elements side by side: 500 sources for pile 1's node 2 from five of them.
+void many_piles(MindlinRun& run, std::int32_t piles) {
+  run.ctx.rc().INTER = 1;
+  run.pile({0, 0, 0}, {0, 0, 10}, 1);
+  for (std::int32_t p = 1; p <= piles; ++p) run.pile({static_cast<double>(p), 0, 0}, {static_cast<double>(p), 0, 100}, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, MINDL1Ends,
+    testing::Values(
+        EndCase{"Poisson", [](MindlinRun& r) { r.ctx.rc().POSAVR = 0.5000001; r.pile({0, 0, 0}, {0, 0, 5}, 1); },
+                "\n ***** ERROR MESSAGE :      610       0       0   5.000E-01\n"},
+        EndCase{"PoissonNegative", [](MindlinRun& r) { r.ctx.rc().POSAVR = -0.1; },
+                "\n ***** ERROR MESSAGE :      610       0       0  -1.000E-01\n"},
+        EndCase{"PileSourceTooClose",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);  // its mid-point 0.2 from pile 1's node 2
+                },
+                "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n"},
+        EndCase{"PileEntries", [](MindlinRun& r) { many_piles(r, 6); },
+                "\n ***** ERROR MESSAGE :      630       1       2   5.000E+02\n"},
+        EndCase{"ForceEntries",
+                [](MindlinRun& r) {
+                  many_piles(r, 5);
+                  r.force({-3, 0, 4});
+                },
+                "\n ***** ERROR MESSAGE :      640       1       2   5.000E+02\n"},
+        EndCase{"ForceTooClose",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.force({9, 9, 9});
+                  r.force({0, 0.2, 5});  // within max(0.1, PYDIAM(1) / 2) = 0.25
+                },
+                "\n ***** ERROR MESSAGE :      660       1       2   3.000E+00\n"},
+        EndCase{"HeaderWrite",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.fc.io.fail_after(platform::IoOp::Write, 1, ENOSPC);
+                },
+                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    0    1*****\n"},
+        EndCase{"EntryWrite",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.force({1, 1, 1});
+                  r.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+                },
+                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    1    2*****\n"}),
+    [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+
+// ---- the whole program ---------------------------------------------------------------------------------
+
+std::string bytes_of(const testsupport::TempDir& dir, const std::string& name) {
+  return testsupport::read_file(dir.file(name));
+}
+
+// The example (full interaction) computes its Mindlin values after the pile records, keeps them in
+// MINDL.11 (six nodes: 6 headers and 6 entry records of 3 blocks each) and stops at the seam with status 1;
+// a second run in the same directory keeps the first file as MINDL.11.bak.
+TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheSeam) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::example_input());
+  testsupport::write_file(dir.file("LOAD.09"), "");
+  testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
+  testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
+  const testsupport::RunResult first = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(first.exit_status, 1) << mlg;
+  const std::regex computed(
+      R"(\n     PILE 01 FINISHED   ELMNTS=    17  DST\.MIN=      0\.000\n     PILE 02 FINISHED   ELMNTS=     9  )"
+      R"(DST\.MIN=      1\.875\n MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED +TIME= +\d+\n)");
+  EXPECT_TRUE(std::regex_search(mlg, computed)) << mlg;
+  EXPECT_LT(mlg.find("NF12 HAS BEEN GENERATED"), mlg.find("PILE 01 FINISHED"));
+  EXPECT_LT(mlg.find("MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"),
+            mlg.find("MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
+  ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11")));
+  const std::string values = bytes_of(dir, "MINDL.11");
+  EXPECT_EQ(values.size(), 24u * 256u);
+
+  const testsupport::RunResult second = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  EXPECT_EQ(second.exit_status, 1);
+  ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11.bak")));
+  EXPECT_EQ(bytes_of(dir, "MINDL.11.bak"), values);
+  EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
+
+  // A negative code reuses the file as it is: nothing is computed, nothing moved aside.
+  std::filesystem::remove(dir.file("MINDL.11.bak"));
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = "-2";
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
+  const testsupport::RunResult kept = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string kept_mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(kept.exit_status, 1) << kept_mlg;
+  EXPECT_FALSE(contains(kept_mlg, "FINISHED   ELMNTS="));
+  EXPECT_FALSE(contains(kept_mlg, "MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"));
+  EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11.bak")));
+}
+
+// Without interaction the values of the point forces alone are computed, on a scratch file.
+TEST(TERLAN, PointForcesWithoutInteractionComputeOnScratch) {
+  testsupport::TempDir dir;
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = "0";
+  lines[40] = "1";
+  lines.insert(lines.begin() + 42, "1 4.0 3.0 6.0 0.0 0.0 100.0");
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
+  testsupport::write_file(dir.file("LOAD.09"), "");
+  testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
+  testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
+  const testsupport::RunResult run = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(run.exit_status, 1) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000\n"
+                            "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846\n"
+                            " MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED ")) << mlg;
+  EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11")));
+}
+
+// Without interaction and without point forces nothing is computed, and the scratch file leaves nothing
+// behind.
+TEST(TERLAN, NoInteractionComputesNothing) {
+  testsupport::TempDir dir;
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = "0";
+  testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
+  testsupport::write_file(dir.file("LOAD.09"), "");
+  testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
+  testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
+  const testsupport::RunResult run = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const std::string mlg = bytes_of(dir, "TERLAN.MLG");
+  EXPECT_EQ(run.exit_status, 1) << mlg;
+  EXPECT_FALSE(contains(mlg, "FINISHED   ELMNTS="));
+  EXPECT_FALSE(contains(mlg, "MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"));
+  EXPECT_TRUE(contains(mlg, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11")));
+}
+
+}  // namespace
