@@ -195,7 +195,8 @@ TEST_P(STIFFOvershoot, ReportedBeyondTenPercent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stresses, STIFFOvershoot,
-    testing::Values(OvershootCase{"FivePercent", 0.05, 21.0, ""}, OvershootCase{"NinePercentNegative", -0.05, -21.8, ""},
+    testing::Values(OvershootCase{"FivePercent", 0.05, 21.0, ""},
+                    OvershootCase{"NinePercentNegative", -0.05, -21.8, ""},
                     OvershootCase{"FifteenPercent", 0.05, 23.0, "       1       3       2   2.300E+01   2.000E+01"},
                     OvershootCase{"FifteenPercentNegative", -0.05, -23.0,
                                   "       1       3       2  -2.300E+01  -2.000E+01"}));
@@ -331,6 +332,30 @@ TEST(STIFF, FirstSegmentOfZeroWidth) {
   EXPECT_EQ(occurrences(p.mlg(), head + "    1    1    1\n"), 1u);
   EXPECT_EQ(occurrences(p.lis(), head), 2u);
   EXPECT_FALSE(contains(p.mlg(), "WARNING IN STIFF"));
+}
+
+// The trace of one node (MISC(10) = 100 x pile + node) on the message log, with the values multiplied back
+// by the node diameter 2; without the trace they stay divided.
+TEST(STIFF, TraceOfOneNode) {
+  SpringPile p({4, 8.0, 1.0, 0.0, 0.0, 0}, 2.0);
+  p.linear_soil({1000.0, 1000.0, 1000.0, 0.04, 0.04, 0.04});
+  p.rc().MISC(10) = 102;
+  double dres = 0.02, qr = 20.0, dinc = 0.02, stf = 0.0;
+  terlan::STIFF(p.ctx, 1, 2, 2, dres, qr, dinc, stf);
+  EXPECT_EQ(stf, 1000.0);
+  EXPECT_EQ(dres, 0.02);
+  EXPECT_EQ(qr, 20.0);
+  const std::string text =
+      "\n TRACE PRINT FROM SR/STIFF   PILE =  1  NODE =  2  LAYER =  1  DIAM =  2.000\n"
+      " LATERAL P-Y CASE    P-Y =  1   OPEN/CLOSED =  0\n"
+      "   DSP.RES    DSP.INC    SIG.RES    SIG.INC    SIG.MAX    STF.INTL   STF.NOW\n"
+      "   2.000E-02  2.000E-02  2.000E+01  4.000E+01  2.000E+01  1.000E+03  1.000E+03\n";
+  EXPECT_TRUE(contains(p.mlg(), text)) << p.mlg();
+  double dres3 = 0.02, qr3 = 20.0, dinc3 = 0.02;
+  terlan::STIFF(p.ctx, 1, 3, 2, dres3, qr3, dinc3, stf);
+  EXPECT_EQ(dres3, 0.01);
+  EXPECT_EQ(qr3, 10.0);
+  EXPECT_EQ(occurrences(p.mlg(), "TRACE PRINT"), 1u);
 }
 
 // ---- STIFF: elastic soil (INTER 2) ---------------------------------------------------------------------
@@ -489,6 +514,57 @@ TEST_P(RELDSPSubmode, SoilDisplacementIncrements) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RELDSPSubmode,
                          testing::Values(SubmodeCase{0, 0.1}, SubmodeCase{1, 0.2}, SubmodeCase{2, 0.05 + 0.2}));
+
+// The final pass of an increment (MODE < 0 with interaction values) takes the pile's increment itself as
+// the lateral movement, the other passes its increment relative to the soil's.
+class RELDSPFinalPass : public testing::TestWithParam<bool> {};
+
+TEST_P(RELDSPFinalPass, LateralIncrementRelativeToTheSoilOrNot) {
+  const bool final_pass = GetParam();
+  SpringPile p;
+  p.linear_soil({1000.0, 1000.0, 1000.0});
+  p.open_work_files();
+  p.rc().IT = 2;
+  p.rc().SUBMODE = 2;
+  p.rc().MODE = final_pass ? -1 : 1;
+  p.rc().IFRC = 1;
+  p.ctx.pforce.PFFX(1) = 1.0;
+  std::vector<double> g(9, 0.0);
+  g[0] = 0.02;  // the soil moves 0.02 along axis 1
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    p.mindlin_node(1, n, {1}, g);
+    p.rec().DSPNEW(1, n) = 0.01;  // the pile 0.01
+  }
+  p.rewind_mindlin();
+  p.reldsp();
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    EXPECT_NEAR(p.rec().SDINC(1, n), 0.02, 1e-17);
+    EXPECT_EQ(p.rec().LATCOS(n), final_pass ? 1.0 : -1.0) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, RELDSPFinalPass, testing::Bool());
+
+// The progress trace of the spring routines (MISC(9) = 9).
+TEST(RELDSP, ProgressTraceLocations) {
+  SpringPile p;
+  p.linear_soil({1000.0, 1000.0, 1000.0});
+  p.open_work_files();
+  p.rc().MISC(9) = 9;
+  p.rc().SUBMODE = 2;
+  for (std::int32_t n = 1; n <= 5; ++n) p.mindlin_node(1, n, {}, {});
+  p.rewind_mindlin();
+  p.reldsp();
+  const std::string log = p.mlg();
+  const std::size_t a = log.find(" TRACE MSG  LOC= 11  NP=  1\n");
+  const std::size_t b = log.find(" TRACE MSG  LOC=111  NP=  1\n");
+  const std::size_t c = log.find(" TRACE MSG  LOC= 12  NP=  1\n");
+  const std::size_t d = log.find(" TRACE MSG  LOC= 13  NP=  1\n");
+  ASSERT_NE(d, std::string::npos) << log;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+}
 
 // Relaxation of the shaft springs against the old ones with RLXP = MISC(5) / 100 in single precision: 0
 // takes the new spring, 100 the mean; the tip spring is never relaxed.
@@ -723,8 +799,9 @@ TEST_P(MINSUMSourceCode, OutOfRangeStops) {
   EXPECT_EQ(p.ends_with([&] { terlan::MINSUM(p.ctx, 1); }), 1);
   char tail[32];
   std::snprintf(tail, sizeof tail, "%8d%8d%8d\n", 1, 1, code);
-  const std::string text = "\n ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES\n SOURCE CODE OUT OF RANGE  NP,NN,CODE=" +
-                           std::string(tail);
+  const std::string text =
+      "\n ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES\n SOURCE CODE OUT OF RANGE  NP,NN,CODE=" +
+      std::string(tail);
   EXPECT_TRUE(contains(p.mlg(), text)) << p.mlg();
   EXPECT_TRUE(contains(p.lis(), text));
   EXPECT_EQ(p.rc().IERR, 1);
