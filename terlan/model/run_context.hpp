@@ -112,6 +112,20 @@ struct SolutionState {
   std::int32_t NOVSHT = 0;
   std::int32_t NSTFWN = 0;
   bool head_force_warned = false;
+
+  // STIFF's last evaluation, printed by its trace: the layer, the curve diameter number and the node
+  // diameter, the new soil stress, the largest stress of the work curve (the smallest after an OVERSHOOT
+  // message for a negative stress) and the initial stiffness. A node above the scour level evaluates
+  // nothing, so its trace shows the values of the evaluation before it.
+  std::int32_t STIFF_L = 0;
+  std::int32_t STIFF_ND = 0;
+  double STIFF_DM = 0.0;
+  double STIFF_Q = 0.0;
+  double STIFF_SMAX = 0.0;
+  double STIFF_KINIT = 0.0;
+  // Whether STIFF has warned of a work curve whose first segment has zero width, per curve kind (1 t-z,
+  // 2 p-y, 3 q-z), curve diameter number and layer: each curve is reported once per run.
+  platform::OneBased<std::uint8_t, 3, 50, 100> zero_width_warned{"ZERO_WIDTH_WARNED"};
 };
 
 // The pile record, the pile geometry, the cross-section table and the soil curves are on the heap, made
