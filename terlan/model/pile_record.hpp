@@ -65,7 +65,19 @@ inline constexpr std::int32_t kKAXL = 7751;    // 101
 inline constexpr std::int32_t kDSPOLD = 7852;  // 6 x 101: node displacements of the previous pass
 inline constexpr std::int32_t kDSPNEW = 8560;  // 6 x 101: node displacements of the current pass
 inline constexpr std::int32_t kSDINC = 9170;   // 3 x 101: incremental soil displacements
-inline constexpr std::int32_t kWORK = 9473;    // the work values of the solution, up to the end
+// The head condensation of the pile (written by the head stiffness, kept between its two passes). The
+// lateral transfer values take the lateral components in the order 1, 2, 4, 5; matrices column by column.
+inline constexpr std::int32_t kHTRA = 9473;      // 4: axial transfer
+inline constexpr std::int32_t kHTRT = 9477;      // 4: torsional transfer
+inline constexpr std::int32_t kHK = 9481;        // 6 x 6: head stiffness in pile axes
+inline constexpr std::int32_t kHL = 9517;        // 6: head load correction in pile axes
+inline constexpr std::int32_t kHTRLU0 = 9523;    // 4: lateral head displacements at zero tip values
+inline constexpr std::int32_t kHTRLF0 = 9527;    // 4: lateral head forces at zero tip values
+inline constexpr std::int32_t kHTRLA = 9531;     // 4 x 4: head displacements per unit tip value
+inline constexpr std::int32_t kHTRLB = 9547;     // 4 x 4: head forces per unit tip value
+inline constexpr std::int32_t kHTRLAINV = 9563;  // 4 x 4: the inverse of HTRLA, up to 9578
+// Real positions 8458-8559, 9166-9169 and 9579-14118 hold no field and stay zero. They are part of the
+// record all the same: the interface output file exports raw records, so their zeros go out with it.
 
 struct PILREC {
   std::int32_t& I(std::int32_t p) { return ints_(p); }
@@ -152,6 +164,24 @@ struct PILREC {
   double DSPNEW(std::int32_t k, std::int32_t n) const { return R(kDSPNEW + field<6, kMaxNodes>("DSPNEW", k, n)); }
   double& SDINC(std::int32_t k, std::int32_t n) { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
   double SDINC(std::int32_t k, std::int32_t n) const { return R(kSDINC + field<3, kMaxNodes>("SDINC", k, n)); }
+  double& HTRA(std::int32_t k) { return R(kHTRA + field<4>("HTRA", k)); }
+  double HTRA(std::int32_t k) const { return R(kHTRA + field<4>("HTRA", k)); }
+  double& HTRT(std::int32_t k) { return R(kHTRT + field<4>("HTRT", k)); }
+  double HTRT(std::int32_t k) const { return R(kHTRT + field<4>("HTRT", k)); }
+  double& HK(std::int32_t i, std::int32_t j) { return R(kHK + field<6, 6>("HK", i, j)); }
+  double HK(std::int32_t i, std::int32_t j) const { return R(kHK + field<6, 6>("HK", i, j)); }
+  double& HL(std::int32_t i) { return R(kHL + field<6>("HL", i)); }
+  double HL(std::int32_t i) const { return R(kHL + field<6>("HL", i)); }
+  double& HTRLU0(std::int32_t k) { return R(kHTRLU0 + field<4>("HTRLU0", k)); }
+  double HTRLU0(std::int32_t k) const { return R(kHTRLU0 + field<4>("HTRLU0", k)); }
+  double& HTRLF0(std::int32_t k) { return R(kHTRLF0 + field<4>("HTRLF0", k)); }
+  double HTRLF0(std::int32_t k) const { return R(kHTRLF0 + field<4>("HTRLF0", k)); }
+  double& HTRLA(std::int32_t i, std::int32_t j) { return R(kHTRLA + field<4, 4>("HTRLA", i, j)); }
+  double HTRLA(std::int32_t i, std::int32_t j) const { return R(kHTRLA + field<4, 4>("HTRLA", i, j)); }
+  double& HTRLB(std::int32_t i, std::int32_t j) { return R(kHTRLB + field<4, 4>("HTRLB", i, j)); }
+  double HTRLB(std::int32_t i, std::int32_t j) const { return R(kHTRLB + field<4, 4>("HTRLB", i, j)); }
+  double& HTRLAINV(std::int32_t i, std::int32_t j) { return R(kHTRLAINV + field<4, 4>("HTRLAINV", i, j)); }
+  double HTRLAINV(std::int32_t i, std::int32_t j) const { return R(kHTRLAINV + field<4, 4>("HTRLAINV", i, j)); }
 
  private:
   // The 0-based offset of a field's element within the field, laid out as a 1-based table of the field's

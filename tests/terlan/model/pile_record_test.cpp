@@ -99,7 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DSPNEW", [](PILREC& r) -> double& { return r.DSPNEW(1, 1); },
                   [](PILREC& r) -> double& { return r.DSPNEW(6, 101); }, 8560, 9165},
         FieldCase{"SDINC", [](PILREC& r) -> double& { return r.SDINC(1, 1); },
-                  [](PILREC& r) -> double& { return r.SDINC(3, 101); }, 9170, 9472}),
+                  [](PILREC& r) -> double& { return r.SDINC(3, 101); }, 9170, 9472},
+        FieldCase{"HTRA", [](PILREC& r) -> double& { return r.HTRA(1); },
+                  [](PILREC& r) -> double& { return r.HTRA(4); }, 9473, 9476},
+        FieldCase{"HTRT", [](PILREC& r) -> double& { return r.HTRT(1); },
+                  [](PILREC& r) -> double& { return r.HTRT(4); }, 9477, 9480},
+        FieldCase{"HK", [](PILREC& r) -> double& { return r.HK(1, 1); },
+                  [](PILREC& r) -> double& { return r.HK(6, 6); }, 9481, 9516},
+        FieldCase{"HL", [](PILREC& r) -> double& { return r.HL(1); },
+                  [](PILREC& r) -> double& { return r.HL(6); }, 9517, 9522},
+        FieldCase{"HTRLU0", [](PILREC& r) -> double& { return r.HTRLU0(1); },
+                  [](PILREC& r) -> double& { return r.HTRLU0(4); }, 9523, 9526},
+        FieldCase{"HTRLF0", [](PILREC& r) -> double& { return r.HTRLF0(1); },
+                  [](PILREC& r) -> double& { return r.HTRLF0(4); }, 9527, 9530},
+        FieldCase{"HTRLA", [](PILREC& r) -> double& { return r.HTRLA(1, 1); },
+                  [](PILREC& r) -> double& { return r.HTRLA(4, 4); }, 9531, 9546},
+        FieldCase{"HTRLB", [](PILREC& r) -> double& { return r.HTRLB(1, 1); },
+                  [](PILREC& r) -> double& { return r.HTRLB(4, 4); }, 9547, 9562},
+        FieldCase{"HTRLAINV", [](PILREC& r) -> double& { return r.HTRLAINV(1, 1); },
+                  [](PILREC& r) -> double& { return r.HTRLAINV(4, 4); }, 9563, 9578}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST(PILREC, IntegerPartAndComponentOrder) {
@@ -120,6 +138,13 @@ TEST(PILREC, IntegerPartAndComponentOrder) {
   EXPECT_EQ(&rec->KLAT2(1), &rec->R(7650));
   EXPECT_EQ(&rec->KAXL(1), &rec->R(7751));
   EXPECT_EQ(&rec->ELFINC(12, 1), &rec->R(6060));
+  // The head matrices lie column by column: HK is followed directly by HL, as its seventh column.
+  EXPECT_EQ(&rec->HK(2, 1), &rec->R(9482));
+  EXPECT_EQ(&rec->HK(1, 2), &rec->R(9487));
+  EXPECT_EQ(&rec->HK(6, 6) + 1, &rec->HL(1));
+  EXPECT_EQ(&rec->HTRLA(2, 1), &rec->R(9532));
+  EXPECT_EQ(&rec->HTRLA(1, 2), &rec->R(9535));
+  EXPECT_EQ(&rec->HTRLAINV(3, 2), &rec->R(9563 + 4 + 2));
   EXPECT_EQ(&rec->R(1), rec->reals().data());
   EXPECT_EQ(&rec->I(1), rec->ints().data());
 }
@@ -165,6 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "(4,1) OUTSIDE TABLE ELLOAD(3,100)"},
                     OutsideCase{"ElementBeyondLast", [](PILREC& r) { r.ELFRES(1, 101) = 1.0; },
                                 "(1,101) OUTSIDE TABLE ELFRES(12,100)"},
+                    OutsideCase{"HeadStiffnessRow", [](PILREC& r) { r.HK(7, 1) = 1.0; },
+                                "(7,1) OUTSIDE TABLE HK(6,6)"},
+                    OutsideCase{"LateralTransferColumn", [](PILREC& r) { r.HTRLAINV(1, 5) = 1.0; },
+                                "(1,5) OUTSIDE TABLE HTRLAINV(4,4)"},
                     OutsideCase{"RealPart", [](PILREC& r) { r.R(14119) = 1.0; }, "(14119) OUTSIDE TABLE PILREC(14118)"},
                     OutsideCase{"IntegerPart", [](PILREC& r) { r.I(0) = 1; }, "(0) OUTSIDE TABLE PILREC(302)"}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
