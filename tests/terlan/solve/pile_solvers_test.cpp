@@ -2,16 +2,849 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/terlan/solve/solve_fixture.hpp"
 
 namespace {
 
-TEST(SolvePileFixture, FillsOneVerticalPile) {
-  solvetest::SolvePile run({.nel = 4, .length = 8.0});
-  EXPECT_EQ(run.rc().NEL(1), 4);
-  EXPECT_DOUBLE_EQ(run.rec().ELLEN(4), 2.0);
-  EXPECT_DOUBLE_EQ(run.ctx.pilgeo->ZNOD(5, 1), 9.0);
-  EXPECT_DOUBLE_EQ(run.ctx.pilgeo->TRMAT(9, 1), 1.0);
+using solvetest::SolvePile;
+using terlan::PileVector;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr std::array<std::int32_t, 4> kLat = {1, 2, 4, 5};  // the lateral components
+
+using LateralSolver = void (*)(terlan::TerlanContext&, std::int32_t, PileVector&, PileVector&, PileVector&);
+
+struct LateralKind {
+  const char* name;
+  LateralSolver solve;
+  double alpha;  // shear factor of the head flexibility of a free bar: alpha L / GA
+};
+const LateralKind kLatslv{"LATSLV", terlan::LATSLV, 1.5};
+const LateralKind kLatslvNew{"LATSLV_NEW", terlan::LATSLV_NEW, 2.0};
+
+struct Lateral {
+  PileVector X{"X"}, F{"F"}, U{"U"};
+};
+
+// The same direction of lateral movement at every node.
+void set_direction(SolvePile& run, double angle) {
+  for (std::int32_t n = 1; n <= run.nel() + 1; ++n) {
+    run.rec().LATCOS(n) = std::cos(angle);
+    run.rec().LATSIN(n) = std::sin(angle);
+  }
+}
+
+// The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with row exchanges.
+using Mat4 = std::array<std::array<double, 4>, 4>;
+Mat4 inverse(Mat4 a) {
+  Mat4 b{};
+  for (int i = 0; i < 4; ++i) b[i][i] = 1.0;
+  for (int c = 0; c < 4; ++c) {
+    int p = c;
+    for (int r = c + 1; r < 4; ++r) {
+      if (std::abs(a[r][c]) > std::abs(a[p][c])) p = r;
+    }
+    std::swap(a[c], a[p]);
+    std::swap(b[c], b[p]);
+    const double d = a[c][c];
+    for (int j = 0; j < 4; ++j) {
+      a[c][j] /= d;
+      b[c][j] /= d;
+    }
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      const double f = a[r][c];
+      for (int j = 0; j < 4; ++j) {
+        a[r][j] -= f * a[c][j];
+        b[r][j] -= f * b[c][j];
+      }
+    }
+  }
+  return b;
+}
+Mat4 product(const Mat4& a, const Mat4& b) {
+  Mat4 c{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k) c[i][j] += a[i][k] * b[k][j];
+    }
+  }
+  return c;
+}
+
+// The head flexibility of the lateral solution of a pile with tip code 1: tip forces in, head forces and
+// displacements out, U = G X and F = T X, so that U = G T^-1 F (components 1, 2, 4, 5).
+Mat4 head_flexibility(SolvePile& run, const LateralKind& kind, double unit) {
+  Mat4 G{}, T{};
+  for (int j = 0; j < 4; ++j) {
+    Lateral v;
+    v.X(kLat[j]) = unit;
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+    for (int i = 0; i < 4; ++i) {
+      G[i][j] = v.U(kLat[i]) / unit;
+      T[i][j] = v.F(kLat[i]) / unit;
+    }
+  }
+  return product(G, inverse(T));
+}
+
+// The flexibility of a free bar of length a clamped at its lower end, loaded at its head.
+Mat4 cantilever_flexibility(double a, double EI, double GA, double alpha) {
+  const double f11 = a * a * a / (3.0 * EI) + alpha * a / GA;
+  const double f15 = -a * a / (2.0 * EI);
+  const double f44 = a / EI;
+  // rows and columns: 1, 2, 4, 5
+  return Mat4{{{f11, 0.0, 0.0, f15}, {0.0, f11, -f15, 0.0}, {0.0, -f15, f44, 0.0}, {f15, 0.0, 0.0, f44}}};
+}
+
+void expect_matrix_near(const Mat4& got, const Mat4& want, double rel) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double scale = std::sqrt(std::abs(want[i][i] * want[j][j]));
+      EXPECT_NEAR(got[i][j], want[i][j], rel * std::max(std::abs(want[i][j]), scale))
+          << "entry (" << kLat[i] << "," << kLat[j] << ")";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Exact forms of the free bar (no springs, fixed tip), for any mesh.
+
+class ExactFreeBar : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(ExactFreeBar, AxialBarGivesLengthOverEAAndTheTemperatureStrain) {
+  const std::int32_t nel = GetParam();
+  SolvePile run({.nel = nel, .length = 12.0, .ictip = 1}, {.EA = 3e7});
+  const double L = 12.0, EA = 3e7;
+
+  double X3 = 1000.0, F3 = 0.0, U3 = 0.0;
+  terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+  EXPECT_NEAR(U3, 1000.0 * L / EA, 1e-12 * 1000.0 * L / EA);
+  EXPECT_NEAR(F3, 1000.0, 1e-9);
+  EXPECT_EQ(X3, 0.0);
+
+  // Under a temperature strain the bar lengthens by strain x QINC x L, the head moving up (against axis 3).
+  run.rc().QINC = 0.5;
+  for (std::int32_t e = 1; e <= nel; ++e) run.rec().TEMPEL(e) = 2e-5;
+  X3 = 0.0;
+  terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+  EXPECT_NEAR(U3, -2e-5 * 0.5 * L, 1e-12 * 1e-4);
+  EXPECT_NEAR(F3, 0.0, 1e-9);
+
+  // A distributed load q x QINC takes off the force linearly; the shortening is (P L - q L^2 / 2) / EA.
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    run.rec().TEMPEL(e) = 0.0;
+    run.rec().ELLOAD(3, e) = 40.0;
+  }
+  X3 = 1000.0;
+  terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+  const double want = (1000.0 * L - 20.0 * L * L / 2.0) / EA;
+  EXPECT_NEAR(U3, want, 1e-12 * want);
+  EXPECT_NEAR(F3, 1000.0 - 20.0 * L, 1e-9);
+}
+
+TEST_P(ExactFreeBar, TorsionGivesLengthOverGJ) {
+  const std::int32_t nel = GetParam();
+  SolvePile run({.nel = nel, .length = 12.0, .ictip = 1}, {.GJ = 4e6});
+  double X6 = 500.0, F6 = 0.0, U6 = 0.0;
+  terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+  EXPECT_NEAR(U6, 500.0 * 12.0 / 4e6, 1e-12 * 500.0 * 12.0 / 4e6);
+  EXPECT_NEAR(F6, 500.0, 1e-9);
+  EXPECT_EQ(X6, 500.0);  // the tip torque given is left as it was
+}
+
+TEST_P(ExactFreeBar, LateralHeadFlexibilityIsThatOfACantilever) {
+  const std::int32_t nel = GetParam();
+  const double L = 10.0, EI = 1e6, GA = 1e7;
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    SolvePile run({.nel = nel, .length = L, .ictip = 1}, {.GA = GA, .EI = EI});
+    set_direction(run, 0.6);  // the frame of movement turns nothing in a free bar
+    expect_matrix_near(head_flexibility(run, kind, 100.0), cantilever_flexibility(L, EI, GA, kind.alpha), 1e-12);
+  }
+}
+
+TEST_P(ExactFreeBar, UniformSoilDisplacementMovesThePileWithoutForces) {
+  const std::int32_t nel = GetParam();
+  const double s1 = 0.012, s2 = -0.007, s3 = 0.004;
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    SolvePile run({.nel = nel, .length = 10.0, .ictip = 0}, {.GA = 1e7, .EI = 1e6});
+    run.uniform_springs(1e4, 2e4, 500.0);
+    for (std::int32_t n = 1; n <= nel + 1; ++n) run.rec().KLAT2(n) = 3e4;
+    set_direction(run, 0.4);
+    run.rec().TIPSPR(2) = 5e5;  // the axial tip spring acts on the relative displacement
+    for (std::int32_t n = 1; n <= nel + 1; ++n) {
+      run.rec().SDINC(1, n) = s1;
+      run.rec().SDINC(2, n) = s2;
+      run.rec().SDINC(3, n) = s3;
+    }
+    double X3 = s3, F3 = 1.0, U3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+    Lateral v;
+    v.X(1) = s1;
+    v.X(2) = s2;
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+
+    const double force_scale = 3e4 * 0.012 * 10.0;
+    for (std::int32_t n = 1; n <= nel + 1; ++n) {
+      EXPECT_NEAR(run.rec().DSPNEW(1, n), s1, 1e-12 * 0.012) << n;
+      EXPECT_NEAR(run.rec().DSPNEW(2, n), s2, 1e-12 * 0.012) << n;
+      EXPECT_NEAR(run.rec().DSPNEW(3, n), s3, 1e-12 * 0.012) << n;
+      EXPECT_NEAR(run.rec().DSPNEW(4, n), 0.0, 1e-12 * 0.012) << n;
+      EXPECT_NEAR(run.rec().DSPNEW(5, n), 0.0, 1e-12 * 0.012) << n;
+    }
+    for (std::int32_t e = 1; e <= nel; ++e) {
+      for (std::int32_t j = 1; j <= 10; ++j) EXPECT_NEAR(run.rec().ELFINC(j, e), 0.0, 1e-12 * force_scale) << j;
+      for (std::int32_t j = 1; j <= 3; ++j) EXPECT_NEAR(run.rec().ELSINC(j, e), 0.0, 1e-12 * force_scale) << j;
+    }
+    EXPECT_NEAR(F3, 0.0, 1e-12 * force_scale);
+    for (const std::int32_t k : kLat) EXPECT_NEAR(v.F(k), 0.0, 1e-12 * force_scale) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, ExactFreeBar, testing::Values(1, 3, 10, 100));
+
+// ---------------------------------------------------------------------------------------------------------
+// A pile on uniform springs against the closed forms of a beam on an elastic foundation, marched from the
+// given tip values. Each solution is second order in the element length.
+
+// The error of each mesh against a bound C (mu h)^2, and the order: halving h cuts the error 4-fold.
+struct Convergence {
+  std::vector<double> errors, bounds;
+  void add(double error, double bound) {
+    errors.push_back(error);
+    bounds.push_back(bound);
+  }
+  void expect_second_order() const {
+    for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_LT(errors[i], bounds[i]) << "mesh " << i;
+    for (std::size_t i = 1; i < errors.size(); ++i) {
+      const double ratio = errors[i - 1] / errors[i];
+      EXPECT_NEAR(ratio, 4.0, 0.4) << "halving " << i << ": errors " << errors[i - 1] << " " << errors[i];
+    }
+  }
+};
+
+double rel(double got, double want) { return std::abs(got - want) / std::abs(want); }
+
+// Axial: EA 2e7, k_a 2e4, L 50, mu = sqrt(k_a / EA); at the head (x = L above the tip)
+// u = z (cosh mu x + b sinh mu x) and N = EA mu z (sinh mu x + b cosh mu x), b = Kb / (EA mu), for a tip
+// displacement z and a tip spring Kb; with a fixed tip and a tip force P, u = P sinh mu x / (EA mu) and
+// N = P cosh mu x.
+struct AxialCase {
+  std::int32_t ictip;
+  double Kb;  // tip spring
+};
+class ElasticFoundationAxial : public testing::TestWithParam<AxialCase> {};
+
+TEST_P(ElasticFoundationAxial, HeadValuesConvergeToTheClosedForm) {
+  const AxialCase& c = GetParam();
+  const double EA = 2e7, ka = 2e4, L = 50.0;
+  const double mu = std::sqrt(ka / EA), ch = std::cosh(mu * L), sh = std::sinh(mu * L);
+  Convergence conv;
+  for (const std::int32_t nel : {16, 32, 64}) {  // mu h = 0.099, 0.049, 0.025
+    SolvePile run({.nel = nel, .length = L, .ictip = c.ictip}, {.EA = EA});
+    run.uniform_springs(0.0, ka, 0.0);
+    run.rec().TIPSPR(2) = c.Kb;
+    double X3 = c.ictip == 1 ? 1000.0 : 0.01;
+    double u = 0.0, N = 0.0;
+    if (c.ictip == 1) {
+      u = 1000.0 * sh / (EA * mu);
+      N = 1000.0 * ch;
+    } else {
+      const double b = c.Kb / (EA * mu);
+      u = 0.01 * (ch + b * sh);
+      N = EA * mu * 0.01 * (sh + b * ch);
+    }
+    double F3 = 0.0, U3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+    const double muh = mu * L / nel;
+    conv.add(std::max(rel(U3, u), rel(F3, N)), 0.15 * muh * muh);
+  }
+  conv.expect_second_order();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tips, ElasticFoundationAxial,
+                         testing::Values(AxialCase{0, 0.0}, AxialCase{0, 1.5e5}, AxialCase{2, 6e5},
+                                         AxialCase{1, 0.0}));
+
+// Torsion: the twist t of a node gives the torque per length PI D^2 G t, so that
+// mu_t = sqrt(PI D^2 G / GJ); a free tip twisted by t0 gives t = t0 cosh mu_t x, T = GJ mu_t t0 sinh mu_t x.
+TEST(TORSLV, HeadValuesConvergeToTheClosedForm) {
+  const double GJ = 2e7, G = 5000.0, L = 50.0, D = 1.0;
+  const double mu = std::sqrt(solvetest::kPi * D * D * G / GJ);  // mu_t = 0.028, mu_t L = 1.4
+  for (const std::int32_t ictip : {0, 1}) {
+    SCOPED_TRACE(ictip);
+    Convergence conv;
+    for (const std::int32_t nel : {16, 32, 64}) {  // mu_t h = 0.088, 0.044, 0.022
+      SolvePile run({.nel = nel, .length = L, .ictip = ictip}, {.D = D, .GJ = GJ});
+      run.uniform_springs(0.0, 0.0, G);
+      double X6 = ictip == 1 ? 1000.0 : 0.002, F6 = 0.0, U6 = 0.0;
+      terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+      const double ch = std::cosh(mu * L), sh = std::sinh(mu * L);
+      const double t = ictip == 1 ? 1000.0 * sh / (GJ * mu) : 0.002 * ch;
+      const double T = ictip == 1 ? 1000.0 * ch : GJ * mu * 0.002 * sh;
+      const double muh = mu * L / nel;
+      conv.add(std::max(rel(U6, t), rel(F6, T)), 0.15 * muh * muh);
+    }
+    conv.expect_second_order();
+  }
+}
+
+// Lateral: in each plane of the frame of movement the deflection w obeys EI w'''' + k w = 0 with
+// beta = (k / 4EI)^(1/4). Marching upwards from the tip, the state (w, w', w'', w''') follows from its
+// tip values through the functions Y1 = cosh cos, Y2 = (cosh sin + sinh cos) / 2, Y3 = sinh sin / 2,
+// Y4 = (cosh sin - sinh cos) / 4 of beta x (Hetenyi). Plane a (translation along the movement) has
+// w' = -r_b, w'' = -M_b / EI, w''' = -V_a / EI; plane b has w' = r_a, w'' = M_a / EI, w''' = -V_b / EI.
+struct PlaneState {
+  double w, w1, w2, w3;
+};
+PlaneState winkler(const PlaneState& tip, double beta, double x) {
+  const double ch = std::cosh(beta * x), sh = std::sinh(beta * x), c = std::cos(beta * x), s = std::sin(beta * x);
+  const double Y1 = ch * c, Y2 = (ch * s + sh * c) / 2.0, Y3 = sh * s / 2.0, Y4 = (ch * s - sh * c) / 4.0;
+  const double b = beta, b2 = b * b, b3 = b2 * b;
+  return {tip.w * Y1 + tip.w1 / b * Y2 + tip.w2 / b2 * Y3 + tip.w3 / b3 * Y4,
+          -4.0 * b * tip.w * Y4 + tip.w1 * Y1 + tip.w2 / b * Y2 + tip.w3 / b2 * Y3,
+          -4.0 * b2 * tip.w * Y3 - 4.0 * b * tip.w1 * Y4 + tip.w2 * Y1 + tip.w3 / b * Y2,
+          -4.0 * b3 * tip.w * Y2 - 4.0 * b2 * tip.w1 * Y3 - 4.0 * b * tip.w2 * Y4 + tip.w3 * Y1};
+}
+
+class ElasticFoundationLateral : public testing::TestWithParam<LateralKind> {};
+
+TEST_P(ElasticFoundationLateral, HeadValuesConvergeToTheClosedForm) {
+  const LateralKind& kind = GetParam();
+  const double EI = 1e6, GA = 1e12, L = 10.0, ka = 1e4, kb = 1.2e4;
+  const double angle = 0.5, c = std::cos(angle), s = std::sin(angle);
+  const double ba = std::pow(ka / (4.0 * EI), 0.25), bb = std::pow(kb / (4.0 * EI), 0.25);  // 0.224, 0.234
+  const double X1 = 0.01, X2 = -0.004, X4 = 0.001, X5 = 0.002;
+
+  // The closed form, in the frame of movement and back in pile axes.
+  const PlaneState a = winkler({X1 * c + X2 * s, -(X5 * c - X4 * s), 0.0, 0.0}, ba, L);
+  const PlaneState b = winkler({X2 * c - X1 * s, X4 * c + X5 * s, 0.0, 0.0}, bb, L);
+  const double u_a = a.w, r_b = -a.w1, M_b = -EI * a.w2, V_a = -EI * a.w3;
+  const double u_b = b.w, r_a = b.w1, M_a = EI * b.w2, V_b = -EI * b.w3;
+  const double U1 = u_a * c - u_b * s, U2 = u_a * s + u_b * c, U4 = r_a * c - r_b * s, U5 = r_b * c + r_a * s;
+  const double F1 = V_a * c - V_b * s, F2 = V_a * s + V_b * c, F4 = M_a * c - M_b * s, F5 = M_b * c + M_a * s;
+
+  Convergence conv;
+  for (const std::int32_t nel : {24, 48, 96}) {  // beta h <= 0.098, 0.049, 0.024
+    SolvePile run({.nel = nel, .length = L, .ictip = 0}, {.GA = GA, .EI = EI});
+    run.uniform_springs(ka, 0.0, 0.0);
+    for (std::int32_t n = 1; n <= nel + 1; ++n) run.rec().KLAT2(n) = kb;
+    set_direction(run, angle);
+    Lateral v;
+    v.X(1) = X1;
+    v.X(2) = X2;
+    v.X(4) = X4;
+    v.X(5) = X5;
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+    const double us = std::max(std::abs(U1), std::abs(U2)), rs = std::max(std::abs(U4), std::abs(U5));
+    const double fs = std::max(std::abs(F1), std::abs(F2)), ms = std::max(std::abs(F4), std::abs(F5));
+    const double bh = bb * L / nel;
+    conv.add(std::max({std::abs(v.U(1) - U1) / us, std::abs(v.U(2) - U2) / us,
+                                    std::abs(v.U(4) - U4) / rs, std::abs(v.U(5) - U5) / rs,
+                                    std::abs(v.F(1) - F1) / fs, std::abs(v.F(2) - F2) / fs,
+                      std::abs(v.F(4) - F4) / ms, std::abs(v.F(5) - F5) / ms}),
+             0.7 * bh * bh);
+  }
+  conv.expect_second_order();
+}
+
+INSTANTIATE_TEST_SUITE_P(Solvers, ElasticFoundationLateral, testing::Values(kLatslv, kLatslvNew),
+                         [](const auto& info) { return info.index == 0 ? "LATSLV" : "LATSLVNEW"; });
+
+// ---------------------------------------------------------------------------------------------------------
+// Tip codes.
+
+TEST(PileSolvers, FixedTipReturnsTheGivenTipForcesWithZeroTipDisplacement) {
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    SolvePile run({.nel = 6, .length = 12.0, .ictip = 1});
+    run.uniform_springs(1e4, 2e4, 300.0);
+    run.rec().TIPSPR(1) = 7e5;  // tip springs play no part at a fixed tip
+    run.rec().TIPSPR(2) = 7e5;
+    run.rec().TIPSPR(6) = 7e5;
+    double X3 = 250.0, F3 = 0.0, U3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+    EXPECT_EQ(X3, 0.0);
+    EXPECT_EQ(run.rec().DSPNEW(3, 7), 0.0);
+    EXPECT_EQ(run.rec().ELFINC(6, 6), 250.0);
+
+    double X6 = 40.0, F6 = 0.0, U6 = 0.0;
+    terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+    EXPECT_EQ(X6, 40.0);
+    EXPECT_EQ(run.rec().DSPNEW(6, 7), 0.0);
+    EXPECT_EQ(run.rec().ELFINC(12, 6), 40.0);
+
+    Lateral v;
+    const std::array<double, 6> given = {11.0, -12.0, 99.0, 14.0, -15.0, 16.0};
+    for (std::int32_t k = 1; k <= 6; ++k) v.X(k) = given[k - 1];
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+    for (std::int32_t k = 1; k <= 5; ++k) EXPECT_EQ(v.X(k), 0.0) << k;
+    EXPECT_EQ(v.X(6), 16.0);
+    for (const std::int32_t k : kLat) EXPECT_EQ(run.rec().DSPNEW(k, 7), 0.0) << k;
+    EXPECT_EQ(run.rec().ELFINC(2, 6), 11.0);
+    EXPECT_EQ(run.rec().ELFINC(4, 6), -12.0);
+    EXPECT_EQ(run.rec().ELFINC(8, 6), 14.0);
+    EXPECT_EQ(run.rec().ELFINC(10, 6), -15.0);
+  }
+}
+
+// Tip code -k: the torsional and lateral solutions are those of the pile cut at node k with its tip there;
+// below it everything is zero, whatever the record held. The axial solution covers the whole pile.
+TEST(PileSolvers, NegativeTipCodeStartsTwistAndLateralAtItsNode) {
+  const std::int32_t nel = 8, k = 4;
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    SolvePile cut({.nel = nel, .length = 16.0, .ictip = -k}, {.GA = 1e8});
+    SolvePile shorter({.nel = k - 1, .length = 6.0, .ictip = 0}, {.GA = 1e8});
+    SolvePile whole({.nel = nel, .length = 16.0, .ictip = 0}, {.GA = 1e8});
+    for (SolvePile* run : {&cut, &shorter, &whole}) {
+      run->uniform_springs(1e4, 2e4, 300.0);
+      for (const std::int32_t j : {1, 3, 4, 6}) run->rec().TIPSPR(j) = 1e5 * j;
+      run->rec().TIPSPR(5) = -4e5;
+      run->rec().TIPSPR(2) = 5e5;
+    }
+    // Values of an earlier pass below the cut.
+    for (std::int32_t n = k + 1; n <= nel + 1; ++n) {
+      for (std::int32_t j = 1; j <= 6; ++j) cut.rec().DSPNEW(j, n) = 7.0;
+    }
+    for (std::int32_t e = k; e <= nel; ++e) {
+      for (std::int32_t j = 1; j <= 12; ++j) cut.rec().ELFINC(j, e) = 7.0;
+      for (std::int32_t j = 1; j <= 3; ++j) cut.rec().ELSINC(j, e) = 7.0;
+    }
+
+    Lateral a, b;
+    for (Lateral* v : {&a, &b}) {
+      v->X(1) = 0.01;
+      v->X(2) = 0.02;
+      v->X(4) = -0.003;
+      v->X(5) = 0.004;
+    }
+    kind.solve(cut.ctx, 1, a.X, a.F, a.U);
+    kind.solve(shorter.ctx, 1, b.X, b.F, b.U);
+    for (const std::int32_t j : kLat) {
+      EXPECT_DOUBLE_EQ(a.F(j), b.F(j)) << j;
+      EXPECT_DOUBLE_EQ(a.U(j), b.U(j)) << j;
+    }
+    double t1 = 0.001, T1 = 0.0, V1 = 0.0, t2 = 0.001, T2 = 0.0, V2 = 0.0;
+    terlan::TORSLV(cut.ctx, 1, t1, T1, V1);
+    terlan::TORSLV(shorter.ctx, 1, t2, T2, V2);
+    EXPECT_DOUBLE_EQ(T1, T2);
+    EXPECT_DOUBLE_EQ(V1, V2);
+
+    for (std::int32_t n = k + 1; n <= nel + 1; ++n) {
+      for (const std::int32_t j : {1, 2, 4, 5, 6}) EXPECT_EQ(cut.rec().DSPNEW(j, n), 0.0) << j << " " << n;
+    }
+    for (std::int32_t e = k; e <= nel; ++e) {
+      for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12}) EXPECT_EQ(cut.rec().ELFINC(j, e), 0.0) << j;
+      EXPECT_EQ(cut.rec().ELSINC(1, e), 0.0);
+      EXPECT_EQ(cut.rec().ELSINC(2, e), 0.0);
+    }
+
+    // Axially the cut pile is the whole pile.
+    double z1 = 0.01, N1 = 0.0, W1 = 0.0, z2 = 0.01, N2 = 0.0, W2 = 0.0;
+    terlan::AXSLV(cut.ctx, 1, z1, N1, W1);
+    terlan::AXSLV(whole.ctx, 1, z2, N2, W2);
+    EXPECT_DOUBLE_EQ(N1, N2);
+    EXPECT_DOUBLE_EQ(W1, W2);
+    for (std::int32_t n = 1; n <= nel + 1; ++n) EXPECT_DOUBLE_EQ(cut.rec().DSPNEW(3, n), whole.rec().DSPNEW(3, n));
+    for (std::int32_t e = 1; e <= nel; ++e) EXPECT_DOUBLE_EQ(cut.rec().ELSINC(3, e), whole.rec().ELSINC(3, e));
+  }
+}
+
+// The tip force counts as soil force of the last element unless the tip is fixed or spring-supported
+// in the other ways; with a fixed tip it is the element's own force.
+TEST(AXSLV, TipForceCountsAsSoilForceOfTheLastElementBelowTipCodeOne) {
+  for (const std::int32_t ictip : {0, -2, 1, 2, 3}) {
+    SCOPED_TRACE(ictip);
+    SolvePile run({.nel = 3, .length = 6.0, .ictip = ictip});
+    run.uniform_springs(0.0, 2e4, 0.0);
+    run.rec().TIPSPR(2) = 1e6;
+    double X3 = 0.01, F3 = 0.0, U3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+    const double shaft = run.rec().ELFINC(5, 3) - run.rec().ELFINC(6, 3);
+    const double tip = ictip < 1 ? run.rec().ELFINC(6, 3) : 0.0;
+    EXPECT_DOUBLE_EQ(run.rec().ELSINC(3, 3), shaft + tip);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Softening: with its stress at the section's limit an element carries a hundredth of its stiffness,
+// except in a first load vector of one increment.
+
+struct SofteningCase {
+  std::int32_t lvec, numinc;
+  double limit, stress;
+  double divisor;
+};
+class Softening : public testing::TestWithParam<SofteningCase> {};
+
+TEST_P(Softening, DividesTheStiffnessesOfTheElementByAHundred) {
+  const SofteningCase& c = GetParam();
+  // The fixed-tip bar of four elements, element 2 at its stress; every flexibility grows from 4 h to
+  // (3 + divisor) h over the stiffness.
+  const auto solve_all = [&](bool softened) {
+    SolvePile run({.nel = 4, .length = 8.0, .ictip = 1}, {.yield = c.limit});
+    run.rc().LVEC = c.lvec;
+    run.rc().NUMINC = c.numinc;
+    if (softened) run.rec().ELSTRS(2) = c.stress;
+    std::array<double, 5> out{};
+    double X3 = 100.0, F3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, out[0]);
+    double X6 = 100.0, F6 = 0.0;
+    terlan::TORSLV(run.ctx, 1, X6, F6, out[1]);
+    // Bending alone: a tip moment under a rigid shear stiffness; shear alone: a tip force under a rigid EI.
+    int i = 2;
+    for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+      run.ctx.sectab->SECT(1, 6) = kInf;
+      Lateral m;
+      m.X(5) = 100.0;
+      kind.solve(run.ctx, 1, m.X, m.F, m.U);
+      out[i] = m.U(5);
+      if (i == 2) {
+        run.ctx.sectab->SECT(1, 6) = 1e7;
+        run.ctx.sectab->SECT(1, 7) = kInf;
+        Lateral f;
+        f.X(1) = 100.0;
+        kind.solve(run.ctx, 1, f.X, f.F, f.U);
+        out[4] = f.U(1);
+        run.ctx.sectab->SECT(1, 7) = 1e6;
+      }
+      ++i;
+    }
+    return out;
+  };
+  const std::array<double, 5> base = solve_all(false);
+  const std::array<double, 5> soft = solve_all(true);
+  const char* names[5] = {"axial", "torsion", "LATSLV bending", "LATSLV_NEW bending", "LATSLV shear"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(base[i], 0.0) << names[i];
+    EXPECT_NEAR(soft[i] / base[i], (3.0 + c.divisor) / 4.0, 1e-12) << names[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Softening,
+    testing::Values(SofteningCase{1, 1, 100.0, 200.0, 1.0},      // first load vector of one increment
+                    SofteningCase{2, 1, 100.0, 200.0, 100.0},    // a later load vector
+                    SofteningCase{1, 2, 100.0, 100.0, 100.0},    // several increments; the limit itself
+                    SofteningCase{2, 1, 100.0, 99.99, 1.0},      // below the limit
+                    SofteningCase{2, 1, 0.5e-6, 1e9, 1.0},       // a limit below EPS: elastic section
+                    SofteningCase{2, 1, 1e-6, 1e-6, 100.0}));   // a limit of EPS is a limit
+
+// ---------------------------------------------------------------------------------------------------------
+// Node passage: special loads, special springs with their displacements and the second-order moments of
+// a node act on the force carried upwards through it.
+
+TEST(PileSolvers, NodePassageAddsSpecialValuesAndTakesOffNodeMoments) {
+  const double EI = 1e6, EA = 2e7, h = 2.0, a = 2.0 * h;  // node 3 lies 2 h below the head
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    SolvePile run({.nel = 4, .length = 4.0 * h, .ictip = 1}, {.EA = EA, .GA = kInf, .EI = EI});
+    run.rc().QINC = 0.5;
+    terlan::PILREC& r = run.rec();
+    r.SPV2(3, 3) = -300.0;  // a load against axis 3
+    r.SPV1(3, 3) = 1e4;     // a spring pulled towards a given displacement
+    r.SPV3(3, 3) = 0.002;
+    double X3 = 0.0, F3 = 0.0, U3 = 0.0;
+    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+    const double N = 300.0 * 0.5 - 0.002 * 0.5 * 1e4;
+    EXPECT_NEAR(F3, N, 1e-9);
+    EXPECT_NEAR(U3, N * a / EA, 1e-12 * std::abs(N * a / EA));
+    EXPECT_EQ(r.ELFINC(5, 3), 0.0);
+    EXPECT_NEAR(r.ELFINC(6, 2), N, 1e-9);
+
+    r.SPV2(1, 3) = -200.0;
+    r.SPV2(2, 3) = 100.0;
+    r.SOMOM1(3) = 80.0;  // second-order moments are not scaled by the load factor
+    r.SOMOM2(3) = -60.0;
+    Lateral v;
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+    EXPECT_NEAR(v.F(1), 100.0, 1e-9);
+    EXPECT_NEAR(v.F(2), -50.0, 1e-9);
+    EXPECT_NEAR(v.F(4), -80.0 + 50.0 * a, 1e-9);  // the moment of the shear carried over a
+    EXPECT_NEAR(v.F(5), 60.0 + 100.0 * a, 1e-9);
+    // The part above node 3 is a cantilever clamped there, loaded by the head forces.
+    const Mat4 f = cantilever_flexibility(a, EI, kInf, 0.0);
+    for (int i = 0; i < 4; ++i) {
+      double want = 0.0;
+      for (int j = 0; j < 4; ++j) want += f[i][j] * v.F(kLat[j]);
+      EXPECT_NEAR(v.U(kLat[i]), want, 1e-14) << kLat[i];
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// LATSLV and LATSLV_NEW differ only in the shear deformation.
+
+TEST(LATSLVNEW, AgreesWithLATSLVForARigidShearStiffness) {
+  for (const std::int32_t ictip : {0, 2, -5}) {
+    SCOPED_TRACE(ictip);
+    const auto solve = [&](const LateralKind& kind, double GA, Lateral& v) {
+      auto run = std::make_unique<SolvePile>(solvetest::Shape{.nel = 10, .length = 15.0, .ictip = ictip},
+                                             solvetest::Section{.GA = GA, .EI = 2e6});
+      terlan::PILREC& r = run->rec();
+      const std::int32_t nel = run->nel();
+      for (std::int32_t n = 1; n <= nel + 1; ++n) {
+        r.KLAT1(n) = 1e4 + 300.0 * n;
+        r.KLAT2(n) = 1.5e4 + 200.0 * n;
+        r.LATCOS(n) = std::cos(0.1 * n);
+        r.LATSIN(n) = std::sin(0.1 * n);
+        r.SDINC(1, n) = 1e-3 * std::sin(0.7 * n);
+        r.SDINC(2, n) = 2e-3 * std::cos(0.3 * n);
+        r.SOMOM1(n) = 3.0 * n;
+        r.SOMOM2(n) = -2.0 * n;
+      }
+      for (std::int32_t e = 1; e <= nel; ++e) {
+        r.ELLOAD(1, e) = 50.0 + e;
+        r.ELLOAD(2, e) = -20.0 * e;
+      }
+      r.SPV1(1, 4) = 1e5;
+      r.SPV3(1, 4) = 1e-3;
+      r.SPV2(5, 3) = 400.0;
+      for (const std::int32_t j : {1, 3, 4}) r.TIPSPR(j) = 1e5 * j;
+      r.TIPSPR(5) = -4e5;
+      run->rc().QINC = 0.7;
+      v.X(1) = 0.01;
+      v.X(2) = -0.02;
+      v.X(4) = 0.003;
+      v.X(5) = 0.001;
+      kind.solve(run->ctx, 1, v.X, v.F, v.U);
+      return run;
+    };
+    Lateral a, b, c;
+    const auto ra = solve(kLatslv, kInf, a);
+    const auto rb = solve(kLatslvNew, kInf, b);
+    const auto rc = solve(kLatslvNew, 1e7, c);
+    const double fs = std::max(std::abs(a.F(1)), std::abs(a.F(2))), ms = std::max(std::abs(a.F(4)), std::abs(a.F(5)));
+    const double us = std::max(std::abs(a.U(1)), std::abs(a.U(2))), rs = std::max(std::abs(a.U(4)), std::abs(a.U(5)));
+    for (const std::int32_t j : {1, 2}) {
+      EXPECT_NEAR(a.F(j), b.F(j), 1e-12 * fs) << j;
+      EXPECT_NEAR(a.U(j), b.U(j), 1e-12 * us) << j;
+    }
+    for (const std::int32_t j : {4, 5}) {
+      EXPECT_NEAR(a.F(j), b.F(j), 1e-12 * ms) << j;
+      EXPECT_NEAR(a.U(j), b.U(j), 1e-12 * rs) << j;
+    }
+    double differs = 0.0;
+    for (const std::int32_t j : kLat) differs = std::max(differs, rel(c.U(j), a.U(j)));
+    EXPECT_GT(differs, 1e-6);  // a finite shear stiffness does show
+    for (std::int32_t n = 1; n <= 11; ++n) {
+      for (const std::int32_t j : kLat) {
+        EXPECT_NEAR(ra->rec().DSPNEW(j, n), rb->rec().DSPNEW(j, n), 1e-12 * 0.1) << j << " " << n;
+      }
+    }
+    for (std::int32_t e = 1; e <= 10; ++e) {
+      for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) {
+        EXPECT_NEAR(ra->rec().ELFINC(j, e), rb->rec().ELFINC(j, e), 1e-11 * (1.0 + std::abs(ra->rec().ELFINC(j, e))));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A non-positive element factor is reported, the solution goes on with it and the error flag is cleared.
+
+struct FactorCase {
+  const char* name;
+  std::int32_t number;
+  std::function<double(SolvePile&)> solve;  // sets the springs of the one element and returns a head value
+  double head;                              // that head value, solved with the factor -1
+};
+class ElementFactor : public testing::TestWithParam<FactorCase> {};
+
+TEST_P(ElementFactor, IsReportedAndTheSolutionGoesOn) {
+  const FactorCase& c = GetParam();
+  // One element of length 1 with EA = GA = GJ = 1 and a rigid EI: each factor is 1 - (spring) x (a term
+  // of the element's flexibility), made -1 by the spring.
+  SolvePile run({.nel = 1, .length = 1.0, .ictip = 1}, {.EA = 1.0, .GA = 1.0, .EI = kInf, .GJ = 1.0});
+  run.rc().IERR = 0;
+  const double head = c.solve(run);
+  EXPECT_NEAR(head, c.head, 1e-12);
+  EXPECT_EQ(run.rc().IERR, 0);
+  char line[64];
+  std::snprintf(line, sizeof line, " ***** ERROR MESSAGE : %8d       1       1  -1.000E+00", c.number);
+  for (const auto& lines : {run.lis_lines(), run.mlg_lines()}) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1) << terlantest::join_lines(lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ElementFactor,
+    testing::Values(
+        // c = 1 - k L^2 / (6 EA): the head moves by P L / EA / c.
+        FactorCase{"AXSLV", 1110,
+                   [](SolvePile& run) {
+                     run.uniform_springs(0.0, 12.0, 0.0);
+                     double X3 = 1.0, F3 = 0.0, U3 = 0.0;
+                     terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+                     return U3;
+                   },
+                   -1.0},
+        // c = 1 - k (PI D^2 / 6) L^2 / GJ.
+        FactorCase{"TORSLV", 1210,
+                   [](SolvePile& run) {
+                     run.uniform_springs(0.0, 0.0, 12.0 / solvetest::kPi);
+                     double X6 = 1.0, F6 = 0.0, U6 = 0.0;
+                     terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+                     return U6;
+                   },
+                   -1.0},
+        // D = 1 - 0.375 k L^2 / GA in the direction of movement (KLAT1) and across it (KLAT2); the head
+        // moves by 1.5 P L / GA / D.
+        FactorCase{"LATSLV a", 1310,
+                   [](SolvePile& run) {
+                     run.uniform_springs(16.0 / 3.0, 0.0, 0.0);
+                     run.rec().KLAT2(1) = 0.0;
+                     Lateral v;
+                     v.X(1) = 1.0;
+                     terlan::LATSLV(run.ctx, 1, v.X, v.F, v.U);
+                     return v.U(1);
+                   },
+                   -1.5},
+        FactorCase{"LATSLV b", 1320,
+                   [](SolvePile& run) {
+                     run.uniform_springs(0.0, 0.0, 0.0);
+                     run.rec().KLAT2(1) = 16.0 / 3.0;
+                     Lateral v;
+                     v.X(2) = 1.0;
+                     terlan::LATSLV(run.ctx, 1, v.X, v.F, v.U);
+                     return v.U(2);
+                   },
+                   -1.5},
+        // D = 1 - k L^2 / (6 GA') with GA' = GA / 2; the head moves by P L / GA' / D.
+        FactorCase{"LATSLV_NEW a", 1310,
+                   [](SolvePile& run) {
+                     run.uniform_springs(6.0, 0.0, 0.0);
+                     run.rec().KLAT2(1) = 0.0;
+                     Lateral v;
+                     v.X(1) = 1.0;
+                     terlan::LATSLV_NEW(run.ctx, 1, v.X, v.F, v.U);
+                     return v.U(1);
+                   },
+                   -2.0},
+        FactorCase{"LATSLV_NEW b", 1320,
+                   [](SolvePile& run) {
+                     run.uniform_springs(0.0, 0.0, 0.0);
+                     run.rec().KLAT2(1) = 6.0;
+                     Lateral v;
+                     v.X(2) = 1.0;
+                     terlan::LATSLV_NEW(run.ctx, 1, v.X, v.F, v.U);
+                     return v.U(2);
+                   },
+                   -2.0}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      std::replace(n.begin(), n.end(), ' ', '_');
+      n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
+      return n;
+    });
+
+// ---------------------------------------------------------------------------------------------------------
+// The trace of the element solutions on unit MISC(11).
+
+struct TraceCase {
+  const char* name;
+  std::function<void(SolvePile&)> solve;
+  std::vector<std::string> heading;
+  std::string first_line;  // the line of element 2, the first one solved
+};
+class SolverTrace : public testing::TestWithParam<TraceCase> {};
+
+TEST_P(SolverTrace, PrintsAHeadingAndOneLinePerElement) {
+  const TraceCase& c = GetParam();
+  SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
+  platform::OpenRequest trace;
+  trace.path = "TRACE.LIS";
+  trace.status = "NEW";
+  ASSERT_EQ(run.fc.io.open(30, trace), 0);
+  run.rc().MISC(11) = 30;
+  c.solve(run);
+  run.fc.io.flush(30);
+  const std::vector<std::string> lines =
+      terlantest::split_lines(testsupport::read_file(run.dir.file("TRACE.LIS")));
+  ASSERT_EQ(lines.size(), c.heading.size() + 2) << terlantest::join_lines(lines);
+  for (std::size_t i = 0; i < c.heading.size(); ++i) EXPECT_EQ(lines[i], c.heading[i]) << i;
+  EXPECT_EQ(lines[c.heading.size()], c.first_line);
+  EXPECT_EQ(lines[c.heading.size() + 1].substr(0, 6), "  1  1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solvers, SolverTrace,
+    testing::Values(
+        // A tip force of 1000 over an element of 10: C1 = C2 = 0, c = 1, C4 = z = 1000 x 10 / 2e7.
+        TraceCase{"AXSLV",
+                  [](SolvePile& run) {
+                    double X3 = 1000.0, F3 = 0.0, U3 = 0.0;
+                    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+                  },
+                  {"", " PRINT FROM AXSLV", "",
+                   "  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE", " "},
+                  "  2  1 0.00E+00 0.00E+00 2.00E+07 1.00E+00 5.00E-04 5.00E-04 0.00E+00 1.00E+03"},
+        // A tip torque of 400: h = 10 / 4e6, a = PI / 6, c = 1, twist 1e-3, torque 400 at both ends.
+        TraceCase{"TORSLV",
+                  [](SolvePile& run) {
+                    double X6 = 400.0, F6 = 0.0, U6 = 0.0;
+                    terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+                  },
+                  {"", " PRINT FROM TORSLV", "",
+                   "  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2", " "},
+                  "  2  1 1.00E+01 2.50E-06 5.24E-01 1.00E+00 1.00E-03 0.00E+00 4.00E+02 4.00E+02"},
+        // Tip forces (30, 40) and the direction of movement (0.6, 0.8): V_a = 50, the rest 0 at the tip.
+        TraceCase{"LATSLV",
+                  [](SolvePile& run) {
+                    set_direction(run, std::atan2(0.8, 0.6));
+                    Lateral v;
+                    v.X(1) = 30.0;
+                    v.X(2) = 40.0;
+                    terlan::LATSLV(run.ctx, 1, v.X, v.F, v.U);
+                  },
+                  {"", " PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM", "",
+                   "  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2", " "},
+                  "  2  1 6.00E-01 8.00E-01 0.00E+00 0.00E+00 5.00E+01 0.00E+00 0.00E+00 0.00E+00"},
+        TraceCase{"LATSLVNEW",
+                  [](SolvePile& run) {
+                    set_direction(run, std::atan2(0.8, 0.6));
+                    Lateral v;
+                    v.X(1) = 30.0;
+                    v.X(2) = 40.0;
+                    terlan::LATSLV_NEW(run.ctx, 1, v.X, v.F, v.U);
+                  },
+                  {"", " PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM", "",
+                   "  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2", " "},
+                  "  2  1 6.00E-01 8.00E-01 0.00E+00 0.00E+00 5.00E+01 0.00E+00 0.00E+00 0.00E+00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+// The fixture's inclined pile: axis 3 from head to tip, the transformation orthonormal.
+
+TEST(SolvePileFixture, InclinedPileHasItsAxisFromHeadToTip) {
+  SolvePile run({.nel = 5, .length = 13.0, .tip_dx = 3.0, .tip_dy = 4.0});
+  const terlan::PILGEO& g = *run.ctx.pilgeo;
+  EXPECT_NEAR(g.ZNOD(6, 1) - g.ZNOD(1, 1), 12.0, 1e-12);
+  EXPECT_NEAR(g.TRMAT(7, 1), 3.0 / 13.0, 1e-15);
+  EXPECT_NEAR(g.TRMAT(8, 1), 4.0 / 13.0, 1e-15);
+  EXPECT_NEAR(g.TRMAT(9, 1), 12.0 / 13.0, 1e-15);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    for (std::int32_t j = 0; j < 3; ++j) {
+      double d = 0.0;
+      for (std::int32_t k = 1; k <= 3; ++k) d += g.TRMAT(3 * i + k, 1) * g.TRMAT(3 * j + k, 1);
+      EXPECT_NEAR(d, i == j ? 1.0 : 0.0, 1e-15);
+      EXPECT_EQ(g.TRMATT(3 * i + j + 1, 1), g.TRMAT(3 * j + i + 1, 1));
+    }
+  }
+  EXPECT_LT(run.ctx.pforce.SCOURL(1), g.ZNOD(1, 1));
 }
 
 }  // namespace
