@@ -392,7 +392,10 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   const PFORCE& pf = ctx.pforce;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t nf11 = rc.nftab.NF11;
-  constexpr std::string_view kReading = "' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'";
+  constexpr std::string_view kMismatch =
+      "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
+  constexpr std::string_view kOutOfRange =
+      "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
 
   for (std::int32_t n = 1; n <= nel + 1; ++n) {
     if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
@@ -409,8 +412,7 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       error_end(ctx, status, kRunCodeStop);
     }
     if (head[0] != IP || head[1] != n) {
-      to_listing_and_log(ctx, "MINSUM", "(/" + std::string(kReading) + "/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)",
-                         IP, n, head[0], head[1]);
+      to_listing_and_log(ctx, "MINSUM", kMismatch, IP, n, head[0], head[1]);
       error_end(ctx, 1, kRunCodeStop);
     }
     const std::int32_t count = head[2];
@@ -433,10 +435,10 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       // to its own pile. A code that names nothing of this model means a file of another model.
       const SourceCode src = decode_source(code);
       const bool force_ok = src.force >= 1 && src.force <= rc.IFRC;
-      const bool element_ok = src.pile >= 1 && src.pile <= rc.NPH && src.element >= 1 && src.element <= rc.NEL(src.pile);
+      const bool element_ok =
+          src.pile >= 1 && src.pile <= rc.NPH && src.element >= 1 && src.element <= rc.NEL(src.pile);
       if (src.force != 0 ? !force_ok : !element_ok) {
-        to_listing_and_log(ctx, "MINSUM", "(/" + std::string(kReading) + "/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)",
-                           IP, n, code);
+        to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
         error_end(ctx, 1, kRunCodeStop);
       }
       if (src.force != 0) {
