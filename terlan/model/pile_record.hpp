@@ -77,7 +77,8 @@ inline constexpr std::int32_t kHTRLA = 9531;     // 4 x 4: head displacements pe
 inline constexpr std::int32_t kHTRLB = 9547;     // 4 x 4: head forces per unit tip value
 inline constexpr std::int32_t kHTRLAINV = 9563;  // 4 x 4: the inverse of HTRLA, up to 9578
 // Real positions 8458-8559, 9166-9169 and 9579-14118 hold no field and stay zero. They are part of the
-// record all the same: the interface output file exports raw records, so their zeros go out with it.
+// record all the same: the interface output file INTERF.15 exports raw records, so their zeros go out
+// with it.
 
 struct PILREC {
   std::int32_t& I(std::int32_t p) { return ints_(p); }

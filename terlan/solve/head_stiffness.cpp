@@ -315,7 +315,7 @@ void head_solution(TerlanContext& ctx, std::int32_t IP) {
       to_listing_and_log(ctx,
                          "(/6X,58('*')/6X,'WARNING FROM SR/HEADST :  PILE HEAD',' LOCAL FORCES MIS-MATCH'/"
                          "6X,58('-')/6X,'PILE ',I3,' INCR FORCES      ','X LOCAL',5X,'Y LOCAL',5X,'Z LOCAL'/"
-                         "6X,'INTERFACE SOLUTION',4X,1P,3E12.3/6X,'PILE TIP/TOP SOLUTION ',3E12.3/6X,58('*')/1X)",
+                         "6X,'INTERFACE SOLUTION',4X,1P,3E12.3/6X,'PILE TIP/TOP SOLUTION ',3E12.3/6X,58('*')/' ')",
                          IP, hv.FRCLOC(IP, 1), hv.FRCLOC(IP, 2), hv.FRCLOC(IP, 3), s.F(1), s.F(2), s.F3);
       ctx.solution.head_force_warned = true;
     }
