@@ -174,42 +174,81 @@ TEST_P(ExactFreeBar, LateralHeadFlexibilityIsThatOfACantilever) {
   }
 }
 
-TEST_P(ExactFreeBar, UniformSoilDisplacementMovesThePileWithoutForces) {
+// A pile on springs in soil that moves as a rigid body moves with it, without any force: axially a uniform
+// soil displacement, laterally a uniform one and one tilted by (g1, g2) per unit length down the pile
+// (translation 1 goes with rotation 5 = g1, translation 2 with rotation 4 = -g2).
+TEST_P(ExactFreeBar, RigidSoilMotionMovesThePileWithoutForces) {
   const std::int32_t nel = GetParam();
-  const double s1 = 0.012, s2 = -0.007, s3 = 0.004;
+  const double s1 = 0.012, s2 = -0.007, s3 = 0.004, L = 10.0;
+  for (const double tilt : {0.0, 1e-3}) {
+    const double g1 = tilt, g2 = -0.5 * tilt;
+    for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+      SCOPED_TRACE(std::string(kind.name) + (tilt != 0.0 ? " tilted" : " uniform"));
+      SolvePile run({.nel = nel, .length = L, .ictip = 0}, {.GA = 1e7, .EI = 1e6});
+      run.uniform_springs(1e4, 2e4, 500.0);
+      for (std::int32_t n = 1; n <= nel + 1; ++n) run.rec().KLAT2(n) = 3e4;
+      set_direction(run, 0.4);
+      run.rec().TIPSPR(2) = 5e5;  // the axial tip spring acts on the relative displacement
+      const auto depth = [&](std::int32_t n) { return (n - 1) * L / nel; };
+      for (std::int32_t n = 1; n <= nel + 1; ++n) {
+        run.rec().SDINC(1, n) = s1 + g1 * depth(n);
+        run.rec().SDINC(2, n) = s2 + g2 * depth(n);
+        run.rec().SDINC(3, n) = s3;
+      }
+      double X3 = s3, F3 = 1.0, U3 = 0.0;
+      terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+      Lateral v;
+      v.X(1) = s1 + g1 * L;
+      v.X(2) = s2 + g2 * L;
+      v.X(4) = -g2;
+      v.X(5) = g1;
+      kind.solve(run.ctx, 1, v.X, v.F, v.U);
+
+      const double force_scale = 3e4 * 0.012 * L;
+      for (std::int32_t n = 1; n <= nel + 1; ++n) {
+        EXPECT_NEAR(run.rec().DSPNEW(1, n), s1 + g1 * depth(n), 1e-12 * 0.012) << n;
+        EXPECT_NEAR(run.rec().DSPNEW(2, n), s2 + g2 * depth(n), 1e-12 * 0.012) << n;
+        EXPECT_NEAR(run.rec().DSPNEW(3, n), s3, 1e-12 * 0.012) << n;
+        EXPECT_NEAR(run.rec().DSPNEW(4, n), -g2, 1e-12 * 0.012) << n;
+        EXPECT_NEAR(run.rec().DSPNEW(5, n), g1, 1e-12 * 0.012) << n;
+      }
+      for (std::int32_t e = 1; e <= nel; ++e) {
+        for (std::int32_t j = 1; j <= 10; ++j) EXPECT_NEAR(run.rec().ELFINC(j, e), 0.0, 1e-12 * force_scale) << j;
+        for (std::int32_t j = 1; j <= 3; ++j) EXPECT_NEAR(run.rec().ELSINC(j, e), 0.0, 1e-12 * force_scale) << j;
+      }
+      EXPECT_NEAR(F3, 0.0, 1e-12 * force_scale);
+      for (const std::int32_t k : kLat) EXPECT_NEAR(v.F(k), 0.0, 1e-12 * force_scale) << k;
+    }
+  }
+}
+
+// A uniform lateral load q x QINC on the bar with a fixed tip and no tip forces: with x = L the head
+// deflection is q x^4 / 24EI - (alpha / 2) q x^2 / GA, the rotation q x^3 / 6EI, the shear -q x and the
+// moment q x^2 / 2, each with the sign of its plane.
+TEST_P(ExactFreeBar, UniformLateralLoadGivesTheValuesOfAFreeBar) {
+  const std::int32_t nel = GetParam();
+  const double L = 10.0, EI = 1e6, GA = 1e7, Q = 0.5, q1 = 30.0 * Q, q2 = -20.0 * Q;
   for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
     SCOPED_TRACE(kind.name);
-    SolvePile run({.nel = nel, .length = 10.0, .ictip = 0}, {.GA = 1e7, .EI = 1e6});
-    run.uniform_springs(1e4, 2e4, 500.0);
-    for (std::int32_t n = 1; n <= nel + 1; ++n) run.rec().KLAT2(n) = 3e4;
-    set_direction(run, 0.4);
-    run.rec().TIPSPR(2) = 5e5;  // the axial tip spring acts on the relative displacement
-    for (std::int32_t n = 1; n <= nel + 1; ++n) {
-      run.rec().SDINC(1, n) = s1;
-      run.rec().SDINC(2, n) = s2;
-      run.rec().SDINC(3, n) = s3;
-    }
-    double X3 = s3, F3 = 1.0, U3 = 0.0;
-    terlan::AXSLV(run.ctx, 1, X3, F3, U3);
-    Lateral v;
-    v.X(1) = s1;
-    v.X(2) = s2;
-    kind.solve(run.ctx, 1, v.X, v.F, v.U);
-
-    const double force_scale = 3e4 * 0.012 * 10.0;
-    for (std::int32_t n = 1; n <= nel + 1; ++n) {
-      EXPECT_NEAR(run.rec().DSPNEW(1, n), s1, 1e-12 * 0.012) << n;
-      EXPECT_NEAR(run.rec().DSPNEW(2, n), s2, 1e-12 * 0.012) << n;
-      EXPECT_NEAR(run.rec().DSPNEW(3, n), s3, 1e-12 * 0.012) << n;
-      EXPECT_NEAR(run.rec().DSPNEW(4, n), 0.0, 1e-12 * 0.012) << n;
-      EXPECT_NEAR(run.rec().DSPNEW(5, n), 0.0, 1e-12 * 0.012) << n;
-    }
+    SolvePile run({.nel = nel, .length = L, .ictip = 1}, {.GA = GA, .EI = EI});
+    run.rc().QINC = Q;
+    set_direction(run, 0.7);
     for (std::int32_t e = 1; e <= nel; ++e) {
-      for (std::int32_t j = 1; j <= 10; ++j) EXPECT_NEAR(run.rec().ELFINC(j, e), 0.0, 1e-12 * force_scale) << j;
-      for (std::int32_t j = 1; j <= 3; ++j) EXPECT_NEAR(run.rec().ELSINC(j, e), 0.0, 1e-12 * force_scale) << j;
+      run.rec().ELLOAD(1, e) = 30.0;
+      run.rec().ELLOAD(2, e) = -20.0;
     }
-    EXPECT_NEAR(F3, 0.0, 1e-12 * force_scale);
-    for (const std::int32_t k : kLat) EXPECT_NEAR(v.F(k), 0.0, 1e-12 * force_scale) << k;
+    Lateral v;
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+    const double bend = L * L * L * L / (24.0 * EI), shear = kind.alpha / 2.0 * L * L / GA;
+    const double rot = L * L * L / (6.0 * EI);
+    EXPECT_NEAR(v.U(1), q1 * (bend - shear), 1e-12 * std::abs(q1 * bend));
+    EXPECT_NEAR(v.U(2), q2 * (bend - shear), 1e-12 * std::abs(q1 * bend));
+    EXPECT_NEAR(v.U(4), q2 * rot, 1e-12 * std::abs(q1 * rot));
+    EXPECT_NEAR(v.U(5), -q1 * rot, 1e-12 * std::abs(q1 * rot));
+    EXPECT_NEAR(v.F(1), -q1 * L, 1e-12 * std::abs(q1 * L));
+    EXPECT_NEAR(v.F(2), -q2 * L, 1e-12 * std::abs(q1 * L));
+    EXPECT_NEAR(v.F(4), q2 * L * L / 2.0, 1e-12 * std::abs(q1 * L * L));
+    EXPECT_NEAR(v.F(5), -q1 * L * L / 2.0, 1e-12 * std::abs(q1 * L * L));
   }
 }
 
@@ -463,19 +502,83 @@ TEST(PileSolvers, NegativeTipCodeStartsTwistAndLateralAtItsNode) {
   }
 }
 
-// The tip force counts as soil force of the last element unless the tip is fixed or spring-supported
-// in the other ways; with a fixed tip it is the element's own force.
-TEST(AXSLV, TipForceCountsAsSoilForceOfTheLastElementBelowTipCodeOne) {
-  for (const std::int32_t ictip : {0, -2, 1, 2, 3}) {
+// A pile on springs k whose tip carries the springs of a semi-infinite pile in the same soil is itself a
+// semi-infinite pile: whatever the tip values, the head forces are the semi-infinite stiffness times the
+// head displacements (laterally the inverse of the flexibility [2 lam / k, 2 lam^2 / k; 4 lam^3 / k] with
+// lam = (k / 4EI)^(1/4), axially sqrt(k_a EA), in torsion GJ mu_t). The soil forces of the elements, with
+// the tip force counted in the last element where the tip code asks for it, balance the head forces.
+TEST(PileSolvers, SemiInfiniteTipSpringsMakeTheHeadSemiInfinite) {
+  const double EI = 1e6, GA = 1e12, EA = 2e7, GJ = 2e7, k = 1e4, ka = 2e4, G = 5000.0, L = 10.0;
+  const double lam = std::pow(k / (4.0 * EI), 0.25);
+  const double fa = 2.0 * lam / k, fb = 2.0 * lam * lam / k, fc = 4.0 * lam * lam * lam / k, det = fc * fa - fb * fb;
+  const double Kax = std::sqrt(ka * EA), mut = std::sqrt(solvetest::kPi * G / GJ);
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    for (const std::int32_t ictip : {0, 2}) {
+      SCOPED_TRACE(std::string(kind.name) + " tip code " + std::to_string(ictip));
+      Convergence conv;
+      for (const std::int32_t nel : {24, 48, 96}) {  // lam h <= 0.093
+        SolvePile run({.nel = nel, .length = L, .ictip = ictip}, {.EA = EA, .GA = GA, .EI = EI, .GJ = GJ});
+        run.uniform_springs(k, ka, G);
+        set_direction(run, 0.3);
+        terlan::PILREC& r = run.rec();
+        r.TIPSPR(1) = fc / det;
+        r.TIPSPR(2) = Kax;
+        r.TIPSPR(3) = fa / det;
+        r.TIPSPR(4) = fb / det;
+        r.TIPSPR(5) = -fb / det;
+        r.TIPSPR(6) = GJ * mut;
+        Lateral v;
+        v.X(1) = 0.002;
+        v.X(2) = -0.001;
+        v.X(4) = 3e-4;
+        v.X(5) = 5e-4;
+        kind.solve(run.ctx, 1, v.X, v.F, v.U);
+        double X3 = 0.001, F3 = 0.0, U3 = 0.0, X6 = 1e-4, F6 = 0.0, U6 = 0.0;
+        terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+        terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+
+        const double K1 = r.TIPSPR(1), K3 = r.TIPSPR(3), K4 = r.TIPSPR(4), K5 = r.TIPSPR(5);
+        const double fs = std::max(std::abs(v.F(1)), std::abs(v.F(2)));
+        const double ms = std::max(std::abs(v.F(4)), std::abs(v.F(5)));
+        const double err = std::max({std::abs(K1 * v.U(1) + K4 * v.U(5) - v.F(1)) / fs,
+                                     std::abs(K1 * v.U(2) + K5 * v.U(4) - v.F(2)) / fs,
+                                     std::abs(K5 * v.U(2) + K3 * v.U(4) - v.F(4)) / ms,
+                                     std::abs(K4 * v.U(1) + K3 * v.U(5) - v.F(5)) / ms});
+        const double lh = lam * L / nel;
+        conv.add(err, 0.2 * lh * lh);
+        const double mh = std::sqrt(ka / EA) * L / nel;
+        EXPECT_LT(rel(F3, Kax * U3), 0.15 * mh * mh) << nel;
+        EXPECT_LT(rel(F6, GJ * mut * U6), 0.15 * mut * mut * L * L / (nel * nel)) << nel;
+
+        double soil1 = 0.0, soil2 = 0.0, soil3 = 0.0;
+        for (std::int32_t e = 1; e <= nel; ++e) {
+          soil1 += r.ELSINC(1, e);
+          soil2 += r.ELSINC(2, e);
+          soil3 += r.ELSINC(3, e);
+        }
+        EXPECT_NEAR(soil1, v.F(1), 1e-10 * fs);
+        EXPECT_NEAR(soil2, v.F(2), 1e-10 * fs);
+        const double tip = ictip < 1 ? 0.0 : r.ELFINC(6, nel);  // the tip force of a tip spring of its own
+        EXPECT_NEAR(soil3 + tip, F3, 1e-10 * std::abs(F3));
+      }
+      conv.expect_second_order();
+    }
+  }
+}
+
+// The axial tip spring acts on the tip displacement relative to the soil's, except with tip code 3, where it
+// acts on the tip displacement itself.
+TEST(AXSLV, TipSpringActsOnTheRelativeTipDisplacementExceptWithTipCodeThree) {
+  for (const std::int32_t ictip : {0, 2, 3}) {
     SCOPED_TRACE(ictip);
-    SolvePile run({.nel = 3, .length = 6.0, .ictip = ictip});
-    run.uniform_springs(0.0, 2e4, 0.0);
-    run.rec().TIPSPR(2) = 1e6;
+    SolvePile run({.nel = 2, .length = 4.0, .ictip = ictip});
+    run.rec().TIPSPR(2) = 1e5;
+    run.rec().SDINC(3, 3) = 0.004;
     double X3 = 0.01, F3 = 0.0, U3 = 0.0;
     terlan::AXSLV(run.ctx, 1, X3, F3, U3);
-    const double shaft = run.rec().ELFINC(5, 3) - run.rec().ELFINC(6, 3);
-    const double tip = ictip < 1 ? run.rec().ELFINC(6, 3) : 0.0;
-    EXPECT_DOUBLE_EQ(run.rec().ELSINC(3, 3), shaft + tip);
+    EXPECT_DOUBLE_EQ(run.rec().ELFINC(6, 2), ictip == 3 ? 1e3 : 6e2);
+    EXPECT_EQ(X3, 0.01);
+    EXPECT_EQ(run.rec().DSPNEW(3, 3), 0.01);
   }
 }
 
@@ -554,16 +657,29 @@ TEST(PileSolvers, NodePassageAddsSpecialValuesAndTakesOffNodeMoments) {
     SolvePile run({.nel = 4, .length = 4.0 * h, .ictip = 1}, {.EA = EA, .GA = kInf, .EI = EI});
     run.rc().QINC = 0.5;
     terlan::PILREC& r = run.rec();
-    r.SPV2(3, 3) = -300.0;  // a load against axis 3
-    r.SPV1(3, 3) = 1e4;     // a spring pulled towards a given displacement
+    // Axially and in torsion a load at the tip node, and at node 3 a load and a spring pulled towards a
+    // given displacement; the tip stays fixed.
+    r.SPV2(3, 5) = -60.0;
+    r.SPV2(3, 3) = -300.0;
+    r.SPV1(3, 3) = 1e4;
     r.SPV3(3, 3) = 0.002;
+    r.SPV2(6, 5) = -40.0;
+    r.SPV2(6, 3) = -100.0;
+    r.SPV1(6, 3) = 1e3;
+    r.SPV3(6, 3) = 0.01;
     double X3 = 0.0, F3 = 0.0, U3 = 0.0;
     terlan::AXSLV(run.ctx, 1, X3, F3, U3);
-    const double N = 300.0 * 0.5 - 0.002 * 0.5 * 1e4;
+    // The lower two elements carry the tip load; node 3 moves by z3 under it.
+    const double N_low = 30.0, z3 = N_low * a / EA, N = N_low + 300.0 * 0.5 + (z3 - 0.002 * 0.5) * 1e4;
     EXPECT_NEAR(F3, N, 1e-9);
-    EXPECT_NEAR(U3, N * a / EA, 1e-12 * std::abs(N * a / EA));
-    EXPECT_EQ(r.ELFINC(5, 3), 0.0);
+    EXPECT_NEAR(U3, z3 + N * a / EA, 1e-12 * std::abs(N * a / EA));
+    EXPECT_NEAR(r.ELFINC(5, 3), N_low, 1e-9);
     EXPECT_NEAR(r.ELFINC(6, 2), N, 1e-9);
+    double X6 = 0.0, F6 = 0.0, U6 = 0.0;
+    terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+    const double T_low = 20.0, t3 = T_low * a / 1e6, T = T_low + 100.0 * 0.5 + (t3 - 0.01 * 0.5) * 1e3;
+    EXPECT_NEAR(F6, T, 1e-9);
+    EXPECT_NEAR(U6, t3 + T * a / 1e6, 1e-12 * std::abs(T * a / 1e6));
 
     r.SPV2(1, 3) = -200.0;
     r.SPV2(2, 3) = 100.0;

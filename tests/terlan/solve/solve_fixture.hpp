@@ -62,7 +62,8 @@ struct Shape {
 // - k_ax: axial shaft spring per unit length (KAXL); TZSTR = k_ax / (PI D) x TZDSP, TZSUM(2) = k_ax / (PI D);
 // - k_tip: axial tip spring (TIPSPR(2)); QZSTR = k_tip / A x QZDSP with A = PI D^2 / 4, QZSUM(2) = k_tip / A;
 // - row 1 of each summary the largest stress of the curve, row 3 the smallest (PYSUM(3) = 0: a closed
-//   layer, IREV 0);
+//   layer, IREV 0); TZSUM(1) also bounds the torsional spring, so a node keeps TORSTF = G only while its
+//   shaft stress stays below it: a straight t-z curve (stress 10 k_ax / PI at 10 D) needs k_ax > 0;
 // - E, nu, G: LAYVAL 4, 5 and 6 of the layer (G the torsional spring TORSTF of a node below scour).
 struct SoilCurves {
   double k_lat = 0.0, k_ax = 0.0, k_tip = 0.0;
