@@ -31,6 +31,8 @@ using Matrix4 = platform::OneBased<double, 4, 4>;
 using Matrix6 = platform::OneBased<double, 6, 6>;
 using Vec3 = std::array<double, 3>;
 
+constexpr double kPiHalf = 1.5707963267948966;
+
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   for (const auto& l : lines) {
     if (l == line) return true;
@@ -551,6 +553,57 @@ TEST(HEADST, UpperTriangleMirrorsTheLowerUnlessTheStiffnessIsKeptAsComputed) {
     for (std::int32_t i = 1; i <= 6; ++i) {
       EXPECT_EQ(m.HK(i, j), i >= j ? a.HK(i, j) : a.HK(j, i)) << i << "," << j;
     }
+  }
+}
+
+// A free tip (code 0, no tip springs) on a beam on springs: the head displacement per unit tip displacement
+// is cosh(lambda z) cos(lambda z), which passes through zero at lambda L = pi/2. The pile is cut to the
+// length where the discrete A(1,1) is at rounding level; the head stiffness must still be the finite
+// beam's (Hetenyi), within the discretisation error at lambda h = 0.016.
+TEST(HEADST, FreeTipWhoseHeadDoesNotFollowItsTipStillGivesTheHeadStiffness) {
+  const double EI = 1e6, k = 1e4;
+  const double lambda = std::pow(k / (4.0 * EI), 0.25);
+  Section sec;
+  sec.EI = EI;
+  Shape s;
+  s.nel = 100;
+  s.length = kPiHalf / lambda;
+  HeadPile p(s, sec);
+  p.uniform_springs(k, 1e4, 1e3);
+  // A(1,1) as a function of the length, from the lateral solution for a unit tip displacement.
+  auto a11 = [&](double L) {
+    for (std::int32_t e = 1; e <= s.nel; ++e) p.rec().ELLEN(e) = L / s.nel;
+    terlan::PileVector X("X"), F("F"), U("U");
+    X(1) = 1.0;
+    terlan::LATSLV(p.ctx, 1, X, F, U);
+    return U(1);
+  };
+  double L0 = 0.99 * s.length, L1 = 1.01 * s.length;
+  double g0 = a11(L0), g1 = a11(L1);
+  for (int i = 0; i < 60 && std::abs(g1) > 1e-14; ++i) {
+    const double L2 = L1 - g1 * (L1 - L0) / (g1 - g0);
+    L0 = L1;
+    g0 = g1;
+    L1 = L2;
+    g1 = a11(L1);
+  }
+  ASSERT_LT(std::abs(g1), 1e-12);
+  const double L = L1;
+  p.mode1();
+  ASSERT_LT(std::abs(p.rec().HTRLA(1, 1)), 1e-10);
+  // The head flexibility of the finite beam with a free end (x = lambda L).
+  const double x = lambda * L;
+  const double sh = std::sinh(x), ch = std::cosh(x), sn = std::sin(x), cs = std::cos(x);
+  const double D = sh * sh - sn * sn;
+  const double f11 = 2.0 * lambda / k * (sh * ch - sn * cs) / D;
+  const double f15 = 2.0 * lambda * lambda / k * (sh * sh + sn * sn) / D;
+  const double f55 = 4.0 * lambda * lambda * lambda / k * (sh * ch + sn * cs) / D;
+  const terlan::PILREC& r = p.rec();
+  for (const auto& [t, q] : std::vector<std::pair<int, int>>{{1, 5}, {2, 4}}) {
+    const double det = r.HK(t, t) * r.HK(q, q) - r.HK(t, q) * r.HK(q, t);
+    expect_rel(r.HK(q, q) / det, f11, 0.005, "f11");
+    expect_rel(r.HK(t, t) / det, f55, 0.005, "f55");
+    expect_rel(std::abs(r.HK(t, q) / det), f15, 0.01, "f15");
   }
 }
 
