@@ -55,8 +55,10 @@ struct LayoutNode {
   std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
 
   bool is_data() const {
-    return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::DExp ||
-           kind == Kind::General || kind == Kind::Alpha;
+    constexpr std::uint32_t kData = 1u << static_cast<int>(Kind::Int) | 1u << static_cast<int>(Kind::Fixed) |
+                                    1u << static_cast<int>(Kind::Exp) | 1u << static_cast<int>(Kind::DExp) |
+                                    1u << static_cast<int>(Kind::General) | 1u << static_cast<int>(Kind::Alpha);
+    return ((kData >> static_cast<int>(kind)) & 1u) != 0;
   }
 };
 
@@ -419,19 +421,25 @@ enum class Flow { Go, Stop, Fail };
 //             bool next_record(); std::size_t consumed(); std::int32_t status.
 template <class P>
 Flow walk(const std::vector<LayoutNode>& list, std::size_t from, P& p) {
-  for (std::size_t i = from; i < list.size(); ++i) {
-    const LayoutNode& node = list[i];
-    for (std::int32_t r = 0; r < node.repeat; ++r) {
-      if (node.kind == Kind::Group) {
-        const Flow f = walk(node.children, 0, p);
-        if (f != Flow::Go) return f;
-      } else if (node.is_data()) {
+  const LayoutNode* const end = list.data() + list.size();
+  for (const LayoutNode* at = list.data() + from; at < end; ++at) {
+    const LayoutNode& node = *at;
+    const std::int32_t repeat = node.repeat;
+    if (node.is_data()) {  // the usual node first: one field per repetition
+      for (std::int32_t r = 0; r < repeat; ++r) {
         if (!p.has_items()) return Flow::Stop;
         if (!p.data(node)) return Flow::Fail;
-      } else if (node.kind == Kind::Colon) {
-        if (!p.has_items()) return Flow::Stop;
-      } else if (!p.control(node)) {
-        return Flow::Fail;
+      }
+    } else if (node.kind == Kind::Group) {
+      for (std::int32_t r = 0; r < repeat; ++r) {
+        const Flow f = walk(node.children, 0, p);
+        if (f != Flow::Go) return f;
+      }
+    } else if (node.kind == Kind::Colon) {
+      if (repeat > 0 && !p.has_items()) return Flow::Stop;
+    } else {
+      for (std::int32_t r = 0; r < repeat; ++r) {
+        if (!p.control(node)) return Flow::Fail;
       }
     }
   }
