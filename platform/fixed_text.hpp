@@ -9,6 +9,8 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +27,16 @@ inline void assign_text(std::span<char> dst, std::string_view src) {
 inline void blank_text(std::span<char> dst) { std::fill(dst.begin(), dst.end(), ' '); }
 
 // Length without trailing blanks only (NULs count as characters; LENTRM is the frame's routine for both).
+// A long blank tail (a logical input line of a few characters) is passed over eight characters at a time.
 inline std::size_t blank_trimmed_length(std::string_view t) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
   std::size_t n = t.size();
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, t.data() + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
   while (n > 0 && t[n - 1] == ' ') --n;
   return n;
 }

@@ -55,8 +55,10 @@ struct LayoutNode {
   std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
 
   bool is_data() const {
-    return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::DExp ||
-           kind == Kind::General || kind == Kind::Alpha;
+    constexpr std::uint32_t kData = 1u << static_cast<int>(Kind::Int) | 1u << static_cast<int>(Kind::Fixed) |
+                                    1u << static_cast<int>(Kind::Exp) | 1u << static_cast<int>(Kind::DExp) |
+                                    1u << static_cast<int>(Kind::General) | 1u << static_cast<int>(Kind::Alpha);
+    return ((kData >> static_cast<int>(kind)) & 1u) != 0;
   }
 };
 
@@ -72,6 +74,84 @@ constexpr std::int64_t kMaxNumber = 1'000'000;
 constexpr std::int32_t kMaxDigits = 999;
 // An item whose kind does not fit its descriptor (I with a real, A with a number, F into an integer).
 constexpr std::int32_t kItemMismatch = 61;
+
+// ---- short runs of characters ---------------------------------------------------------------------------
+// The pieces of a field are a few characters long: these fill and copy them with a couple of overlapping
+// fixed-size stores, without a library call; longer runs go to memset and memcpy.
+inline void fill_chars(char* p, std::size_t n, char c) {
+  if (n >= 16) {
+    std::memset(p, c, n);
+    return;
+  }
+  const std::uint64_t v = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+  if (n >= 8) {
+    std::memcpy(p, &v, 8);
+    std::memcpy(p + n - 8, &v, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &v, 4);
+    std::memcpy(p + n - 4, &v, 4);
+  } else if (n >= 2) {
+    std::memcpy(p, &v, 2);
+    std::memcpy(p + n - 2, &v, 2);
+  } else if (n == 1) {
+    *p = c;
+  }
+}
+
+inline void copy_chars(char* dst, const char* src, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n >= 2) {
+    std::uint16_t a, b;
+    std::memcpy(&a, src, 2);
+    std::memcpy(&b, src + n - 2, 2);
+    std::memcpy(dst, &a, 2);
+    std::memcpy(dst + n - 2, &b, 2);
+  } else if (n == 1) {
+    *dst = *src;
+  }
+}
+
+// "00" .. "99": two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The n decimal digits of k at out, k having exactly n digits (10^(n-1) <= k < 10^n, 1 <= n <= 20).
+inline void put_digits(char* out, std::uint64_t k, int n) {
+  char* p = out + n;
+  while (k >= 100) {
+    const std::uint64_t r = k % 100;
+    k /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * r, 2);
+  }
+  if (k >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * k, 2);
+  } else {
+    *--p = static_cast<char>('0' + k);
+  }
+}
 
 // ---- parse ----------------------------------------------------------------------------------------------
 class Parser {
@@ -341,19 +421,25 @@ enum class Flow { Go, Stop, Fail };
 //             bool next_record(); std::size_t consumed(); std::int32_t status.
 template <class P>
 Flow walk(const std::vector<LayoutNode>& list, std::size_t from, P& p) {
-  for (std::size_t i = from; i < list.size(); ++i) {
-    const LayoutNode& node = list[i];
-    for (std::int32_t r = 0; r < node.repeat; ++r) {
-      if (node.kind == Kind::Group) {
-        const Flow f = walk(node.children, 0, p);
-        if (f != Flow::Go) return f;
-      } else if (node.is_data()) {
+  const LayoutNode* const end = list.data() + list.size();
+  for (const LayoutNode* at = list.data() + from; at < end; ++at) {
+    const LayoutNode& node = *at;
+    const std::int32_t repeat = node.repeat;
+    if (node.is_data()) {  // the usual node first: one field per repetition
+      for (std::int32_t r = 0; r < repeat; ++r) {
         if (!p.has_items()) return Flow::Stop;
         if (!p.data(node)) return Flow::Fail;
-      } else if (node.kind == Kind::Colon) {
-        if (!p.has_items()) return Flow::Stop;
-      } else if (!p.control(node)) {
-        return Flow::Fail;
+      }
+    } else if (node.kind == Kind::Group) {
+      for (std::int32_t r = 0; r < repeat; ++r) {
+        const Flow f = walk(node.children, 0, p);
+        if (f != Flow::Go) return f;
+      }
+    } else if (node.kind == Kind::Colon) {
+      if (repeat > 0 && !p.has_items()) return Flow::Stop;
+    } else {
+      for (std::int32_t r = 0; r < repeat; ++r) {
+        if (!p.control(node)) return Flow::Fail;
       }
     }
   }
@@ -530,16 +616,34 @@ bool round_quotient(u128 num, u128 den, std::uint64_t& k) {
 // x * 10^s rounded half away from zero, with x = M * 2^E (M < 2^53), in exact integer arithmetic: the
 // numerator M * 10^s * 2^E over the denominator 10^-s * 2^-E, taking whichever factors are integers.
 // False where a term does not fit 128 bits or the result 64 bits.
-bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
+// 10^0 .. 10^19, the powers of ten below 2^64.
+constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
+  std::array<std::uint64_t, 20> p{};
+  std::uint64_t v = 1;
+  for (auto& e : p) {
+    e = v;
+    v *= 10;
+  }
+  return p;
+}();
+
+inline bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
   if (s >= 0) {
     if (s > 19) return false;
-    const u128 num = static_cast<u128>(M) * kPow10[static_cast<std::size_t>(s)];  // < 2^117
+    const u128 num = static_cast<u128>(M) * kPow10Word[static_cast<std::size_t>(s)];  // < 2^117
     if (E >= 0) {  // an integer
       if (E > 10 || (num >> (64 - E)) != 0) return false;
       k = static_cast<std::uint64_t>(num << E);
       return true;
     }
     const int sh = -E;  // a division by 2^sh: the remainder against the half
+    if (sh < 64 && (num >> 64) == 0) {  // the usual case, in 64-bit words
+      const auto n64 = static_cast<std::uint64_t>(num);
+      const std::uint64_t q = n64 >> sh;
+      const std::uint64_t r = n64 - (q << sh);
+      k = q + (r >= (std::uint64_t{1} << (sh - 1)) ? 1 : 0);
+      return true;
+    }
     if (sh > 127) return false;
     const u128 q = num >> sh;
     if ((q >> 64) != 0) return false;
@@ -560,7 +664,7 @@ bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
 // The common case of sig_digits (n <= 17 digits, moderate exponents) in integer arithmetic on the bits
 // of x: the n-digit integer k = x * 10^(n-1-X) rounded half away from zero, X the decimal exponent of x.
 // False where the terms do not fit; sig_digits then takes the general way.
-bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
+inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   if (n > 17) return false;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -572,7 +676,7 @@ bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
   std::uint64_t k = 0;
   if (!scaled_round(M, E, n - 1 - X, k)) return false;
-  const auto top = static_cast<std::uint64_t>(kPow10[static_cast<std::size_t>(n)]);
+  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
   if (k > top) {  // X was one more: x * 10^(n-1-X) has n+1 digits
     ++X;
     if (!scaled_round(M, E, n - 1 - X, k) || k > top) return false;
@@ -585,7 +689,7 @@ bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
     exp10 = X + 2;
     return true;
   }
-  std::to_chars(b, b + sd.buf.size(), k);  // exactly n digits: 10^(n-1) <= k < 10^n
+  put_digits(b, k, n);  // exactly n digits: 10^(n-1) <= k < 10^n
   exp10 = X + 1;
   return true;
 }
@@ -620,8 +724,8 @@ void fill_stars(char* f, int w) { std::memset(f, '*', static_cast<std::size_t>(w
 
 // Right-aligns the text of a value in its field.
 void right_align(char* f, int w, const char* s, int len) {
-  std::memset(f, ' ', static_cast<std::size_t>(w - len));
-  std::memcpy(f + (w - len), s, static_cast<std::size_t>(len));
+  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
+  copy_chars(f + (w - len), s, static_cast<std::size_t>(len));
 }
 
 void put_nonfinite(char* f, int w, double x, bool plus) {
@@ -645,13 +749,14 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
 
 void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
   if (m == 0 && v == 0) {
-    std::memset(f, ' ', static_cast<std::size_t>(w));
+    fill_chars(f, static_cast<std::size_t>(w), ' ');
     return;
   }
   const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, mag);
-  const int nd = static_cast<int>(r.ptr - digits);
+  int nd = 1;
+  for (std::uint64_t t = mag; t >= 10; t /= 10) ++nd;
+  put_digits(digits, mag, nd);
   const int zeros = m > nd ? m - nd : 0;
   const int sign = (v < 0 || plus) ? 1 : 0;
   const int len = sign + zeros + nd;
@@ -660,12 +765,12 @@ void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
     return;
   }
   char* p = f;
-  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
   p += w - len;
   if (sign != 0) *p++ = v < 0 ? '-' : '+';
-  std::memset(p, '0', static_cast<std::size_t>(zeros));
+  fill_chars(p, static_cast<std::size_t>(zeros), '0');
   p += zeros;
-  std::memcpy(p, digits, static_cast<std::size_t>(nd));
+  copy_chars(p, digits, static_cast<std::size_t>(nd));
 }
 
 // Fw.d under scale factor k (the value shown is x * 10^k).
@@ -700,7 +805,7 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     return;
   }
   char* p = f;
-  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
   p += w - len;
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (lead_zero) *p++ = '0';
@@ -712,8 +817,70 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   }
 }
 
+// The usual E or D field in one pass: a normal value, at most 17 significant digits (so that
+// sig_digits_integer gives them), an exponent of two digits and a field wide enough for the optional zero.
+// Its characters are those of put_exp's general way below, which takes every other case (false here).
+inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || biased == 0x7ff) return false;  // zero, subnormal, infinite, NaN
+  if (k <= -d || k > d + 1) return false;
+  const int n = k > 0 ? d + 1 : d + k;
+  if (n > 17) return false;
+  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int E = biased - 1075;
+  const int L = E + 52;
+  int X = (L * 78913) >> 18;  // as in sig_digits_integer
+  std::uint64_t q = 0;
+  if (!scaled_round(M, E, n - 1 - X, q)) return false;
+  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
+  if (q > top) {
+    ++X;
+    if (!scaled_round(M, E, n - 1 - X, q) || q > top) return false;
+  }
+  int exp10 = X + 1;
+  if (q >= top) {  // rounded up into a new digit: 10...0, one exponent up
+    q = kPow10Word[static_cast<std::size_t>(n - 1)];
+    exp10 = X + 2;
+  }
+  const int shown = exp10 - k;
+  const int mag = shown < 0 ? -shown : shown;
+  if (mag > 99) return false;
+  const bool neg = (bits >> 63) != 0;
+  const int sign = (neg || plus) ? 1 : 0;
+  const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
+  if (len > w) return false;
+  char* p = f;
+  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
+  p += w - len;
+  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (k > 0) {
+    // the n digits one place on, then the first k of them back in front of the point
+    put_digits(p + 1, q, n);
+    if (k == 1) {
+      p[0] = p[1];
+    } else {
+      std::memmove(p, p + 1, static_cast<std::size_t>(k));
+    }
+    p[k] = '.';
+    p += n + 1;
+  } else {
+    *p++ = '0';
+    *p++ = '.';
+    fill_chars(p, static_cast<std::size_t>(-k), '0');
+    p += -k;
+    put_digits(p, q, n);
+    p += n;
+  }
+  p[0] = letter;
+  p[1] = shown < 0 ? '-' : '+';
+  std::memcpy(p + 2, kDigitPairs.data() + 2 * mag, 2);
+  return true;
+}
+
 // Ew.d / Ew.dEe / Dw.d under scale factor k.
 void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool plus) {
+  if (e == 0 && put_exp_short(f, w, d, k, x, letter, plus)) return;
   if (!std::isfinite(x)) {
     put_nonfinite(f, w, x, plus);
     return;
@@ -728,7 +895,7 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
   const double ax = std::fabs(x);
   if (ax == 0) {
     sd.digits = sd.buf.data();
-    std::memset(sd.digits, '0', static_cast<std::size_t>(n));
+    fill_chars(sd.digits, static_cast<std::size_t>(n), '0');
   } else {
     shown_exp = sig_digits(ax, n, sd) - k;
   }
@@ -786,24 +953,24 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
     return;
   }
   char* p = f;
-  std::memset(p, ' ', static_cast<std::size_t>(w - len));
+  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
   p += w - len;
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
-    std::memcpy(p, digits, static_cast<std::size_t>(k));
+    copy_chars(p, digits, static_cast<std::size_t>(k));
     p += k;
     *p++ = '.';
-    std::memcpy(p, digits + k, static_cast<std::size_t>(d - k + 1));
+    copy_chars(p, digits + k, static_cast<std::size_t>(d - k + 1));
     p += d - k + 1;
   } else {
     if (lead_zero) *p++ = '0';
     *p++ = '.';
-    std::memset(p, '0', static_cast<std::size_t>(-k));
+    fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    std::memcpy(p, digits, static_cast<std::size_t>(n));
+    copy_chars(p, digits, static_cast<std::size_t>(n));
     p += n;
   }
-  std::memcpy(p, ebuf, static_cast<std::size_t>(elen));
+  copy_chars(p, ebuf, static_cast<std::size_t>(elen));
 }
 
 // Gw.d / Gw.dEe: fixed form when the rounded value has 0..d digits before the point (ignoring the scale
@@ -846,11 +1013,10 @@ void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
 // the sink one by one.
 class Writer {
  public:
-  // The work text is used at its whole size (at least its capacity), the record being its first len_
-  // characters, so that a field costs no resize of the text.
-  Writer(std::span<const OutItem> items, RecordSink& sink, std::string& rec)
-      : items_(items), sink_(sink), rec_(rec) {
-    rec_.resize(std::max(rec_.capacity(), kFirstRecordSize));
+  // The record is made in the area's room, its first len_ characters; the room grows only when a field
+  // would pass its end.
+  Writer(std::span<const OutItem> items, RecordArea& area) : items_(items), area_(area) {
+    room(kFirstRecordSize, 0);
   }
 
   std::int32_t status = iostat::kOk;
@@ -859,13 +1025,15 @@ class Writer {
   std::size_t consumed() const { return next_; }
 
   bool next_record() {
-    status = sink_.record(std::string_view(rec_.data(), len_));
+    status = area_.done(len_);
     len_ = 0;
     pos_ = 0;
-    return status == iostat::kOk;
+    if (status != iostat::kOk) return false;
+    room(kFirstRecordSize, 0);
+    return true;
   }
 
-  std::int32_t finish() { return sink_.record(std::string_view(rec_.data(), len_)); }
+  std::int32_t finish() { return area_.done(len_); }
 
   bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
@@ -875,7 +1043,7 @@ class Writer {
       const int w = node.w < 0 ? static_cast<int>(s.size()) : node.w;
       char* f = field(w);
       if (static_cast<int>(s.size()) >= w) {
-        std::memcpy(f, s.data(), static_cast<std::size_t>(w));  // the leftmost w characters
+        copy_chars(f, s.data(), static_cast<std::size_t>(w));  // the leftmost w characters
       } else {
         right_align(f, w, s.data(), static_cast<int>(s.size()));
       }
@@ -910,7 +1078,7 @@ class Writer {
     switch (node.kind) {
       case Kind::Text: {
         char* f = field(static_cast<int>(node.text.size()));
-        std::memcpy(f, node.text.data(), node.text.size());
+        copy_chars(f, node.text.data(), node.text.size());
         break;
       }
       case Kind::Skip:
@@ -949,19 +1117,26 @@ class Writer {
   // them, and the position moves past them.
   char* field(int w) {
     const std::size_t end = pos_ + static_cast<std::size_t>(w);
-    if (rec_.size() < end) rec_.resize(std::max(end, 2 * rec_.size()));
-    if (len_ < pos_) std::memset(rec_.data() + len_, ' ', pos_ - len_);
+    if (cap_ < end) [[unlikely]] room(std::max(end, 2 * cap_), len_);
+    if (len_ < pos_) fill_chars(rec_ + len_, pos_ - len_, ' ');
     if (len_ < end) len_ = end;
-    char* f = rec_.data() + pos_;
+    char* f = rec_ + pos_;
     pos_ = end;
     return f;
+  }
+
+  void room(std::size_t size, std::size_t kept) {
+    const std::span<char> r = area_.room(size, kept);
+    rec_ = r.data();
+    cap_ = r.size();
   }
 
   static constexpr std::size_t kFirstRecordSize = 160;
 
   std::span<const OutItem> items_;
-  RecordSink& sink_;
-  std::string& rec_;
+  RecordArea& area_;
+  char* rec_ = nullptr;
+  std::size_t cap_ = 0;
   std::size_t next_ = 0;
   std::size_t len_ = 0;
   std::size_t pos_ = 0;
@@ -996,6 +1171,22 @@ class TextSink final : public RecordSink {
  private:
   std::span<char> text_;
   int records_ = 0;
+};
+
+// The records of a sink made in the caller's work text: the text is used at its whole size (at least its
+// capacity), so that a steady stream of records resizes it only while it grows to the longest one.
+class WorkArea final : public RecordArea {
+ public:
+  WorkArea(RecordSink& sink, std::string& work) : sink_(sink), work_(work) {}
+  std::span<char> room(std::size_t size, std::size_t /*kept: at the start already*/) override {
+    if (work_.size() < size) work_.resize(std::max(size, work_.capacity()));
+    return {work_.data(), work_.size()};
+  }
+  std::int32_t done(std::size_t length) override { return sink_.record(std::string_view(work_.data(), length)); }
+
+ private:
+  RecordSink& sink_;
+  std::string& work_;
 };
 
 // ---- input ----------------------------------------------------------------------------------------------
@@ -1248,12 +1439,17 @@ const Layout* FormatCache::get(std::string_view text, std::int32_t& iostat) {
   return slot.layout;
 }
 
-std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
-                           std::string& work) {
-  Writer w(items, sink, work);
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordArea& area) {
+  Writer w(items, area);
   const std::int32_t s = run_layout(layout.root(), w);
   if (s != iostat::kOk) return s;
   return w.finish();
+}
+
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
+                           std::string& work) {
+  WorkArea area(sink, work);
+  return format_output(layout, items, area);
 }
 
 std::int32_t format_output(const Layout& layout, std::span<const OutItem> items,

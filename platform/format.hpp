@@ -249,6 +249,20 @@ class RecordSink {
 std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordSink& sink,
                            std::string& work);
 
+// Output made in place, in a caller's buffer: each record is made in the room the area gives (`room`: at
+// least `size` characters, the first `kept` of them those of the record made so far, which the area keeps
+// when it moves the room), and `done` is called once per record with its length; a non-zero return stops
+// the output with that status. The next record asks for its room anew.
+class RecordArea {
+ public:
+  virtual std::span<char> room(std::size_t size, std::size_t kept) = 0;
+  virtual std::int32_t done(std::size_t length) = 0;
+
+ protected:
+  ~RecordArea() = default;
+};
+std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordArea& area);
+
 // Input: `next_record` delivers the records one by one (returns 0, or -1 at end of file, or another
 // status); it is called for the first record and once per "/" or reversion.
 using RecordSource = std::function<std::int32_t(std::string& record)>;

@@ -41,6 +41,8 @@ constexpr std::size_t kMaxLineRecord = 65536;
 // file holds costs no more memory than the file's own bytes.
 constexpr std::size_t kMaxReadStep = 16 * kReadChunk;
 constexpr int kScratchTries = 100;
+// A gathered unit's buffer: a block and room for the record made past its end.
+constexpr std::size_t kGatherRoom = IoContext::kWriteBlock + 4096;
 
 bool word_is(std::string_view word, std::string_view want) { return text_equal(word, want); }
 
@@ -80,6 +82,45 @@ int write_fully(int fd, bool seekable, const char* data, std::size_t n, std::int
 
 }  // namespace
 
+// The records of a unit not yet written: grown without filling, as records are made in place at its end.
+class WriteBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return cap_; }
+  char* data() { return data_.get(); }
+  void clear() { size_ = 0; }
+  // Room for `more` characters after the ones held; returns where they go. The first `kept` characters
+  // already written there stay when the buffer grows.
+  char* room(std::size_t more, std::size_t kept = 0) {
+    if (cap_ - size_ < more) grow(size_ + more, size_ + kept);
+    return data_.get() + size_;
+  }
+  void append(const char* p, std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(room(n), p, n);
+    size_ += n;
+  }
+  void added(std::size_t n) { size_ += n; }  // n characters were written into the room
+  void shrink_to(std::size_t n) { size_ = n; }
+  void drop_front(std::size_t n) {
+    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ = n < size_ ? size_ - n : 0;
+  }
+
+ private:
+  void grow(std::size_t need, std::size_t keep) {
+    const std::size_t cap = std::max(need, 2 * cap_);
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (keep > 0) std::memcpy(bigger.get(), data_.get(), keep);
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
 struct IoContext::Unit {
   int fd = -1;
   bool standard = false;  // descriptor 0 or 1: never closed here
@@ -103,7 +144,7 @@ struct IoContext::Unit {
   bool at_eof = false;             // the last read met the end of the file
   std::string rbuf;
   std::int64_t rbuf_off = 0;
-  std::string wbuf;              // records not yet written, from byte pos - wbuf.size() of the file
+  WriteBuffer wbuf;              // records not yet written, from byte pos - wbuf.size() of the file
   std::int32_t failure = 0;      // the status of a block that could not be written
 
   void drop_buffer() {
@@ -233,17 +274,23 @@ void IoContext::clear_failures() { failures_.clear(); }
 // Hands the unit's gathered bytes to the system. A failure cuts the file back to where they were to begin
 // and drops them; on a gathered unit it stays as the unit's status, and the run's first lost block is kept
 // for close_all.
-std::int32_t IoContext::write_out(std::int32_t unit, Unit& u) {
+std::int32_t IoContext::write_out(std::int32_t unit, Unit& u) { return write_front(unit, u, u.wbuf.size()); }
+
+// Hands the first n gathered bytes to the system as one block; the rest stays gathered.
+std::int32_t IoContext::write_front(std::int32_t unit, Unit& u, std::size_t n) {
   if (u.failure != iostat::kOk) return u.failure;
-  if (u.wbuf.empty()) return iostat::kOk;
+  if (n == 0) return iostat::kOk;
   const std::int64_t start = u.pos - static_cast<std::int64_t>(u.wbuf.size());
   std::size_t done = 0;
   int err = 0;
   if (u.by_line || !take_failure(IoOp::BlockWrite, err)) {
-    err = write_fully(u.fd, u.seekable, u.wbuf.data(), u.wbuf.size(), start, done);
+    err = write_fully(u.fd, u.seekable, u.wbuf.data(), n, start, done);
+  }
+  if (err == 0) {
+    u.wbuf.drop_front(n);
+    return iostat::kOk;
   }
   u.wbuf.clear();
-  if (err == 0) return iostat::kOk;
   if (u.seekable && u.regular && done > 0) {
     if (::ftruncate(u.fd, static_cast<off_t>(start)) != 0) { /* the status below reports the failure */ }
   }
@@ -278,7 +325,7 @@ std::int32_t IoContext::put(std::int32_t unit, Unit& u, const char* data, std::s
     u.pos += static_cast<std::int64_t>(n);
     return iostat::kOk;
   }
-  if (u.wbuf.capacity() < kWriteBlock) u.wbuf.reserve(kWriteBlock);
+  if (u.wbuf.capacity() < kWriteBlock) u.wbuf.room(kGatherRoom);
   while (n > 0) {
     if (u.wbuf.size() == kWriteBlock) {
       if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
@@ -596,6 +643,27 @@ std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view li
   return end_record(unit, u);
 }
 
+// The record of `length` characters made at the end of the unit's buffer, and its line end, become the
+// unit's next record: the checks and failures of put_line, and the same blocks handed to the system.
+std::int32_t IoContext::placed_line(std::int32_t unit, Unit& u, std::size_t length) {
+  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
+  if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  int err = 0;
+  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+  if (u.failure != iostat::kOk) return u.failure;
+  if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
+  u.wbuf.room(length + 1, length)[length] = '\n';
+  u.wbuf.added(length + 1);
+  u.pos += static_cast<std::int64_t>(length + 1);
+  if (u.by_line) return write_out(unit, u);
+  // A block goes out once a byte past it is there, as put hands it over.
+  while (u.wbuf.size() > kWriteBlock) {
+    if (const std::int32_t st = write_front(unit, u, kWriteBlock); st != iostat::kOk) return st;
+  }
+  return iostat::kOk;
+}
+
 std::int32_t IoContext::write_line(std::int32_t unit, std::string_view line) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
@@ -642,12 +710,18 @@ std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
   return iostat::kOk;
 }
 
-// Each record the format engine makes goes straight into the unit's buffer.
-class IoContext::LineSink final : public RecordSink {
+// Each record the format engine makes is made in place at the end of the unit's buffer; when it is done
+// it becomes a record of the unit as put_line would have made it.
+class IoContext::LineArea final : public RecordArea {
  public:
-  LineSink(IoContext& io, std::int32_t unit, Unit& u) : io_(io), unit_(unit), u_(u) {}
-  std::int32_t record(std::string_view text) override {
-    status = io_.put_line(unit_, u_, text);
+  LineArea(IoContext& io, std::int32_t unit, Unit& u) : io_(io), unit_(unit), u_(u) {}
+  std::span<char> room(std::size_t size, std::size_t kept) override {
+    if (u_.wbuf.capacity() < kWriteBlock) u_.wbuf.room(kGatherRoom, kept);
+    char* at = u_.wbuf.room(size + 1, kept);  // and the line end
+    return {at, u_.wbuf.capacity() - u_.wbuf.size() - 1};
+  }
+  std::int32_t done(std::size_t length) override {
+    status = io_.placed_line(unit_, u_, length);
     return status;
   }
   std::int32_t status = iostat::kOk;
@@ -666,14 +740,14 @@ std::int32_t IoContext::write_fmt(std::int32_t unit, std::string_view layout, st
   const Layout* parsed = formats_.get(layout, st);
   if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;
   const std::int64_t start = u.pos;
-  LineSink sink(*this, unit, u);
-  st = format_output(*parsed, items, sink, work_);
+  LineArea sink(*this, unit, u);
+  st = format_output(*parsed, items, sink);
   // Items the layout cannot take write nothing: the records made before the engine met them are taken
   // back out of the buffer while they are still there.
   if (st != iostat::kOk && sink.status == iostat::kOk && !u.by_line && u.failure == iostat::kOk) {
     const std::int64_t made = u.pos - start;
     if (made > 0 && made <= static_cast<std::int64_t>(u.wbuf.size())) {
-      u.wbuf.resize(u.wbuf.size() - static_cast<std::size_t>(made));
+      u.wbuf.shrink_to(u.wbuf.size() - static_cast<std::size_t>(made));
       u.pos = start;
     }
   }

@@ -167,7 +167,7 @@ class IoContext {
   struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
 
  private:
-  class LineSink;
+  class LineArea;
   std::map<std::int32_t, std::unique_ptr<Unit>> units_;
   FormatCache formats_;
   std::string work_;  // the format engine's reused work text
@@ -180,6 +180,8 @@ class IoContext {
   std::vector<std::string> scratch_suffixes_;
   bool take_failure(IoOp op, int& err);
   std::int32_t write_out(std::int32_t unit, Unit& u);
+  std::int32_t write_front(std::int32_t unit, Unit& u, std::size_t n);
+  std::int32_t placed_line(std::int32_t unit, Unit& u, std::size_t length);
   void write_out_all();
   void write_out_sharers(const Unit& u);
   std::int32_t put(std::int32_t unit, Unit& u, const char* data, std::size_t n);

@@ -1,0 +1,241 @@
+// Format engine against an independent reference: E, D and I fields of many random values compared with
+// fields built here from the exact decimal expansion of each value (printf with enough digits to be exact)
+// and the editing rules (round half away from zero, the optional zero, asterisks, the three-digit
+// exponent). The values cover the whole range of doubles, exact ties between two shown results, values
+// that round up into a new digit or a new exponent, negative zero, subnormals, infinities and NaN.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/format.hpp"
+
+namespace {
+
+using platform::OutItem;
+
+// The exact decimal digits of |x| (x finite, non-zero) and its decimal exponent: |x| = 0.d1d2d3... x 10^exp.
+struct Exact {
+  std::string digits;
+  int exp = 0;
+};
+
+Exact exact_digits(double x) {
+  std::vector<char> buf(1200);
+  // 780 digits after the point hold every double's expansion exactly: nothing is rounded.
+  const int n = std::snprintf(buf.data(), buf.size(), "%.780e", std::fabs(x));
+  const std::string s(buf.data(), static_cast<std::size_t>(n));
+  const auto e = s.find('e');
+  Exact r;
+  r.digits = s.substr(0, 1) + s.substr(2, e - 2);
+  r.exp = std::stoi(s.substr(e + 1)) + 1;
+  while (r.digits.size() > 1 && r.digits.back() == '0') r.digits.pop_back();
+  return r;
+}
+
+// The first n digits of the exact expansion rounded half away from zero; the exponent moves up when the
+// rounding carries into a new digit.
+std::string rounded(const Exact& ex, int n, int& exp) {
+  std::string d = ex.digits;
+  if (static_cast<int>(d.size()) < n) d.append(static_cast<std::size_t>(n) - d.size(), '0');
+  const bool up = static_cast<int>(d.size()) > n && d[static_cast<std::size_t>(n)] >= '5';
+  d.resize(static_cast<std::size_t>(n));
+  exp = ex.exp;
+  if (up) {
+    int i = n - 1;
+    while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') d[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++d[static_cast<std::size_t>(i)];
+    } else {
+      d = "1" + d.substr(0, static_cast<std::size_t>(n - 1));
+      ++exp;
+    }
+  }
+  return d;
+}
+
+// Ew.d (Dw.d with letter 'D') under scale factor k, built from the rules.
+std::string reference_exp(double x, const Exact& exact, int w, int d, int k, char letter, bool plus) {
+  const std::string stars(static_cast<std::size_t>(w), '*');
+  if (std::isnan(x)) return w >= 3 ? std::string(static_cast<std::size_t>(w - 3), ' ') + "NaN" : stars;
+  if (std::isinf(x)) {
+    std::string t = x < 0 ? (w >= 9 ? "-Infinity" : "-Inf") : plus ? (w >= 9 ? "+Infinity" : "+Inf")
+                                                                   : (w >= 8 ? "Infinity" : "Inf");
+    return static_cast<int>(t.size()) > w ? stars : std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+  }
+  if (k <= -d || k > d + 1) return stars;
+  const int n = k > 0 ? d + 1 : d + k;
+  std::string digits(static_cast<std::size_t>(n), '0');
+  int shown = 0;
+  if (x != 0) {
+    int exp = 0;
+    digits = rounded(exact, n, exp);
+    shown = exp - k;
+  }
+  const int mag = std::abs(shown);
+  std::string e;
+  char two[8];
+  if (mag <= 99) {
+    std::snprintf(two, sizeof two, "%02d", mag);
+    e = std::string(1, letter) + (shown < 0 ? '-' : '+') + two;
+  } else if (mag <= 999) {
+    std::snprintf(two, sizeof two, "%03d", mag);
+    e = std::string(1, shown < 0 ? '-' : '+') + two;
+  } else {
+    return stars;
+  }
+  std::string mant;
+  if (k > 0) {
+    mant = digits.substr(0, static_cast<std::size_t>(k)) + "." + digits.substr(static_cast<std::size_t>(k));
+  } else {
+    mant = "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
+  }
+  const std::string sign = x < 0 ? "-" : plus ? "+" : "";
+  std::string body = sign + (k <= 0 ? "0" : "") + mant + e;
+  if (static_cast<int>(body.size()) > w && k <= 0) body = sign + mant + e;  // the optional zero goes first
+  if (static_cast<int>(body.size()) > w) return stars;
+  return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
+
+std::string engine(const std::string& layout, double x) {
+  const auto items = platform::out_items(x);
+  return platform::format_line(layout, items);
+}
+
+struct ExpCase {
+  int w, d, k;
+  char letter;
+  bool plus;
+};
+
+std::string layout_of(const ExpCase& c) {
+  return "(" + std::string(c.plus ? "SP," : "") + std::to_string(c.k) + "P," + std::string(1, c.letter) +
+         std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+}
+
+// The descriptors of the listings (1P with three or two decimals, 0P with three or four) and the edges of
+// the rules: a field just wide enough, one without room for the optional zero, large and negative scale
+// factors, 17 and 18 significant digits.
+const std::vector<ExpCase> kCases = {
+    {13, 3, 1, 'E', false}, {11, 3, 1, 'E', false}, {9, 2, 1, 'E', false},  {11, 4, 0, 'E', false},
+    {10, 3, 0, 'E', false}, {12, 4, 0, 'E', false}, {12, 4, 1, 'D', false}, {12, 4, 0, 'E', true},
+    {9, 3, 0, 'E', false},  {8, 3, 0, 'E', false},  {7, 3, 1, 'E', false},  {12, 4, 2, 'E', false},
+    {12, 4, -1, 'E', false}, {14, 6, -3, 'E', false}, {9, 2, 3, 'E', false}, {25, 16, 1, 'E', false},
+    {26, 17, 1, 'E', false}, {24, 17, 0, 'E', false}, {8, 1, 1, 'E', false}, {6, 0, 1, 'E', false}};
+
+void expect_all_cases(double x) {
+  const Exact exact = std::isfinite(x) && x != 0 ? exact_digits(x) : Exact{};
+  for (const ExpCase& c : kCases) {
+    const std::string layout = layout_of(c);
+    ASSERT_EQ(engine(layout, x), reference_exp(x, exact, c.w, c.d, c.k, c.letter, c.plus))
+        << layout << " x=" << std::hexfloat << x;
+  }
+}
+
+TEST(FormatEditingReference, RandomBitPatternsOverTheWholeRange) {
+  std::mt19937_64 gen(20261215);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::bit_cast<double>(gen());
+    if (std::isnan(x)) continue;
+    expect_all_cases(x);
+  }
+}
+
+TEST(FormatEditingReference, RandomValuesOfListingMagnitudes) {
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> exp10(-12, 12);
+  for (int i = 0; i < 30000; ++i) expect_all_cases(mant(gen) * std::pow(10.0, exp10(gen)));
+}
+
+// Exact ties: (2a+1) / 2^j has j decimals ending in 5; the descriptor is chosen so that that digit is the
+// first one dropped. Integers ending in 5 followed by zeros are ties to the left of the point.
+TEST(FormatEditingReference, ExactTiesRoundAwayFromZero) {
+  std::mt19937_64 gen(11);
+  std::uniform_int_distribution<std::uint64_t> odd(0, (1ULL << 20) - 1);
+  std::uniform_int_distribution<int> scale(1, 30);
+  int ties = 0;
+  for (int i = 0; i < 20000; ++i) {
+    double x = std::ldexp(static_cast<double>(2 * odd(gen) + 1), -scale(gen));
+    if (i % 3 == 0) x = static_cast<double>((10 * (odd(gen) % 100000) + 5) * 1000);
+    if (i % 2 == 1) x = -x;
+    const Exact exact = exact_digits(x);
+    const int sig = static_cast<int>(exact.digits.size());
+    for (const int k : {0, 1}) {
+      const int d = k == 1 ? sig - 2 : sig - 1;  // n = sig - 1 digits kept
+      if (d < 1 || d > 30) continue;
+      const int w = d + 9;
+      const std::string layout = "(" + std::to_string(k) + "P,E" + std::to_string(w) + "." + std::to_string(d) + ")";
+      ASSERT_EQ(engine(layout, x), reference_exp(x, exact, w, d, k, 'E', false)) << layout << " x=" << std::hexfloat << x;
+      ++ties;
+    }
+  }
+  EXPECT_GT(ties, 20000);
+}
+
+TEST(FormatEditingReference, EdgeValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -1.0,
+                                      9.9995,
+                                      9.99949999,
+                                      0.99995,
+                                      9.9995e99,
+                                      9.9994e99,
+                                      1e100,
+                                      1e-100,
+                                      9.99999e-100,
+                                      1e-99,
+                                      std::numeric_limits<double>::denorm_min(),
+                                      std::numeric_limits<double>::min(),
+                                      std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                                      std::numeric_limits<double>::max(),
+                                      -std::numeric_limits<double>::max(),
+                                      std::numeric_limits<double>::epsilon(),
+                                      0.5,
+                                      0.125,
+                                      -2.5e-3,
+                                      123456789012345678.0,
+                                      9007199254740993.0,
+                                      inf,
+                                      -inf,
+                                      std::numeric_limits<double>::quiet_NaN()};
+  for (const double x : values) expect_all_cases(x);
+}
+
+// Iw and Iw.m against the decimal text of the integer.
+TEST(FormatEditingReference, IntegersAgainstTheirDecimalText) {
+  std::mt19937_64 gen(3);
+  std::vector<std::int64_t> values = {0, 1, -1, 9, 10, 99, 100, -100, INT64_MAX, INT64_MIN, 1000000000000000000};
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t bits = gen();
+    values.push_back(static_cast<std::int64_t>(bits >> (bits % 64)) * ((bits & 1) != 0 ? -1 : 1));
+  }
+  for (const std::int64_t v : values) {
+    for (const int w : {1, 3, 6, 12, 20, 22}) {
+      for (const int m : {-1, 0, 3, 8}) {
+        if (m > w) continue;
+        std::string mag = v < 0 ? std::to_string(v).substr(1) : std::to_string(v);
+        if (m >= 0 && static_cast<int>(mag.size()) < m) mag.insert(0, static_cast<std::size_t>(m) - mag.size(), '0');
+        if (m == 0 && v == 0) mag.clear();
+        std::string body = (v < 0 ? "-" : "") + mag;
+        std::string want = static_cast<int>(body.size()) > w ? std::string(static_cast<std::size_t>(w), '*')
+                                                             : std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+        const std::string layout =
+            "(I" + std::to_string(w) + (m >= 0 ? "." + std::to_string(m) : std::string()) + ")";
+        const auto items = platform::out_items(v);
+        ASSERT_EQ(platform::format_line(layout, items), want) << layout << " v=" << v;
+      }
+    }
+  }
+}
+
+}  // namespace
