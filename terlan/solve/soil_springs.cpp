@@ -394,6 +394,9 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   const std::int32_t nf11 = rc.nftab.NF11;
   constexpr std::string_view kMismatch =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
+  constexpr std::string_view kBadCount =
+      "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' NUMBER OF ENTRIES OUT OF RANGE  NP,NN,J=',3I8)";
+  constexpr std::int32_t kMaxInteractionEntries = 500;
   constexpr std::string_view kOutOfRange =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
 
@@ -415,9 +418,15 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       to_listing_and_log(ctx, "MINSUM", kMismatch, IP, n, head[0], head[1]);
       error_end(ctx, 1, kRunCodeStop);
     }
+    // A node holds at most 500 entries; any other count is a file of another kind or a damaged one, and
+    // would size the entry list from the file alone.
     const std::int32_t count = head[2];
-    std::vector<std::int32_t> codes(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<double> values(static_cast<std::size_t>(std::max(count, 0)) * 9);
+    if (count < 0 || count > kMaxInteractionEntries) {
+      to_listing_and_log(ctx, "MINSUM", kBadCount, IP, n, count);
+      error_end(ctx, 1, kRunCodeStop);
+    }
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(count));
+    std::vector<double> values(static_cast<std::size_t>(count) * 9);
     if (count > 0) {
       SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, codes, values, status);
       if (status != 0) {

@@ -822,6 +822,26 @@ TEST(MINSUM, PileOrNodeMismatchStops) {
   EXPECT_TRUE(contains(p.lis(), text));
 }
 
+// A node holds 0..500 entries: a count outside that range (a damaged or foreign file) stops before any
+// entry list is sized from it.
+class MINSUMEntryCount : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(MINSUMEntryCount, OutOfRangeStops) {
+  SpringPile p;
+  p.open_work_files();
+  std::vector<std::int32_t> head{1, 1, GetParam()};
+  std::int32_t s = -1;
+  terlan::SPEED_DA(p.ctx, terlan::kSpeedWrite, 11, 3, 0, head, {}, s);
+  p.rewind_mindlin();
+  EXPECT_EQ(p.ends_with([&] { terlan::MINSUM(p.ctx, 1); }), 1);
+  char line[80];
+  std::snprintf(line, sizeof line, " NUMBER OF ENTRIES OUT OF RANGE  NP,NN,J=       1       1%8d\n", GetParam());
+  EXPECT_TRUE(contains(p.mlg(), std::string("\n ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES\n") + line))
+      << p.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MINSUMEntryCount, testing::Values(-1, 501, 99999999));
+
 TEST(MINSUM, MissingEntryListStops) {
   SpringPile p;
   p.open_work_files();
