@@ -629,8 +629,8 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
 
 // ---- formatted sequential -------------------------------------------------------------------------------
 
-// One formatted record and its line end, straight into the unit's buffer.
-std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view line) {
+// The checks before a formatted record is written, and the failure injection of a write.
+std::int32_t IoContext::begin_formatted_write(Unit& u) {
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
   if (u.read_only) return iostat::kWriteToReadOnly;
@@ -638,6 +638,12 @@ std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view li
   if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
   if (u.failure != iostat::kOk) return u.failure;
   if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
+  return iostat::kOk;
+}
+
+// One formatted record and its line end, straight into the unit's buffer.
+std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view line) {
+  if (const std::int32_t st = begin_formatted_write(u); st != iostat::kOk) return st;
   if (const std::int32_t st = put(unit, u, line.data(), line.size()); st != iostat::kOk) return st;
   if (const std::int32_t st = put(unit, u, "\n", 1); st != iostat::kOk) return st;
   return end_record(unit, u);
@@ -646,13 +652,7 @@ std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view li
 // The record of `length` characters made at the end of the unit's buffer, and its line end, become the
 // unit's next record: the checks and failures of put_line, and the same blocks handed to the system.
 std::int32_t IoContext::placed_line(std::int32_t unit, Unit& u, std::size_t length) {
-  if (u.access == Access::Direct) return iostat::kMixedAccessMode;
-  if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
-  if (u.read_only) return iostat::kWriteToReadOnly;
-  int err = 0;
-  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
-  if (u.failure != iostat::kOk) return u.failure;
-  if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
+  if (const std::int32_t st = begin_formatted_write(u); st != iostat::kOk) return st;
   u.wbuf.room(length + 1, length)[length] = '\n';
   u.wbuf.added(length + 1);
   u.pos += static_cast<std::int64_t>(length + 1);

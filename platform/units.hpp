@@ -187,6 +187,7 @@ class IoContext {
   std::int32_t put(std::int32_t unit, Unit& u, const char* data, std::size_t n);
   std::int32_t end_record(std::int32_t unit, Unit& u);
   std::int32_t put_line(std::int32_t unit, Unit& u, std::string_view line);
+  std::int32_t begin_formatted_write(Unit& u);
   std::int32_t close_unit(std::int32_t unit, bool remove);
   void connect_standard_units();
   std::int32_t open_scratch(int flags, std::string& path, int& fd, bool& linked);
