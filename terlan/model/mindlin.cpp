@@ -37,7 +37,7 @@ constexpr std::int32_t kErrPileEntries = 630;
 constexpr std::int32_t kErrForceEntries = 640;
 constexpr std::int32_t kErrForceSource = 660;
 
-constexpr std::int32_t kMaxEntries = 500;
+constexpr std::int32_t kMaxEntries = kMaxInteractionEntries;
 constexpr std::int32_t kEntryValues = 9;
 // DST.MIN of a field pile that met no source.
 constexpr double kNoDistance = 1000000.0;

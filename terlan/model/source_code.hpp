@@ -8,6 +8,10 @@
 
 namespace terlan {
 
+// The most entries (sources) one node of the interaction file holds: the writer stops beyond it, and the
+// reader refuses a count beyond it.
+inline constexpr std::int32_t kMaxInteractionEntries = 500;
+
 struct SourceCode {
   std::int32_t force = 0;    // the point force 1..45, or 0 for an element
   std::int32_t pile = 0;     // the source pile of an element, or 0 for a point force

@@ -396,7 +396,6 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
   constexpr std::string_view kBadCount =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' NUMBER OF ENTRIES OUT OF RANGE  NP,NN,J=',3I8)";
-  constexpr std::int32_t kMaxInteractionEntries = 500;
   constexpr std::string_view kOutOfRange =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
 
