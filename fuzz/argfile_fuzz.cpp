@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_run.hpp"
 #include "terlan/model/run_control.hpp"
+#include "terlan/solve/analysis_run.hpp"
 
 namespace {
 

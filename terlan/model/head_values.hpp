@@ -24,4 +24,15 @@ struct HEADVL {
   platform::OneBased<double, 100, 6> FRCRES{"FRCRES"};
 };
 
+// Work arrays of the global interface equations: one assembled block row (6 rows by up to 6 x 100 columns,
+// column by column), one factor block row read back from the factor file, and the right-hand side, the
+// solution and the product A times X of the 6 x NSUPRT equations.
+struct EQUATION_WORK {
+  platform::OneBased<double, 3600> EQWORK{"EQWORK"};
+  platform::OneBased<double, 3600> FACROW{"FACROW"};
+  platform::OneBased<double, 600> EQLOAD{"EQLOAD"};
+  platform::OneBased<double, 600> EQSOLN{"EQSOLN"};
+  platform::OneBased<double, 600> EQRESI{"EQRESI"};
+};
+
 }  // namespace terlan

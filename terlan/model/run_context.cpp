@@ -13,7 +13,8 @@ TerlanContext::TerlanContext(frame::FrameContext& frame_context)
       pilgeo(std::make_unique<PILGEO>()),
       sectab(std::make_unique<SECTAB>()),
       soilcv(std::make_unique<SOILCV>()),
-      headvl(std::make_unique<HEADVL>()) {}
+      headvl(std::make_unique<HEADVL>()),
+      eqwork(std::make_unique<EQUATION_WORK>()) {}
 
 TerlanContext::~TerlanContext() = default;
 

@@ -43,6 +43,7 @@ struct RUNCOM {
   double ACCX = 0.0, ACCY = 0.0, ACCZ = 0.0;
   double QPREV = 0.0, FFORCE = 0.0, FLENGT = 0.0;
   double EPS = 0.0, ZERO = 0.0, ONE = 0.0;
+  double EQERR = 0.0;  // the largest absolute residual of the last residual check of the interface equations
   platform::OneBased<double, 3> VFACT{"VFACT"};
   double ALFA = 0.0, BETA = 0.0, DELTAX = 0.0, DELTAY = 0.0, DELTAZ = 0.0;
   platform::OneBased<double, 3, 3> COS{"COS"};
@@ -58,6 +59,7 @@ struct RUNCOM {
   // routines and the two texts that follow them.
   platform::FixedText<80> TITLE, TITLE2, TITLE3, TEXT4, TEXT5;
   platform::FixedText<11> RELDAT;
+  platform::FixedText<80> SSDESC;  // the superstructure description line
 
   // Integers.
   std::int32_t NPH = 0, NLPH = 0, JACK = 0, LAYER = 0, NSDSP = 0, NUMVEC = 0, ISTART = 0, ISECM = 0, INTER = 0;
@@ -147,6 +149,7 @@ struct TerlanContext {
   std::unique_ptr<SECTAB> sectab;
   std::unique_ptr<SOILCV> soilcv;
   std::unique_ptr<HEADVL> headvl;
+  std::unique_ptr<EQUATION_WORK> eqwork;  // work arrays of the interface equations
   // The interaction force increments of every element of every pile in global axes (pile, element, 3).
   platform::OneBased<double, 100, 100, 3> NODFRC{"NODFRC"};
   SolutionState solution;
@@ -164,6 +167,11 @@ struct TerlanContext {
   // The restart unit NF17: whether it is open and whether only for reading (opened "OLD").
   bool nf17_open = false;
   bool nf17_read_only = false;
+
+  // The interface output file INTERF.15 on NF15: whether it is open, and whether a failed open has
+  // disabled it for the rest of the run.
+  bool nf15_open = false;
+  bool nf15_disabled = false;
 
   // Exit text and version text of TERLA1.
   platform::FixedText<50> exit_text;

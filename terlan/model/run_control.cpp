@@ -30,11 +30,6 @@ constexpr std::string_view kErrorExit = " ERROR EXIT FROM TERLAN";
 constexpr std::int32_t kDirectRecordWords = 256;
 constexpr std::int32_t kMindlinRecordWords = 64;
 
-// " **** SR/TERLA1 : " + text on NF16, after an empty line.
-void terla1_note(TerlanContext& ctx, std::string_view text) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("TERLA1", "A"), text);
-}
-
 // " **** SR/TERLA1 : " + text + "  IERR=" and the status, then the meaning of the five I/O codes it names.
 void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) {
   auto& io = ctx.fc.io;
@@ -59,6 +54,10 @@ void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) 
 }
 
 }  // namespace
+
+void terla1_note(TerlanContext& ctx, std::string_view text) {
+  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("TERLA1", "A"), text);
+}
 
 void set_run_constants(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
@@ -280,40 +279,6 @@ void run_to_pile_records(TerlanContext& ctx) {
   rc.NFOLD = nf.NF12;
   rc.NFNEW = nf.NF13;
   RUNTRC(ctx, 3, rc.KZERO, rc.KZERO);
-}
-
-void TERLA1(TerlanContext& ctx) {
-  run_to_pile_records(ctx);
-  RUNCOM& rc = ctx.rc();
-  if (rc.INTER > 0 || (rc.INTER == 0 && rc.IFRC != 0)) {
-    MINDL1(ctx);
-    RUNTRC(ctx, 4, rc.KZERO, rc.KZERO);
-  }
-  // A negative code has kept the values of an earlier run; from here on only its magnitude counts.
-  rc.INTER = std::abs(rc.INTER);
-  if (rc.IPRT1 != 0) PRT2(ctx);
-  // The load-vector driver is not part of this build: a run that analysed nothing ends as an error, never
-  // with the normal-exit text.
-  terla1_note(ctx, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE");
-  error_end(ctx, 1, kRunCodeStop);
-}
-
-void AppMain(frame::FrameContext& fc) {
-  TerlanContext ctx(fc);
-  RUNCOM& rc = ctx.rc();
-  rc.TITLE.blank();
-  rc.TITLE2.blank();
-  rc.TITLE3.blank();
-  rc.TEXT4.blank();
-  rc.TEXT5.blank();
-  frame::VERSTR id;
-  frame::fill_identity(PROGID, id);
-  const platform::FixedText<5> banner_word;
-  std::int32_t run_flag = 0;
-  frame::PRGINI(fc, id.name, id.title, id.version, id.update, id.notes, id.release, banner_word, run_flag);
-  TERLA1(ctx);
-  feldok::MACL02(ctx.fs, 0);
-  frame::PRGEND(fc, id.name);
 }
 
 }  // namespace terlan

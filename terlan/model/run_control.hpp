@@ -1,5 +1,6 @@
-// Run control of the analysis: the identity PROGID, the application body AppMain and the main routine
-// TERLA1, which opens the run's files, reads the input and prints the start of the run.
+// Run control of the analysis up to the pile records: the identity PROGID and the road of the main routine
+// TERLA1 (terlan/solve/analysis_run.hpp) that opens the run's files, reads the input and prints the start
+// of the run.
 // TERLA1 ends the run itself through the end-of-run printer (RUNTRC); it returns only where the road is
 // not yet complete. Every error end sets IERR to the failing status (1 when that is 0) before the
 // end-of-run printer runs, so that a failed run never ends with the normal-exit text.
@@ -21,9 +22,6 @@ namespace terlan {
 void PROGID(std::span<char> name, std::span<char> title, std::span<char> version, std::span<char> update,
             std::span<char> notes, std::span<char> release);
 
-// The analysis program's main routine.
-void TERLA1(TerlanContext& ctx);
-
 // Our own helper for TERLA1 (and tests): TERLA1's road from PROGID up to the pile data storage files
 // (RUNTRC(3), NFOLD = NF12, NFNEW = NF13). Returns there with both files open and positioned after their
 // last record; every error on the way ends the run.
@@ -37,9 +35,8 @@ void set_run_constants(TerlanContext& ctx);
 // the run goes on.
 void open_restart_unit(TerlanContext& ctx);
 
-// The application body: blanks the head texts of RUNCOM, runs PROGID, PRGINI, TERLA1 and, should TERLA1
-// return, MACL02(0) and PRGEND.
-void AppMain(frame::FrameContext& fc);
+// " **** SR/TERLA1 : " + text on NF16, after an empty line.
+void terla1_note(TerlanContext& ctx, std::string_view text);
 
 // Run codes handed to RUNTRC at an error end.
 constexpr std::int32_t kRunCodeStop = -1;        // closes the interface files when the M-file is in use

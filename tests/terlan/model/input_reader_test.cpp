@@ -13,6 +13,7 @@
 
 #include "platform/iostat.hpp"
 #include "terlan/model/run_control.hpp"
+#include "terlan/solve/analysis_run.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 
 namespace {

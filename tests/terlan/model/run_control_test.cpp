@@ -1,4 +1,5 @@
 #include "terlan/model/run_control.hpp"
+#include "terlan/solve/analysis_run.hpp"
 
 #include <gtest/gtest.h>
 

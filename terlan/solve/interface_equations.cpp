@@ -1,0 +1,7 @@
+#include "terlan/solve/interface_equations.hpp"
+
+namespace terlan {
+
+void SOLVE1(TerlanContext&) {}
+
+}  // namespace terlan

@@ -1,0 +1,7 @@
+#include "terlan/solve/results_summary.hpp"
+
+namespace terlan {
+
+void PRTSUM(TerlanContext&) {}
+
+}  // namespace terlan
