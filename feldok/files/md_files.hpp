@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "feldok/files/start_state.hpp"
+
 namespace frame {
 struct FrameContext;
 }
@@ -28,6 +30,7 @@ struct FileSystemContext {
   explicit FileSystemContext(frame::FrameContext& frame_context) : fc(frame_context) {}
   frame::FrameContext& fc;
   bool started = false;  // set by the system start
+  StartState start;      // the start counter, the pool scalars and the once-per-run flags
 
   // ---- GVRCTL, in the order of the control area ----
   std::int64_t IERR = 0;         // common error flag of the library
