@@ -82,7 +82,8 @@ void read_pile_record(TerlanContext& ctx, std::int32_t pile, std::int32_t locati
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   std::int32_t status = 0;
-  SPEED_DA(ctx, kSpeedRead, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
+  rc.IOPDA = kSpeedRead;
+  SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
   if (status == 0) return;
   for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
     ctx.fc.io.write(unit, "(/' ERROR OCCURED IN SR/PRT6    PILE,LOCATION =',2I5)", pile, location);

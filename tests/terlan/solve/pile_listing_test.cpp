@@ -4,6 +4,7 @@
 // the maxima on the message log, the node selection of short and long piles, the failures of a pass over
 // the pile records and of a listing line, and golden listings of two complete results listings.
 #include "terlan/solve/pile_listing.hpp"
+#include "terlan/solve/results_summary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,65 @@ TEST(PRT6, NegativeTipCodeTakesTheElementAboveFromItsNodeDown) {
   }
 }
 
+// ---- global axes and the torsion columns -------------------------------------------------------------
+
+// The pile and soil displacements are turned into global axes with TRMATT; with MISC(7) = 2 the soil
+// columns give the local rotations and the first two contact columns the twist and the torque.
+TEST(PRT6, GlobalAxesAndTorsionColumns) {
+  for (const std::int32_t misc7 : {0, 2}) {
+    ListingRun run;
+    run.ctx.rc().MISC(7) = misc7;
+    // Pile axis 1 along global Y, axis 2 along -X, axis 3 along Z: TRMATT row k holds global k in pile axes.
+    terlan::PILGEO& g = *run.ctx.pilgeo;
+    const double t[9] = {0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+    for (std::int32_t m = 1; m <= 9; ++m) g.TRMATT(m, 1) = t[m - 1];
+    terlan::PILREC& p = run.rec();
+    for (std::int32_t n = 1; n <= 7; ++n) {
+      for (std::int32_t k = 1; k <= 6; ++k) p.NDSRES(k, n) = 0.01 * k + 0.001 * n;
+      for (std::int32_t k = 1; k <= 3; ++k) p.SDRES(k, n) = 0.1 * k + 0.01 * n;
+      p.SOLRES(1, n) = 30.0;
+      p.SOLRES(2, n) = 50.0;
+      p.SOLRES(3, n) = 70.0;
+      p.SOLRES(4, n) = 9.0;
+    }
+    for (std::int32_t e = 1; e <= 6; ++e) {
+      p.ELFRES(11, e) = 110.0 + e;
+      p.ELFRES(12, e) = 120.0 + e;
+    }
+    ASSERT_EQ(run.run(10), -9999) << run.mlg();
+    const auto lines = run.lis_lines();
+    EXPECT_EQ(ListingRun::find(lines, "** LOCAL ROTATIONS XX-YY-ZZ **") >= 0, misc7 == 2);
+    EXPECT_EQ(ListingRun::find(lines, "*** TORSIONAL TORSIONAL ***") >= 0, misc7 == 2);
+    const auto dsp = ListingRun::rows(lines, kDisplacementHeading);
+    const auto str = ListingRun::rows(lines, kStressHeading);
+    ASSERT_EQ(dsp.size(), 7u);
+    ASSERT_EQ(str.size(), 7u);
+    for (std::int32_t n = 1; n <= 7; ++n) {
+      const std::string& d = dsp[static_cast<std::size_t>(n - 1)];
+      const std::string& s = str[static_cast<std::size_t>(n - 1)];
+      EXPECT_TRUE(printed_as(field(d, 23, 11), -p.NDSRES(2, n), 4)) << d;
+      EXPECT_TRUE(printed_as(field(d, 34, 11), p.NDSRES(1, n), 4)) << d;
+      EXPECT_TRUE(printed_as(field(d, 45, 11), p.NDSRES(3, n), 4)) << d;
+      if (misc7 == 2) {
+        for (std::int32_t k = 1; k <= 3; ++k) {
+          EXPECT_TRUE(printed_as(field(d, 56 + 11 * (k - 1), 11), p.NDSRES(3 + k, n), 4)) << d;
+        }
+        EXPECT_TRUE(printed_as(field(s, 53, 10), p.NDSRES(6, n), 3)) << s;
+        EXPECT_TRUE(printed_as(field(s, 63, 10), n == 7 ? 126.0 : 110.0 + n, 3)) << s;
+      } else {
+        EXPECT_TRUE(printed_as(field(d, 56, 11), -p.SDRES(2, n), 4)) << d;
+        EXPECT_TRUE(printed_as(field(d, 67, 11), p.SDRES(1, n), 4)) << d;
+        EXPECT_TRUE(printed_as(field(d, 78, 11), p.SDRES(3, n), 4)) << d;
+        // Contact stresses: per unit diameter (2.0), the axial one also per PI.
+        EXPECT_TRUE(printed_as(field(s, 53, 10), 15.0, 3)) << s;
+        EXPECT_TRUE(printed_as(field(s, 63, 10), 25.0, 3)) << s;
+      }
+      EXPECT_TRUE(printed_as(field(s, 73, 10), 35.0 / run.ctx.rc().PI, 3)) << s;
+      EXPECT_TRUE(printed_as(field(s, 83, 10), 9.0, 3)) << s;
+    }
+  }
+}
+
 // ---- maxima -------------------------------------------------------------------------------------------
 
 struct MaximaCase {
@@ -592,5 +652,127 @@ TEST_P(PRT6Golden, MatchesTheGoldenListing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PRT6Golden, testing::Values(111, 121));
+
+// ---- PRTSUM and PRT6 together ------------------------------------------------------------------------
+
+// The digits of IPRT2 for PRTSUM: units, tens and hundreds 0 or 1, thousands 0 to 4.
+std::vector<std::int32_t> iprt2_codes() {
+  std::vector<std::int32_t> codes;
+  for (std::int32_t th = 0; th <= 4; ++th) {
+    for (std::int32_t h = 0; h <= 1; ++h) {
+      for (std::int32_t t = 0; t <= 1; ++t) {
+        for (std::int32_t u = 0; u <= 1; ++u) codes.push_back(1000 * th + 100 * h + 10 * t + u);
+      }
+    }
+  }
+  return codes;
+}
+
+// The listing of one increment with its page numbers masked, so that two increments compare.
+std::string without_page_numbers(std::string text) {
+  for (std::size_t p = text.find("PAGE:"); p != std::string::npos; p = text.find("PAGE:", p + 1)) {
+    text.replace(p + 5, 4, "####");
+  }
+  return text;
+}
+
+class PRTSUMAndPRT6Digits : public testing::TestWithParam<std::int32_t> {};
+
+// The increment end on the group member and its dummy head, through every combination of the IPRT2 digits
+// for this IPRT3: each table appears exactly when its digit asks for it, PRTSUM's before PRT6's, each in
+// its order; IPRT2 2000 to 4000 print what 1000 prints; the thousands digit of IPRT3 (the interface output
+// file) changes nothing in the listing.
+TEST_P(PRTSUMAndPRT6Digits, EachTableExactlyWhenItsDigitAsksInOrder) {
+  const std::int32_t iprt3 = GetParam();
+  ListingRun run;
+  run.fill_every_value();
+  run.write_records();
+  std::map<std::int32_t, std::string> increments;
+  for (const std::int32_t iprt2 : iprt2_codes()) {
+    terlan::RUNCOM& r = run.ctx.rc();
+    r.IPRT2 = iprt2;
+    r.IPRT3 = iprt3;
+    const std::size_t before = run.lis().size();
+    ASSERT_EQ(run.ends_with([&] {
+      terlan::PRTSUM(run.ctx);
+      terlan::PRT6(run.ctx);
+    }),
+              -9999)
+        << run.mlg();
+    const std::string text = run.lis().substr(before);
+    struct Part {
+      const char* marker;
+      bool wanted;
+    };
+    const bool forces = iprt2 / 10 % 10 != 0, incremental_forces = iprt2 / 1000 != 0;
+    const std::vector<Part> parts = {
+        {" CONV CRIT SATISFIED AFTER", true},
+        {" PILE HEAD GLOBAL RESULTING DISPLACEMENTS", iprt2 % 10 != 0},
+        {" PILE HEAD GLOBAL RESULTING FORCES", forces},
+        {"SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN.", forces},
+        {" PILE HEAD GLOBAL INCREMENTAL DISPLACEMENTS", iprt2 / 100 % 10 != 0},
+        {" PILE HEAD GLOBAL INCREMENTAL FORCES", incremental_forces},
+        {"SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN.", incremental_forces},
+        {kStiffnessHeading, iprt3 % 10 != 0},
+        {kDisplacementHeading, iprt3 / 10 % 10 != 0},
+        {kStressHeading, iprt3 / 10 % 10 != 0},
+        {kSummaryHeading, iprt3 / 100 % 10 != 0},
+    };
+    std::size_t at = 0;
+    std::int32_t sums = 0;
+    for (const Part& part : parts) {
+      if (!part.wanted) {
+        if (std::string(part.marker).rfind("SUM OF", 0) != 0) {
+          EXPECT_FALSE(contains(text, part.marker)) << iprt2 << " " << iprt3 << ": " << part.marker;
+        }
+        continue;
+      }
+      if (std::string(part.marker).rfind("SUM OF", 0) == 0) ++sums;
+      const std::size_t p = text.find(part.marker, at);
+      ASSERT_NE(p, std::string::npos) << iprt2 << " " << iprt3 << ": " << part.marker << " missing or out of order";
+      at = p + 1;
+    }
+    EXPECT_EQ(count_of(text, "SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN."), sums) << iprt2;
+    EXPECT_EQ(count_of(text, "CONDITIONS ALONG PILE"), iprt3 / 10 % 10 != 0 ? 2 : 0) << iprt2;
+    increments[iprt2] = without_page_numbers(text);
+  }
+  for (const std::int32_t low : {0, 1, 10, 11, 100, 101, 110, 111}) {
+    for (const std::int32_t th : {2, 3, 4}) {
+      EXPECT_EQ(increments[1000 * th + low], increments[1000 + low]) << th * 1000 + low;
+    }
+  }
+  // The same increments without the interface output file.
+  if (iprt3 >= 1000) {
+    ListingRun plain;
+    plain.fill_every_value();
+    plain.write_records();
+    for (const std::int32_t iprt2 : {0, 1111}) {
+      plain.ctx.rc().IPRT2 = iprt2;
+      plain.ctx.rc().IPRT3 = iprt3 % 1000;
+      const std::size_t before = plain.lis().size();
+      ASSERT_EQ(plain.ends_with([&] {
+        terlan::PRTSUM(plain.ctx);
+        terlan::PRT6(plain.ctx);
+      }),
+                -9999);
+      const std::string text = without_page_numbers(plain.lis().substr(before));
+      EXPECT_EQ(text, increments[iprt2]) << iprt2;
+    }
+  }
+}
+
+std::vector<std::int32_t> iprt3_codes() {
+  std::vector<std::int32_t> codes;
+  for (std::int32_t th = 0; th <= 4; ++th) {
+    for (std::int32_t h = 0; h <= 1; ++h) {
+      for (std::int32_t t = 0; t <= 2; ++t) {
+        for (std::int32_t u = 0; u <= 1; ++u) codes.push_back(1000 * th + 100 * h + 10 * t + u);
+      }
+    }
+  }
+  return codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, PRTSUMAndPRT6Digits, testing::ValuesIn(iprt3_codes()));
 
 }  // namespace
