@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "frame/frame_context.hpp"
+#include "platform/format.hpp"
 #include "terlan/model/head_values.hpp"
 #include "terlan/model/input_reader.hpp"
 #include "terlan/model/message_printers.hpp"
@@ -59,6 +60,15 @@ template <class... A>
 void to_listing(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
   const std::int32_t nf14 = ctx.rc().nftab.NF14;
   if (ctx.fc.io.is_open(nf14)) put(ctx, routine, nf14, layout, a...);
+}
+
+// The convergence criterion in general form, 12 columns and 4 significant digits: fixed form when the value
+// rounded to 4 digits lies from 0.1 to below 10000, else exponent form with one digit before the point and
+// again 4 significant digits.
+std::string criterion_text(double conv) {
+  const std::string general = platform::format_line("(G12.4)", platform::out_items(conv));
+  if (general.find('E') == std::string::npos) return general;
+  return platform::format_line("(1P,E12.3)", platform::out_items(conv));
 }
 
 void rewind_and_swap(TerlanContext& ctx) {
@@ -247,8 +257,8 @@ void PRTINC(TerlanContext& ctx) {
              "(//' LOAD INCREMENT NUMBER  =',I5,5X,' MAX ITERATIONS',I11/"
              "/' OUTPUT CODE 2',I16,6X,'TOTAL LOAD/DISP',F10.3/"
              "' OUTPUT CODE 3',I16,6X,'INCREMENT',F16.3/"
-             "' TRACE PILE HEAD',I14,6X,'CONVERGENCE CRIT',1PG12.4)",
-             rc.INCRD, rc.MAXIT, rc.IPRT2, rc.QTOT, rc.IPRT3, rc.QINC, rc.NPTRC, rc.CONV);
+             "' TRACE PILE HEAD',I14,6X,'CONVERGENCE CRIT',A12)",
+             rc.INCRD, rc.MAXIT, rc.IPRT2, rc.QTOT, rc.IPRT3, rc.QINC, rc.NPTRC, criterion_text(rc.CONV));
   for (std::int32_t k = 6; k <= 11; ++k) {
     if (rc.MISC(k) != 0) to_listing(ctx, "PRTINC", "(/' N,MISC(N)=',5X,2I5)", k, rc.MISC(k));
   }
