@@ -63,12 +63,30 @@ struct ModelRun : terlantest::TerlanRun {
   }
 };
 
-// Runs the model and stops the test unless the run ended normally.
+// The number of increments of the model that the message log shows solved in two iterations: on
+// constant springs the second iteration finds what the first did.
+std::size_t solved_in_two(const std::string& mlg) {
+  std::size_t n = 0;
+  for (std::size_t at = mlg.find("SOLUTION OBTAINED AFTER   2 ITERATIONS"); at != std::string::npos;
+       at = mlg.find("SOLUTION OBTAINED AFTER   2 ITERATIONS", at + 1)) {
+    ++n;
+  }
+  return n;
+}
+std::size_t increments(const LinearModel& m) {
+  std::size_t n = 0;
+  for (const auto& v : m.vectors) n += v.increments.size();
+  return n;
+}
+
+// Runs the model and stops the test unless the run ended normally with every increment solved in two
+// iterations.
 #define RUN_MODEL(r, m)                                                                            \
   do {                                                                                             \
     (r).run(m);                                                                                    \
     ASSERT_EQ((r).code, 0) << (r).mlg();                                                           \
     ASSERT_NE((r).mlg().find(" NORMAL EXIT FROM TERLAN"), std::string::npos) << (r).mlg();         \
+    ASSERT_EQ(solved_in_two((r).mlg()), increments(m)) << (r).mlg();                               \
   } while (0)
 
 testsupport::PileLoad load_on(std::int32_t pile, Vec6 values) { return {pile, values}; }
@@ -168,7 +186,9 @@ TEST_F(RigidCap, SinglePileStiffnessHasTheVerticalPileForm) {
     for (std::int32_t j = 1; j <= 6; ++j) {
       const bool coupled = i == j || (i == 1 && j == 5) || (i == 5 && j == 1) || (i == 2 && j == 4) ||
                            (i == 4 && j == 2);
-      if (!coupled) EXPECT_LE(std::abs(K(i, j)), 1e-12 * scale) << i << "," << j;
+      if (!coupled) {
+        EXPECT_LE(std::abs(K(i, j)), 1e-12 * scale) << i << "," << j;
+      }
     }
   }
 }
@@ -191,7 +211,7 @@ TEST_F(RigidCap, VerticalLoadSharedEquallyByTheFourPiles) {
 }
 
 TEST_F(RigidCap, MomentAboutYYTiltsTheCapAgainstAxialAndLateralStiffness) {
-  const double M = 900.0;
+  const double M = 2.0e4;
   ModelRun r;
   LinearModel m = four_pile_cap();
   single_vector(m, {load_on(5, {0, 0, 0, 0, M, 0})});
