@@ -10,8 +10,9 @@
 // increment.
 //
 // The floor, measured in the same run on the same pile data storage files: one read and one write of every
-// pile record per pass (SPEED_DA from NFOLD to NFNEW, then rewinds and the swap, as a pass does), two
-// passes per iteration, plus the (6 NSUPRT)^3 / 6 multiply-adds of a Cholesky factorisation of the
+// pile record per pass (SPEED_DA from NFOLD to NFNEW, then rewinds and the swap, as a pass does; timed
+// before the first load vector and twice more at every increment end, before ENDINC, so that its samples
+// lie among the iterations; the median of them all), two passes per iteration, plus the (6 NSUPRT)^3 / 6 multiply-adds of a Cholesky factorisation of the
 // interface equations at the rate of a single-threaded dgemm of order 600 through the matrix module
 // (MULT10). The ratio median iteration time / floor is printed with machine, compiler and build type.
 //
@@ -132,7 +133,7 @@ solvetest::LinearModel limit_model() {
   const double A = solvetest::kModelPi / 4.0 * D * D;
   testsupport::SoilCurveSet c;
   auto& s = c.summary;
-  yielding_curve(c.py, s[0], s[1], s[2], 0, m.springs.k_lat / D, 60.0);
+  yielding_curve(c.py, s[0], s[1], s[2], 0, m.springs.k_lat / D, 35.0);
   yielding_curve(c.tz, s[0], s[1], s[2], 1, m.springs.k_ax / (solvetest::kModelPi * D), 1.0e4);
   yielding_curve(c.qz, s[0], s[1], s[2], 2, m.springs.k_tip / A, 1.0e5);
   s[2][0] = 0.0;
@@ -146,7 +147,7 @@ solvetest::LinearModel limit_model() {
   for (std::int32_t i = 1; i <= kPiles; ++i) v.loads.push_back({i, {250.0, 100.0, 1500.0, 0.0, 0.0, 0.0}});
   v.increments.resize(3);
   for (std::size_t k = 0; k < 3; ++k) {
-    v.increments[k].qtot = static_cast<double>(k + 1) / 3.0;
+    v.increments[k].qtot = 0.6 + 0.2 * static_cast<double>(k);
     v.increments[k].conv = 1e-4;
   }
   m.vectors = {v};
@@ -155,10 +156,15 @@ solvetest::LinearModel limit_model() {
 
 // ---- the timed steps ------------------------------------------------------------------------------------
 
+// The four steps timed; at each increment end, before ENDINC, `floor_passes` record passes of the floor
+// are timed as well, so that the floor samples lie among the iterations they are compared with (the
+// records only change files, as in any pass).
 class TimedSteps : public terlan::IterationSteps {
  public:
-  std::vector<double> first, solve_times, second, end;
+  std::vector<double> first, solve_times, second, end, floor_pass;
   std::vector<std::int32_t> iterations_per_increment;
+  int floor_passes = 2;
+  bool failed = false;
 
   void first_pass(terlan::TerlanContext& ctx) override {
     const auto t0 = Clock::now();
@@ -175,12 +181,7 @@ class TimedSteps : public terlan::IterationSteps {
     terlan::IterationSteps::second_pass(ctx);
     second.push_back(seconds_since(t0));
   }
-  void end_increment(terlan::TerlanContext& ctx) override {
-    iterations_per_increment.push_back(ctx.rc().IT);
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::end_increment(ctx);
-    end.push_back(seconds_since(t0));
-  }
+  void end_increment(terlan::TerlanContext& ctx) override;
 };
 
 // ---- the floor ------------------------------------------------------------------------------------------
@@ -203,6 +204,19 @@ bool record_pass(terlan::TerlanContext& ctx, terlan::PILREC& rec) {
   terlan::REWIND_DA(ctx, rc.NFNEW, status);
   std::swap(rc.NFOLD, rc.NFNEW);
   return true;
+}
+
+void TimedSteps::end_increment(terlan::TerlanContext& ctx) {
+  iterations_per_increment.push_back(ctx.rc().IT);
+  auto rec = std::make_unique<terlan::PILREC>();
+  for (int k = 0; k < floor_passes; ++k) {
+    const auto t0 = Clock::now();
+    if (!record_pass(ctx, *rec)) failed = true;
+    floor_pass.push_back(seconds_since(t0));
+  }
+  const auto t0 = Clock::now();
+  terlan::IterationSteps::end_increment(ctx);
+  end.push_back(seconds_since(t0));
 }
 
 // Multiply-adds per second of one single-threaded dgemm of order n through MULT10, the median of
@@ -292,7 +306,7 @@ int main(int argc, char** argv) {
   frame::MESSAG(fc, 6, 5, 2);
 
   TimedSteps steps;
-  double pass_floor = 0.0, rate = 0.0;
+  double rate = 0.0;
   std::int32_t code = -9999;
   std::int32_t nsuprt = 0;
   try {
@@ -306,16 +320,14 @@ int main(int argc, char** argv) {
     // them, on the other file, as the driver's passes do.
     {
       auto rec = std::make_unique<terlan::PILREC>();
-      std::vector<double> t;
       for (int r = 0; r <= opt.repetitions; ++r) {
         const auto t0 = Clock::now();
         if (!record_pass(*ctx, *rec)) {
           std::fprintf(stderr, "increment_bench: a pile record transfer failed in the floor pass\n");
           return 1;
         }
-        if (r > 0) t.push_back(seconds_since(t0));
+        if (r > 0) steps.floor_pass.push_back(seconds_since(t0));
       }
-      pass_floor = median(t);
     }
     rate = dgemm_rate(ctx->fs, 600, opt.repetitions);
     terlan::INCDRV(*ctx, steps);
@@ -336,7 +348,12 @@ int main(int argc, char** argv) {
                  work.c_str(), mlg.c_str());
     return 1;
   }
+  if (steps.failed) {
+    std::fprintf(stderr, "increment_bench: a pile record transfer failed in a floor pass\n");
+    return 1;
+  }
   if (!opt.keep) fs::remove_all(work);
+  const double pass_floor = median(steps.floor_pass);
 
   const std::size_t n = std::min({steps.first.size(), steps.solve_times.size(), steps.second.size()});
   std::vector<double> iteration(n);
@@ -355,9 +372,9 @@ int main(int argc, char** argv) {
   std::printf("median per iteration: %10.3f ms  (first pass %.3f, SOLVE1 %.3f, second pass %.3f ms)\n", it * 1e3,
               median(steps.first) * 1e3, median(steps.solve_times) * 1e3, median(steps.second) * 1e3);
   std::printf("median ENDINC per increment: %.3f ms\n", median(steps.end) * 1e3);
-  std::printf("floor per iteration:  %10.3f ms  (2 record passes of %.3f ms; %.3g multiply-adds at %.3g/s, "
-              "single-threaded dgemm of order 600)\n",
-              floor * 1e3, pass_floor * 1e3, madds, rate);
+  std::printf("floor per iteration:  %10.3f ms  (2 record passes of %.3f ms, median of %zu; %.3g multiply-adds at "
+              "%.3g/s, single-threaded dgemm of order 600)\n",
+              floor * 1e3, pass_floor * 1e3, steps.floor_pass.size(), madds, rate);
   std::printf("ratio iteration/floor: %.2f (target at most 3)\n", it / floor);
   for (const std::int32_t k : steps.iterations_per_increment) {
     if (k < 5 || k > 8) std::printf("note: an increment took %d iterations, outside 5-8\n", k);
