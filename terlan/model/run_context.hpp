@@ -75,6 +75,9 @@ struct RUNCOM {
   std::int32_t NUMCRS = 0, IERR = 0, NFOLD = 0, NFNEW = 0, ICONV = 0, IT = 0, INCRD = 0;
   std::int32_t MODE = 0, SUBMODE = 0, IOPDA = 0, NUMI = 0, NUMR = 0, LVEC = 0, KEEP = 0, KZERO = 0;
   std::int32_t NUMDIA = 0, LOAPIL = 0, NPAGE = 0;
+  // The print switch of the fixed interface loads: taken by LOAD from SUBMODE at the first load vector and
+  // kept for the rest of the run.
+  std::int32_t fixed_load_print = 0;
   std::int32_t MAXPIL = 0, MAXLAY = 0, MAXSDS = 0, MAXDIA = 0, MAXPTS = 0, MAXNOD = 0, MAXEL = 0, MAXCRS = 0,
                MAXVEC = 0, MAXFRC = 0;
 

@@ -1,6 +1,16 @@
 // The load-vector routine LOAD: the current load vector's increments, keep code and factors, the fixed
 // interface loads from LOAD.09, the loads of grouped piles moved to their group head, the restart of the
 // resulting head values, the load-vector heading and the restart read.
+// LOAD.09 on NF9 is read vector by vector across the run and rewound only at the first load vector. Per
+// vector: a label record of 80 bytes, a count record of 4 bytes and as many pile records of 4 + 48 bytes
+// (pile number, six loads) as the count; a record of any other length is a read error. The print switch
+// of the fixed loads (RUNCOM fixed_load_print) is taken from SUBMODE at the first load vector, which is
+// then set to 0.
+// Failure: every fault ends the run with a non-zero exit status, through the error end of the run
+// control: an end of file or a failed read of NF9 (" **** SR/LOAD : END-OF-FILE AT UNIT "9"", " **** SR/LOAD
+// : ERROR TRYING TO READ FILE "9""; the status the record layer gave, 1 for a record of the wrong length),
+// a count other than NLPH (error 820), a pile number outside 1..NPH (IERR 1), a refused INSM11 call (its
+// status) and a line the listing or the message log refuses (its status).
 #pragma once
 
 #include <cstdint>
