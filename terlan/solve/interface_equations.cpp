@@ -1,7 +1,401 @@
 #include "terlan/solve/interface_equations.hpp"
 
-namespace terlan {
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
 
-void SOLVE1(TerlanContext&) {}
+#include "frame/frame_context.hpp"
+#include "terlan/model/message_printers.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/pile_record.hpp"
+#include "terlan/model/run_control.hpp"
+#include "terlan/model/run_trace.hpp"
+
+namespace terlan {
+namespace {
+
+constexpr std::int32_t kBlockReals = 128;       // reals per block of the work files
+constexpr double kSmallestPivotRatio = 1e-10;   // a reduced pivot below this share of its assembled value
+constexpr std::int32_t kErrNotPositiveDefinite = 1400;  // + 10 x STATUS
+
+// Locations of the error lines.
+constexpr std::int32_t kBuildWithoutJacket = 2;
+constexpr std::int32_t kReadAssembledRow = 1, kReadFactorForward = 2, kWriteFactorRow = 3,
+                       kReadFactorBackward = 4, kBackspaceFactorFile = 5;
+constexpr std::int32_t kAbmultRead = 1;
+
+// MISC switches.
+constexpr std::int32_t kMiscEquations = 1;  // 1: residual check, 2: print of the block rows
+constexpr std::int32_t kMiscHeadPrint = 7;
+
+std::int32_t blocks_of(std::int32_t reals) { return (reals + kBlockReals - 1) / kBlockReals; }
+
+// A line on the listing (while it is open) and on the message log.
+template <class... A>
+void to_listing_and_log(TerlanContext& ctx, std::int32_t NF14, std::int32_t NF16, std::string_view layout,
+                        const A&... a) {
+  if (ctx.fc.io.is_open(NF14)) ctx.fc.io.write(NF14, layout, a...);
+  ctx.fc.io.write(NF16, layout, a...);
+}
+
+[[noreturn]] void solver_error(TerlanContext& ctx, std::int32_t NF14, std::int32_t NF16, std::int32_t block,
+                               std::int32_t location, std::int32_t status) {
+  to_listing_and_log(ctx, NF14, NF16, "(/' ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =',2I5)", block, location);
+  error_end(ctx, status, kRunCodeStop);
+}
+
+// The block row of `reals` values between the table and the work file.
+std::int32_t move_row(TerlanContext& ctx, std::int32_t op, std::int32_t unit, EquationRow& row, std::int32_t reals) {
+  std::int32_t status = 0;
+  SPEED_DA(ctx, op, unit, 0, reals, {}, row.storage(), status);
+  return status;
+}
+
+// The tables must hold what N6 asks of them: the last element of each is reached once through its checked
+// accessor, so that the loops below may run on the raw storage.
+void check_extent(EquationRow& row, std::int32_t nb) {
+  if (nb > 0) (void)row(36 * nb);
+}
+void check_extent(EquationVector& v, std::int32_t n6) {
+  if (n6 > 0) (void)v(n6);
+}
+
+// Two reals side by side, for the block update below (each lane is its own sum; no sum is reordered).
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load_pair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// S(m, j) += sum over k = 1..K of A(m, k) L(j0 + j, k) for the rows m = 1..6 and three rows j = 1..3 of the
+// factor block row, k increasing: each of the 18 sums is accumulated exactly as DOTACC accumulates it, the
+// 18 of them side by side. A and F are block rows (6 rows, column by column); S holds S(m, j) at 6(j-1) + m.
+inline void update_three(const double* A, const double* F, std::int32_t K, double* S) {
+  Pair s[3][3];
+  for (int j = 0; j < 3; ++j) {
+    for (int p = 0; p < 3; ++p) s[j][p] = load_pair(S + 6 * j + 2 * p);
+  }
+  for (std::int32_t k = 0; k < K; ++k) {
+    const double* a = A + 6 * k;
+    const double* f = F + 6 * k;
+    const Pair a0 = load_pair(a), a1 = load_pair(a + 2), a2 = load_pair(a + 4);
+    for (int j = 0; j < 3; ++j) {
+      const Pair fj = {f[j], f[j]};
+      s[j][0] += a0 * fj;
+      s[j][1] += a1 * fj;
+      s[j][2] += a2 * fj;
+    }
+  }
+  for (int j = 0; j < 3; ++j) {
+    for (int p = 0; p < 3; ++p) store_pair(S + 6 * j + 2 * p, s[j][p]);
+  }
+}
+
+// Forward pass, step 3, for the earlier factor row h: the columns c = 6(h-1)+1..6h of the block row A
+// become A(m, c) := (A(m, c) - sum over k < c of A(m, k) L(c, k)) / L(c, c), c increasing. The sums over the
+// columns of the earlier blocks are taken for all 36 (m, c) at once, each continued in increasing k over the
+// block itself once its earlier columns are final.
+void reduce_by_factor_row(double* A, const double* F, std::int32_t h) {
+  const std::int32_t k0 = 6 * (h - 1);
+  double S[36] = {};
+  update_three(A, F, k0, S);
+  update_three(A, F + 3, k0, S + 18);
+  for (std::int32_t j = 1; j <= 6; ++j) {
+    const std::int32_t c = k0 + j;
+    const double* fc = F + 6 * (c - 1);  // column c of the factor row: L(., c)
+    double* ac = A + 6 * (c - 1);
+    double* s = S + 6 * (j - 1);
+    for (std::int32_t jj = 1; jj < j; ++jj) {
+      const double* a = A + 6 * (k0 + jj - 1);
+      const double l = F[6 * (k0 + jj - 1) + (j - 1)];
+      for (std::int32_t m = 0; m < 6; ++m) s[m] += a[m] * l;
+    }
+    const double pivot = fc[j - 1];
+    for (std::int32_t m = 0; m < 6; ++m) ac[m] = (ac[m] - s[m]) / pivot;
+  }
+}
+
+void spread_without_jacket(TerlanContext& ctx, const EquationVector& X) {
+  RUNCOM& rc = ctx.rc();
+  HEADVL& hv = *ctx.headvl;
+  std::int32_t k = 0;
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.IFIX(i) != 0 && rc.IFIX(i) != i) continue;
+    ++k;
+    for (std::int32_t c = 1; c <= 6; ++c) hv.DSPINC(i, c) = X(6 * (k - 1) + c);
+  }
+}
+
+// Members of a pile group follow their group head as a rigid body in the plane of the heads.
+void follow_group_heads(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  HEADVL& hv = *ctx.headvl;
+  const PILGEO& g = *ctx.pilgeo;
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    const std::int32_t m = rc.IFIX(i);
+    if (m <= 0 || m == i) continue;
+    const double dx = g.XNOD(1, i) - g.XNOD(1, m);
+    const double dy = g.YNOD(1, i) - g.YNOD(1, m);
+    const double u1 = hv.DSPINC(m, 1), u2 = hv.DSPINC(m, 2), u3 = hv.DSPINC(m, 3);
+    const double u4 = hv.DSPINC(m, 4), u5 = hv.DSPINC(m, 5), u6 = hv.DSPINC(m, 6);
+    hv.DSPINC(i, 1) = u1 - u6 * dy;
+    hv.DSPINC(i, 2) = u2 + u6 * dx;
+    hv.DSPINC(i, 3) = u3 - u5 * dx + u4 * dy;
+    hv.DSPINC(i, 4) = u4;
+    hv.DSPINC(i, 5) = u5;
+    hv.DSPINC(i, 6) = u6;
+  }
+}
+
+// Both triples of a global six-vector of pile i into its pile axes.
+template <class Global, class Local>
+void to_pile_axes(const PILGEO& g, std::int32_t i, const Global& from, Local& to) {
+  for (std::int32_t t = 0; t <= 3; t += 3) {
+    const double g1 = from(i, t + 1), g2 = from(i, t + 2), g3 = from(i, t + 3);
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      to(i, t + k) = g.TRMAT(3 * (k - 1) + 1, i) * g1 + g.TRMAT(3 * (k - 1) + 2, i) * g2 +
+                     g.TRMAT(3 * (k - 1) + 3, i) * g3;
+    }
+  }
+}
+
+void head_print(TerlanContext& ctx) {
+  const RUNCOM& rc = ctx.rc();
+  const HEADVL& hv = *ctx.headvl;
+  const std::int32_t NF16 = rc.nftab.NF16;
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    double v[6];
+    for (std::int32_t c = 1; c <= 6; ++c) v[c - 1] = hv.FIXLOD(i, c) * rc.QINC - hv.HLCORR(i, c);
+    ctx.fc.io.write(NF16, "(/' PILE HEAD NUMBER =',I5,4X,'PRINT FROM SR/SOLVER1'/' VECTOR',1P,6E12.4)", i, v[0],
+                    v[1], v[2], v[3], v[4], v[5]);
+    ctx.fc.io.write(NF16, "(' FRC GL',1P,6E12.4)", hv.FRCINC(i, 1), hv.FRCINC(i, 2), hv.FRCINC(i, 3),
+                    hv.FRCINC(i, 4), hv.FRCINC(i, 5), hv.FRCINC(i, 6));
+    ctx.fc.io.write(NF16, "(' DSP GL',1P,6E12.4)", hv.DSPINC(i, 1), hv.DSPINC(i, 2), hv.DSPINC(i, 3),
+                    hv.DSPINC(i, 4), hv.DSPINC(i, 5), hv.DSPINC(i, 6));
+    if (rc.NEL(i) != 0) {
+      ctx.fc.io.write(NF16, "(' DSP LC',1P,6E12.4)", hv.DSPLOC(i, 1), hv.DSPLOC(i, 2), hv.DSPLOC(i, 3),
+                      hv.DSPLOC(i, 4), hv.DSPLOC(i, 5), hv.DSPLOC(i, 6));
+    }
+  }
+}
+
+}  // namespace
+
+void DOTACC(const double* X, const double* Y, double& Z, std::int32_t INCX, std::int32_t INCY, std::int32_t N,
+            std::int32_t K) {
+  double s = 0.0;
+  for (std::int32_t j = 0; j < N; ++j) s += X[static_cast<std::ptrdiff_t>(j) * INCX] * Y[static_cast<std::ptrdiff_t>(j) * INCY];
+  Z = K == 0 ? s : static_cast<double>(K) * s + Z;
+}
+
+void BUILD(TerlanContext& ctx, std::int32_t, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQLOAD) {
+  RUNCOM& rc = ctx.rc();
+  const HEADVL& hv = *ctx.headvl;
+  std::int32_t status = 0;
+  rc.NSUPRT = 0;
+  REWIND_DA(ctx, NF18, status);
+  if (rc.NPH < 1) return;
+  rc.IOPDA = kSpeedWrite;
+  for (std::int32_t o = 1; o <= rc.NPH; ++o) {
+    if (rc.IFIX(o) != 0 && rc.IFIX(o) != o) continue;
+    const std::int32_t t = rc.NSUPRT;
+    rc.NSUPRT = t + 1;
+    const std::int32_t reals = 36 * (t + 1);
+    check_extent(EQWORK, t + 1);
+    check_extent(EQLOAD, 6 * (t + 1));
+    std::fill_n(EQWORK.storage().data(), reals, 0.0);
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) EQWORK(6 * (6 * t + c - 1) + r) = hv.HSTIFF(o, r, c);
+      EQLOAD(6 * t + c) = hv.FIXLOD(o, c) * rc.QINC - hv.HLCORR(o, c);
+    }
+    status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
+    if (status != 0) {
+      to_listing_and_log(ctx, rc.nftab.NF14, rc.nftab.NF16, "(/' ERROR OCCURED IN SR/BUILD  PILE,LOCATION =',2I5)",
+                         o, kBuildWithoutJacket);
+      error_end(ctx, status, kRunCodeStop);
+    }
+    if (rc.MISC(kMiscEquations) == 2) {
+      const std::int32_t NF16 = rc.nftab.NF16;
+      ctx.fc.io.write(NF16, "(//' STIFFNESSES AND LOADS  SUPPORT,PILE=',2I5/)", t + 1, o);
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        const auto a = [&](std::int32_t c) { return EQWORK(6 * (6 * t + c - 1) + r); };
+        ctx.fc.io.write(NF16, "(1P,6E11.3,E13.3)", a(1), a(2), a(3), a(4), a(5), a(6), EQLOAD(6 * t + r));
+      }
+    }
+  }
+  REWIND_DA(ctx, NF18, status);
+}
+
+void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
+            EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
+            std::int32_t NF14, std::int32_t NF16) {
+  const std::int32_t nb = N6 / 6;
+  check_extent(EQWORK, nb);
+  check_extent(FACROW, nb);
+  check_extent(EQLOAD, N6);
+  check_extent(EQSOLN, N6);
+  double* const A = EQWORK.storage().data();
+  double* const F = FACROW.storage().data();
+  double* const X = EQSOLN.storage().data();  // X(r) at X[r - 1]
+  std::int32_t status = 0;
+  STATUS = 0;
+
+  std::copy_n(EQLOAD.storage().data(), std::max(N6, 0), X);
+  REWIND_DA(ctx, NF18, status);
+
+  // Forward pass: factorisation and forward substitution, one block row at a time.
+  for (std::int32_t d = 1; d <= nb; ++d) {
+    REWIND_DA(ctx, NF19, status);
+    status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * d);
+    if (status != 0) solver_error(ctx, NF14, NF16, d, kReadAssembledRow, status);
+    for (std::int32_t h = 1; h < d; ++h) {
+      status = move_row(ctx, kSpeedRead, NF19, FACROW, 36 * h);
+      if (status != 0) solver_error(ctx, NF14, NF16, d, kReadFactorForward, status);
+      reduce_by_factor_row(A, F, h);
+    }
+    // The diagonal block, row by row, each row followed by its forward substitution.
+    const std::int32_t c0 = 6 * (d - 1);
+    for (std::int32_t g = 1; g <= 6; ++g) {
+      for (std::int32_t j = 1; j <= g; ++j) {
+        const std::int32_t c = c0 + j;
+        double& agc = A[6 * (c - 1) + (g - 1)];
+        const double v = agc;
+        DOTACC(A + (g - 1), A + (j - 1), agc, 6, 6, c - 1, -1);
+        if (j == g) {
+          if (v <= 0.0) STATUS = 1;
+          else if (agc <= 0.0) STATUS = 2;
+          else if (agc < kSmallestPivotRatio * v) STATUS = 3;
+          if (STATUS != 0) {
+            REWIND_DA(ctx, NF18, status);
+            REWIND_DA(ctx, NF19, status);
+            return;
+          }
+          agc = std::sqrt(agc);
+        } else {
+          agc /= A[6 * (c - 1) + (j - 1)];
+        }
+      }
+      const std::int32_t r = c0 + g;
+      DOTACC(A + (g - 1), X, X[r - 1], 6, 1, r - 1, -1);
+      X[r - 1] /= A[6 * (r - 1) + (g - 1)];
+    }
+    status = move_row(ctx, kSpeedWrite, NF19, EQWORK, 36 * d);
+    if (status != 0) solver_error(ctx, NF14, NF16, d, kWriteFactorRow, status);
+  }
+
+  // Backward pass: Lt X = Y from the last block row up, reading the factor file backwards.
+  for (std::int32_t d = nb; d >= 1; --d) {
+    if (d == nb) {
+      std::copy_n(A, 36 * d, F);
+    } else {
+      const std::int32_t back = blocks_of(36 * (d + 1)) + blocks_of(36 * d);
+      BACSPACE_DA(ctx, NF19, back, status);
+      if (status != 0) {
+        to_listing_and_log(ctx, NF14, NF16,
+                           "(/' ERROR OCCURED IN SR/SOLVER'/'    FILE-NO., NO. OF RECORDS TO BACKSPACE ,LOCATION =',"
+                           "3I5)",
+                           NF19, back, kBackspaceFactorFile);
+        error_end(ctx, status, kRunCodeStop);
+      }
+      status = move_row(ctx, kSpeedRead, NF19, FACROW, 36 * d);
+      if (status != 0) solver_error(ctx, NF14, NF16, d, kReadFactorBackward, status);
+    }
+    const std::int32_t c0 = 6 * (d - 1);
+    for (std::int32_t i = 0; i <= 5; ++i) {
+      const std::int32_t r = 6 * d - i;
+      const std::int32_t g = r - c0;
+      const double* column = F + 6 * (r - 1);  // L(., r) over the rows of the block
+      if (i > 0) DOTACC(column + g, X + r, X[r - 1], 1, 1, i, -1);
+      X[r - 1] /= column[g - 1];
+    }
+    for (std::int32_t c = 1; c <= c0; ++c) DOTACC(F + 6 * (c - 1), X + c0, X[c - 1], 1, 1, 6, -1);
+  }
+  REWIND_DA(ctx, NF18, status);
+  REWIND_DA(ctx, NF19, status);
+}
+
+void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQSOLN,
+            EquationVector& EQRESI, std::int32_t N6, std::int32_t NF14, std::int32_t NF16) {
+  const std::int32_t nb = N6 / 6;
+  check_extent(EQWORK, nb);
+  check_extent(EQSOLN, N6);
+  check_extent(EQRESI, N6);
+  const double* const A = EQWORK.storage().data();
+  const double* const X = EQSOLN.storage().data();
+  double* const R = EQRESI.storage().data();
+  std::int32_t status = 0;
+  REWIND_DA(ctx, NF18, status);
+  for (std::int32_t b = 1; b <= nb; ++b) {
+    status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * b);
+    if (status != 0) {
+      to_listing_and_log(ctx, NF14, NF16, "(/' ERROR OCCURED IN SR/ABMULT   BLOCK,LOC=',2I5)", b, kAbmultRead);
+      error_end(ctx, status, kRunCodeStop);
+    }
+    const std::int32_t c0 = 6 * (b - 1);
+    for (std::int32_t d = 1; d <= 6; ++d) DOTACC(A + (d - 1), X, R[c0 + d - 1], 6, 1, 6 * b, 0);
+    for (std::int32_t c = 1; c <= c0; ++c) DOTACC(A + 6 * (c - 1), X + c0, R[c - 1], 1, 1, 6, 1);
+  }
+  REWIND_DA(ctx, NF18, status);
+}
+
+void SOLVE1(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  EQUATION_WORK& w = *ctx.eqwork;
+  const NFTAB& nf = rc.nftab;
+  if (rc.LTFILE || rc.JACK != 0) {
+    // The coupling through a superstructure has no equations yet: the run cannot go on without them.
+    ctx.fc.io.write(nf.NF16, sr_layout("SOLVE1", "'SUPERSTRUCTURE COUPLING NOT YET AVAILABLE'"));
+    error_end(ctx, 1, kRunCodeStop);
+  }
+  BUILD(ctx, nf.NF8, nf.NF18, w.EQWORK, w.EQLOAD);
+
+  const std::int32_t N6 = 6 * rc.NSUPRT;
+  std::int32_t STATUS = 0;
+  SOLVER(ctx, nf.NF18, w.EQWORK, nf.NF19, w.FACROW, w.EQLOAD, w.EQSOLN, N6, STATUS, nf.NF14, nf.NF16);
+  if (STATUS != 0) {
+    ERRMSG(ctx, kErrNotPositiveDefinite + 10 * STATUS, N6, rc.NSUPRT, w.EQWORK(1));
+    error_end(ctx, rc.IERR, kRunCodeStop);
+  }
+
+  if (rc.MISC(kMiscEquations) == 1) {
+    ABMULT(ctx, nf.NF18, w.EQWORK, w.EQSOLN, w.EQRESI, N6, nf.NF14, nf.NF16);
+    rc.EQERR = 0.0;
+    std::int32_t at = 0;
+    for (std::int32_t i = 1; i <= N6; ++i) {
+      const double e = std::abs(w.EQRESI(i) - w.EQLOAD(i));
+      if (e >= rc.EQERR) {
+        rc.EQERR = e;
+        at = i;
+      }
+    }
+    ctx.fc.io.write(nf.NF16, "(5X,' EQUATION SOLUTION ERROR   ELM , ERR =',I5,E12.3)", at, rc.EQERR);
+  }
+
+  spread_without_jacket(ctx, w.EQSOLN);
+  if (rc.IGROUP != 0) follow_group_heads(ctx);
+
+  HEADVL& hv = *ctx.headvl;
+  const PILGEO& g = *ctx.pilgeo;
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.NEL(i) != 0) to_pile_axes(g, i, hv.DSPINC, hv.DSPLOC);
+  }
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      double f = 0.0;
+      for (std::int32_t c = 1; c <= 6; ++c) f += hv.HSTIFF(i, r, c) * hv.DSPINC(i, c);
+      hv.FRCINC(i, r) = f + hv.HLCORR(i, r);
+    }
+  }
+  if (rc.MISC(kMiscHeadPrint) == 1) head_print(ctx);
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.NEL(i) != 0) to_pile_axes(g, i, hv.FRCINC, hv.FRCLOC);
+  }
+}
 
 }  // namespace terlan

@@ -1,6 +1,21 @@
 // The global interface equations: SOLVE1 assembles one 6 x 6 block row per support (BUILD) onto
 // SCRATCH.18, factorises and solves them by block rows (SOLVER, factor rows on SCRATCH.19), checks the
 // residual (ABMULT) and spreads the solution over the pile heads.
+// Layout: a block row k holds the 6 rows of support k over the 6k columns of supports 1..k, column by column
+// (element (r, c) at 6(c-1) + r); record k of SCRATCH.18 is block row k of the assembled matrix A, record k
+// of SCRATCH.19 the same rows of its lower triangular factor L (A = L Lt), both 0 integers and 36k reals.
+// Every block left of the diagonal is on the file, also when it is zero. Only one block row and one factor
+// row are in memory (EQUATION_WORK: EQWORK and FACROW).
+// Without a superstructure every pile with IFIX 0 or its own number is a support of its own, in pile order;
+// group members follow their group head rigidly. The coupling through a superstructure (JACK <> 0 or the
+// T-file route) is not available yet: SOLVE1 ends the run there with a note on the message log.
+// Every sum of products is taken in increasing order of its terms, as DOTACC takes it, so that a solution
+// is the same to the last bit wherever it is computed.
+// Failure: a failed transfer on SCRATCH.18 or SCRATCH.19 writes the routine's location line on the listing
+// (while it is open) and the message log and ends the run with the record service's status; a matrix that
+// is not positive definite ends it with error 1410, 1420 or 1430 (SOLVER's STATUS 1, 2 or 3: the first of
+// a zero or negative assembled diagonal, a reduced pivot <= 0, a reduced pivot below 1e-10 of its
+// assembled value that holds).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +25,28 @@
 
 namespace terlan {
 
+using EquationRow = platform::OneBased<double, 3600>;     // EQWORK, FACROW
+using EquationVector = platform::OneBased<double, 600>;   // EQLOAD, EQSOLN, EQRESI
+
 void SOLVE1(TerlanContext& ctx);
+
+// Without a superstructure: sets NSUPRT, writes the block rows on NF18 and fills EQLOAD (B). NF8 is not used.
+void BUILD(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQLOAD);
+
+// Solves A X = B for X = EQSOLN (B = EQLOAD is copied into it first); STATUS 0 on success, 1, 2 or 3 for a
+// matrix that is not positive definite (both files rewound, X partly reduced).
+void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
+            EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
+            std::int32_t NF14, std::int32_t NF16);
+
+// EQRESI := A EQSOLN from the block rows on NF18.
+void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQSOLN,
+            EquationVector& EQRESI, std::int32_t N6, std::int32_t NF14, std::int32_t NF16);
+
+// S = sum over j = 1..N of X(1 + (j-1) INCX) Y(1 + (j-1) INCY), in increasing j (0 when N < 1);
+// Z := S when K = 0, else Z := K S + Z. X and Y point at the first elements; the caller guarantees that
+// every element reached lies in its array.
+void DOTACC(const double* X, const double* Y, double& Z, std::int32_t INCX, std::int32_t INCY, std::int32_t N,
+            std::int32_t K);
 
 }  // namespace terlan

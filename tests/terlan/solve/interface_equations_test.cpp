@@ -1,0 +1,752 @@
+// Tests of the global interface equations: the block solver against a dense Cholesky solve of the test's
+// own on systems of known condition, the factor rows and the record sizes on the work files, the number of
+// block transfers the backward pass makes, the residual check, the statuses of a matrix that is not
+// positive definite, the failures of the work-file transfers, and SOLVE1 on small models without a
+// superstructure (supports in pile order, members following their group head, pile axes, head forces).
+#include "terlan/solve/interface_equations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "frame/file_units.hpp"
+#include "platform/program_end.hpp"
+#include "platform/units.hpp"
+#include "terlan/model/head_values.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/pile_record.hpp"
+#include "terlan/model/run_context.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+
+namespace {
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+std::int32_t blocks_of(std::int32_t reals) { return (reals + 127) / 128; }
+
+// A dense symmetric matrix of order n, column by column.
+struct Dense {
+  std::int32_t n = 0;
+  std::vector<double> a;
+  explicit Dense(std::int32_t order) : n(order), a(static_cast<std::size_t>(order) * order, 0.0) {}
+  double& operator()(std::int32_t i, std::int32_t j) { return a[static_cast<std::size_t>(j - 1) * n + (i - 1)]; }
+  double operator()(std::int32_t i, std::int32_t j) const {
+    return a[static_cast<std::size_t>(j - 1) * n + (i - 1)];
+  }
+};
+
+// A := H A H with the reflector H = I - 2 v vt / (vt v).
+void reflect(Dense& A, const std::vector<double>& v) {
+  const std::int32_t n = A.n;
+  double vv = 0.0;
+  for (const double x : v) vv += x * x;
+  std::vector<double> w(static_cast<std::size_t>(n), 0.0);  // A v
+  for (std::int32_t j = 1; j <= n; ++j) {
+    for (std::int32_t i = 1; i <= n; ++i) w[i - 1] += A(i, j) * v[j - 1];
+  }
+  double vAv = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) vAv += v[i] * w[i];
+  for (std::int32_t j = 1; j <= n; ++j) {
+    for (std::int32_t i = 1; i <= n; ++i) {
+      A(i, j) += -2.0 / vv * (v[i - 1] * w[j - 1] + w[i - 1] * v[j - 1]) + 4.0 * vAv / (vv * vv) * v[i - 1] * v[j - 1];
+    }
+  }
+  for (std::int32_t j = 1; j <= n; ++j) {
+    for (std::int32_t i = j + 1; i <= n; ++i) A(j, i) = A(i, j);  // exactly symmetric
+  }
+}
+
+// A symmetric positive definite matrix of order n with eigenvalues spread evenly on a log scale from 1 to
+// `condition`, turned by two reflectors so that every entry is filled.
+Dense spd_matrix(std::int32_t n, double condition, std::mt19937_64& rng) {
+  Dense A(n);
+  for (std::int32_t i = 1; i <= n; ++i) A(i, i) = n == 1 ? 1.0 : std::pow(condition, (i - 1.0) / (n - 1.0));
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (double& x : v) x = u(rng);
+    reflect(A, v);
+  }
+  return A;
+}
+
+// The test's own Cholesky factor L (A = L Lt) and solve.
+Dense cholesky(const Dense& A) {
+  Dense L(A.n);
+  for (std::int32_t j = 1; j <= A.n; ++j) {
+    double d = A(j, j);
+    for (std::int32_t k = 1; k < j; ++k) d -= L(j, k) * L(j, k);
+    L(j, j) = std::sqrt(d);
+    for (std::int32_t i = j + 1; i <= A.n; ++i) {
+      double s = A(i, j);
+      for (std::int32_t k = 1; k < j; ++k) s -= L(i, k) * L(j, k);
+      L(i, j) = s / L(j, j);
+    }
+  }
+  return L;
+}
+std::vector<double> cholesky_solve(const Dense& L, std::vector<double> x) {
+  const std::int32_t n = L.n;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    for (std::int32_t k = 1; k < i; ++k) x[i - 1] -= L(i, k) * x[k - 1];
+    x[i - 1] /= L(i, i);
+  }
+  for (std::int32_t i = n; i >= 1; --i) {
+    for (std::int32_t k = i + 1; k <= n; ++k) x[i - 1] -= L(k, i) * x[k - 1];
+    x[i - 1] /= L(i, i);
+  }
+  return x;
+}
+
+double max_abs(const std::vector<double>& v) {
+  double m = 0.0;
+  for (const double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
+double norm_inf(const Dense& A) {
+  double m = 0.0;
+  for (std::int32_t i = 1; i <= A.n; ++i) {
+    double s = 0.0;
+    for (std::int32_t j = 1; j <= A.n; ++j) s += std::abs(A(i, j));
+    m = std::max(m, s);
+  }
+  return m;
+}
+
+// A run with SCRATCH.18 and SCRATCH.19 open as the run control opens them (direct access, blocks of 256
+// words).
+struct Equations : terlantest::TerlanRun {
+  terlan::RUNCOM& rc = ctx.rc();
+  terlan::EQUATION_WORK& w = *ctx.eqwork;
+  terlan::HEADVL& hv = *ctx.headvl;
+
+  Equations() {
+    for (const auto& [unit, ext] : {std::pair{rc.nftab.NF18, ".18"}, std::pair{rc.nftab.NF19, ".19"}}) {
+      std::int32_t status = -1;
+      frame::OPNDIR(fc, unit, "", "SCRATCH", ext, "SCRATCH", 256, "UNFORMATTED", status);
+      EXPECT_EQ(status, 0);
+    }
+  }
+
+  // The bytes on a work file.
+  std::uintmax_t file_bytes(std::int32_t unit) {
+    fc.io.flush(unit);
+    struct stat st {};
+    EXPECT_EQ(fstat(fc.io.descriptor(unit), &st), 0);
+    return static_cast<std::uintmax_t>(st.st_size);
+  }
+
+  // The block rows of A as records 1..nb of NF18, as BUILD writes them; B into EQLOAD.
+  void write_rows(const Dense& A, const std::vector<double>& B) {
+    const std::int32_t nb = A.n / 6;
+    std::int32_t status = -1;
+    terlan::REWIND_DA(ctx, rc.nftab.NF18, status);
+    for (std::int32_t k = 1; k <= nb; ++k) {
+      for (std::int32_t c = 1; c <= 6 * k; ++c) {
+        for (std::int32_t r = 1; r <= 6; ++r) w.EQWORK(6 * (c - 1) + r) = A(6 * (k - 1) + r, c);
+      }
+      terlan::SPEED_DA(ctx, terlan::kSpeedWrite, rc.nftab.NF18, 0, 36 * k, {}, w.EQWORK.storage(), status);
+      ASSERT_EQ(status, 0);
+    }
+    terlan::REWIND_DA(ctx, rc.nftab.NF18, status);
+    for (std::int32_t i = 1; i <= A.n; ++i) w.EQLOAD(i) = B[i - 1];
+  }
+
+  // Record k of a work file read at its place in the file, into `to` (36k reals).
+  std::vector<double> record(std::int32_t unit, std::int32_t k) {
+    std::int32_t at = 1;
+    for (std::int32_t h = 1; h < k; ++h) at += blocks_of(36 * h);
+    ctx.IRECPT(unit) = at;
+    std::vector<double> to(static_cast<std::size_t>(36 * k));
+    std::int32_t status = -1;
+    terlan::SPEED_DA(ctx, terlan::kSpeedRead, unit, 0, 36 * k, {}, to, status);
+    EXPECT_EQ(status, 0);
+    ctx.IRECPT(unit) = 1;
+    return to;
+  }
+
+  std::int32_t solve(std::int32_t n6) {
+    std::int32_t status = -7;
+    terlan::SOLVER(ctx, rc.nftab.NF18, w.EQWORK, rc.nftab.NF19, w.FACROW, w.EQLOAD, w.EQSOLN, n6, status,
+                   rc.nftab.NF14, rc.nftab.NF16);
+    return status;
+  }
+  void abmult(std::int32_t n6) {
+    terlan::ABMULT(ctx, rc.nftab.NF18, w.EQWORK, w.EQSOLN, w.EQRESI, n6, rc.nftab.NF14, rc.nftab.NF16);
+  }
+  std::vector<double> solution(std::int32_t n6) {
+    std::vector<double> x(static_cast<std::size_t>(n6));
+    for (std::int32_t i = 1; i <= n6; ++i) x[i - 1] = w.EQSOLN(i);
+    return x;
+  }
+};
+
+// A random system of nb block rows: A of condition 1e6, the exact solution x, B = A x.
+struct System {
+  Dense A;
+  std::vector<double> x, B;
+  static constexpr double kCondition = 1e6;
+  System(std::int32_t nb, std::uint64_t seed) : A(6 * nb) {
+    std::mt19937_64 rng(seed);
+    A = spd_matrix(6 * nb, kCondition, rng);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    x.resize(static_cast<std::size_t>(6 * nb));
+    for (double& v : x) v = u(rng);
+    B.assign(x.size(), 0.0);
+    for (std::int32_t j = 1; j <= A.n; ++j) {
+      for (std::int32_t i = 1; i <= A.n; ++i) B[i - 1] += A(i, j) * x[j - 1];
+    }
+  }
+};
+
+// ---- SOLVER and ABMULT --------------------------------------------------------------------------------
+
+class SOLVERRandomSystems : public testing::TestWithParam<std::int32_t> {};
+
+// The solution agrees with the test's dense Cholesky solve and with the exact solution to 1e-12 of the
+// condition number; the factor rows on SCRATCH.19 are the rows of L; each file holds records of 36k reals
+// in blocks of 128; both files are rewound; the residual A X - B of ABMULT is within 1e-12 |A| |X|.
+TEST_P(SOLVERRandomSystems, SolveAsTheDenseCholeskyDoes) {
+  const std::int32_t nb = GetParam();
+  const std::int32_t n6 = 6 * nb;
+  Equations run;
+  const System s(nb, 1234 + static_cast<std::uint64_t>(nb));
+  run.write_rows(s.A, s.B);
+  ASSERT_EQ(run.solve(n6), 0);
+
+  const Dense L = cholesky(s.A);
+  const std::vector<double> ref = cholesky_solve(L, s.B);
+  const std::vector<double> x = run.solution(n6);
+  std::vector<double> d_ref(x.size()), d_exact(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    d_ref[i] = x[i] - ref[i];
+    d_exact[i] = x[i] - s.x[i];
+  }
+  const double bound = 1e-12 * System::kCondition;
+  EXPECT_LE(max_abs(d_ref) / max_abs(ref), bound);
+  EXPECT_LE(max_abs(d_exact) / max_abs(s.x), bound);
+  for (std::int32_t i = 1; i <= n6; ++i) EXPECT_EQ(run.w.EQLOAD(i), s.B[i - 1]);  // B is kept
+
+  EXPECT_EQ(run.ctx.IRECPT(run.rc.nftab.NF18), 1);
+  EXPECT_EQ(run.ctx.IRECPT(run.rc.nftab.NF19), 1);
+  std::uintmax_t bytes = 0;
+  for (std::int32_t k = 1; k <= nb; ++k) bytes += 1024u * static_cast<std::uintmax_t>(blocks_of(36 * k));
+  EXPECT_EQ(run.file_bytes(run.rc.nftab.NF18), bytes);
+  EXPECT_EQ(run.file_bytes(run.rc.nftab.NF19), bytes);
+
+  double lmax = 0.0;
+  for (const double v : L.a) lmax = std::max(lmax, std::abs(v));
+  for (const std::int32_t k : {1, (nb + 1) / 2, nb}) {
+    const std::vector<double> row = run.record(run.rc.nftab.NF19, k);
+    for (std::int32_t c = 1; c <= 6 * k; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        const std::int32_t i = 6 * (k - 1) + r;
+        const double got = row[static_cast<std::size_t>(6 * (c - 1) + r - 1)];
+        if (c <= i) {
+          EXPECT_NEAR(got, L(i, c), bound * lmax) << "row " << i << " column " << c;
+        } else {
+          EXPECT_EQ(got, s.A(i, c)) << "above the diagonal the assembled value stays";
+        }
+      }
+    }
+  }
+
+  run.abmult(n6);
+  std::vector<double> res(x.size()), prod(x.size(), 0.0);
+  for (std::int32_t j = 1; j <= n6; ++j) {
+    for (std::int32_t i = 1; i <= n6; ++i) prod[i - 1] += s.A(i, j) * x[j - 1];
+  }
+  for (std::int32_t i = 1; i <= n6; ++i) {
+    res[i - 1] = run.w.EQRESI(i) - s.B[i - 1];
+    prod[i - 1] -= run.w.EQRESI(i);
+  }
+  EXPECT_LE(max_abs(res), 1e-12 * norm_inf(s.A) * max_abs(x));
+  EXPECT_LE(max_abs(prod), 1e-13 * norm_inf(s.A) * max_abs(x));
+  EXPECT_EQ(run.ctx.IRECPT(run.rc.nftab.NF18), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockRows, SOLVERRandomSystems, testing::Values(1, 2, 7, 100),
+                         [](const testing::TestParamInfo<std::int32_t>& info) {
+                           return "Nb" + std::to_string(info.param);
+                         });
+
+// The passes as they are written, one DOTACC per sum, on the matrix in memory: the block solver gives the
+// same solution to the last bit, whatever way it organises its sums.
+std::vector<double> literal_solve(const Dense& A, std::vector<double> X) {
+  const std::int32_t nb = A.n / 6;
+  std::vector<std::vector<double>> rows(static_cast<std::size_t>(nb));
+  for (std::int32_t d = 1; d <= nb; ++d) {
+    std::vector<double>& a = rows[d - 1];
+    a.assign(static_cast<std::size_t>(36 * d), 0.0);
+    for (std::int32_t c = 1; c <= 6 * d; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) a[6 * (c - 1) + r - 1] = A(6 * (d - 1) + r, c);
+    }
+    for (std::int32_t h = 1; h < d; ++h) {
+      const std::vector<double>& f = rows[h - 1];
+      for (std::int32_t m = 1; m <= 6; ++m) {
+        for (std::int32_t c = 6 * (h - 1) + 1; c <= 6 * h; ++c) {
+          const std::int32_t lr = c - 6 * (h - 1);
+          double& z = a[6 * (c - 1) + m - 1];
+          terlan::DOTACC(&a[m - 1], &f[lr - 1], z, 6, 6, c - 1, -1);
+          z /= f[6 * (c - 1) + lr - 1];
+        }
+      }
+    }
+    for (std::int32_t g = 1; g <= 6; ++g) {
+      for (std::int32_t j = 1; j <= g; ++j) {
+        const std::int32_t c = 6 * (d - 1) + j;
+        double& z = a[6 * (c - 1) + g - 1];
+        terlan::DOTACC(&a[g - 1], &a[j - 1], z, 6, 6, c - 1, -1);
+        z = j == g ? std::sqrt(z) : z / a[6 * (c - 1) + j - 1];
+      }
+      const std::int32_t r = 6 * (d - 1) + g;
+      terlan::DOTACC(&a[g - 1], X.data(), X[r - 1], 6, 1, r - 1, -1);
+      X[r - 1] /= a[6 * (r - 1) + g - 1];
+    }
+  }
+  for (std::int32_t d = nb; d >= 1; --d) {
+    const std::vector<double>& f = rows[d - 1];
+    for (std::int32_t i = 0; i <= 5; ++i) {
+      const std::int32_t r = 6 * d - i;
+      const std::int32_t g = r - 6 * (d - 1);
+      if (i > 0) terlan::DOTACC(&f[6 * (r - 1) + g], &X[r], X[r - 1], 1, 1, i, -1);
+      X[r - 1] /= f[6 * (r - 1) + g - 1];
+    }
+    for (std::int32_t c = 1; c <= 6 * (d - 1); ++c) {
+      terlan::DOTACC(&f[6 * (c - 1)], &X[6 * (d - 1)], X[c - 1], 1, 1, 6, -1);
+    }
+  }
+  return X;
+}
+
+TEST(SOLVER, TakesEverySumInIncreasingOrder) {
+  Equations run;
+  const System s(9, 77);
+  run.write_rows(s.A, s.B);
+  ASSERT_EQ(run.solve(54), 0);
+  const std::vector<double> want = literal_solve(s.A, s.B);
+  const std::vector<double> got = run.solution(54);
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "equation " << i + 1;
+}
+
+// Every block transfer of the solver, counted: the assembled rows once each, the factor rows 1..d-1 before
+// row d, and in the backward pass each row below the last once, reached by backspacing over the row just
+// read and the one wanted. The last of them is record 1 of SCRATCH.19 in the backward pass: a failure there
+// ends the run at block 1, location 4; one transfer more would never be asked for.
+class SOLVERBlockTransfers : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(SOLVERBlockTransfers, ReadEveryRowTheBackwardPassNeedsOnce) {
+  const std::int32_t nb = GetParam();
+  std::int32_t reads = 0;
+  for (std::int32_t d = 1; d <= nb; ++d) {
+    reads += blocks_of(36 * d);
+    for (std::int32_t h = 1; h < d; ++h) reads += blocks_of(36 * h);
+    if (d < nb) reads += blocks_of(36 * d);
+  }
+  const System s(nb, 5);
+  {
+    Equations run;
+    run.write_rows(s.A, s.B);
+    run.fc.io.fail_after(platform::IoOp::Read, reads + 1, EIO);
+    ASSERT_EQ(run.solve(6 * nb), 0);
+    run.fc.io.clear_failures();
+    EXPECT_FALSE(contains(run.mlg(), "ERROR"));
+  }
+  Equations run;
+  run.write_rows(s.A, s.B);
+  run.fc.io.fail_after(platform::IoOp::Read, reads, EIO);
+  const std::int32_t code = run.ends_with([&] { run.solve(6 * nb); });
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    4\n")) << run.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockRows, SOLVERBlockTransfers, testing::Values(2, 4, 8),
+                         [](const testing::TestParamInfo<std::int32_t>& info) {
+                           return "Nb" + std::to_string(info.param);
+                         });
+
+// A failed transfer on a work file writes the block and the location on the listing and the message log and
+// ends the run with the record service's status: "ERROR EXIT FROM TERLAN", never a normal exit.
+struct TransferFailure {
+  const char* name;
+  platform::IoOp op;
+  int nth;
+  bool residual;  // the failure is in ABMULT
+  const char* line;
+};
+
+class EquationTransferFailures : public testing::TestWithParam<TransferFailure> {};
+
+TEST_P(EquationTransferFailures, EndTheRunWithTheLocation) {
+  const TransferFailure& c = GetParam();
+  Equations run;
+  const System s(3, 9);
+  run.write_rows(s.A, s.B);
+  if (c.residual) {
+    ASSERT_EQ(run.solve(18), 0);
+  }
+  run.fc.io.fail_after(c.op, c.nth, c.op == platform::IoOp::Write ? ENOSPC : EIO);
+  const std::int32_t code = run.ends_with([&] {
+    if (c.residual) {
+      run.abmult(18);
+    } else {
+      run.solve(18);
+    }
+  });
+  EXPECT_NE(code, -9999);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_TRUE(contains(run.mlg(), std::string("\n") + c.line + "\n")) << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), std::string(c.line) + "\n")) << run.lis();
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_FALSE(contains(run.mlg(), "NORMAL EXIT"));
+}
+
+// Block transfers of three block rows: NF18 rows of 1, 1, 1 blocks; NF19 rows likewise.
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, EquationTransferFailures,
+    testing::Values(
+        TransferFailure{"ReadingTheFirstAssembledRow", platform::IoOp::Read, 1, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    1"},
+        TransferFailure{"ReadingTheThirdAssembledRow", platform::IoOp::Read, 4, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    3    1"},
+        TransferFailure{"ReadingAFactorRowForward", platform::IoOp::Read, 3, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    2    2"},
+        TransferFailure{"WritingTheFirstFactorRow", platform::IoOp::Write, 1, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    3"},
+        TransferFailure{"WritingTheLastFactorRow", platform::IoOp::Write, 3, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    3    3"},
+        TransferFailure{"ReadingAFactorRowBackward", platform::IoOp::Read, 7, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    2    4"},
+        TransferFailure{"ReadingAnAssembledRowForTheResidual", platform::IoOp::Read, 2, true,
+                        " ERROR OCCURED IN SR/ABMULT   BLOCK,LOC=    2    1"}),
+    [](const testing::TestParamInfo<TransferFailure>& info) { return std::string(info.param.name); });
+
+// ---- DOTACC -------------------------------------------------------------------------------------------------
+
+TEST(DOTACC, SumsWithStridesAndAccumulates) {
+  const double x[] = {1.0, 100.0, 2.0, 100.0, 3.0};
+  const double y[] = {4.0, 5.0, 6.0};
+  double z = 10.0;
+  terlan::DOTACC(x, y, z, 2, 1, 3, 0);
+  EXPECT_EQ(z, 1.0 * 4.0 + 2.0 * 5.0 + 3.0 * 6.0);
+  z = 10.0;
+  terlan::DOTACC(x, y, z, 2, 1, 3, 1);
+  EXPECT_EQ(z, 42.0);
+  z = 10.0;
+  terlan::DOTACC(x, y, z, 2, 1, 3, -1);
+  EXPECT_EQ(z, -22.0);
+  z = 10.0;
+  terlan::DOTACC(x, y, z, 2, 1, 0, 0);  // nothing to sum
+  EXPECT_EQ(z, 0.0);
+  z = 10.0;
+  terlan::DOTACC(x, y, z, 2, 1, -3, -1);
+  EXPECT_EQ(z, 10.0);
+  // Increasing j: 1e16 + 1 - 1e16 gives 0 in this order (1 in the opposite one).
+  const double a[] = {1e16, 1.0, -1e16};
+  const double ones[] = {1.0, 1.0, 1.0};
+  terlan::DOTACC(a, ones, z, 1, 1, 3, 0);
+  EXPECT_EQ(z, 0.0);
+}
+
+// ---- SOLVE1 and BUILD ---------------------------------------------------------------------------------------
+
+// A model without a superstructure, filled by the test: piles of elements and dummy heads, head
+// stiffnesses, load corrections and fixed loads as the head stiffness and load routines leave them.
+struct Model : Equations {
+  explicit Model(std::int32_t nph) {
+    rc.NPH = nph;
+    rc.QINC = 1.0;
+    for (std::int32_t i = 1; i <= nph; ++i) {
+      rc.NEL(i) = 4;
+      for (std::int32_t r = 1; r <= 6; ++r) hv.HSTIFF(i, r, r) = 1.0;
+      terlan::PILGEO& g = *ctx.pilgeo;
+      for (const std::int32_t k : {1, 5, 9}) g.TRMAT(k, i) = 1.0;  // vertical
+    }
+  }
+  std::int32_t solve1() {
+    return ends_with([&] { terlan::SOLVE1(ctx); });
+  }
+};
+
+// The supports are the piles with IFIX 0 or their own number, in pile order (a dummy group head among
+// them); block row k of SCRATCH.18 holds 36k values: zeros left of the diagonal, the pile's head
+// stiffness in the diagonal block; B = FIXLOD QINC - HLCORR; the block rows are printed with MISC(1) = 2.
+TEST(BUILD, GivesABlockRowToEveryFreePileAndGroupHeadInPileOrder) {
+  Model run(7);
+  // 1 free, 2 a dummy group head with members 3 and 4, 5 free, 6 a member of 5, 7 free.
+  const std::int32_t ifix[] = {0, 2, 2, 2, 5, 5, 0};
+  for (std::int32_t i = 1; i <= 7; ++i) run.rc.IFIX(i) = ifix[i - 1];
+  run.rc.NEL(2) = 0;
+  run.rc.IGROUP = 1;
+  run.rc.QINC = 0.5;
+  run.rc.MISC(1) = 2;
+  for (std::int32_t i = 1; i <= 7; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      for (std::int32_t c = 1; c <= 6; ++c) run.hv.HSTIFF(i, r, c) = 100.0 * i + 10.0 * r + c + (r == c ? 1000.0 : 0.0);
+      run.hv.FIXLOD(i, r) = 2.0 * i + r;
+      run.hv.HLCORR(i, r) = 0.25 * r;
+    }
+  }
+  run.w.EQWORK.fill(-9.0);
+  terlan::BUILD(run.ctx, run.rc.nftab.NF8, run.rc.nftab.NF18, run.w.EQWORK, run.w.EQLOAD);
+  ASSERT_EQ(run.rc.NSUPRT, 4);
+  EXPECT_EQ(run.ctx.IRECPT(run.rc.nftab.NF18), 1);
+  EXPECT_EQ(run.file_bytes(run.rc.nftab.NF18), 1024u * (1 + 1 + 1 + 2));
+  const std::int32_t pile[] = {1, 2, 5, 7};
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    const std::int32_t o = pile[k - 1];
+    const std::vector<double> row = run.record(run.rc.nftab.NF18, k);
+    ASSERT_EQ(row.size(), 36u * k);
+    for (std::int32_t c = 1; c <= 6 * k; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        const double want = c <= 6 * (k - 1) ? 0.0 : run.hv.HSTIFF(o, r, c - 6 * (k - 1));
+        EXPECT_EQ(row[static_cast<std::size_t>(6 * (c - 1) + r - 1)], want) << "support " << k;
+      }
+    }
+    for (std::int32_t r = 1; r <= 6; ++r) EXPECT_EQ(run.w.EQLOAD(6 * (k - 1) + r), (2.0 * o + r) * 0.5 - 0.25 * r);
+  }
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n\n\n STIFFNESSES AND LOADS  SUPPORT,PILE=    3    5\n\n"
+                            "  1.511E+03  5.120E+02  5.130E+02  5.140E+02  5.150E+02  5.160E+02    5.250E+00\n"))
+      << mlg;
+}
+
+// A block row that cannot be written ends the run with the pile and location 2.
+TEST(BUILD, FailedWriteEndsTheRunWithThePile) {
+  Model run(3);
+  run.rc.IFIX(2) = 1;
+  run.rc.IGROUP = 1;
+  run.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+  EXPECT_NE(platform::exit_status(run.solve1()), 0);
+  const std::string line = " ERROR OCCURED IN SR/BUILD  PILE,LOCATION =    3    2\n";
+  EXPECT_TRUE(contains(run.mlg(), "\n" + line)) << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+// A matrix that is not positive definite: the first of a zero or negative assembled diagonal (1), a reduced
+// pivot at or below zero (2) and a reduced pivot below 1e-10 of its assembled value (3) that holds gives
+// the status, and SOLVE1 ends the run with error 1400 + 10 x status.
+struct PivotCase {
+  const char* name;
+  double k11, k12, k22;
+  std::int32_t status;
+};
+
+class SOLVERPivots : public testing::TestWithParam<PivotCase> {};
+
+TEST_P(SOLVERPivots, GiveTheFirstStatusThatHolds) {
+  const PivotCase& c = GetParam();
+  Model run(2);
+  // Pile 2's components 1 and 2 carry the 2 x 2 block under test; every other diagonal is 1.
+  run.hv.HSTIFF(2, 1, 1) = c.k11;
+  run.hv.HSTIFF(2, 1, 2) = c.k12;
+  run.hv.HSTIFF(2, 2, 1) = c.k12;
+  run.hv.HSTIFF(2, 2, 2) = c.k22;
+  const std::int32_t code = run.solve1();
+  EXPECT_EQ(code, 1);
+  // The value is the first of the failing block row, left of the diagonal: 0.
+  const std::string line = " ***** ERROR MESSAGE :     " + std::to_string(1400 + 10 * c.status) +
+                           "      12       2   0.000E+00\n";
+  EXPECT_TRUE(contains(run.mlg(), line)) << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SOLVERPivots,
+    testing::Values(PivotCase{"ZeroDiagonal", 1.0, 0.0, 0.0, 1},
+                    PivotCase{"ZeroDiagonalWithCoupling", 1.0, 1.0, 0.0, 1},
+                    PivotCase{"NegativeDiagonal", 1.0, 2.0, -1.0, 1},
+                    PivotCase{"ZeroFirstDiagonal", 0.0, 0.0, 1.0, 1},
+                    PivotCase{"PivotReducedToZero", 1.0, 1.0, 1.0, 2},
+                    PivotCase{"PivotReducedBelowZero", 1.0, 2.0, 1.0, 2},
+                    PivotCase{"PivotBelowTheSmallestShare", 1.0, 1.0, 1.0 + 1e-12, 3}),
+    [](const testing::TestParamInfo<PivotCase>& info) { return std::string(info.param.name); });
+
+// A pivot reduced to just above 1e-10 of its value is accepted.
+TEST(SOLVER, AcceptsAPivotAtTheSmallestShare) {
+  Model run(1);
+  run.hv.HSTIFF(1, 1, 2) = 1.0;
+  run.hv.HSTIFF(1, 2, 1) = 1.0;
+  run.hv.HSTIFF(1, 2, 2) = 1.0 + 2e-10;
+  EXPECT_EQ(run.solve1(), -9999);
+}
+
+// Uncoupled supports solved exactly (powers of two): the residual check prints error 0.0 at the last
+// equation and keeps it in EQERR.
+TEST(SOLVE1, ResidualCheckOfAnExactSystemGivesZeroAtTheLastEquation) {
+  Model run(2);
+  run.rc.MISC(1) = 1;
+  run.rc.EQERR = 5.0;
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      run.hv.HSTIFF(i, r, r) = std::ldexp(1.0, 2 * (r + i));  // squares: exact pivots
+      run.hv.FIXLOD(i, r) = 3.0 * r;
+    }
+  }
+  EXPECT_EQ(run.solve1(), -9999);
+  EXPECT_EQ(run.rc.EQERR, 0.0);
+  EXPECT_TRUE(run.mlg_lines().front() == "      EQUATION SOLUTION ERROR   ELM , ERR =   12   0.000E+00") << run.mlg();
+  EXPECT_EQ(run.hv.DSPINC(2, 6), 18.0 / 65536.0);
+}
+
+// The largest residual and the last equation that has it; with MISC(1) other than 1 nothing is checked.
+TEST(SOLVE1, ResidualCheckFindsTheLargestResidual) {
+  Model run(2);
+  run.rc.MISC(1) = 1;
+  const double k[6] = {3.0, 7.0, 11.0, 13.0, 3.0, 49.0};
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      run.hv.HSTIFF(i, r, r) = k[r - 1] * i;
+      run.hv.FIXLOD(i, r) = 1.0 + 0.1 * r;
+    }
+  }
+  EXPECT_EQ(run.solve1(), -9999);
+  double worst = 0.0;
+  std::int32_t at = 0;
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      const double e = std::abs(run.hv.HSTIFF(i, r, r) * run.hv.DSPINC(i, r) - run.hv.FIXLOD(i, r));
+      if (e >= worst) {
+        worst = e;
+        at = 6 * (i - 1) + r;
+      }
+    }
+  }
+  ASSERT_GT(worst, 0.0);
+  EXPECT_EQ(run.rc.EQERR, worst);
+  char line[80];
+  std::snprintf(line, sizeof line, "EQUATION SOLUTION ERROR   ELM , ERR =%5d", at);
+  EXPECT_TRUE(contains(run.mlg(), line)) << run.mlg();
+
+  Model quiet(1);
+  quiet.rc.EQERR = 5.0;
+  EXPECT_EQ(quiet.solve1(), -9999);
+  EXPECT_EQ(quiet.rc.EQERR, 5.0);
+  EXPECT_FALSE(contains(quiet.mlg(), "EQUATION SOLUTION ERROR"));
+}
+
+// A group of a dummy head (pile 2, no elements) with members 3 and 4 beside a free inclined pile 1 and a
+// free vertical pile 5: the supports' displacements solve their own stiffness; the members follow the head
+// as a rigid body; displacements and forces are turned into each pile's axes; the head forces are
+// HSTIFF DSPINC + HLCORR, so that a support carries exactly its fixed load.
+TEST(SOLVE1, SpreadsTheSolutionOverSupportsAndGroupMembers) {
+  Model run(5);
+  const std::int32_t ifix[] = {0, 2, 2, 2, 0};
+  for (std::int32_t i = 1; i <= 5; ++i) run.rc.IFIX(i) = ifix[i - 1];
+  run.rc.NEL(2) = 0;
+  run.rc.IGROUP = 1;
+  run.rc.QINC = 0.5;
+  run.rc.MISC(7) = 1;
+  terlan::PILGEO& g = *run.ctx.pilgeo;
+  // Head nodes: group head at (1, 2), members at (4, 0) and (-1, 5).
+  g.XNOD(1, 2) = 1.0;
+  g.YNOD(1, 2) = 2.0;
+  g.XNOD(1, 3) = 4.0;
+  g.YNOD(1, 3) = 0.0;
+  g.XNOD(1, 4) = -1.0;
+  g.YNOD(1, 4) = 5.0;
+  // Pile 1 inclined in the XZ plane: axis 1 = (0.8, 0, -0.6), axis 2 = Y, axis 3 = (0.6, 0, 0.8).
+  const double t[9] = {0.8, 0.0, -0.6, 0.0, 1.0, 0.0, 0.6, 0.0, 0.8};
+  for (std::int32_t m = 1; m <= 9; ++m) g.TRMAT(m, 1) = t[m - 1];
+
+  // Pile 1: lateral-rocking coupling 1-5; group head: diagonal 2; pile 5: diagonal 4.
+  run.hv.HSTIFF(1, 1, 1) = 4.0;
+  run.hv.HSTIFF(1, 1, 5) = 2.0;
+  run.hv.HSTIFF(1, 5, 1) = 2.0;
+  run.hv.HSTIFF(1, 5, 5) = 3.0;
+  for (std::int32_t r = 1; r <= 6; ++r) {
+    run.hv.HSTIFF(2, r, r) = 2.0;
+    run.hv.HSTIFF(5, r, r) = 4.0;
+    run.hv.HSTIFF(3, r, r) = 10.0 * r;  // members keep their own stiffness for their head forces
+    run.hv.HLCORR(3, r) = 0.5;
+  }
+  // Loads: pile 1 B = (2, 0, 1, 0, 1, 0); head B = 2 U with U = (0.1, 0.2, 0.3, 0.01, 0.02, 0.03);
+  // pile 5 B = 4 (1..6).
+  const double u_head[6] = {0.1, 0.2, 0.3, 0.01, 0.02, 0.03};
+  for (std::int32_t r = 1; r <= 6; ++r) {
+    run.hv.HLCORR(1, r) = 0.25;
+    run.hv.FIXLOD(1, r) = 2.0 * ((r == 1 ? 2.0 : (r == 3 || r == 5) ? 1.0 : 0.0) + 0.25);
+    run.hv.FIXLOD(2, r) = 2.0 * 2.0 * u_head[r - 1];
+    run.hv.FIXLOD(5, r) = 2.0 * 4.0 * r;
+  }
+  ASSERT_EQ(run.solve1(), -9999);
+  EXPECT_EQ(run.rc.NSUPRT, 3);
+  const terlan::HEADVL& hv = run.hv;
+  constexpr double kTol = 1e-14;
+
+  // Pile 1: [[4, 2], [2, 3]] (u1, th5) = (2, 1) gives u1 = 0.5, th5 = 0; u3 = 1.
+  const double u1[6] = {0.5, 0.0, 1.0, 0.0, 0.0, 0.0};
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_NEAR(hv.DSPINC(1, c), u1[c - 1], kTol) << c;
+    EXPECT_NEAR(hv.DSPINC(2, c), u_head[c - 1], kTol) << c;
+    EXPECT_NEAR(hv.DSPINC(5, c), static_cast<double>(c), kTol) << c;
+  }
+  // Member 3: dx = 3, dy = -2; member 4: dx = -2, dy = 3.
+  const double m3[6] = {0.1 - 0.03 * -2.0, 0.2 + 0.03 * 3.0, 0.3 - 0.02 * 3.0 + 0.01 * -2.0, 0.01, 0.02, 0.03};
+  const double m4[6] = {0.1 - 0.03 * 3.0, 0.2 + 0.03 * -2.0, 0.3 - 0.02 * -2.0 + 0.01 * 3.0, 0.01, 0.02, 0.03};
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_NEAR(hv.DSPINC(3, c), m3[c - 1], kTol) << c;
+    EXPECT_NEAR(hv.DSPINC(4, c), m4[c - 1], kTol) << c;
+  }
+  // Pile axes of pile 1: (u1, 0, u3) = (0.5, 0, 1) gives 0.8 x 0.5 - 0.6, 0, 0.6 x 0.5 + 0.8.
+  EXPECT_NEAR(hv.DSPLOC(1, 1), -0.2, kTol);
+  EXPECT_NEAR(hv.DSPLOC(1, 2), 0.0, kTol);
+  EXPECT_NEAR(hv.DSPLOC(1, 3), 1.1, kTol);
+  for (std::int32_t c = 4; c <= 6; ++c) EXPECT_NEAR(hv.DSPLOC(1, c), 0.0, kTol);
+  // Vertical piles keep global axes; the dummy head has no pile axes.
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_NEAR(hv.DSPLOC(5, c), static_cast<double>(c), kTol);
+    EXPECT_NEAR(hv.DSPLOC(3, c), m3[c - 1], kTol);
+    EXPECT_EQ(hv.DSPLOC(2, c), 0.0);
+    EXPECT_EQ(hv.FRCLOC(2, c), 0.0);
+  }
+  // Head forces: a support carries its fixed load; a member its own stiffness times its displacement.
+  for (std::int32_t r = 1; r <= 6; ++r) {
+    for (const std::int32_t i : {1, 2, 5}) EXPECT_NEAR(hv.FRCINC(i, r), hv.FIXLOD(i, r) * 0.5, kTol) << i;
+    EXPECT_NEAR(hv.FRCINC(3, r), 10.0 * r * m3[r - 1] + 0.5, kTol) << r;
+  }
+  // Forces of pile 1 in its axes: FRCINC(1) = (2.25, .25, 1.25, .25, 1.25, .25).
+  EXPECT_NEAR(hv.FRCLOC(1, 1), 0.8 * 2.25 - 0.6 * 1.25, kTol);
+  EXPECT_NEAR(hv.FRCLOC(1, 3), 0.6 * 2.25 + 0.8 * 1.25, kTol);
+  EXPECT_NEAR(hv.FRCLOC(1, 4), 0.8 * 0.25 - 0.6 * 0.25, kTol);
+  EXPECT_NEAR(hv.FRCLOC(1, 6), 0.6 * 0.25 + 0.8 * 0.25, kTol);
+
+  const std::string mlg = run.mlg();
+  // The message log opens with the print: an empty line, the heading, then the vectors.
+  EXPECT_EQ(mlg.rfind("\n PILE HEAD NUMBER =    1    PRINT FROM SR/SOLVER1\n"
+                            " VECTOR  2.0000E+00  0.0000E+00  1.0000E+00  0.0000E+00  1.0000E+00  0.0000E+00\n"
+                            " FRC GL  2.2500E+00  2.5000E-01  1.2500E+00  2.5000E-01  1.2500E+00  2.5000E-01\n"
+                      " DSP GL  5.0000E-01",
+                      0),
+            0u)
+      << mlg;
+  EXPECT_TRUE(contains(mlg, " DSP LC -2.0000E-01"));
+  // The dummy head has no pile axes: no DSP LC line after its DSP GL line.
+  const std::size_t head2 = mlg.find("PILE HEAD NUMBER =    2");
+  const std::size_t head3 = mlg.find("PILE HEAD NUMBER =    3");
+  ASSERT_NE(head2, std::string::npos);
+  EXPECT_EQ(mlg.substr(head2, head3 - head2).find("DSP LC"), std::string::npos);
+}
+
+// The coupling through a superstructure has no equations yet: the run ends with a note, not with a
+// solution of the wrong equations.
+TEST(SOLVE1, EndsTheRunWhereASuperstructureCouplesTheSupports) {
+  Model run(1);
+  run.rc.JACK = 1;
+  EXPECT_NE(platform::exit_status(run.solve1()), 0);
+  EXPECT_TRUE(contains(run.mlg(), " **** SR/SOLVE1 : SUPERSTRUCTURE COUPLING NOT YET AVAILABLE\n")) << run.mlg();
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+}  // namespace
