@@ -10,13 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/units.hpp"
+#include "terlan/solve/analysis_run.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/terlan/solve/linear_model_files.hpp"
 #include "tests/terlan/solve/results_fixture.hpp"
 
 namespace {
@@ -183,6 +186,50 @@ TEST(WriteInterfaceOutput, UnreadablePileRecordEndsTheRun) {
   }
   const std::vector<std::string> lis = run.lis_lines();
   EXPECT_NE(std::find(lis.begin(), lis.end(), " ERROR EXIT FROM TERLAN"), lis.end());
+}
+
+// ---- whole runs ----------------------------------------------------------------------------------------
+
+// One pile on linear springs under a head load, two increments with the given options T.
+solvetest::LinearModel one_pile_model(std::int32_t t1, std::int32_t t2) {
+  solvetest::LinearModel m;
+  m.piles = {solvetest::vertical_pile(0.0, 0.0, 0.0, 12.0, 6)};
+  solvetest::ModelLoadVector v;
+  v.loads = {{1, {50.0, 0.0, 400.0, 0.0, 0.0, 0.0}}};
+  v.increments = {solvetest::IncrementLine{}, solvetest::IncrementLine{}};
+  v.increments[0].qtot = 0.5;
+  v.increments[0].iprt3 = t1 * 1000;
+  v.increments[1].iprt3 = t2 * 1000;
+  m.vectors = {v};
+  return m;
+}
+
+TEST(WriteInterfaceOutput, WholeRunOpensTheFileAtTheFirstIncrementThatAsks) {
+  terlantest::TerlanRun run(false);
+  solvetest::write_linear_model(run.dir.path(), one_pile_model(0, 1));
+  EXPECT_EQ(run.ends_with([&] { terlan::TERLA1(run.ctx); }), 0) << run.mlg();
+  const std::string file = testsupport::read_file(run.dir.file("INTERF.15"));
+  ASSERT_EQ(file.size(), 2 * kBlockBytes);
+  EXPECT_EQ(file.substr(160, 8), std::string("\x01\0\0\0\x02\0\0\0", 8)) << "load vector 1, increment 2";
+  EXPECT_EQ(file.substr(0, 80), std::string(run.ctx.rc().TITLE2.view()));
+}
+
+// INTERF.15 cannot be moved aside (its backup name is taken by a directory): the open fails, the message
+// comes once, nothing is written and the run ends normally.
+TEST(WriteInterfaceOutput, WholeRunGoesOnWithoutTheFileWhenItCannotBeOpened) {
+  terlantest::TerlanRun run(false);
+  solvetest::write_linear_model(run.dir.path(), one_pile_model(1, 3));
+  testsupport::write_file(run.dir.file("INTERF.15"), "KEPT");
+  std::filesystem::create_directories(run.dir.file("INTERF.15.bak") + "/inside");
+  EXPECT_EQ(run.ends_with([&] { terlan::TERLA1(run.ctx); }), 0);
+  const std::string mlg = run.mlg();
+  const std::string message = "\n **** SR/TERLA1 : FILE \"INTERF.15\" NOT POSSIBLE TO OPEN, NO PILE/STRUCT. INTERF. "
+                              "SOLUTION \n      NEITHER/NOR NF12/NF13 DATA MAY BE STORED. IERR=  601\n";
+  const std::size_t at = mlg.find(message);
+  ASSERT_NE(at, std::string::npos) << mlg;
+  EXPECT_EQ(mlg.find("INTERF.15\" NOT POSSIBLE", at + message.size()), std::string::npos) << "one attempt only";
+  EXPECT_NE(mlg.find(" NORMAL EXIT FROM TERLAN"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("INTERF.15")), "KEPT");
 }
 
 }  // namespace
