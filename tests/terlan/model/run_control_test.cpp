@@ -93,17 +93,18 @@ TEST(TERLAN, EmptyDirectoryEndsWithFileNotFound) {
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
 }
 
-TEST(TERLAN, ExampleEndsAtPreparationAsError) {
+// The example's LOAD.09 is empty: the driver's first load vector finds its end (status -1, exit 255).
+TEST(TERLAN, ExampleEndsAtEmptyLoadFileAsError) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
   p.with_data();
   p.run({"PILE.07", "SOIL.10", "LOAD.09"});
-  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
+  EXPECT_EQ(p.result.exit_status, 255) << p.mlg;
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("TERLAN.TMP")));
   EXPECT_EQ(testsupport::compare_golden("terlan_example.LIS", run_independent(p.lis)), "");
   EXPECT_EQ(testsupport::compare_golden("terlan_example.MLG", run_independent(p.mlg)), "");
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : PILE INPUT FILE NAME:  PILE.07\n"));
-  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE\n"));
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n"));
   EXPECT_TRUE(contains(p.lis, " LAST PILE SOLUTION ON FILE :   12\n"));
   EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
@@ -149,11 +150,12 @@ TEST(TERLAN, WithoutLoadFileGoesOn) {
   p.with_input(terlantest::example_input());
   p.with_data();
   p.run({"PILE.07", "SOIL.10"});
-  EXPECT_EQ(p.result.exit_status, 1);
+  // The load vector cannot be read from a unit that was never opened (26).
+  EXPECT_EQ(p.result.exit_status, 26);
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. "
                               "OPENING CODE=   29\n"))
       << p.mlg;
-  EXPECT_TRUE(contains(p.mlg, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : ERROR TRYING TO READ FILE \"9\"\n"));
   EXPECT_TRUE(contains(p.lis, "FILE NUMBERS SET BY PROGRAM"));
 }
 
@@ -168,13 +170,13 @@ TEST(TERLAN, MindlinFileByInteractionCode) {
     p.with_input(terlantest::join_lines(lines));
     p.with_data();
     p.run({"PILE.07", "SOIL.10", "LOAD.09"});
-    EXPECT_EQ(p.result.exit_status, 1) << inter;
+    EXPECT_EQ(p.result.exit_status, 255) << inter;
     EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), kept) << inter;
     EXPECT_EQ(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE "
                               "VALUES MAY BE STORED. IERR=   29\n"),
               reported)
         << inter << p.mlg;
-    EXPECT_TRUE(contains(p.mlg, "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE")) << inter;
+    EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n")) << inter;
   }
 }
 
@@ -362,14 +364,14 @@ TEST(RestartUnit, OpenedByReaderAfterIncrementErrorTakesValues) {
 // ---- soil and pile data into the pile records -----------------------------------------------------------
 
 // The example with its data files: both files name their labels, the log shows the two stages, the run
-// stops at the seam with status 1 and leaves no scratch file behind.
-TEST(TERLAN, ExampleReadsDataFilesAndStopsAtSeam) {
+// stops at the end of its empty LOAD.09 and leaves no scratch file behind.
+TEST(TERLAN, ExampleReadsDataFilesAndStopsAtEmptyLoadFile) {
   ProgramRun p;
   testsupport::TempDir tmp;
   p.with_input(terlantest::example_input());
   p.with_data();
   p.run({"LOAD.09"}, {{"TMPDIR", tmp.path()}});
-  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
+  EXPECT_EQ(p.result.exit_status, 255) << p.mlg;
   for (const std::string* text : {&p.mlg, &p.lis}) {
     EXPECT_TRUE(contains(*text, "\n SOIL DATA FILE USED : \n SOIL OF THE TWO-PILE EXAMPLE")) << *text;
     EXPECT_TRUE(contains(*text, "\n PILE DATA FILE USED : \n PILES OF THE TWO-PILE EXAMPLE")) << *text;
@@ -379,7 +381,7 @@ TEST(TERLAN, ExampleReadsDataFilesAndStopsAtSeam) {
   EXPECT_TRUE(std::regex_search(p.mlg, read_line)) << p.mlg;
   EXPECT_TRUE(std::regex_search(p.mlg, generated)) << p.mlg;
   EXPECT_LT(p.mlg.find("HAVE BEEN READ"), p.mlg.find("NF12 HAS BEEN GENERATED"));
-  EXPECT_LT(p.mlg.find("NF12 HAS BEEN GENERATED"), p.mlg.find("MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE"));
+  EXPECT_LT(p.mlg.find("NF12 HAS BEEN GENERATED"), p.mlg.find("END-OF-FILE AT UNIT \"9\""));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   for (const auto& entry : std::filesystem::directory_iterator(p.dir.path())) {
