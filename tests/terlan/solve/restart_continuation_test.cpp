@@ -60,7 +60,21 @@ std::vector<ModelLoadVector> all_vectors() {
                       {-40.0, 10.0, 150.0, 3.0, 2.0, -6.0})};
 }
 
-LinearModel model(std::vector<ModelLoadVector> vectors, std::int32_t istart) {
+// The p-y curves of the straight springs softened beyond a lateral displacement of 1e-4 (a point of the
+// curves) to 0.3 of their slope: the group's heads pass it under the loads below.
+testsupport::SoilCurveSet softening_curves(const LinearModel& m) {
+  testsupport::SoilCurveSet set = solvetest::straight_curves(m.springs, m.section.D);
+  const double s = m.springs.k_lat / m.section.D, y0 = 1e-4;
+  for (std::size_t j = 0; j < set.py.disp.size(); ++j) {
+    const double d = set.py.disp[j], a = std::abs(d);
+    set.py.stress[j] = std::copysign(s * std::min(a, y0) + 0.3 * s * std::max(a - y0, 0.0), d);
+  }
+  set.summary[0][0] = set.py.stress.back();
+  set.summary[2][0] = 0.0;
+  return set;
+}
+
+LinearModel model(std::vector<ModelLoadVector> vectors, std::int32_t istart, bool softening = false) {
   LinearModel m;
   m.piles = {solvetest::vertical_pile(-2.0, 0.0, 0.0, 20.0, 10), solvetest::vertical_pile(2.0, 0.0, 0.0, 20.0, 10),
              solvetest::dummy_head(0.0, 0.0, 0.0), solvetest::vertical_pile(0.0, 8.0, 0.0, 15.0, 8)};
@@ -69,6 +83,7 @@ LinearModel model(std::vector<ModelLoadVector> vectors, std::int32_t istart) {
   m.vectors = std::move(vectors);
   m.nlph = 2;
   m.istart = istart;
+  if (softening) m.curves = softening_curves(m);
   return m;
 }
 
@@ -126,8 +141,20 @@ void expect_same_heads(const Outcome& got, const Outcome& want) {
   }
 }
 
+// The resulting head displacements of two runs within `tolerance`.
+void expect_same_displacements(const Outcome& got, const Outcome& want, double tolerance) {
+  ASSERT_GE(got.interf.size(), (kPiles + 1) * kBlockBytes);
+  ASSERT_GE(want.interf.size(), (kPiles + 1) * kBlockBytes);
+  for (std::int32_t j = 1; j <= kPiles; ++j) {
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(head_value(got.interf, j, 2 * k), head_value(want.interf, j, 2 * k), tolerance)
+          << "pile " << j << " displacement " << k + 1;
+    }
+  }
+}
+
 void expect_normal_end(const Outcome& o) {
-  EXPECT_EQ(o.code, 0) << o.mlg;
+  EXPECT_EQ(o.code, 0) << o.mlg.substr(o.mlg.size() > 3000 ? o.mlg.size() - 3000 : 0);
   EXPECT_NE(o.mlg.find(" NORMAL EXIT FROM TERLAN"), std::string::npos);
 }
 
@@ -179,6 +206,36 @@ TEST(RestartContinuation, StoreAfterABadIncrementLineThenTheRestOfTheVector) {
   const Outcome continued = run_model(model({rest}, 2), stopped.restart);
   expect_normal_end(continued);
   expect_same_heads(continued, reference);
+}
+
+// Monotone loading on softening p-y curves: the springs are not kept in the restart file, so the continued
+// run's first iteration starts from other springs than the run in one go; both converge to the state of
+// the criterion, so the heads agree within 10 CONV.
+TEST(RestartContinuation, SofteningCurvesEndWithinTenCriteria) {
+  const double conv = 1e-5;
+  const auto monotone = [&](const char* label, std::int32_t keep, double f) {
+    ModelLoadVector v = load_vector(label, keep, {0.5, 1.0}, {f * 120.0, f * 40.0, f * 900.0, 0.0, 0.0, 0.0},
+                                    {f * 60.0, f * 30.0, f * 300.0, 0.0, 0.0, 0.0});
+    for (IncrementLine& l : v.increments) {
+      l.conv = conv;
+      l.maxit = 100;
+    }
+    return v;
+  };
+  const std::vector<ModelLoadVector> vectors = {monotone("FIRST VECTOR", 0, 1.0), monotone("SECOND VECTOR", 1, 0.5),
+                                                monotone("THIRD VECTOR", 1, 0.5)};
+  const Outcome whole = run_model(model(vectors, 0, true));
+  expect_normal_end(whole);
+  EXPECT_EQ(whole.lis.find("MAX ITERATIONS REACHED"), std::string::npos);
+  // The heads pass the end of the straight part of the curves.
+  EXPECT_GT(std::abs(head_value(whole.interf, 4, 0)), 1e-4);
+
+  const Outcome stored = run_model(model({vectors[0], vectors[1]}, 10, true));
+  expect_normal_end(stored);
+  const Outcome continued = run_model(model({vectors[2]}, 2, true), stored.restart);
+  expect_normal_end(continued);
+  EXPECT_EQ(continued.lis.find("MAX ITERATIONS REACHED"), std::string::npos);
+  expect_same_displacements(continued, whole, 10.0 * conv);
 }
 
 }  // namespace
