@@ -98,7 +98,7 @@ struct ModelLoadVector {
   std::vector<testsupport::PileLoad> loads;
   std::int32_t keep = 0;
   std::array<double, 3> factors{1.0, 1.0, 1.0};  // VECFAC: load, soil displacement, point force multipliers
-  std::vector<IncrementLine> increments{IncrementLine{}};
+  std::vector<IncrementLine> increments = std::vector<IncrementLine>(1);
 };
 
 struct LinearModel {
@@ -109,7 +109,7 @@ struct LinearModel {
   std::optional<testsupport::SoilCurveSet> curves;  // replaces the straight curves
   double scour = 0.0;                               // scour of every pile and the mudline
   std::optional<std::array<double, 3>> soil_displacement;
-  std::vector<ModelLoadVector> vectors{ModelLoadVector{}};
+  std::vector<ModelLoadVector> vectors = std::vector<ModelLoadVector>(1);
   std::optional<std::int32_t> nlph;
   std::int32_t istart = 0, iprt1 = 0, inter = 0, isecm = 0;
   std::array<std::int32_t, 5> misc{};  // MISC(1..5)
