@@ -299,7 +299,8 @@ TEST_P(INCDRVLineError, RestartStoreAndErrorEnd) {
   IncrementLine good, bad;
   bad.incrd = 3;
   DriverRun r({c.bad_line == 1 ? std::vector<IncrementLine>{bad, good} : std::vector<IncrementLine>{good, bad}});
-  r.ctx.rc().ISTART = 1;
+  // ISTART 10 reads no restart values at the first load vector; the unit marked read-only is refused.
+  r.ctx.rc().ISTART = 10;
   r.ctx.nf17_open = true;
   r.ctx.nf17_read_only = true;
   r.steps.iconv = {0};
@@ -319,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, INCDRVLineError,
 
 // After the last load vector the restart values are stored only when the tens digit of ISTART is set.
 TEST(INCDRV, RestartStoreAfterLastVector) {
-  for (const std::int32_t istart : {0, 1, 10}) {
+  // A units digit set reads RESTART.17 at the first load vector, which needs a file: the stores of ISTART 1,
+  // 2, 11 and 12 are shown by the restart-file tests.
+  for (const std::int32_t istart : {0, 10}) {
     DriverRun r({{IncrementLine{}}});
     r.ctx.rc().ISTART = istart;
     r.steps.iconv = {0};
