@@ -238,6 +238,11 @@ void build_tran66(TerlanContext& ctx, platform::OneBased<double, 6, 6>& TRAN66, 
   feldok::INSM11(ctx.fs, cos, TRAN66.storage(), 3, 3, 6, 6, 4, 4, 0, status);
 }
 
+bool restart_read_at_load(std::int32_t LC, std::int32_t KEEP, std::int32_t ISTART) {
+  if (LC > 1 && KEEP == 1) return false;
+  return ISTART != 0 && ISTART != 10;
+}
+
 void LOAD(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;
@@ -285,8 +290,7 @@ void LOAD(TerlanContext& ctx) {
   if (rc.fixed_load_print != 0) print_fixed_loads(ctx);
 
   // Step 12.
-  if (LC > 1 && rc.KEEP == 1) return;
-  if (rc.ISTART != 0 && rc.ISTART != 10) RSTART(ctx, kReadRestart);
+  if (restart_read_at_load(LC, rc.KEEP, rc.ISTART)) RSTART(ctx, kReadRestart);
 }
 
 }  // namespace terlan

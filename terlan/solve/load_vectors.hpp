@@ -26,4 +26,9 @@ void LOAD(TerlanContext& ctx);
 // INSM11 insertions; status is INSM11's (0 on success).
 void build_tran66(TerlanContext& ctx, platform::OneBased<double, 6, 6>& TRAN66, std::int64_t& status);
 
+// Our own helper for LOAD (and tests): whether load vector LC reads the restart values (RSTART(1)): not
+// when LC > 1 and KEEP = 1 (the vector goes on from the previous one), else when ISTART is neither 0 nor
+// 10 (a restart file was given for reading).
+bool restart_read_at_load(std::int32_t LC, std::int32_t KEEP, std::int32_t ISTART);
+
 }  // namespace terlan

@@ -1,0 +1,546 @@
+// The load-vector routine LOAD on the LOAD.09 route: vectors read in sequence, the faults of the file and
+// their ends, the group loads moved to their head, the print switch, the listing blocks, the calls of
+// ZERJAC and the restart condition; and a LOAD.09 written by the pile-model generator.
+#include "terlan/solve/load_vectors.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "feldok/files/md_files.hpp"
+#include "platform/iostat.hpp"
+#include "platform/units.hpp"
+#include "terlan/model/head_values.hpp"
+#include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/support_matching.hpp"
+#include "tests/support/load_file_writer.hpp"
+#include "tests/support/record_files.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/wodrix/generator_fixture.hpp"
+#include "wodrix/input_reader.hpp"
+#include "wodrix/load_vectors.hpp"
+#include "wodrix/pilctl.hpp"
+
+namespace {
+
+using testsupport::LoadVectorDesc;
+using testsupport::PileLoad;
+
+constexpr std::int32_t kReturned = -9999;
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// A run with NPH piles, NLPH of them loaded from LOAD.09, three load vectors of 10, 20 and 30 increments
+// (keep code 0, factors 1), heads at the origin and no restart.
+struct LoadRun : terlantest::TerlanRun {
+  explicit LoadRun(std::int32_t nph = 3, std::int32_t nlph = 3) {
+    terlan::RUNCOM& r = ctx.rc();
+    r.NPH = nph;
+    r.NLPH = nlph;
+    r.LOAPIL = 1;
+    r.NUMVEC = 3;
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      terlan::LoadVector& lv = ctx.lvtab(k);
+      lv.NUMINC = 10 * k;
+      lv.KEEP = 0;
+      lv.VECFAC = {1.0, 1.0, 1.0};
+    }
+    for (std::int32_t k = 1; k <= 3; ++k) r.COS(k, k) = 1.0;
+  }
+
+  terlan::RUNCOM& rc() { return ctx.rc(); }
+  terlan::HEADVL& hv() { return *ctx.headvl; }
+
+  // LOAD.09 on NF9, opened as the run control opens it.
+  void open_file() {
+    platform::OpenRequest r;
+    r.path = "LOAD.09";
+    r.status = "OLD";
+    r.form = platform::Form::Unformatted;
+    ASSERT_EQ(fc.io.open(rc().nftab.NF9, r), 0);
+  }
+  void file(const std::vector<LoadVectorDesc>& vectors) {
+    testsupport::write_load_file(dir.file("LOAD.09"), vectors);
+    open_file();
+  }
+  void raw_file(const std::string& bytes) {
+    testsupport::write_file(dir.file("LOAD.09"), bytes);
+    open_file();
+  }
+
+  // LOAD for load vector LC; the exit code when it ended the run, kReturned when it returned.
+  std::int32_t load(std::int32_t LC) {
+    rc().LVEC = LC;
+    return ends_with([&] { terlan::LOAD(ctx); });
+  }
+};
+
+// The vector of three loaded piles used by most cases: pile k carries (k, 10k, 100k, -k, -10k, -100k).
+LoadVectorDesc three_piles(const std::string& label, double scale = 1.0) {
+  LoadVectorDesc v;
+  v.label = label;
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    const double a = scale * k;
+    v.loads.push_back({k, {a, 10 * a, 100 * a, -a, -10 * a, -100 * a}});
+  }
+  return v;
+}
+
+std::string framed(const std::string& data) {
+  const auto n = static_cast<std::int32_t>(data.size());
+  return testsupport::le_i32(n) + data + testsupport::le_i32(n);
+}
+std::string pile_record(std::int32_t pile, std::size_t reals) {
+  std::string s = testsupport::le_i32(pile);
+  for (std::size_t k = 0; k < reals; ++k) s += testsupport::le_f64(1.0);
+  return s;
+}
+
+TEST(LOAD, ThreeVectorsInSequence) {
+  LoadRun run;
+  run.ctx.lvtab(2).VECFAC = {2.0, 0.5, 0.25};
+  run.ctx.lvtab(3).KEEP = 1;
+  LoadVectorDesc third;
+  third.label = "THIRD";
+  third.loads = {{2, {7, 0, 0, 0, 0, 0}}, {2, {0, 0, 8, 0, 0, 0}}, {3, {0, 0, 0, 0, 0, 9}}};
+  run.file({three_piles("FIRST"), three_piles("SECOND", 3.0), third});
+  for (std::int32_t i = 1; i <= 3; ++i) run.hv().HLCORR(i, 2) = 5.0;
+
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "FIRST");
+  EXPECT_EQ(run.rc().NUMINC, 10);
+  EXPECT_EQ(run.hv().FIXLOD(2, 3), 200.0);
+  EXPECT_EQ(run.hv().FIXLOD(3, 6), -300.0);
+  for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(run.hv().HLCORR(i, 2), 0.0) << i;
+
+  ASSERT_EQ(run.load(2), kReturned) << run.mlg();
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "SECOND");
+  EXPECT_EQ(run.rc().NUMINC, 20);
+  EXPECT_EQ(run.rc().VFACT(1), 2.0);
+  EXPECT_EQ(run.rc().VFACT(2), 0.5);
+  EXPECT_EQ(run.rc().VFACT(3), 0.25);
+  EXPECT_EQ(run.hv().FIXLOD(1, 1), 6.0);  // 3 x 1 in the file, times the vector factor 2
+  EXPECT_EQ(run.hv().FIXLOD(3, 5), -180.0);
+
+  // The same pile twice: its second record gives its loads; a pile without a record has none.
+  ASSERT_EQ(run.load(3), kReturned) << run.mlg();
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "THIRD");
+  EXPECT_EQ(run.rc().KEEP, 1);
+  for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(run.hv().FIXLOD(1, c), 0.0) << c;
+  EXPECT_EQ(run.hv().FIXLOD(2, 1), 0.0);
+  EXPECT_EQ(run.hv().FIXLOD(2, 3), 8.0);
+  EXPECT_EQ(run.hv().FIXLOD(3, 6), 9.0);
+
+  const std::string mlg = run.mlg();
+  const std::string dashes(20, '-');
+  EXPECT_TRUE(contains(mlg, "\n\n " + dashes + "\n LOAD VECTOR NO =   2\n " + dashes + "\n\n SECOND" +
+                                std::string(74, ' ') + "\n\n"))
+      << mlg;
+  const std::string lis = run.lis();
+  const std::string d24(24, '-');
+  EXPECT_TRUE(contains(lis, "\n\n " + d24 + "\n LOAD VECTOR NUMBER =   2\n " + d24 +
+                                "\n\n LOAD VECTOR LABEL (WODRIX) : SECOND" + std::string(74, ' ') +
+                                "\n LOAD VECTOR LABEL (JACKET) : " + std::string(80, ' ') +
+                                "\n\n NUMBER OF LOAD INCREMENTS =     20\n\n START CONDITION CODE      =      0\n\n"
+                                " LOAD VECTOR MULTIPLIER    =    2.000\n\n SOIL DISPL  MULTIPLIER    =    0.500\n\n"
+                                " POINT FORCE MULTIPLIER    =    0.250\n"))
+      << lis;
+  EXPECT_TRUE(contains(lis, " LOAD VECTOR NUMBER =   3\n"));
+  EXPECT_FALSE(contains(lis, "FIXED INTERFACE LOAD VECTOR"));
+}
+
+// The faults of LOAD.09 and of its contents: each prints its text on the message log and ends the run as
+// an error, with a non-zero status.
+struct FileFault {
+  std::string name;
+  std::string bytes;  // the file; "<none>" leaves LOAD.09 unopened
+  std::int32_t LC;    // the load vector that meets the fault (vectors before it read well)
+  std::string text;
+  std::int32_t status;  // IERR at the end
+};
+
+class LOADFileFaults : public testing::TestWithParam<FileFault> {};
+
+TEST_P(LOADFileFaults, EndTheRunWithTheirText) {
+  const FileFault& f = GetParam();
+  LoadRun run;
+  if (f.bytes != "<none>") run.raw_file(f.bytes);
+  for (std::int32_t lc = 1; lc < f.LC; ++lc) ASSERT_EQ(run.load(lc), kReturned) << run.mlg();
+  const std::int32_t code = run.load(f.LC);
+  EXPECT_NE(code, kReturned);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_EQ(run.rc().IERR, f.status);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, f.text)) << mlg;
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT")) << mlg;
+}
+
+std::string good_vector(std::int32_t first_pile = 1) {
+  std::string s = framed("LABEL" + std::string(75, ' ')) + framed(testsupport::le_i32(3));
+  for (std::int32_t k = 0; k < 3; ++k) s += framed(pile_record(first_pile + k, 6));
+  return s;
+}
+std::string vector_with_piles(std::int32_t a, std::int32_t b, std::int32_t c) {
+  return framed(std::string(80, 'L')) + framed(testsupport::le_i32(3)) + framed(pile_record(a, 6)) +
+         framed(pile_record(b, 6)) + framed(pile_record(c, 6));
+}
+
+const std::string kEndOfFile = "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n";
+const std::string kReadError = "\n **** SR/LOAD : ERROR TRYING TO READ FILE \"9\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LOADFileFaults,
+    testing::Values(
+        FileFault{"CountNotNlph", framed(std::string(80, ' ')) + framed(testsupport::le_i32(2)), 1,
+                  "\n ***** ERROR MESSAGE :      820       2       3   0.000E+00\n", 1},
+        FileFault{"EndOfFileAtSecondVector", good_vector(), 2, kEndOfFile, platform::iostat::kEndOfFile},
+        FileFault{"EndOfFileInsidePileRecords",
+                  framed(std::string(80, ' ')) + framed(testsupport::le_i32(3)) + framed(pile_record(1, 6)), 1,
+                  kEndOfFile, platform::iostat::kEndOfFile},
+        FileFault{"MissingFileNeverOpened", "<none>", 1, kReadError, platform::iostat::kNotOpen},
+        FileFault{"CountRecordOfEightBytes",
+                  framed(std::string(80, ' ')) + framed(testsupport::le_i32(3) + testsupport::le_i32(0)), 1,
+                  kReadError, 1},
+        FileFault{"PileRecordOfFortyEightBytes",
+                  framed(std::string(80, ' ')) + framed(testsupport::le_i32(3)) + framed(pile_record(1, 6)) +
+                      framed(std::string(48, '\0')),
+                  1, kReadError, 1},
+        FileFault{"LabelOfEightyOneBytes", framed(std::string(81, ' ')), 1, kReadError, 1},
+        FileFault{"BrokenFrame", framed(std::string(80, ' ')).substr(0, 60), 1, kReadError,
+                  platform::iostat::kBadUnformattedStructure},
+        FileFault{"PileNumberZero", vector_with_piles(1, 0, 3), 1,
+                  "\n **** SR/LOAD : PILE NUMBER OUT OF RANGE AT UNIT \"9\"\n  LOAD VECTOR,RECORD,PILE,NPH=    1    2"
+                  "    0    3\n",
+                  1},
+        FileFault{"PileNumberPastNph", good_vector() + vector_with_piles(4, 1, 2), 2,
+                  "\n **** SR/LOAD : PILE NUMBER OUT OF RANGE AT UNIT \"9\"\n  LOAD VECTOR,RECORD,PILE,NPH=    2    1"
+                  "    4    3\n",
+                  1}),
+    [](const testing::TestParamInfo<FileFault>& info) { return info.param.name; });
+
+// A failed read of NF9 (the record layer's EIO) ends with the read-error text and the read's status.
+TEST(LOAD, InjectedReadFailureIsAnErrorEnd) {
+  LoadRun run;
+  run.file({three_piles("FIRST"), three_piles("SECOND")});
+  ASSERT_EQ(run.load(1), kReturned);
+  run.fc.io.fail_after(platform::IoOp::Read, 3, EIO);
+  const std::int32_t code = run.load(2);
+  EXPECT_NE(code, kReturned);
+  EXPECT_EQ(run.rc().IERR, platform::iostat::kReadError);
+  EXPECT_EQ(platform::exit_status(code), platform::iostat::kReadError);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, kReadError + "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+}
+
+// The file is rewound at the first load vector only: a second start of vector 1 reads it from the top,
+// any later vector goes on where the previous one stopped.
+TEST(LOAD, RewindsOnlyAtTheFirstVector) {
+  LoadRun run;
+  run.file({three_piles("FIRST"), three_piles("SECOND"), three_piles("THIRD")});
+  ASSERT_EQ(run.load(1), kReturned);
+  ASSERT_EQ(run.load(2), kReturned);
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "SECOND");
+  ASSERT_EQ(run.load(1), kReturned);
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "FIRST");
+}
+
+TEST(LOAD, NoLoadedPilesReadsNothing) {
+  LoadRun run(3, 0);  // LOAD.09 never opened: a read would fail
+  run.hv().FIXLOD(2, 3) = 4.0;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(run.hv().FIXLOD(2, c), 0.0);
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "");
+}
+
+// A refused INSM11 call while TRAN66 is built (here its trace line cannot be written) ends the run with
+// INSM11's status.
+TEST(LOAD, MatrixInsertionFailureEndsTheRun) {
+  LoadRun run;
+  run.file({three_piles("FIRST")});
+  run.ctx.fs.IPSW01 = 1;
+  run.ctx.fs.IW = 77;
+  const std::int32_t code = run.load(1);
+  EXPECT_NE(code, kReturned);
+  EXPECT_EQ(run.rc().IERR, -1);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+TEST(BuildTran66, CosineMatrixTwiceOnTheDiagonal) {
+  LoadRun run;
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    for (std::int32_t j = 1; j <= 3; ++j) run.rc().COS(i, j) = 10.0 * i + j;
+  }
+  platform::OneBased<double, 6, 6> T{"TRAN66"};
+  T.fill(99.0);
+  std::int64_t status = 5;
+  terlan::build_tran66(run.ctx, T, status);
+  EXPECT_EQ(status, 0);
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    for (std::int32_t j = 1; j <= 6; ++j) {
+      const bool same_block = (i <= 3) == (j <= 3);
+      const double want = same_block ? 10.0 * ((i - 1) % 3 + 1) + ((j - 1) % 3 + 1) : 0.0;
+      EXPECT_EQ(T(i, j), want) << i << "," << j;
+    }
+  }
+}
+
+// Pile 1 is the head of a group, at (2, 3); pile 2 lies 10 in x from it, pile 3 at (-1, 7).
+struct GroupRun : LoadRun {
+  GroupRun() : LoadRun(3, 3) {
+    terlan::RUNCOM& r = rc();
+    r.IGROUP = 1;
+    r.IFIX(1) = 1;
+    r.IFIX(2) = 1;
+    r.IFIX(3) = 1;
+    terlan::PILGEO& g = *ctx.pilgeo;
+    g.XNOD(1, 1) = 2.0;
+    g.YNOD(1, 1) = 3.0;
+    g.XNOD(1, 2) = 12.0;
+    g.YNOD(1, 2) = 3.0;
+    g.XNOD(1, 3) = 1.0;
+    g.YNOD(1, 3) = 10.0;
+  }
+};
+
+TEST(LOAD, MemberLoadMovesToItsGroupHead) {
+  GroupRun run;
+  LoadVectorDesc v;
+  v.label = "GROUP";
+  v.loads = {{1, {}}, {2, {0, 0, 1, 0, 0, 0}}, {3, {}}};
+  run.file({v});
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  EXPECT_EQ(run.hv().FIXLOD(1, 3), 1.0);
+  EXPECT_EQ(run.hv().FIXLOD(1, 5), -10.0);
+  for (const std::int32_t c : {1, 2, 4, 6}) EXPECT_EQ(run.hv().FIXLOD(1, c), 0.0) << c;
+  for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(run.hv().FIXLOD(2, c), 0.0) << c;
+}
+
+// The moved load is statically equivalent: at the head it adds the member's forces and the moment of those
+// forces about the head, r x F with r = (dx, dy, 0), to the member's own moments.
+TEST(LOAD, GroupLoadsAreStaticallyEquivalentAtTheHead) {
+  GroupRun run;
+  LoadVectorDesc v;
+  v.label = "GROUP";
+  const std::array<double, 6> head{1, 2, 3, 4, 5, 6};
+  const std::array<double, 6> m2{0.5, -1.5, 2.5, 3.0, -4.0, 0.25};
+  const std::array<double, 6> m3{-2, 4, -8, 1, 1, 1};
+  v.loads = {{1, head}, {2, m2}, {3, m3}};
+  run.file({v});
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  std::array<double, 6> want = head;
+  for (const auto& [F, dx, dy] : {std::tuple{m2, 10.0, 0.0}, std::tuple{m3, -1.0, 7.0}}) {
+    for (int c = 0; c < 3; ++c) want[c] += F[c];
+    want[3] += F[3] + (dy * F[2] - 0.0 * F[1]);
+    want[4] += F[4] + (0.0 * F[0] - dx * F[2]);
+    want[5] += F[5] + (dx * F[1] - dy * F[0]);
+  }
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_NEAR(run.hv().FIXLOD(1, c), want[static_cast<std::size_t>(c - 1)], 1e-12) << c;
+    EXPECT_EQ(run.hv().FIXLOD(2, c), 0.0);
+    EXPECT_EQ(run.hv().FIXLOD(3, c), 0.0);
+  }
+}
+
+// The print switch comes from SUBMODE at the first load vector only, and is kept.
+struct PrintSwitch {
+  std::string name;
+  std::int32_t submode_first, submode_second;
+  bool table_first, table_second;
+  std::int32_t submode_after_second;
+};
+
+class LOADPrintSwitch : public testing::TestWithParam<PrintSwitch> {};
+
+TEST_P(LOADPrintSwitch, TakenAtTheFirstVectorOnly) {
+  const PrintSwitch& p = GetParam();
+  LoadRun run;
+  run.file({three_piles("FIRST"), three_piles("SECOND")});
+  const auto tables = [&] {
+    const std::string lis = run.lis();
+    std::size_t n = 0;
+    for (std::size_t at = lis.find("FIXED INTERFACE LOAD VECTOR"); at != std::string::npos;
+         at = lis.find("FIXED INTERFACE LOAD VECTOR", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  run.rc().SUBMODE = p.submode_first;
+  ASSERT_EQ(run.load(1), kReturned);
+  EXPECT_EQ(run.rc().SUBMODE, 0);
+  EXPECT_EQ(tables(), p.table_first ? 1u : 0u);
+  run.rc().SUBMODE = p.submode_second;
+  ASSERT_EQ(run.load(2), kReturned);
+  EXPECT_EQ(run.rc().SUBMODE, p.submode_after_second);
+  EXPECT_EQ(tables(), (p.table_first ? 1u : 0u) + (p.table_second ? 1u : 0u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LOADPrintSwitch,
+                         testing::Values(PrintSwitch{"SetAtFirstKept", 1, 0, true, true, 0},
+                                         PrintSwitch{"SetOnlyLaterIgnored", 0, 1, false, false, 1},
+                                         PrintSwitch{"NeitherPrints", 0, 0, false, false, 0}),
+                         [](const testing::TestParamInfo<PrintSwitch>& info) { return info.param.name; });
+
+// The table of six piles: a blank line after the fifth, then the resultant about the origin. Pile i has
+// its head at (i, 2i, 3) and carries Fz = i, pile 1 also Fx = 1: S3 = 21, S4 = sum 2i.i = 182,
+// S5 = 3.1 - sum i.i = -88, S6 = -2.1 = -2.
+TEST(LOAD, FixedLoadTableAndResultant) {
+  LoadRun run(6, 6);
+  LoadVectorDesc v;
+  v.label = "TABLE";
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    v.loads.push_back({i, {i == 1 ? 1.0 : 0.0, 0, static_cast<double>(i), 0, 0, 0}});
+    run.ctx.pilgeo->XNOD(1, i) = i;
+    run.ctx.pilgeo->YNOD(1, i) = 2.0 * i;
+    run.ctx.pilgeo->ZNOD(1, i) = 3.0;
+  }
+  run.file({v});
+  run.rc().SUBMODE = 1;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  const std::string zero = "  0.000E+00";
+  const auto line = [&](const std::string& pile, const std::string& fx, const std::string& fz) {
+    return pile + " " + fx + zero + fz + zero + zero + zero + "\n";
+  };
+  const std::string want =
+      "\n\n FIXED INTERFACE LOAD VECTOR\n " + std::string(27, '*') +
+      "\n\n  PILE     X          Y          Z         XX         YY         ZZ\n\n" +
+      line("   1", "  1.000E+00", "  1.000E+00") + line("   2", zero, "  2.000E+00") +
+      line("   3", zero, "  3.000E+00") + line("   4", zero, "  4.000E+00") + line("   5", zero, "  5.000E+00") +
+      " \n" + line("   6", zero, "  6.000E+00") +
+      "\n       SUM OF FIXED FORCES AND MOMENTS WITH RESPECT TO ORIGIN\n\n       1.000E+00  0.000E+00  2.100E+01"
+      "  1.820E+02 -8.800E+01 -2.000E+00\n";
+  const std::string lis = run.lis();
+  EXPECT_TRUE(contains(lis, want)) << lis;
+}
+
+// The start of a vector against its keep code: KEEP 0 clears the resulting head values (ZERJAC), KEEP 1
+// goes on from them. The restart file is read at the first vector and at every later one whose keep code
+// is not 1, when a restart file was given for reading. (The restart read is checked by its condition: the
+// reader behind it is a separate routine.)
+struct StartCase {
+  std::int32_t LC, KEEP, ISTART;
+  bool cleared;
+  bool reads_restart;
+};
+
+class LOADStart : public testing::TestWithParam<StartCase> {};
+
+TEST_P(LOADStart, ClearsAndReadsRestartByKeepCode) {
+  const StartCase& s = GetParam();
+  LoadRun run;
+  std::vector<LoadVectorDesc> vectors;
+  for (std::int32_t k = 1; k <= s.LC; ++k) vectors.push_back(three_piles("V"));
+  run.file(vectors);
+  for (std::int32_t lc = 1; lc < s.LC; ++lc) ASSERT_EQ(run.load(lc), kReturned);
+  run.ctx.lvtab(s.LC).KEEP = s.KEEP;
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    run.hv().DSPRES(i, 3) = 1.0;
+    run.hv().FRCRES(i, 6) = 2.0;
+    run.ctx.NODFRC(i, 100, 3) = 3.0;
+  }
+  ASSERT_EQ(run.load(s.LC), kReturned);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(run.hv().DSPRES(i, 3), s.cleared ? 0.0 : 1.0) << i;
+    EXPECT_EQ(run.hv().FRCRES(i, 6), s.cleared ? 0.0 : 2.0) << i;
+    EXPECT_EQ(run.ctx.NODFRC(i, 100, 3), s.cleared ? 0.0 : 3.0) << i;
+  }
+  EXPECT_EQ(terlan::restart_read_at_load(s.LC, s.KEEP, s.ISTART), s.reads_restart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LOADStart,
+                         testing::Values(StartCase{1, 0, 0, true, false}, StartCase{1, 1, 1, false, true},
+                                         StartCase{1, 0, 10, true, false}, StartCase{1, 0, 11, true, true},
+                                         StartCase{2, 1, 1, false, false}, StartCase{2, 0, 1, true, true},
+                                         StartCase{2, 0, 2, true, true}, StartCase{3, 1, 11, false, false},
+                                         StartCase{3, 0, 10, true, false}));
+
+// ZERJAC at the start of a vector clears every pile 1..NPH and nothing beyond; before the vectors
+// (LVEC 0) it changes nothing.
+TEST(ZERJAC, StartOfVectorClearsResultsOfEveryPile) {
+  LoadRun run(2, 2);
+  terlan::HEADVL& hv = run.hv();
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      hv.DSPRES(i, c) = 1.0;
+      hv.FRCRES(i, c) = 1.0;
+      hv.DSPINC(i, c) = 1.0;
+    }
+    for (std::int32_t n = 1; n <= 100; ++n) run.ctx.NODFRC(i, n, 2) = 1.0;
+  }
+  run.rc().LVEC = 0;
+  terlan::ZERJAC(run.ctx);
+  EXPECT_EQ(hv.DSPRES(1, 1), 1.0);
+  run.rc().LVEC = 4;
+  terlan::ZERJAC(run.ctx);
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      EXPECT_EQ(hv.DSPRES(i, c), 0.0);
+      EXPECT_EQ(hv.FRCRES(i, c), 0.0);
+      EXPECT_EQ(hv.DSPINC(i, c), 1.0);
+    }
+    for (std::int32_t n = 1; n <= 100; ++n) EXPECT_EQ(run.ctx.NODFRC(i, n, 2), 0.0);
+  }
+  EXPECT_EQ(hv.DSPRES(3, 1), 1.0);
+  EXPECT_EQ(run.ctx.NODFRC(3, 50, 2), 1.0);
+}
+
+// The writer of the tests and the analysis' reader agree record for record.
+TEST(LOAD, WriterRecordSizes) {
+  testsupport::TempDir dir;
+  LoadVectorDesc v = three_piles("X");
+  v.count = 7;
+  testsupport::write_load_file(dir.file("LOAD.09"), {v});
+  const auto sizes = testsupport::framed_sizes(testsupport::read_file(dir.file("LOAD.09")));
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{80, 4, 52, 52, 52}));
+  const auto records = testsupport::framed_records(testsupport::read_file(dir.file("LOAD.09")));
+  EXPECT_EQ(testsupport::i32_at(records[1], 0), 7);
+}
+
+// A LOAD.09 written by the pile-model generator from its four-pile example with a second vector passes
+// the reader: forces and moments as the generator scaled them, times the analysis' vector factor.
+TEST(LOAD, FileOfThePileModelGenerator) {
+  std::string bytes;
+  {
+    wodrixtest::GeneratorRun gen;
+    auto deck = terlantest::split_lines(
+        testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp"));
+    ASSERT_EQ(deck[9], "  1");
+    deck[9] = "  2";  // NLOAD
+    ASSERT_EQ(deck.back(), "END");
+    deck.insert(deck.end() - 1, {"SECOND LOAD VECTOR", "  4", "  0.5", "  NP FX FY FZ MX MY MZ", "  4 0 0 10 0 0 0",
+                                 "  3 0 2 0 0 0 0", "  2 0 0 0 6 0 0", "  1 0 0 0 0 0 8"});
+    gen.open_input(deck);
+    wodrix::INITPL(gen.wc());
+    wodrix::READPI(gen.wc());
+    ASSERT_EQ(gen.pc().IERR, 0) << gen.messages();
+    gen.open_output(gen.pc().NFLOAD, "LOAD.09", true);
+    wodrix::LOADS(gen.wc());
+    ASSERT_EQ(gen.pc().IERR, 0) << gen.messages();
+    bytes = gen.closed_text(gen.pc().NFLOAD, "LOAD.09");
+  }
+  LoadRun run(5, 4);
+  run.ctx.lvtab(2).VECFAC = {3.0, 1.0, 1.0};
+  run.raw_file(bytes);
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "FIRST LOAD VECTOR");
+  EXPECT_EQ(run.hv().FIXLOD(1, 1), 100.0);
+  EXPECT_EQ(run.hv().FIXLOD(3, 1), -100.0);
+  EXPECT_EQ(run.hv().FIXLOD(4, 3), 1000.0);
+  EXPECT_EQ(run.hv().FIXLOD(4, 6), 50.0);
+  ASSERT_EQ(run.load(2), kReturned) << run.mlg();
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "SECOND LOAD VECTOR");
+  EXPECT_EQ(run.hv().FIXLOD(4, 3), 15.0);  // 10 x 0.5 x 3
+  EXPECT_EQ(run.hv().FIXLOD(3, 2), 3.0);
+  EXPECT_EQ(run.hv().FIXLOD(2, 4), 9.0);
+  EXPECT_EQ(run.hv().FIXLOD(1, 6), 12.0);
+  EXPECT_EQ(run.hv().FIXLOD(1, 1), 0.0);
+}
+
+}  // namespace
