@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -190,7 +191,8 @@ void head_print(TerlanContext& ctx) {
 void DOTACC(const double* X, const double* Y, double& Z, std::int32_t INCX, std::int32_t INCY, std::int32_t N,
             std::int32_t K) {
   double s = 0.0;
-  for (std::int32_t j = 0; j < N; ++j) s += X[static_cast<std::ptrdiff_t>(j) * INCX] * Y[static_cast<std::ptrdiff_t>(j) * INCY];
+  const std::ptrdiff_t incx = INCX, incy = INCY;
+  for (std::int32_t j = 0; j < N; ++j) s += X[j * incx] * Y[j * incy];
   Z = K == 0 ? s : static_cast<double>(K) * s + Z;
 }
 
