@@ -23,13 +23,7 @@ for prog in BURMET WODRIX TERLAN; do
   echo "$prog exit status: $rc"
   tail -n 3 "$prog.MLG" | sed 's/^/    /'
   if [ $rc -ne 0 ]; then
-    # The analysis does not yet prepare the model or solve it: it reads and checks its input, prints
-    # the run parameters and stops there with status 1. Any other failure fails the job.
-    if [ $prog = TERLAN ] && [ $rc -eq 1 ] && grep -q "MODEL PREPARATION AND SOLUTION NOT YET AVAILABLE" TERLAN.MLG; then
-      echo "    (the analysis stops after its input and run parameters; see README)"
-    else
-      status=$rc
-    fi
+    status=$rc
   fi
 done
 echo "Files of the run are in $work:"
