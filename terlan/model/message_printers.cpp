@@ -10,6 +10,7 @@
 #include "frame/messages.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
+#include "terlan/model/run_control.hpp"
 
 namespace terlan {
 namespace {
@@ -176,6 +177,14 @@ void ALCER2(frame::FrameContext& fc, std::string_view routine, std::string_view 
             std::int32_t second, std::int32_t& status) {
   const std::int32_t d[2] = {first, second};
   allocation_report(fc, ArrayKind::Real, routine, array, d, status);
+}
+
+void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status) {
+  const std::int32_t nf16 = ctx.rc().nftab.NF16;
+  if (unit != nf16) {
+    ctx.fc.io.write(nf16, sr_layout(routine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit, status);
+  }
+  error_end(ctx, status, kRunCodeStop);
 }
 
 }  // namespace terlan

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/frame_context.hpp"
 #include "platform/fixed_text.hpp"
 #include "terlan/model/run_context.hpp"
 
@@ -28,6 +29,19 @@ using MessageLine = platform::FixedText<60>;
 std::string sr_layout(std::string_view routine, std::string_view rest, int empty_lines = 1);
 // The same for warnings: " WARNING FROM SR/" + routine + " : " followed by `rest`.
 std::string warning_layout(std::string_view routine, std::string_view rest, int empty_lines = 1);
+
+// A line that a unit refused: " **** SR/" + routine + " : WRITE ERROR ON UNIT" with the unit and the
+// status on the message log (unless the log itself refused it), then the error end with the write's
+// status, so that no run ends in success after a lost line. Does not return.
+[[noreturn]] void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t unit,
+                               std::int32_t status);
+
+// One line on a unit; a refused line ends the run through write_failed.
+template <class... A>
+void checked_write(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
+                   const A&... a) {
+  if (const std::int32_t s = ctx.fc.io.write(unit, layout, a...); s != 0) write_failed(ctx, routine, unit, s);
+}
 
 void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value);
 

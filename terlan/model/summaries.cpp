@@ -29,12 +29,7 @@ class Listing {
 
   template <class... A>
   void line(std::string_view layout, const A&... a) {
-    const std::int32_t status = ctx_.fc.io.write(unit_, layout, a...);
-    if (status != 0) {
-      ctx_.fc.io.write(ctx_.rc().nftab.NF16, sr_layout("PRT2", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit_,
-                       status);
-      error_end(ctx_, status, kRunCodeStop);
-    }
+    checked_write(ctx_, "PRT2", unit_, layout, a...);
   }
   // A line holding one blank.
   void blank() { line("(A)", " "); }

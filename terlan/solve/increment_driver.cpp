@@ -39,27 +39,11 @@ constexpr std::string_view kWarning =
     "(//4X,71('-')/4X,'** WARNING **  NON CONVERGING SOLUTION - PROGRAM CONTROL GIVEN TO PRINT'/19X,"
     "'SECTION'/4X,71('-')//' ')";
 
-// A failed write ends the run with the write's status, so that no run ends in success after it.
-[[noreturn]] void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t unit,
-                               std::int32_t status) {
-  const std::int32_t nf16 = ctx.rc().nftab.NF16;
-  if (unit != nf16) {
-    ctx.fc.io.write(nf16, sr_layout(routine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit, status);
-  }
-  error_end(ctx, status, kRunCodeStop);
-}
-
-template <class... A>
-void put(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
-         const A&... a) {
-  if (const std::int32_t s = ctx.fc.io.write(unit, layout, a...); s != 0) write_failed(ctx, routine, unit, s);
-}
-
 // The listing lines are written only while the listing is open (it is not when its own opening failed).
 template <class... A>
 void to_listing(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
   const std::int32_t nf14 = ctx.rc().nftab.NF14;
-  if (ctx.fc.io.is_open(nf14)) put(ctx, routine, nf14, layout, a...);
+  if (ctx.fc.io.is_open(nf14)) checked_write(ctx, routine, nf14, layout, a...);
 }
 
 // The convergence criterion in general form, 12 columns and 4 significant digits: fixed form when the value
@@ -117,14 +101,14 @@ void choose_mode(RUNCOM& rc) {
 void displacement_trace(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   const HEADVL& h = *ctx.headvl;
-  put(ctx, "INCDRV", rc.nftab.NF16, "(/6X,'DISPL TRACE : ',1P,3E12.3/' ')", h.DSPINC(rc.NPTRC, 1),
+  checked_write(ctx, "INCDRV", rc.nftab.NF16, "(/6X,'DISPL TRACE : ',1P,3E12.3/' ')", h.DSPINC(rc.NPTRC, 1),
       h.DSPINC(rc.NPTRC, 2), h.DSPINC(rc.NPTRC, 3));
 }
 
 void non_convergence_warning(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   to_listing(ctx, "INCDRV", kWarning);
-  put(ctx, "INCDRV", rc.nftab.NF16, kWarning);
+  checked_write(ctx, "INCDRV", rc.nftab.NF16, kWarning);
 }
 
 // The iterations of one increment line, closed by steps.end_increment: after convergence, after MAXIT

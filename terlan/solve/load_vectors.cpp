@@ -42,11 +42,7 @@ class Lines {
 
   template <class... A>
   void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    const std::int32_t status = ctx_.fc.io.write(unit, layout, a...);
-    if (status == platform::iostat::kOk) return;
-    ctx_.fc.io.write(ctx_.rc().nftab.NF16, sr_layout(kRoutine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit,
-                     status);
-    error_end(ctx_, status, kRunCodeStop);
+    checked_write(ctx_, kRoutine, unit, layout, a...);
   }
   template <class... A>
   void log(std::string_view layout, const A&... a) {

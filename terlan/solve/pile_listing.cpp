@@ -61,11 +61,7 @@ class Printer {
  private:
   template <class... A>
   void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    const std::int32_t status = ctx_.fc.io.write(unit, layout, a...);
-    if (status == 0) return;
-    ctx_.fc.io.write(ctx_.rc().nftab.NF16, sr_layout("PRT6", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit,
-                     status);
-    error_end(ctx_, status, kRunCodeStop);
+    checked_write(ctx_, "PRT6", unit, layout, a...);
   }
 
   TerlanContext& ctx_;

@@ -45,15 +45,6 @@ constexpr std::int32_t kTz = 1, kPy = 2, kQz = 3;
 // Trace locations of the progress printer.
 constexpr std::int32_t kTraceCode = 99;
 
-[[noreturn]] void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t unit,
-                               std::int32_t status) {
-  const std::int32_t nf16 = ctx.rc().nftab.NF16;
-  if (unit != nf16) {
-    ctx.fc.io.write(nf16, sr_layout(routine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit, status);
-  }
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // One message on the message log; a failed write ends the run, so that no run ends in success after it.
 template <class... A>
 void to_log(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
