@@ -187,4 +187,13 @@ void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t uni
   error_end(ctx, status, kRunCodeStop);
 }
 
+void pile_record_failed(TerlanContext& ctx, std::string_view routine, std::int32_t pile, std::int32_t location,
+                        std::int32_t status) {
+  const RUNCOM& rc = ctx.rc();
+  const std::string layout = "(/' ERROR OCCURED IN SR/" + std::string(routine) + "    PILE,LOCATION =',2I5)";
+  if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, layout, pile, location);
+  ctx.fc.io.write(rc.nftab.NF16, layout, pile, location);
+  error_end(ctx, status, kRunCodeStop);
+}
+
 }  // namespace terlan

@@ -43,6 +43,12 @@ void checked_write(TerlanContext& ctx, std::string_view routine, std::int32_t un
   if (const std::int32_t s = ctx.fc.io.write(unit, layout, a...); s != 0) write_failed(ctx, routine, unit, s);
 }
 
+// A pile record that could not be moved: " ERROR OCCURED IN SR/" + routine + "    PILE,LOCATION =" with the
+// pile and the location on the listing (while it is open) and on the message log, then the error end with
+// the record store's status. Does not return.
+[[noreturn]] void pile_record_failed(TerlanContext& ctx, std::string_view routine, std::int32_t pile,
+                                     std::int32_t location, std::int32_t status);
+
 void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value);
 
 // A negative status prints an error block, zero or positive a warning block.

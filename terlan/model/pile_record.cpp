@@ -8,6 +8,7 @@
 
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_context.hpp"
 
 namespace terlan {
@@ -145,6 +146,20 @@ void BACSPACE_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t N, std::int32
                     "37X,'FILE UNIT          :',I8/37X,'RECORDS TO BACSPACE:',I8/37X,'ERROR FLAG         :',I8)",
                     NF, N, IERR);
   }
+}
+
+void read_old_pile_record(TerlanContext& ctx, std::string_view routine, std::int32_t pile, std::int32_t location) {
+  RUNCOM& rc = ctx.rc();
+  PILREC& rec = *ctx.pilrec;
+  std::int32_t status = 0;
+  rc.IOPDA = kSpeedRead;
+  SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
+  if (status != 0) pile_record_failed(ctx, routine, pile, location, status);
+}
+
+void rewind_pile_file(TerlanContext& ctx, std::int32_t unit) {
+  std::int32_t status = 0;
+  REWIND_DA(ctx, unit, status);
 }
 
 }  // namespace terlan

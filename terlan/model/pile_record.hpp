@@ -19,6 +19,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <string_view>
 #include <span>
 
 #include "platform/one_based.hpp"
@@ -214,5 +215,12 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
               std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR);
 void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR);
 void BACSPACE_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t N, std::int32_t& IERR);
+
+// The next pile record of the file being read this pass (NFOLD) into ctx.pilrec; a failed read ends the run
+// through pile_record_failed with the routine's name, the pile and the location.
+void read_old_pile_record(TerlanContext& ctx, std::string_view routine, std::int32_t pile, std::int32_t location);
+
+// Rewinds a pile data storage file; a rewind of an open work file cannot fail.
+void rewind_pile_file(TerlanContext& ctx, std::int32_t unit);
 
 }  // namespace terlan

@@ -45,27 +45,6 @@ class Listing {
   std::int32_t unit_;
 };
 
-void rewind_old(TerlanContext& ctx) {
-  std::int32_t status = 0;
-  REWIND_DA(ctx, ctx.rc().NFOLD, status);
-}
-
-// The next pile record from NFOLD into ctx.pilrec; a failed read prints the location message on the
-// listing and the message log and ends the run.
-void read_pile_record(TerlanContext& ctx, std::int32_t pile, std::int32_t location) {
-  RUNCOM& rc = ctx.rc();
-  PILREC& rec = *ctx.pilrec;
-  std::int32_t status = 0;
-  SPEED_DA(ctx, kSpeedRead, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-  if (status == 0) return;
-  for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) {
-      ctx.fc.io.write(unit, "(/' ERROR OCCURED IN SR/PRT2    PILE,LOCATION =',2I5)", pile, location);
-    }
-  }
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // Layer L, diameter number D and area At of the tip of pile i, from its record.
 struct Tip {
   std::int32_t L = 0, D = 0;
@@ -85,7 +64,7 @@ void pile_geometry(TerlanContext& ctx, Listing& lis, CapacityTable& capacity) {
   const PILGEO& geo = *ctx.pilgeo;
   const SOILCV& soil = *ctx.soilcv;
   const PILREC& rec = *ctx.pilrec;
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
   lis.page(" SUMMARY OF PILE GEOMETRY VALUES", 31);
   lis.line("('  PIL CNCT NUM TIP',6X,'PILE HEAD COORDINATES',9X,'PILE TIP COORDINATES     MAX PILE TIP')");
   lis.line("('  NUM  TO  ELM CODE',7X,'X',9X,'Y',9X,'Z',9X,'X',9X,'Y',9X,'Z',5X,'STRESS')");
@@ -97,7 +76,7 @@ void pile_geometry(TerlanContext& ctx, Listing& lis, CapacityTable& capacity) {
       lis.line("(I4,2I5,1X,4X,1P6G10.3,E11.3)", i, rc.IFIX(i), nel, geo.XNOD(1, i), geo.YNOD(1, i), geo.ZNOD(1, i),
                geo.XNOD(tip, i), geo.YNOD(tip, i), geo.ZNOD(tip, i), 0.0);
     } else {
-      read_pile_record(ctx, i, kGeometryPass);
+      read_old_pile_record(ctx, "PRT2", i, kGeometryPass);
       const AxialCapacity values = axial_capacity(ctx, i, rec);
       for (std::int32_t k = 1; k <= 7; ++k) capacity(k, i) = values(k);
       const std::int32_t c = rc.ICTIP(i);
@@ -115,13 +94,13 @@ void pile_geometry(TerlanContext& ctx, Listing& lis, CapacityTable& capacity) {
     }
     if (i % 5 == 0) lis.blank();
   }
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
 }
 
 void cross_sections(TerlanContext& ctx, Listing& lis) {
   const RUNCOM& rc = ctx.rc();
   const SECTAB& sec = *ctx.sectab;
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
   lis.page(" SUMMARY OF CROSS SECTION DATA", 29);
   lis.line("(' SECT DIAM      WALL      AREA     SCT MODLS   EA',8X,'GA',8X,'EI',8X,'GIP',5X,A)",
            rc.LTFILE ? " RO WALL  RO FLUID  TEMP.COEF" : "GAM WALL  GAM FLUID TEMP.COEF");
@@ -189,15 +168,15 @@ void special_tips(TerlanContext& ctx, Listing& lis) {
   lis.line("(3X,'PILE   SOIL LAYER    MAX COMPR FORCE',5X,'MAX TENSILE FORCE')");
   lis.line("(12X,'NUMBER')");
   lis.blank();
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
     if (rc.NEL(i) == 0) continue;
-    read_pile_record(ctx, i, kTipDataPass);
+    read_old_pile_record(ctx, "PRT2", i, kTipDataPass);
     if (rc.ICTIP(i) != kSpecialTip) continue;
     const Tip t = tip_of(ctx, i, rec);
     lis.line("(I5,I11,1PE19.3,E23.3)", i, t.L, soil.QZSUM(1, t.D, t.L) * t.At, soil.QZSUM(3, t.D, t.L) * t.At);
   }
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
 }
 
 void point_forces(TerlanContext& ctx, Listing& lis) {

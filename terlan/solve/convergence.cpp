@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/frame_context.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
@@ -18,23 +19,12 @@ constexpr std::int32_t kTraceAll = 9;           // MISC(9): trace lines of the c
 constexpr double kTwistFactor = 100.0;          // weight of the twist in the convergence test
 constexpr double kGapStiffnessFloor = 1e-6;     // a p-y stiffness at or below it leaves the gap uncorrected
 
-// The failure of a pile record transfer: the routine's message with the pile and the location on the listing
-// (while it is open) and on the message log, then the error end with the record service's status.
-[[noreturn]] void record_error(TerlanContext& ctx, std::string_view routine, std::int32_t pile,
-                               std::int32_t location, std::int32_t status) {
-  const RUNCOM& rc = ctx.rc();
-  const std::string layout = "(/' ERROR OCCURED IN SR/" + std::string(routine) + "    PILE,LOCATION =',2I5)";
-  if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, layout, pile, location);
-  ctx.fc.io.write(rc.nftab.NF16, layout, pile, location);
-  error_end(ctx, status, kRunCodeStop);
-}
-
 void write_record(TerlanContext& ctx, std::string_view routine, std::int32_t pile, std::int32_t location) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   std::int32_t status = 0;
   SPEED_DA(ctx, kSpeedWrite, rc.NFNEW, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-  if (status != 0) record_error(ctx, routine, pile, location, status);
+  if (status != 0) pile_record_failed(ctx, routine, pile, location, status);
 }
 
 // The number of nodes of the pile whose change over the last pass exceeds the criterion in a lateral or
@@ -204,7 +194,7 @@ void UPDATE(TerlanContext& ctx) {
     if (rc.NEL(p) == 0) continue;
     std::int32_t status = 0;
     SPEED_DA(ctx, kSpeedRead, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) record_error(ctx, "UPDATE", p, 1, status);
+    if (status != 0) pile_record_failed(ctx, "UPDATE", p, 1, status);
     update_record(ctx, p);
     write_record(ctx, "UPDATE", p, 2);
   }

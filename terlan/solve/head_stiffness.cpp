@@ -75,8 +75,7 @@ void transfer_pile_record(TerlanContext& ctx, std::int32_t IP, std::int32_t oper
   std::int32_t status = 0;
   SPEED_DA(ctx, operation, unit, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
   if (status == 0) return;
-  to_listing_and_log(ctx, "(/' ERROR OCCURED IN SR/HEADST    PILE,LOCATION =',2I5)", IP, location);
-  error_end(ctx, status, kRunCodeStop);
+  pile_record_failed(ctx, "HEADST", IP, location, status);
 }
 
 void lateral_solve(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {

@@ -25,14 +25,6 @@ constexpr std::int32_t kHeadValues = 1, kPileRecords = 2, kBoth = 3;
 // Locations of the failure message.
 constexpr std::int32_t kReadPileRecord = 1, kWritePileRecord = 2, kWriteHeadRecord = 3;
 
-[[noreturn]] void output_error(TerlanContext& ctx, std::int32_t pile, std::int32_t location, std::int32_t status) {
-  const RUNCOM& rc = ctx.rc();
-  constexpr std::string_view kLayout = "(/' ERROR OCCURED IN SR/PRT6    PILE,LOCATION =',2I5)";
-  if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, kLayout, pile, location);
-  ctx.fc.io.write(rc.nftab.NF16, kLayout, pile, location);
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // Opens NF15 at the first increment that asks for the file. False when the file is left out.
 bool file_ready(TerlanContext& ctx) {
   if (ctx.nf15_open) return true;
@@ -63,7 +55,7 @@ void write_head_record(TerlanContext& ctx, std::int32_t record, std::span<const 
   std::copy(values.begin(), values.end(), buffer.begin());
   std::int32_t status = 0;
   frame::DIRREC(ctx.fc, 'W', ctx.rc().nftab.NF15, record, buffer, kRecordWords, status);
-  if (status != 0) output_error(ctx, pile, kWriteHeadRecord, status);
+  if (status != 0) pile_record_failed(ctx, "PRT6", pile, kWriteHeadRecord, status);
 }
 
 void write_head_values(TerlanContext& ctx) {
@@ -87,10 +79,10 @@ void append_pile_records(TerlanContext& ctx) {
     if (rc.NEL(j) == 0) continue;
     rc.IOPDA = kSpeedRead;
     SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) output_error(ctx, j, kReadPileRecord, status);
+    if (status != 0) pile_record_failed(ctx, "PRT6", j, kReadPileRecord, status);
     rc.IOPDA = kSpeedWrite;
     SPEED_DA(ctx, rc.IOPDA, rc.nftab.NF15, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) output_error(ctx, j, kWritePileRecord, status);
+    if (status != 0) pile_record_failed(ctx, "PRT6", j, kWritePileRecord, status);
   }
   REWIND_DA(ctx, rc.NFOLD, status);
 }

@@ -67,26 +67,6 @@ class Printer {
   TerlanContext& ctx_;
 };
 
-void rewind_old(TerlanContext& ctx) {
-  std::int32_t status = 0;
-  REWIND_DA(ctx, ctx.rc().NFOLD, status);
-}
-
-// The next pile record from NFOLD into ctx.pilrec; a failed read prints the location message on the
-// listing and the message log and ends the run with the read status.
-void read_pile_record(TerlanContext& ctx, std::int32_t pile, std::int32_t location) {
-  RUNCOM& rc = ctx.rc();
-  PILREC& rec = *ctx.pilrec;
-  std::int32_t status = 0;
-  rc.IOPDA = kSpeedRead;
-  SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-  if (status == 0) return;
-  for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
-    ctx.fc.io.write(unit, "(/' ERROR OCCURED IN SR/PRT6    PILE,LOCATION =',2I5)", pile, location);
-  }
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // The fixing node f of a pile: |ICTIP| for a negative tip code, else the tip node. From f down the tables
 // show the lower end of the element above each node. Node 1 has no element above it, so it always shows
 // the upper end of element 1, whatever the tip code.
@@ -146,7 +126,7 @@ void displacement_table(TerlanContext& ctx, Printer& out, std::int32_t tens) {
   for (std::int32_t j = 1; j <= rc.NPH; ++j) {
     const std::int32_t nel = rc.NEL(j);
     if (nel == 0) continue;
-    read_pile_record(ctx, j, kDisplacementPass);
+    read_old_pile_record(ctx, "PRT6", j, kDisplacementPass);
     out.title_lines();
     out.lis("(//' CONDITIONS ALONG PILE',I4,'   AFTER LOAD INCREMENT',I4,4X,'RESULTING DISPLACEMENTS AND MOMENTS'//"
             "' ND LR CR PY   Z-GLB        PILE ','DISPLACEMENTS GLOBAL',8X,'SOIL DISPLACEMENTS GLOBAL',7X,"
@@ -186,7 +166,7 @@ void displacement_table(TerlanContext& ctx, Printer& out, std::int32_t tens) {
       if (++printed % 5 == 0) out.empty_line();
     }
   }
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
 }
 
 // The shear and stress table of every pile with elements (tens digit) and the collection of the summary
@@ -199,7 +179,7 @@ void stress_table(TerlanContext& ctx, Printer& out, const Digits& d, SummaryTabl
   for (std::int32_t j = 1; j <= rc.NPH; ++j) {
     const std::int32_t nel = rc.NEL(j);
     if (nel == 0) continue;
-    read_pile_record(ctx, j, kStressPass);
+    read_old_pile_record(ctx, "PRT6", j, kStressPass);
     const std::int32_t tip = nel + 1;
     if (collect) {
       for (std::int32_t v = 1; v <= 11; ++v) sum(v, j) = 0.0;
@@ -267,7 +247,7 @@ void stress_table(TerlanContext& ctx, Printer& out, const Digits& d, SummaryTabl
       if (++printed % 5 == 0) out.empty_line();
     }
   }
-  rewind_old(ctx);
+  rewind_pile_file(ctx, ctx.rc().NFOLD);
 }
 
 void summary_and_maxima(TerlanContext& ctx, Printer& out, const SummaryTable& sum) {

@@ -39,12 +39,6 @@ void both_units(TerlanContext& ctx, std::string_view layout, const A&... a) {
   ctx.fc.io.write(rc.nftab.NF16, layout, a...);
 }
 
-[[noreturn]] void pile_record_error(TerlanContext& ctx, std::int32_t pile, std::int32_t location,
-                                    std::int32_t status) {
-  both_units(ctx, "(/' ERROR OCCURED IN SR/RSTART    PILE,LOCATION =',2I5)", pile, location);
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // The records of NF17 in file order, counted from 1 for the messages.
 class RestartRecords {
  public:
@@ -109,20 +103,6 @@ class RestartRecords {
   std::vector<std::byte> bytes_;
 };
 
-void rewind_pile_file(TerlanContext& ctx, std::int32_t unit) {
-  std::int32_t status = 0;
-  REWIND_DA(ctx, unit, status);
-}
-
-void read_pile_record(TerlanContext& ctx, std::int32_t pile, std::int32_t location) {
-  RUNCOM& rc = ctx.rc();
-  PILREC& rec = *ctx.pilrec;
-  std::int32_t status = 0;
-  rc.IOPDA = kSpeedRead;
-  SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-  if (status != 0) pile_record_error(ctx, pile, location, status);
-}
-
 void store(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   const HEADVL& hv = *ctx.headvl;
@@ -150,7 +130,7 @@ void store(TerlanContext& ctx) {
   const PILREC& rec = *ctx.pilrec;
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
     if (rc.NEL(i) <= 0) continue;
-    read_pile_record(ctx, i, kStoreReadPile);
+    read_old_pile_record(ctx, "RSTART", i, kStoreReadPile);
     for (std::int32_t n = 1; n <= kStoredNodes; ++n) {
       platform::RecordWriter node;
       for (std::int32_t k = 1; k <= 6; ++k) node.f64(rec.NDSRES(k, n)).f64(rec.DSPNEW(k, n));
@@ -235,7 +215,7 @@ void read(TerlanContext& ctx) {
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
     const std::int32_t nel = rc.NEL(i);
     if (nel <= 0) continue;
-    read_pile_record(ctx, i, kReadPile);
+    read_old_pile_record(ctx, "RSTART", i, kReadPile);
     for (std::int32_t n = 1; n <= kStoredNodes; ++n) {
       std::array<double, 22> node{};
       file.doubles(node);
@@ -268,7 +248,7 @@ void read(TerlanContext& ctx) {
     std::int32_t status = 0;
     rc.IOPDA = kSpeedWrite;
     SPEED_DA(ctx, rc.IOPDA, rc.NFNEW, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) pile_record_error(ctx, i, kWritePile, status);
+    if (status != 0) pile_record_failed(ctx, "RSTART", i, kWritePile, status);
   }
 
   file.rewind();

@@ -471,10 +471,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
   trace(ctx, 11, IP);
   std::int32_t status = 0;
   SPEED_DA(ctx, kSpeedRead, rc.NFOLD, kNUMI, kNUMR, rec.ints(), rec.reals(), status);
-  if (status != 0) {
-    to_listing_and_log(ctx, "RELDSP", "(/' ERROR OCCURED IN SR/RELDSP    PILE,LOCATION =',2I5)", IP, 1);
-    error_end(ctx, status, kRunCodeStop);
-  }
+  if (status != 0) pile_record_failed(ctx, "RELDSP", IP, 1, status);
 
   const bool restart_read = rc.ISTART % 10 != 0;
   if (!restart_read && rc.LVEC != 1 && rc.NINC < 2 && rc.KEEP == 0 && rc.IT < 2) {

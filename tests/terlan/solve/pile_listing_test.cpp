@@ -217,7 +217,9 @@ TEST_P(PRT6Digits, EachPartExactlyWhenItsDigitAsks) {
   EXPECT_EQ(count_of(mlg, " Maximum resulting displ = "), hundreds ? 1 : 0);
   // Pages: one per part, one per pile and table.
   EXPECT_EQ(run.ctx.rc().NPAGE, (units ? 1 : 0) + (tens ? 4 : 0) + (hundreds ? 1 : 0));
-  if (iprt3 == 0) EXPECT_EQ(lis, "");
+  if (iprt3 == 0) {
+    EXPECT_EQ(lis, "");
+  }
 
   // The order: every part after the one before it; pile 1's tables before pile 2's.
   std::vector<std::size_t> order;
@@ -281,7 +283,9 @@ TEST(PRT6, HeadStiffnessEqualsHstiffAndHlcorr) {
     for (std::int32_t k = 1; k <= 6; ++k) {
       const std::string& line = lines[static_cast<std::size_t>(first + k - 1)];
       ASSERT_EQ(line.size(), 11u + 66u + 17u) << line;
-      if (k > 1) EXPECT_EQ(line.substr(0, 11), std::string(11, ' '));
+      if (k > 1) {
+        EXPECT_EQ(line.substr(0, 11), std::string(11, ' '));
+      }
       for (std::int32_t c = 1; c <= 6; ++c) {
         EXPECT_TRUE(printed_as(field(line, 11 + 11 * (c - 1), 11), h.HSTIFF(j, k, c), 4)) << j << k << c;
       }
@@ -562,7 +566,9 @@ TEST_P(PRT6NodeSelection, PrintsEachSelectedNodeOnce) {
     for (std::size_t i = static_cast<std::size_t>(h) + 4; i < lines.size() && lines[i] != "1"; ++i) {
       if (lines[i].empty()) continue;
       ++printed;
-      if (printed % 5 == 0 && i + 1 < lines.size()) EXPECT_EQ(lines[i + 1], "") << heading << " row " << printed;
+      if (printed % 5 == 0 && i + 1 < lines.size()) {
+        EXPECT_EQ(lines[i + 1], "") << heading << " row " << printed;
+      }
       if (printed % 5 != 0 && printed < static_cast<std::int32_t>(c.nodes.size())) {
         EXPECT_NE(lines[i + 1], "") << heading << " row " << printed;
       }

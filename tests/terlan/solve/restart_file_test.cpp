@@ -425,7 +425,9 @@ TEST_P(RSTARTStoreGuard, RestartFileChangesOnlyWhenOpenedForWriting) {
     EXPECT_EQ(testsupport::read_file(path), original);
     EXPECT_EQ(run.lis().find("RE-START VALUES HAVE BEEN STORED"), std::string::npos);
   }
-  if (c.istart == 10 && !c.fail_open) EXPECT_EQ(testsupport::read_file(path + ".bak"), original);
+  if (c.istart == 10 && !c.fail_open) {
+    EXPECT_EQ(testsupport::read_file(path + ".bak"), original);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, RSTARTStoreGuard,
