@@ -6,7 +6,9 @@
 // it; the extended buffer area is looked for at the first start only and kept for the rest of the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/one_based.hpp"
 
@@ -60,5 +62,16 @@ struct StartState {
   platform::OneBased<std::int64_t, kMaxStartFiles> LMAX{"LMAX"};  // maximum length of each MD-file
   CdStorage cd;
 };
+
+// Entry i (from 1) of an array the caller hands to the start routines; an index beyond the array ends the
+// run with the internal-error message of a 1-based table.
+inline std::int64_t& caller_entry(std::span<std::int64_t> a, std::int64_t i, const char* name) {
+  if (i < 1 || static_cast<std::uint64_t>(i) > a.size()) {
+    const std::array<std::int64_t, 1> index{i};
+    const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(a.size())};
+    platform::one_based_detail::index_outside(name, index, extent, false);
+  }
+  return a[static_cast<std::size_t>(i - 1)];
+}
 
 }  // namespace feldok
