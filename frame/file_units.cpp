@@ -15,6 +15,7 @@
 #include "frame/strings.hpp"
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
+#include "platform/one_based.hpp"
 #include "platform/units.hpp"
 
 namespace frame {
@@ -375,9 +376,16 @@ const OffsetArea::Block* OffsetArea::find_block(std::int64_t i, std::int64_t& in
   return &it->second;
 }
 
+OffsetArea::OffsetArea(std::size_t words) : size_(words) {
+  // calloc gives zero pages of the system for a large area: nothing is written until the area is used.
+  void* p = std::calloc(words == 0 ? 1 : words, sizeof(std::int64_t));
+  if (p == nullptr) throw std::bad_alloc();
+  words_.reset(static_cast<std::int64_t*>(p));
+}
+
 std::int64_t& OffsetArea::word(std::int64_t i) {
   assert(i >= 1);
-  if (i <= static_cast<std::int64_t>(words_.size())) return words_[static_cast<std::size_t>(i - 1)];
+  if (i <= static_cast<std::int64_t>(size_)) return words_[static_cast<std::size_t>(i - 1)];
   std::int64_t k = 0;
   const Block* b = find_block(i, k);
   assert(b != nullptr);
@@ -385,6 +393,25 @@ std::int64_t& OffsetArea::word(std::int64_t i) {
 }
 
 std::int64_t OffsetArea::word(std::int64_t i) const { return const_cast<OffsetArea*>(this)->word(i); }
+
+std::span<std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) {
+  const std::int64_t own = static_cast<std::int64_t>(size_);
+  if (count == 0 && first >= 1) return {};
+  if (first >= 1 && count > 0 && first <= own && count <= own - first + 1)
+    return {words_.get() + (first - 1), static_cast<std::size_t>(count)};
+  std::int64_t k = 0;
+  if (first > own && count > 0) {
+    if (const Block* b = find_block(first, k); b != nullptr && count <= b->words - k)
+      return {b->data.get() + k, static_cast<std::size_t>(count)};
+  }
+  const std::int64_t index[2] = {first, count > 0 ? first + count - 1 : first};
+  const std::int32_t extent[1] = {static_cast<std::int32_t>(std::min<std::int64_t>(own, INT32_MAX))};
+  platform::one_based_detail::index_outside("OFFSET AREA", index, extent, false);
+}
+
+std::span<const std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) const {
+  return const_cast<OffsetArea*>(this)->span(first, count);
+}
 
 // The block lies after the area's own words, in its word numbering, so that the offset is a positive byte
 // distance that fits 64 bits and addresses nothing outside the block (a raw address difference between
@@ -394,7 +421,7 @@ void AllocOffset(std::int64_t bytes, OffsetArea& base, std::int64_t& offset) {
   if (bytes < 1) return;
   const std::int64_t words = bytes / 8 + (bytes % 8 != 0 ? 1 : 0);
   const std::int64_t start =
-      std::max<std::int64_t>(base.next_offset_, static_cast<std::int64_t>(base.words_.size()) * 8);
+      std::max<std::int64_t>(base.next_offset_, static_cast<std::int64_t>(base.size_) * 8);
   if (words > (INT64_MAX - start) / 8 - 1) return;
   if (static_cast<std::uint64_t>(words) > SIZE_MAX / sizeof(std::int64_t)) return;
   try {
