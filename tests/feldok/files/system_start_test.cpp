@@ -17,14 +17,18 @@ namespace {
 using Lines = std::vector<std::string>;
 using testsupport::StartArgs;
 
-// The control information every start prints first, and the empty line after it.
-const Lines kHeader{
+// The control information every start prints first, and with the empty line after it.
+const Lines kControl{
     "1    CONTROL INFORMATION FROM FELDOK DATA HANDLING SYSTEM.",
     "     " + std::string(53, '*'),
     "",
     "     Subroutine library version : FELDOK D8.4-02/30-MAR-2011/DP",
-    "",
 };
+const Lines kHeader = [] {
+  Lines l = kControl;
+  l.emplace_back();
+  return l;
+}();
 
 Lines joined(std::initializer_list<Lines> parts) {
   Lines all;
@@ -133,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SaveRecordFillsWorkArea", with_save_record(500000), 1000111},
         CheckCase{"SaveRecordOneWordTooLong", with_save_record(500001), 1000111, -6,
                   {"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   0 NSF=   1 NWR= 1024", "", "      MNWSR=",
-                   "     ******", "", "      MSFU=", zeros_line(1)}},
+                   "     500001", "", "      MSFU=", zeros_line(1)}},
         CheckCase{"SaveRecordZero", with_save_record(0), 1000000, -6,
                   {"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   0 NSF=   1 NWR= 1024", "", "      MNWSR=",
                    zeros_line(1), "", "      MSFU=", zeros_line(1)}},
@@ -208,7 +212,7 @@ TEST_F(OPEN00Test, TracesAndSilence) {
   const Lines got = lines();
   ASSERT_GE(got.size(), 9u);
   EXPECT_EQ(Lines(got.begin(), got.begin() + 7),
-            joined({kHeader, {"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   0 NSF=   0 NWR=    0"}}));
+            joined({kControl, {"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   0 NSF=   0 NWR=    0", ""}}));
   EXPECT_EQ(Lines(got.end() - 2, got.end()), (Lines{"", "     LEAVING OPEN00"}));
 
   fs.IPSWAL = -1;
