@@ -6,6 +6,7 @@
 
 #include "feldok/files/buffer_pool.hpp"
 #include "feldok/files/cd_open.hpp"
+#include "feldok/files/control_parameters.hpp"
 #include "feldok/files/md_open.hpp"
 #include "feldok/files/print_unit.hpp"
 #include "feldok/files/save_files.hpp"
@@ -191,6 +192,7 @@ void OPEN00(FileSystemContext& fs, std::int64_t& NCDA, std::int64_t& NMDF, std::
 
   // 14.
   if (fs.IPSWAL > 2) out.write("(/5X,'LEAVING OPEN00')");
+  if (!out.ok() && fs.IERR >= 0) fs.IERR = kPrintFailed;
 }
 
 }  // namespace feldok

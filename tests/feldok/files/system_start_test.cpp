@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -200,6 +202,71 @@ TEST_F(OPEN00Test, OpenerFailureBecomesMinusOne) {
                               zeros_line(1), "", "      MCDFU=", zeros_line(2), "", "      MMDFU=",
                               values_line({22})}}));
   EXPECT_EQ(fs.cio.open_count(), 0u);
+}
+
+// MD-file packets that leave no room for three buffers.
+TEST_F(OPEN00Test, TooFewBuffersAfterTheMdFilePackets) {
+  fs.LENGT = 3000;
+  StartArgs a = counts(0, 1, 0);
+  open00(a);
+  EXPECT_EQ(fs.IERR, -1);
+  EXPECT_EQ(lines(), joined({kHeader,
+                             {"     MD-FILE    1 RESERVED IO PACKET WITH INDEX   1",
+                              "     *** BUFFER AREA    2981 WORDS TOO SMALL FOR BUFFER SIZE 1029 WORDS ***", "", "", "",
+                              " *** ERROR RETURN FROM MDOP00 ***", "", "     ERROR FLAG = -2"},
+                             error_block(-1),
+                             {"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   1 NSF=   0 NWR= 1024", "", "      MNWS=",
+                              ones_line(1), "", "      MMDFU=", zeros_line(1)}}));
+  // The reserved packet.
+  EXPECT_EQ(feldok::packet_word(fs, 1, feldok::packet::kOpenedBy), -1);
+  EXPECT_EQ(feldok::packet_word(fs, 1, feldok::packet::kFileCode), 1);
+  EXPECT_EQ(feldok::packet_word(fs, 1, feldok::packet::kBlockCode), 1);
+  EXPECT_EQ(feldok::packet_word(fs, 1, feldok::packet::kPreviousBuffer), 19);
+  EXPECT_EQ(feldok::packet_word(fs, 1, feldok::packet::kNextBuffer), 19);
+}
+
+struct CdFailure {
+  std::string name;
+  platform::CioOp op;
+  int nth;
+  std::int64_t LENGT;
+  std::int64_t code;
+};
+
+class CDOP00FailureTest : public testsupport::StartFixture, public testing::WithParamInterface<CdFailure> {};
+
+// Failures of the CD storage: CDOP00's block with the open line, then OPEN00's -1.
+TEST_P(CDOP00FailureTest, ReportsAndStartEndsMinusOne) {
+  const CdFailure& c = GetParam();
+  fs.LENGT = c.LENGT;
+  if (c.nth > 0) fs.cio.fail_after(c.op, c.nth, EIO);
+  StartArgs a = counts(10, 0, 0);
+  a.MCDFU = {20, 21};
+  open00(a);
+  EXPECT_EQ(fs.IERR, -1);
+  const Lines got = lines();
+  const std::string flag = "     ERROR FLAG =" + std::string(3 - std::to_string(c.code).size(), ' ') + std::to_string(c.code);
+  const Lines block{"", "", "", " *** ERROR RETURN FROM CDOP00 ***", flag,
+                    "     MASTER-FILE AND CD-FILE OPENED ON UNITS  20 AND  21 FOR   10 CD-ARRAYS WITH BLOCKSIZE   1024"};
+  auto at = std::search(got.begin(), got.end(), block.begin(), block.end());
+  ASSERT_NE(at, got.end());
+  EXPECT_TRUE(std::search(at, got.end(), error_block(-1).begin(), error_block(-1).end()) != got.end());
+  EXPECT_TRUE(scratch_entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CDOP00FailureTest,
+                         testing::Values(CdFailure{"MasterFileNotOpened", platform::CioOp::Open, 1, 1000000, -1},
+                                         CdFailure{"CdFileNotOpened", platform::CioOp::Open, 2, 1000000, -1},
+                                         CdFailure{"DirectoryWriteFails", platform::CioOp::Write, 3, 1000000, -7},
+                                         CdFailure{"TooFewBuffers", platform::CioOp::Open, 0, 2200, -2}),
+                         [](const testing::TestParamInfo<CdFailure>& info) { return info.param.name; });
+
+// A line that cannot reach the print unit leaves the start failed.
+TEST_F(OPEN00Test, UnwritablePrintUnitFailsTheStart) {
+  fs.IW = 99;
+  StartArgs a;
+  open00(a);
+  EXPECT_EQ(fs.IERR, feldok::kPrintFailed);
 }
 
 // With IPSWAL above 2 the entry trace comes before the checks and the exit trace after the pool; a
