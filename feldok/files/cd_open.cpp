@@ -41,7 +41,7 @@ std::int64_t open_cd_file(FileSystemContext& fs, PrintUnit& out, std::int64_t un
   INDT = IU;
   if (packet_word(fs, INDT, packet::kSectorWords) != NWR) {
     out.write("(5X,'**** ERROR **** BLOCKSIZE ON MD-FILES DO NOT',' CORRESPOND TO MASTER FILE AND CD-FILE "
-              "BLOCKSIZE'/5X,' OR MASTER FILE AND CD-FILE BLOCKSIZE DO NOT',' CORRESPOND')");
+              "BLOCKSIZE'/' OR MASTER FILE AND CD-FILE BLOCKSIZE DO NOT',' CORRESPOND')");
     return -5;
   }
   if (max_length == kSequentialMaxLength) return -4;
