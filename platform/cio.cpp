@@ -167,6 +167,23 @@ int CioFiles::test(std::string_view path, CioAccess access, int& err) const {
   return 0;
 }
 
+int CioFiles::file_size(std::string_view path, std::int64_t& bytes, int& err) const {
+  err = 0;
+  bytes = 0;
+  const std::string name(path);
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    err = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  bytes = static_cast<std::int64_t>(st.st_size);
+  return 0;
+}
+
 int CioFiles::remove(std::string_view path, int& err) {
   err = 0;
   const std::string name(path);

@@ -49,6 +49,9 @@ class CioFiles {
   int close(int handle, int& err);
   // Whether the path exists / may be written: 1 yes, 0 no (err says why), -1 cannot be told (err).
   int test(std::string_view path, CioAccess access, int& err) const;
+  // The length in bytes of the regular file at path: 0 with `bytes` set, or -1 with err set (not there,
+  // not a regular file: EISDIR/EINVAL).
+  int file_size(std::string_view path, std::int64_t& bytes, int& err) const;
   // 0, or -1 with err set.
   int remove(std::string_view path, int& err);
   int rename(std::string_view from, std::string_view to, int& err);
