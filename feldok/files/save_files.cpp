@@ -39,7 +39,7 @@ std::int64_t record_words(const FileSystemContext& fs, std::int64_t INDT) {
   return std::max<std::int64_t>(packet_word(fs, INDT, packet::kSectorWords), 0);
 }
 
-// The report of a failed record operation: the routine's line with the unit and the status, its header,
+// The report of a failed record operation: the routine's line with the unit and the status, its header text,
 // then the status text; the result is the status negated when positive.
 std::int64_t record_failure(FileSystemContext& fs, std::string_view line_layout, std::string_view header,
                             ReportMarker marker, std::int64_t unit, std::int64_t status) {
@@ -135,7 +135,7 @@ std::int64_t ITPO00(FileSystemContext& fs, std::int64_t INDT, std::span<const st
   const std::int32_t status = fs.fc.io.write_record(unit, bytes);
   if (status != platform::iostat::kOk) {
     return record_failure(fs, "(5X,'Error writing on unit : ',I10,'. Status is :',I10)",
-                          "(' *** ERROR ***  Error detected in ITPO00')", ReportMarker::AfterMessage,
+                          " *** ERROR ***  Error detected in ITPO00", ReportMarker::AfterMessage,
                           packet_word(fs, INDT, packet::kUnit), status);
   }
   advance(fs, INDT, n);
@@ -155,7 +155,7 @@ std::int64_t ITPI00(FileSystemContext& fs, std::int64_t INDT, std::span<std::int
   }
   if (status != platform::iostat::kOk) {
     return record_failure(fs, "(5X,'Error reading on unit:',I10,'. Status is:',I10)",
-                          "(' *** ERROR ***  Error detected in ITPI00')", ReportMarker::AfterMessage,
+                          " *** ERROR ***  Error detected in ITPI00", ReportMarker::AfterMessage,
                           packet_word(fs, INDT, packet::kUnit), status);
   }
   std::memcpy(A.subspan(0, static_cast<std::size_t>(n)).data(), bytes.data(), static_cast<std::size_t>(n * kWordBytes));
@@ -170,7 +170,7 @@ std::int64_t ITPR00(FileSystemContext& fs, std::int64_t INDT) {
   const std::int32_t status = fs.fc.io.rewind(packet_unit(fs, INDT));
   if (status != platform::iostat::kOk) {
     return record_failure(fs, "(5X,'Error rewinding unit:',I10,'. Status is:',I10)",
-                          "('  ** ERROR **   Error detected in ITPR00')", ReportMarker::BeforeMessage,
+                          "  ** ERROR **   Error detected in ITPR00", ReportMarker::BeforeMessage,
                           packet_word(fs, INDT, packet::kUnit), status);
   }
   packet_word(fs, INDT, packet::kPosition) = 1;
@@ -181,7 +181,7 @@ std::int64_t ITPB00(FileSystemContext& fs, std::int64_t INDT) {
   const std::int32_t status = fs.fc.io.backspace(packet_unit(fs, INDT));
   if (status != platform::iostat::kOk) {
     return record_failure(fs, "(5X,'Error backspaceing unit:',I10,'. Status is:',I10)",
-                          "('  ** ERROR **  Error detected in ITPB00')", ReportMarker::None,
+                          "  ** ERROR **  Error detected in ITPB00", ReportMarker::None,
                           packet_word(fs, INDT, packet::kUnit), status);
   }
   std::int64_t& position = packet_word(fs, INDT, packet::kPosition);

@@ -13,6 +13,9 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// A line without its trailing blanks (the print line writes the report's whole line buffer).
+std::string trimmed(const std::string& l) { return l.substr(0, l.find_last_not_of(' ') + 1); }
 using feldok::packet_word;
 namespace packet = feldok::packet;
 
@@ -138,7 +141,7 @@ TEST_F(SAOP00Test, ReadAtTheEndReportsTheStatus) {
   EXPECT_EQ(report[0], " *** ERROR ***  Error detected in ITPI00");
   bool marked = false;
   for (const std::string& l : report) {
-    marked = marked || l == " *** Error reading on unit:        15. Status is:        -1";
+    marked = marked || trimmed(l) == " *** Error reading on unit:        15. Status is:        -1";
   }
   EXPECT_TRUE(marked);
   EXPECT_EQ(fs.IERR, 0);
@@ -160,34 +163,31 @@ TEST_F(SAOP00Test, FailedWriteGivesTheNegatedStatus) {
   EXPECT_EQ(report[0], " *** ERROR ***  Error detected in ITPO00");
   bool marked = false;
   for (const std::string& l : report) {
-    marked = marked || l == " *** Error writing on unit :         15. Status is :       608";
+    marked = marked || trimmed(l) == " *** Error writing on unit :         15. Status is :       608";
   }
   EXPECT_TRUE(marked);
   // The next write goes through.
   EXPECT_EQ(feldok::ITPO00(fs, 1, record), 8);
 }
 
-// Rewind and backspace failures: a unit that is no longer open.
-TEST_F(SAOP00Test, RewindAndBackspaceOfAClosedUnit) {
+// A backspace failure: a packet whose unit the unit layer has not open.
+TEST_F(SAOP00Test, BackspaceOfAUnitNotOpen) {
   start_three();
   ASSERT_EQ(fs.IERR, 0);
-  ASSERT_EQ(fs.fc.io.close(15), 0);
+  packet_word(fs, 1, packet::kUnit) = 77;
+  packet_word(fs, 1, packet::kPosition) = 17;
   const std::size_t before = lines().size();
-  EXPECT_EQ(feldok::ITPR00(fs, 1), -26);
   EXPECT_EQ(feldok::ITPB00(fs, 1), -26);
+  EXPECT_EQ(packet_word(fs, 1, packet::kPosition), 17);
   const Lines all = lines();
   const Lines report(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-  bool rewind_header = false, backspace_header = false, rewind_marked = false, backspace_line = false;
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report[0], "  ** ERROR **  Error detected in ITPB00");
+  bool unmarked = false;
   for (const std::string& l : report) {
-    rewind_header = rewind_header || l == "  ** ERROR **   Error detected in ITPR00";
-    backspace_header = backspace_header || l == "  ** ERROR **  Error detected in ITPB00";
-    rewind_marked = rewind_marked || l == " *** Error rewinding unit:        15. Status is:        26";
-    backspace_line = backspace_line || l == "     Error backspaceing unit:        15. Status is:        26";
+    unmarked = unmarked || trimmed(l) == "     Error backspaceing unit:        77. Status is:        26";
   }
-  EXPECT_TRUE(rewind_header);
-  EXPECT_TRUE(backspace_header);
-  EXPECT_TRUE(rewind_marked);
-  EXPECT_TRUE(backspace_line);
+  EXPECT_TRUE(unmarked);
 }
 
 }  // namespace

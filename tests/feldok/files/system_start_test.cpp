@@ -250,7 +250,8 @@ TEST_P(CDOP00FailureTest, ReportsAndStartEndsMinusOne) {
                     "     MASTER-FILE AND CD-FILE OPENED ON UNITS  20 AND  21 FOR   10 CD-ARRAYS WITH BLOCKSIZE   1024"};
   auto at = std::search(got.begin(), got.end(), block.begin(), block.end());
   ASSERT_NE(at, got.end());
-  EXPECT_TRUE(std::search(at, got.end(), error_block(-1).begin(), error_block(-1).end()) != got.end());
+  const Lines start_block = error_block(-1);
+  EXPECT_TRUE(std::search(at, got.end(), start_block.begin(), start_block.end()) != got.end());
   EXPECT_TRUE(scratch_entries().empty());
 }
 
