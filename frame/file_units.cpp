@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/frame_context.hpp"
 #include "frame/strings.hpp"
@@ -377,10 +378,42 @@ const OffsetArea::Block* OffsetArea::find_block(std::int64_t i, std::int64_t& in
 }
 
 OffsetArea::OffsetArea(std::size_t words) : size_(words) {
-  // calloc gives zero pages of the system for a large area: nothing is written until the area is used.
-  void* p = std::calloc(words == 0 ? 1 : words, sizeof(std::int64_t));
-  if (p == nullptr) throw std::bad_alloc();
-  words_.reset(static_cast<std::int64_t*>(p));
+  const std::size_t bytes = (words == 0 ? 1 : words) * sizeof(std::int64_t);
+  if (bytes >= platform::one_based_detail::kMappedBytes) {
+    words_ = static_cast<std::int64_t*>(platform::one_based_detail::map_zero_pages(bytes));
+    mapped_ = true;
+  } else {
+    words_ = static_cast<std::int64_t*>(std::calloc(bytes / sizeof(std::int64_t), sizeof(std::int64_t)));
+    if (words_ == nullptr) throw std::bad_alloc();
+  }
+}
+
+OffsetArea::~OffsetArea() {
+  if (words_ == nullptr) return;
+  if (mapped_) {
+    platform::one_based_detail::unmap_pages(words_, (size_ == 0 ? 1 : size_) * sizeof(std::int64_t));
+  } else {
+    std::free(words_);
+  }
+}
+
+OffsetArea::OffsetArea(OffsetArea&& other) noexcept
+    : words_(std::exchange(other.words_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
+      blocks_(std::move(other.blocks_)),
+      next_offset_(std::exchange(other.next_offset_, 0)) {}
+
+OffsetArea& OffsetArea::operator=(OffsetArea&& other) noexcept {
+  if (this != &other) {
+    OffsetArea moved(std::move(other));
+    std::swap(words_, moved.words_);
+    std::swap(size_, moved.size_);
+    std::swap(mapped_, moved.mapped_);
+    std::swap(blocks_, moved.blocks_);
+    std::swap(next_offset_, moved.next_offset_);
+  }
+  return *this;
 }
 
 std::int64_t& OffsetArea::word(std::int64_t i) {
@@ -398,7 +431,7 @@ std::span<std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count)
   const std::int64_t own = static_cast<std::int64_t>(size_);
   if (count == 0 && first >= 1) return {};
   if (first >= 1 && count > 0 && first <= own && count <= own - first + 1)
-    return {words_.get() + (first - 1), static_cast<std::size_t>(count)};
+    return {words_ + (first - 1), static_cast<std::size_t>(count)};
   std::int64_t k = 0;
   if (first > own && count > 0) {
     if (const Block* b = find_block(first, k); b != nullptr && count <= b->words - k)

@@ -43,7 +43,7 @@ void catalogue_and_read(const std::uint8_t* data, std::size_t size, std::int64_t
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
   platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
+  log.path = "FELDOK" + std::to_string(mode) + ".LIS";
   log.status = "NEW";
   if (fc.io.open(27, log) != 0) fail("print file not opened");
   fs.IW = 27;
