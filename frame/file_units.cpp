@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/frame_context.hpp"
 #include "frame/strings.hpp"
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
+#include "platform/one_based.hpp"
 #include "platform/units.hpp"
 
 namespace frame {
@@ -375,9 +377,48 @@ const OffsetArea::Block* OffsetArea::find_block(std::int64_t i, std::int64_t& in
   return &it->second;
 }
 
+OffsetArea::OffsetArea(std::size_t words) : size_(words) {
+  const std::size_t bytes = (words == 0 ? 1 : words) * sizeof(std::int64_t);
+  if (bytes >= platform::one_based_detail::kMappedBytes) {
+    words_ = static_cast<std::int64_t*>(platform::one_based_detail::map_zero_pages(bytes));
+    mapped_ = true;
+  } else {
+    words_ = static_cast<std::int64_t*>(std::calloc(bytes / sizeof(std::int64_t), sizeof(std::int64_t)));
+    if (words_ == nullptr) throw std::bad_alloc();
+  }
+}
+
+OffsetArea::~OffsetArea() {
+  if (words_ == nullptr) return;
+  if (mapped_) {
+    platform::one_based_detail::unmap_pages(words_, (size_ == 0 ? 1 : size_) * sizeof(std::int64_t));
+  } else {
+    std::free(words_);
+  }
+}
+
+OffsetArea::OffsetArea(OffsetArea&& other) noexcept
+    : words_(std::exchange(other.words_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
+      blocks_(std::move(other.blocks_)),
+      next_offset_(std::exchange(other.next_offset_, 0)) {}
+
+OffsetArea& OffsetArea::operator=(OffsetArea&& other) noexcept {
+  if (this != &other) {
+    OffsetArea moved(std::move(other));
+    std::swap(words_, moved.words_);
+    std::swap(size_, moved.size_);
+    std::swap(mapped_, moved.mapped_);
+    std::swap(blocks_, moved.blocks_);
+    std::swap(next_offset_, moved.next_offset_);
+  }
+  return *this;
+}
+
 std::int64_t& OffsetArea::word(std::int64_t i) {
   assert(i >= 1);
-  if (i <= static_cast<std::int64_t>(words_.size())) return words_[static_cast<std::size_t>(i - 1)];
+  if (i <= static_cast<std::int64_t>(size_)) return words_[static_cast<std::size_t>(i - 1)];
   std::int64_t k = 0;
   const Block* b = find_block(i, k);
   assert(b != nullptr);
@@ -385,6 +426,25 @@ std::int64_t& OffsetArea::word(std::int64_t i) {
 }
 
 std::int64_t OffsetArea::word(std::int64_t i) const { return const_cast<OffsetArea*>(this)->word(i); }
+
+std::span<std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) {
+  const std::int64_t own = static_cast<std::int64_t>(size_);
+  if (count == 0 && first >= 1) return {};
+  if (first >= 1 && count > 0 && first <= own && count <= own - first + 1)
+    return {words_ + (first - 1), static_cast<std::size_t>(count)};
+  std::int64_t k = 0;
+  if (first > own && count > 0) {
+    if (const Block* b = find_block(first, k); b != nullptr && count <= b->words - k)
+      return {b->data.get() + k, static_cast<std::size_t>(count)};
+  }
+  const std::int64_t index[2] = {first, count > 0 ? first + count - 1 : first};
+  const std::int32_t extent[1] = {static_cast<std::int32_t>(std::min<std::int64_t>(own, INT32_MAX))};
+  platform::one_based_detail::index_outside("OFFSET AREA", index, extent, false);
+}
+
+std::span<const std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) const {
+  return const_cast<OffsetArea*>(this)->span(first, count);
+}
 
 // The block lies after the area's own words, in its word numbering, so that the offset is a positive byte
 // distance that fits 64 bits and addresses nothing outside the block (a raw address difference between
@@ -394,7 +454,7 @@ void AllocOffset(std::int64_t bytes, OffsetArea& base, std::int64_t& offset) {
   if (bytes < 1) return;
   const std::int64_t words = bytes / 8 + (bytes % 8 != 0 ? 1 : 0);
   const std::int64_t start =
-      std::max<std::int64_t>(base.next_offset_, static_cast<std::int64_t>(base.words_.size()) * 8);
+      std::max<std::int64_t>(base.next_offset_, static_cast<std::int64_t>(base.size_) * 8);
   if (words > (INT64_MAX - start) / 8 - 1) return;
   if (static_cast<std::uint64_t>(words) > SIZE_MAX / sizeof(std::int64_t)) return;
   try {

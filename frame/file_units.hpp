@@ -83,12 +83,24 @@ inline void NULSUB(std::string_view, std::string_view) {}
 // area's word numbering, after its own words (and after earlier blocks): a block of `bytes` bytes at byte
 // offset `off` from the area's first word covers words off/8 + 1 ... off/8 + ceil(bytes/8). Every word,
 // the area's own and the blocks', goes through word(i); a word in no block is our own invariant (assert).
+// The area's own words are taken zero from the system (pages of their own for a large area), so a large
+// area costs nothing until it is used.
+// span(first, count) gives words first .. first+count-1 as one contiguous span, so that a buffer's data
+// words are copied in one move: they must lie together in the area's own words or inside one block,
+// which is checked in every build (else the run ends with an internal error, as for a 1-based table).
 class OffsetArea {
  public:
-  explicit OffsetArea(std::size_t words) : words_(words, 0) {}
+  explicit OffsetArea(std::size_t words);
+  ~OffsetArea();
+  OffsetArea(OffsetArea&& other) noexcept;
+  OffsetArea& operator=(OffsetArea&& other) noexcept;
+  OffsetArea(const OffsetArea&) = delete;
+  OffsetArea& operator=(const OffsetArea&) = delete;
   std::int64_t& word(std::int64_t i);
   std::int64_t word(std::int64_t i) const;
-  std::size_t size() const { return words_.size(); }
+  std::span<std::int64_t> span(std::int64_t first, std::int64_t count);
+  std::span<const std::int64_t> span(std::int64_t first, std::int64_t count) const;
+  std::size_t size() const { return size_; }
   std::size_t block_count() const { return blocks_.size(); }
 
  private:
@@ -101,7 +113,9 @@ class OffsetArea {
     std::int64_t words = 0;
     std::unique_ptr<std::int64_t[], FreeWords> data;
   };
-  std::vector<std::int64_t> words_;
+  std::int64_t* words_ = nullptr;  // zero pages of the system (mapped_) or a calloc block
+  std::size_t size_ = 0;
+  bool mapped_ = false;
   std::map<std::int64_t, Block> blocks_;  // by byte offset from word 1
   std::int64_t next_offset_ = 0;          // first free byte offset after the area and its blocks (0: unset)
   const Block* find_block(std::int64_t i, std::int64_t& index_in_block) const;

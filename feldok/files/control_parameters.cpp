@@ -17,6 +17,7 @@ struct Parameter {
   bool* logical = nullptr;          // a logical one
   bool settable = true;             // false: only the system start sets it
   Confirm confirm = Confirm::None;
+  bool shapes_pool = false;         // the file area and the pool are laid out by it: fixed once started
 };
 
 enum class Lookup { Found, IgnoredSwitch, Unknown };
@@ -25,6 +26,10 @@ Parameter integer(std::string_view name, std::int64_t& value, Confirm confirm = 
   return {name, &value, nullptr, true, confirm};
 }
 Parameter read_only(std::string_view name, std::int64_t& value) { return {name, &value, nullptr, false}; }
+// A parameter that every index formula of the file area and the pool depends on.
+Parameter pool_shape(std::string_view name, std::int64_t& value, Confirm confirm = Confirm::None) {
+  return {name, &value, nullptr, true, confirm, true};
+}
 Parameter logical(std::string_view name, bool& value, Confirm confirm = Confirm::None) {
   return {name, nullptr, &value, true, confirm};
 }
@@ -67,15 +72,15 @@ Lookup find_parameter(FileSystemContext& fs, std::string_view CPAR, Parameter& f
     return Lookup::IgnoredSwitch;
   }
   const std::array tail{
-      integer("LENGT", fs.LENGT, Confirm::LENGT), integer("NWR", fs.NWR, Confirm::NWR),
+      pool_shape("LENGT", fs.LENGT, Confirm::LENGT), pool_shape("NWR", fs.NWR, Confirm::NWR),
       read_only("NMDF", fs.area.NMDF),            read_only("NSF", fs.area.NSF),
       read_only("NCDF", fs.area.NCDF),            read_only("NCDA", fs.NCDA),
       integer("NWS", fs.NWS),                     integer("NIPRL", fs.NIPRL),
-      integer("LENEXT", fs.LENEXT, Confirm::LENEXT), integer("NBYIN", fs.NBYIN),
+      integer("LENEXT", fs.LENEXT, Confirm::LENEXT), pool_shape("NBYIN", fs.NBYIN),
       logical("LMASY", fs.LMASY),                 logical("LASY", fs.LASY),
       logical("LZERO", fs.LZERO, Confirm::LZERO), integer("IZERO", fs.IZERO),
       integer("DIRTRA", fs.DIRTRA, Confirm::DIRTRA), integer("FSAVE", fs.FSAVE),
-      integer("NSPI", fs.NSPI),                   integer("MEMA", fs.MEMA),
+      pool_shape("NSPI", fs.NSPI),                 integer("MEMA", fs.MEMA),
       integer("MEMH", fs.MEMH),                   integer("MEMR", fs.MEMR),
       integer("MEMP", fs.MEMP),                   integer("MEMV", fs.MEMV),
   };
@@ -162,7 +167,10 @@ void IGVR00(FileSystemContext& fs, std::string_view CPAR, std::int64_t& IPAR, st
   } else if (IOP == kSetParameter) {
     Parameter p;
     const Lookup lookup = find_parameter(fs, CPAR, p);
-    if (lookup == Lookup::Unknown || (lookup == Lookup::Found && !p.settable)) {
+    // Once the library has been started, the file area and the pool keep their shape: a change of the
+    // area's length, the buffer size or the word size would break every index into them.
+    const bool refused = lookup == Lookup::Found && (!p.settable || (p.shapes_pool && fs.start.opened));
+    if (lookup == Lookup::Unknown || refused) {
       out.write("(/5X,'Not allowed to change parameter: ',A)", CPAR);
       error_lines(out);
       keep_print_failure(fs, out);

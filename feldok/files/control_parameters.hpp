@@ -7,8 +7,10 @@
 // on the print unit whatever the print switches (IW's on the new unit); the others are set silently.
 // A name beginning with "IPSW" that names none of the thirteen print switches is ignored without a line.
 // With IPSWAL above 2 the call is traced on entry and on the way out.
-// Failure: an unknown name, or a set of a count that only the system start sets (NMDF, NSF, NCDF, NCDA),
-//   prints its refusal and the error lines and returns at once; an unknown option prints its line and
+// Failure: an unknown name, a set of a count that only the system start sets (NMDF, NSF, NCDF, NCDA), or,
+//   once the context's first OPEN00 has run, a set of LENGT, NWR, NSPI or NBYIN (the shape of the file
+//   area and the pool), prints "Not allowed to change parameter: " with the name, leaves the value as it
+//   is, prints the error lines and returns at once; an unknown option prints its line and
 //   goes on. None of these changes IERR. A line that cannot be written to the print unit sets IERR to
 //   kPrintFailed (unless IERR already holds an error), so that no caller goes on as if it had been written.
 #pragma once

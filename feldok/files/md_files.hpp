@@ -9,14 +9,66 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "feldok/files/start_state.hpp"
+#include "frame/file_units.hpp"
+#include "platform/cio.hpp"
+#include "platform/one_based.hpp"
 
 namespace frame {
 struct FrameContext;
 }
 
 namespace feldok {
+
+// ---- the file area and its IO packets -------------------------------------------------------------------
+// The file area IA(1..LENGT+1): IA(1) holds the packet length 19, IA(2..LENGT+1) the IO packets and the
+// buffers. Packet k occupies IA(19(k-1)+2 .. 19k+1) and is named by its base index INDT = 19(k-1)+1; word r
+// of the packet is IA(INDT + r), reached only through packet_word().
+inline constexpr std::int64_t kPacketWords = 19;
+
+// The words of an IO packet.
+namespace packet {
+inline constexpr std::int64_t kFileEnd = 1;         // end of the file in words; -e: at least e, reads not clipped
+inline constexpr std::int64_t kPosition = 2;        // position in words of a sequential file (from 1)
+inline constexpr std::int64_t kUnit = 3;            // unit number given by the caller
+inline constexpr std::int64_t kSectorWords = 4;     // words per sector (direct), record length (sequential): NWS
+inline constexpr std::int64_t kOrganisation = 5;    // 1 sequential, 2 direct access
+inline constexpr std::int64_t kTransferCount = 6;   // words moved since the last check; -1 no counting
+inline constexpr std::int64_t kHandle = 7;          // CIO handle of a direct-access file; the unit of a sequential one
+inline constexpr std::int64_t kSpare8 = 8;          // not set by the library
+inline constexpr std::int64_t kExtension = 9;       // 19 x packet number of the extension file (negated: closed)
+inline constexpr std::int64_t kSaveKind = 10;       // save files: -1 sequential, 0 direct access
+inline constexpr std::int64_t kOpenedBy = 11;       // 0 opened at system start, -1 reserved or opened by MAOP02
+inline constexpr std::int64_t kPendingWrite = 12;   // minus the buffer with an asynchronous write pending
+inline constexpr std::int64_t kFileCode = 13;       // 1000 x NSPI + precision code
+inline constexpr std::int64_t kBlockCode = 14;      // block-size code
+inline constexpr std::int64_t kMaxLength = 15;      // maximum length in words; 0 not open; negative read-only
+inline constexpr std::int64_t kUnitIndex = 16;      // the packet's own INDT
+inline constexpr std::int64_t kPreviousBuffer = 17; // previous buffer of the file's chain (INDT+18: empty)
+inline constexpr std::int64_t kNextBuffer = 18;     // next buffer of the file's chain (INDT+18: empty)
+inline constexpr std::int64_t kWrittenLength = 19;  // written length of the file in words
+}  // namespace packet
+
+// Organisation codes of packet word 5.
+inline constexpr std::int64_t kSequential = 1;
+inline constexpr std::int64_t kDirectAccess = 2;
+
+// Largest lengths ICAT00 gives for the two organisations.
+inline constexpr std::int64_t kSequentialMaxLength = 1000000000;
+inline constexpr std::int64_t kDirectMaxLength = 137438952960;  // 2**37 - 512
+
+// Byte-order modes of the packets' slots (CioSwapMode): slot (INDT + 18) / 19, 1..100.
+inline constexpr std::int32_t kSwapSlots = 100;
+inline constexpr std::int64_t kSwapTest = -2;        // test the file's byte order at its next opening
+inline constexpr std::int64_t kSwapForced = 1;       // byte-swapped by order (nothing in this system sets it)
+inline constexpr std::int64_t kSwapDetected = 2;     // found byte-swapped at opening
+
+struct ByteOrderTable {
+  ByteOrderTable() { mode.fill(kSwapTest); }
+  platform::OneBased<std::int64_t, kSwapSlots> mode{"SWAPMODE"};
+};
 
 // The counts of IO packets in use in the file area, one per kind of file (set by the openers of
 // MD-files, save files and CD storage; read-only through IGVR00).
@@ -26,11 +78,25 @@ struct FileAreaCounts {
   std::int64_t NCDF = 0;  // IO packets of the CD storage
 };
 
+// The length of the file area a fresh library has.
+inline constexpr std::int64_t kDefaultLENGT = 1000000;
+
 struct FileSystemContext {
-  explicit FileSystemContext(frame::FrameContext& frame_context) : fc(frame_context) {}
+  explicit FileSystemContext(frame::FrameContext& frame_context) : fc(frame_context) { IA.word(1) = kPacketWords; }
   frame::FrameContext& fc;
   bool started = false;  // set by the system start
   StartState start;      // the start counter, the pool scalars and the once-per-run flags
+
+  // ---- the direct-access file layer ----
+  frame::OffsetArea IA{file_area_words(kDefaultLENGT)};  // the file area, IA(1) = 19 (see lay_out_file_area)
+  platform::CioFiles cio;                          // the open direct-access files (handles)
+  ByteOrderTable byte_order;                       // byte-order mode of each packet slot
+  std::map<std::int64_t, std::int64_t> swap_flag;  // by handle: 1 = every transfer reverses 4-byte groups
+  std::int64_t message_unit = 0;                   // unit of the message file FELDOK.MLG (0: none)
+
+  static std::size_t file_area_words(std::int64_t lengt) {
+    return static_cast<std::size_t>(lengt < 0 ? 1 : lengt + 1);
+  }
 
   // ---- GVRCTL, in the order of the control area ----
   std::int64_t IERR = 0;         // common error flag of the library
@@ -56,7 +122,7 @@ struct FileSystemContext {
   std::int64_t IPSWSA = 0;  // print switch of the save files
 
   // ---- the further parameters, reached by name through IGVR00 ----
-  std::int64_t LENGT = 1000000;  // length of the file area in words
+  std::int64_t LENGT = kDefaultLENGT;  // length of the file area in words
   std::int64_t NWR = 1024;       // buffer size in words; the default block size of MD-files
   FileAreaCounts area;           // IO packets in use (IGVR00's NMDF, NSF and NCDF)
   std::int64_t NWS = 64;         // words per sector (kept and reported only)
@@ -76,6 +142,14 @@ struct FileSystemContext {
   std::int64_t MEMP = 0;
   std::int64_t MEMV = 0;
 };
+
+// Word r (1..19) of the IO packet with base index INDT: IA(INDT + r). Both are checked in every build.
+std::int64_t& packet_word(FileSystemContext& fs, std::int64_t INDT, std::int64_t r);
+std::int64_t packet_word(const FileSystemContext& fs, std::int64_t INDT, std::int64_t r);
+
+// Makes the file area IA(1..LENGT+1) for the LENGT in force, all words 0 but IA(1) = 19. Nothing is done
+// when the area has that size already (its words and heap blocks stay as they are).
+void lay_out_file_area(FileSystemContext& fs);
 
 // Closes MD-file IFIL (modulo 2**30, sign kept); 0 closes every MD-file and the system.
 void MACL02(FileSystemContext& fs, std::int64_t IFIL);

@@ -1,0 +1,208 @@
+#include "platform/cio.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+constexpr int kScratchTries = 100;
+
+std::string random_suffix() {
+  std::random_device rd;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(rd()));
+  return buf;
+}
+
+}  // namespace
+
+CioFiles::~CioFiles() {
+  for (int fd : open_) ::close(fd);
+}
+
+bool CioFiles::take(std::map<CioOp, Injected>& table, CioOp op, int& err) {
+  auto it = table.find(op);
+  if (it == table.end()) return false;
+  if (--it->second.countdown > 0) return false;
+  err = it->second.err;
+  table.erase(it);
+  return true;
+}
+
+void CioFiles::fail_after(CioOp op, int n, int err) { failures_[op] = Injected{n, err}; }
+void CioFiles::short_after(CioOp op, int n) { shorts_[op] = Injected{n, 0}; }
+void CioFiles::clear_failures() {
+  failures_.clear();
+  shorts_.clear();
+}
+
+// The plain name first, then the name with a suffix: a name that is taken (by a file or by a planted
+// link) is passed over, never opened.
+int CioFiles::open_scratch(const std::string& path, int& err) {
+  for (int attempt = 0; attempt < kScratchTries; ++attempt) {
+    std::string name = path;
+    if (attempt > 0) {
+      if (!scratch_suffixes_.empty()) {
+        name += "." + scratch_suffixes_.front();
+        scratch_suffixes_.erase(scratch_suffixes_.begin());
+      } else {
+        name += "." + random_suffix();
+      }
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The name goes at once: the descriptor keeps the file while it is open and the system frees it
+      // however the process ends.
+      ::unlink(name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      return -1;
+    }
+  }
+  err = EEXIST;
+  return -1;
+}
+
+int CioFiles::open(std::string_view path, CioMode mode, std::int64_t& size_bytes, int& err) {
+  err = 0;
+  size_bytes = 0;
+  if (take(failures_, CioOp::Open, err)) return -1;
+  const std::string name(path);
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    err = ENOENT;
+    return -1;
+  }
+  int fd = -1;
+  if (mode == CioMode::Scratch) {
+    fd = open_scratch(name, err);
+  } else {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case CioMode::Create: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case CioMode::Existing: flags |= O_RDWR; break;
+      case CioMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+      case CioMode::ReadOnly: flags |= O_RDONLY; break;
+      case CioMode::Scratch: break;
+    }
+    fd = ::open(name.c_str(), flags, 0666);
+    if (fd < 0) err = errno;
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return -1;
+  }
+  size_bytes = static_cast<std::int64_t>(st.st_size);
+  open_.insert(fd);
+  return fd;
+}
+
+std::int64_t CioFiles::read(int handle, std::span<std::byte> data, std::int64_t offset, int& err) {
+  err = 0;
+  if (take(failures_, CioOp::Read, err)) return -1;
+  if (data.size() > 1 && take(shorts_, CioOp::Read, err)) data = data.first(data.size() / 2);
+  const ssize_t n = ::pread(handle, data.data(), data.size(), static_cast<off_t>(offset));
+  if (n < 0) err = errno;
+  return n;
+}
+
+std::int64_t CioFiles::write(int handle, std::span<const std::byte> data, std::int64_t offset, int& err) {
+  err = 0;
+  if (take(failures_, CioOp::Write, err)) return -1;
+  if (data.size() > 1 && take(shorts_, CioOp::Write, err)) data = data.first(data.size() / 2);
+  const ssize_t n = ::pwrite(handle, data.data(), data.size(), static_cast<off_t>(offset));
+  if (n < 0) err = errno;
+  return n;
+}
+
+int CioFiles::commit(int handle, int& err) {
+  err = 0;
+  if (take(failures_, CioOp::Commit, err)) return -1;
+  if (::fsync(handle) != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CioFiles::close(int handle, int& err) {
+  err = 0;
+  if (open_.erase(handle) == 0) {
+    err = EBADF;
+    return -1;
+  }
+  int injected = 0;
+  const bool fail = take(failures_, CioOp::Close, injected);
+  // The descriptor goes whatever the outcome, so that a failed close leaves no handle behind.
+  const int rc = ::close(handle);
+  if (fail) {
+    err = injected;
+    return -1;
+  }
+  if (rc != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CioFiles::test(std::string_view path, CioAccess access, int& err) const {
+  err = 0;
+  const std::string name(path);
+  if (::access(name.c_str(), access == CioAccess::Exists ? F_OK : W_OK) == 0) return 1;
+  err = errno;
+  if (access == CioAccess::Exists && err != ENOENT && err != ENOTDIR) return -1;
+  return 0;
+}
+
+int CioFiles::file_size(std::string_view path, std::int64_t& bytes, int& err) const {
+  err = 0;
+  bytes = 0;
+  const std::string name(path);
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    err = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  bytes = static_cast<std::int64_t>(st.st_size);
+  return 0;
+}
+
+int CioFiles::remove(std::string_view path, int& err) {
+  err = 0;
+  const std::string name(path);
+  if (::unlink(name.c_str()) != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CioFiles::rename(std::string_view from, std::string_view to, int& err) {
+  err = 0;
+  if (take(failures_, CioOp::Rename, err)) return -1;
+  const std::string a(from), b(to);
+  if (::rename(a.c_str(), b.c_str()) != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace platform

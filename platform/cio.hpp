@@ -1,0 +1,81 @@
+// Handle-based files of the direct-access layer: open by path, positioned reads and writes of bytes,
+// flush to disk, close, existence and permission tests, remove and rename, each reporting the system's
+// error number.
+// A handle is the system's file descriptor. Each call is one system call (a read or write may move fewer
+// bytes than asked, or be interrupted: the caller loops); nothing is cached here.
+// Opening modes:
+// - Create: a new file, refused (EEXIST) when the name exists, so an existing file is never truncated;
+// - Existing: an existing file, read and write;   OpenOrCreate: opened if present, else created;
+// - ReadOnly: an existing file, read only;
+// - Scratch: created exclusively with mode 0600 (a name that is taken is passed over for the name with a
+//   suffix), never through a link, and unlinked as soon as it is open, so that no end of the run, not even
+//   a kill, leaves it behind.
+// Files other than scratch files are created 0666 before the process's mask.
+// State: the open handles (a CioFiles closes what is still open when it goes) and the failure injection.
+// Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
+// (counting from 1) fail as if the system call had set errno to err (EINTR included); nothing is moved.
+// short_after(op, n) makes the n-th following read or write move only half the bytes asked (at least one).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class CioMode { Create, Existing, OpenOrCreate, Scratch, ReadOnly };
+enum class CioOp { Open, Read, Write, Commit, Close, Rename };
+enum class CioAccess { Exists, Writable };
+
+class CioFiles {
+ public:
+  CioFiles() = default;
+  ~CioFiles();  // closes every handle still open
+  CioFiles(const CioFiles&) = delete;
+  CioFiles& operator=(const CioFiles&) = delete;
+
+  // The handle (>= 0), or -1 with err set. size_bytes: the file's length at opening.
+  int open(std::string_view path, CioMode mode, std::int64_t& size_bytes, int& err);
+  // One positioned transfer: the bytes moved (0 at end of file for a read), or -1 with err set.
+  std::int64_t read(int handle, std::span<std::byte> data, std::int64_t offset, int& err);
+  std::int64_t write(int handle, std::span<const std::byte> data, std::int64_t offset, int& err);
+  // 0, or -1 with err set.
+  int commit(int handle, int& err);
+  int close(int handle, int& err);
+  // Whether the path exists / may be written: 1 yes, 0 no (err says why), -1 cannot be told (err).
+  int test(std::string_view path, CioAccess access, int& err) const;
+  // The length in bytes of the regular file at path: 0 with `bytes` set, or -1 with err set (not there,
+  // not a regular file: EISDIR/EINVAL).
+  int file_size(std::string_view path, std::int64_t& bytes, int& err) const;
+  // 0, or -1 with err set.
+  int remove(std::string_view path, int& err);
+  int rename(std::string_view from, std::string_view to, int& err);
+
+  std::size_t open_count() const { return open_.size(); }
+
+  // Tests.
+  void fail_after(CioOp op, int n, int err);
+  void short_after(CioOp op, int n);
+  void clear_failures();
+  // The name suffixes the next scratch opens try after the plain name, in order (random ones follow).
+  void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
+
+ private:
+  struct Injected {
+    int countdown = 0;
+    int err = 0;  // 0: a short transfer
+  };
+  std::map<CioOp, Injected> failures_;
+  std::map<CioOp, Injected> shorts_;
+  std::set<int> open_;
+  std::vector<std::string> scratch_suffixes_;
+  bool take(std::map<CioOp, Injected>& table, CioOp op, int& err);
+  int open_scratch(const std::string& path, int& err);
+};
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+#include "platform/cio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using platform::CioAccess;
+using platform::CioFiles;
+using platform::CioMode;
+using platform::CioOp;
+
+std::span<const std::byte> bytes_of(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+int entries(const std::string& dir) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+class CioFilesTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  CioFiles cio;
+  std::string path(const char* name) const { return dir.file(name); }
+};
+
+struct OpenCase {
+  CioMode mode;
+  bool exists;
+  int want_err;  // 0: opens
+};
+
+class CioFilesOpen : public CioFilesTest, public testing::WithParamInterface<OpenCase> {};
+
+// An opening never truncates: a new file is refused over an existing one, and every mode finds the old
+// bytes where they were.
+TEST_P(CioFilesOpen, OpensByModeAndKeepsExistingBytes) {
+  const OpenCase c = GetParam();
+  if (c.exists) testsupport::write_file(path("f"), "12345678abcdefgh");
+  std::int64_t size = -1;
+  int err = -1;
+  const int h = cio.open(path("f"), c.mode, size, err);
+  EXPECT_EQ(err, c.want_err);
+  if (c.want_err != 0) {
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(cio.open_count(), 0u);
+  } else {
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(size, c.exists ? 16 : 0);
+    EXPECT_EQ(cio.close(h, err), 0);
+  }
+  if (c.exists) EXPECT_EQ(testsupport::read_file(path("f")), "12345678abcdefgh");
+  EXPECT_EQ(testsupport::file_exists(path("f")), c.exists || (c.want_err == 0 && c.mode != CioMode::Scratch));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CioFilesOpen,
+                         testing::Values(OpenCase{CioMode::Create, false, 0}, OpenCase{CioMode::Create, true, EEXIST},
+                                         OpenCase{CioMode::Existing, true, 0},
+                                         OpenCase{CioMode::Existing, false, ENOENT},
+                                         OpenCase{CioMode::OpenOrCreate, false, 0},
+                                         OpenCase{CioMode::OpenOrCreate, true, 0},
+                                         OpenCase{CioMode::ReadOnly, true, 0},
+                                         OpenCase{CioMode::ReadOnly, false, ENOENT},
+                                         OpenCase{CioMode::Scratch, false, 0}));
+
+TEST_F(CioFilesTest, ReadOnlyHandleRefusesWrites) {
+  testsupport::write_file(path("f"), "12345678");
+  std::int64_t size = 0;
+  int err = 0;
+  const int h = cio.open(path("f"), CioMode::ReadOnly, size, err);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(cio.write(h, bytes_of("xxxxxxxx"), 0, err), -1);
+  EXPECT_EQ(err, EBADF);
+  cio.close(h, err);
+  EXPECT_EQ(testsupport::read_file(path("f")), "12345678");
+}
+
+// A scratch file has no name from the moment it is open: nothing is left in the directory, whether the
+// plain name was free or taken (by a file or a planted link, which is never followed).
+TEST_F(CioFilesTest, ScratchFileLeavesNothingBehind) {
+  testsupport::write_file(path("taken"), "keep");
+  std::filesystem::create_symlink(path("victim"), path("linked"));
+  cio.plant_scratch_suffixes({"one"});
+  std::int64_t size = 0;
+  int err = 0;
+  const int a = cio.open(path("free"), CioMode::Scratch, size, err);
+  const int b = cio.open(path("taken"), CioMode::Scratch, size, err);
+  const int c = cio.open(path("linked"), CioMode::Scratch, size, err);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(cio.write(b, bytes_of("scratch!"), 0, err), 8);
+  std::vector<std::byte> back(8);
+  EXPECT_EQ(cio.read(b, back, 0, err), 8);
+  EXPECT_EQ(entries(dir.path()), 2);  // "taken" and the link, nothing else
+  EXPECT_FALSE(testsupport::file_exists(path("victim")));
+  EXPECT_EQ(testsupport::read_file(path("taken")), "keep");
+  EXPECT_FALSE(testsupport::file_exists(path("taken.one")));
+  for (int h : {a, b, c}) EXPECT_EQ(cio.close(h, err), 0);
+  EXPECT_EQ(cio.open_count(), 0u);
+  EXPECT_EQ(entries(dir.path()), 2);
+}
+
+struct InjectCase {
+  CioOp op;
+  int err;  // 0: a short transfer
+};
+
+class CioFilesInject : public CioFilesTest, public testing::WithParamInterface<InjectCase> {};
+
+// The n-th operation of the kind fails (or comes back short) and the ones before it do not.
+TEST_P(CioFilesInject, NthOperationFails) {
+  const InjectCase c = GetParam();
+  std::int64_t size = 0;
+  int err = 0;
+  if (c.err == 0) {
+    cio.short_after(c.op, 2);
+  } else {
+    cio.fail_after(c.op, 2, c.err);
+  }
+  std::vector<std::byte> data(16, std::byte{0x5a});
+  std::vector<std::int64_t> results;
+  std::vector<int> errs;
+  auto record = [&](std::int64_t r) {
+    results.push_back(r);
+    errs.push_back(err);
+  };
+  const int h = cio.open(path("f"), CioMode::Create, size, err);
+  record(h >= 0 ? 0 : -1);
+  if (c.op == CioOp::Open) {
+    const int h2 = cio.open(path("g"), CioMode::Create, size, err);
+    record(h2 >= 0 ? 0 : -1);
+  }
+  ASSERT_GE(h, 0);
+  for (int i = 0; i < 2; ++i) {
+    switch (c.op) {
+      case CioOp::Write: record(cio.write(h, data, 16 * i, err)); break;
+      case CioOp::Read: record(cio.write(h, data, 16 * i, err) == 16 ? cio.read(h, data, 16 * i, err) : -2); break;
+      case CioOp::Commit: record(cio.commit(h, err)); break;
+      case CioOp::Rename: record(cio.rename(path("f"), path(i == 0 ? "f2" : "f3"), err)); break;
+      default: break;
+    }
+  }
+  if (c.op == CioOp::Close) {
+    const int h2 = cio.open(path("g"), CioMode::Create, size, err);
+    record(cio.close(h, err));
+    record(cio.close(h2, err));
+  }
+  const std::int64_t ok = (c.op == CioOp::Write || c.op == CioOp::Read) ? 16 : 0;
+  ASSERT_GE(results.size(), c.op == CioOp::Open ? 2u : 3u);
+  EXPECT_EQ(results[1], c.op == CioOp::Open ? -1 : ok);
+  if (c.op != CioOp::Open) EXPECT_EQ(results[2], c.err == 0 ? 8 : -1);
+  const int last_err = errs[c.op == CioOp::Open ? 1 : 2];
+  EXPECT_EQ(last_err, c.err);
+  // A failed close still gives the handle back.
+  if (c.op == CioOp::Close) EXPECT_EQ(cio.open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CioFilesInject,
+                         testing::Values(InjectCase{CioOp::Open, EMFILE}, InjectCase{CioOp::Write, ENOSPC},
+                                         InjectCase{CioOp::Write, EINTR}, InjectCase{CioOp::Write, 0},
+                                         InjectCase{CioOp::Read, EIO}, InjectCase{CioOp::Read, 0},
+                                         InjectCase{CioOp::Commit, EIO}, InjectCase{CioOp::Close, EIO},
+                                         InjectCase{CioOp::Rename, EXDEV}));
+
+TEST_F(CioFilesTest, TestsSizesRemovesAndRenames) {
+  int err = 0;
+  std::int64_t bytes = -1;
+  EXPECT_EQ(cio.test(path("f"), CioAccess::Exists, err), 0);
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(cio.file_size(path("f"), bytes, err), -1);
+  testsupport::write_file(path("f"), "abc");
+  EXPECT_EQ(cio.test(path("f"), CioAccess::Exists, err), 1);
+  EXPECT_EQ(cio.test(path("f"), CioAccess::Writable, err), 1);
+  EXPECT_EQ(cio.file_size(path("f"), bytes, err), 0);
+  EXPECT_EQ(bytes, 3);
+  EXPECT_EQ(cio.file_size(dir.path(), bytes, err), -1);
+  EXPECT_EQ(err, EISDIR);
+  testsupport::write_file(path("g"), "old");
+  EXPECT_EQ(cio.rename(path("f"), path("g"), err), 0);  // replaces g in one step
+  EXPECT_EQ(testsupport::read_file(path("g")), "abc");
+  EXPECT_EQ(cio.remove(path("g"), err), 0);
+  EXPECT_EQ(cio.remove(path("g"), err), -1);
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(entries(dir.path()), 0);
+}
+
+}  // namespace
