@@ -1,5 +1,6 @@
 // IOUT00 / IINP00 against raw pwrite / pread of the same bytes, in one run, on a 64 MiB file, for sectors
-// of 1024 and 16384 words. Each iteration moves one sector at a position spread over the whole file.
+// of 1024 and 16384 words. Each iteration moves one sector at a position spread over the whole file; the
+// raw calls use a file made and filled the same way, through its descriptor.
 // After the table: "ratio raw pwrite/IOUT00 (1024 words)" and its kin, the median over repetitions of the
 // raw system call's time divided by the library routine's time in the same repetition (1.0: no cost of
 // the layer; the layer is meant to stay at or above 0.95), with minimum and maximum
@@ -74,20 +75,13 @@ struct Library {
   }
 };
 
-// The same file for the raw calls, filled alike.
+// The raw calls go to a library's file too, through its handle (the file descriptor), so that both sides
+// meet the same file in the same state and the ratio shows the layer's own cost.
 struct RawFile {
-  BenchDir d;
+  Library lib;
   int fd = -1;
-  explicit RawFile(std::int64_t nws) {
-    fd = ::open(d.path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    auto data = filled(nws);
-    const auto bytes = static_cast<std::size_t>(8 * nws);
-    for (std::int64_t at = 0; at < kFileWords; at += nws)
-      if (::pwrite(fd, data.data(), bytes, static_cast<off_t>(8 * at)) != static_cast<ssize_t>(bytes)) std::abort();
-  }
-  ~RawFile() {
-    if (fd >= 0) ::close(fd);
+  explicit RawFile(std::int64_t nws) : lib(nws) {
+    if (lib.ok) fd = static_cast<int>(feldok::packet_word(*lib.fs, kIndt, feldok::packet::kHandle));
   }
 };
 

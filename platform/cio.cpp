@@ -29,6 +29,7 @@ CioFiles::~CioFiles() {
 }
 
 bool CioFiles::take(std::map<CioOp, Injected>& table, CioOp op, int& err) {
+  if (table.empty()) return false;  // the usual case: nothing injected, no look-up
   auto it = table.find(op);
   if (it == table.end()) return false;
   if (--it->second.countdown > 0) return false;

@@ -186,9 +186,13 @@ TEST_P(CioRenameTest, StatusByCase) {
     EXPECT_EQ(testsupport::read_file("a.dat.bak"), "new data");
   } else if (c.old_exists) {
     EXPECT_EQ(testsupport::read_file("a.dat"), "new data");
-    if (c.new_exists) EXPECT_EQ(testsupport::read_file("a.dat.bak"), "last good");
+    if (c.new_exists) {
+      EXPECT_EQ(testsupport::read_file("a.dat.bak"), "last good");
+    }
   }
-  if (c.inject != 0) EXPECT_EQ(err, c.inject);
+  if (c.inject != 0) {
+    EXPECT_EQ(err, c.inject);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CioRenameTest,
