@@ -57,7 +57,9 @@ TEST_P(CioFilesOpen, OpensByModeAndKeepsExistingBytes) {
     EXPECT_EQ(size, c.exists ? 16 : 0);
     EXPECT_EQ(cio.close(h, err), 0);
   }
-  if (c.exists) EXPECT_EQ(testsupport::read_file(path("f")), "12345678abcdefgh");
+  if (c.exists) {
+    EXPECT_EQ(testsupport::read_file(path("f")), "12345678abcdefgh");
+  }
   EXPECT_EQ(testsupport::file_exists(path("f")), c.exists || (c.want_err == 0 && c.mode != CioMode::Scratch));
 }
 
@@ -157,11 +159,15 @@ TEST_P(CioFilesInject, NthOperationFails) {
   const std::int64_t ok = (c.op == CioOp::Write || c.op == CioOp::Read) ? 16 : 0;
   ASSERT_GE(results.size(), c.op == CioOp::Open ? 2u : 3u);
   EXPECT_EQ(results[1], c.op == CioOp::Open ? -1 : ok);
-  if (c.op != CioOp::Open) EXPECT_EQ(results[2], c.err == 0 ? 8 : -1);
+  if (c.op != CioOp::Open) {
+    EXPECT_EQ(results[2], c.err == 0 ? 8 : -1);
+  }
   const int last_err = errs[c.op == CioOp::Open ? 1 : 2];
   EXPECT_EQ(last_err, c.err);
   // A failed close still gives the handle back.
-  if (c.op == CioOp::Close) EXPECT_EQ(cio.open_count(), 0u);
+  if (c.op == CioOp::Close) {
+    EXPECT_EQ(cio.open_count(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CioFilesInject,

@@ -471,7 +471,9 @@ TEST_P(Icat00OpenFailure, StatusByErrno) {
                           "      Direct access CIO OPEN failed, IOSTAT =         -1",
                           "     Direct access CIO OPEN failed, IOSTAT =         -1", " ROUTINE CMSG00 CALLED:",
                           "      " + errno_text(err), "     " + errno_text(err)}));
-  if (c.exists) EXPECT_EQ(testsupport::read_file("f.dat"), "precious");
+  if (c.exists) {
+    EXPECT_EQ(testsupport::read_file("f.dat"), "precious");
+  }
   EXPECT_EQ(testsupport::file_exists("f.dat"), c.exists);
   EXPECT_EQ(fs.cio.open_count(), 0u);
 }
@@ -549,7 +551,9 @@ TEST_P(Icat00ByteOrder, TestsOnlyJxdFilesOpenedOldOrRead) {
   std::string want = c.bytes.substr(0, 8);
   if (c.want_flag == 1) want = {want[3], want[2], want[1], want[0], want[7], want[6], want[5], want[4]};
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.data()), 8), want);
-  if (c.bytes == swapped_head() && c.want_flag == 1) EXPECT_EQ(want, std::string({4, 3, 2, 1, 8, 7, 6, 5}));
+  if (c.bytes == swapped_head() && c.want_flag == 1) {
+    EXPECT_EQ(want, std::string({4, 3, 2, 1, 8, 7, 6, 5}));
+  }
   feldok::ICLU00(fs, kSecond, 0);
 }
 
