@@ -272,6 +272,7 @@ const Vec6 kMemberLoad = {-80.0, 60.0, 500.0, 0.0, 30.0, -20.0};
 TEST(RigidCapEquilibrium, MembersHeadForcesBalanceTheFactoredLoadAboutTheOrigin) {
   LinearModel m = battered_cap();
   single_vector(m, {load_on(5, kHeadLoad), load_on(2, kMemberLoad)}, 0.75, 1.5);
+  m.vectors[0].increments[0].iprt2 = 10;
   ModelRun r;
   RUN_MODEL(r, m);
   const double factor = r.ctx.rc().VFACT(1) * r.ctx.rc().QTOT;
@@ -286,6 +287,21 @@ TEST(RigidCapEquilibrium, MembersHeadForcesBalanceTheFactoredLoadAboutTheOrigin)
   add_about_origin(load, member_load, at(2)[0], at(2)[1], at(2)[2]);
   for (std::int32_t i = 1; i <= 4; ++i) add_about_origin(members, r.frcres(i), at(i)[0], at(i)[1], at(i)[2]);
   EXPECT_TRUE(Near6(members, load, 1e-9, max_abs(load)));
+
+  // The increment summary's resultant of the head forces (tens digit of IPRT2) prints the same balance,
+  // within its printed digits: five significant digits in 1PE12.4.
+  const std::string lis = r.lis();
+  const std::string heading = "SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN. DUMMY PILES NOT INCLUDED";
+  const std::size_t at_heading = lis.find(heading);
+  ASSERT_NE(at_heading, std::string::npos) << lis;
+  std::size_t line_start = lis.find('\n', at_heading);
+  while (line_start != std::string::npos && line_start + 1 < lis.size() && lis[line_start + 1] == '\n') ++line_start;
+  const std::string line = lis.substr(line_start + 1, lis.find('\n', line_start + 1) - line_start - 1);
+  ASSERT_EQ(line.size(), 38u + 6u * 12u) << line;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const double printed = std::stod(line.substr(38 + 12 * k, 12));
+    EXPECT_NEAR(printed, load[k], 5e-5 * std::abs(load[k]) + 1e-9 * max_abs(load)) << "component " << k + 1;
+  }
 }
 
 TEST(RigidCapSuperposition, DisplacementsOfTwoLoadsAddUp) {
