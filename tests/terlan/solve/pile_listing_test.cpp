@@ -659,6 +659,56 @@ TEST_P(PRT6Golden, MatchesTheGoldenListing) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, PRT6Golden, testing::Values(111, 121));
 
+// The whole end of an increment, summary and results listing, for a converged increment (IPRT3 121) and
+// for one closed at the iteration limit with nodes still outside the criterion (IPRT3 111), both with
+// every table of the summary (IPRT2 1111).
+struct IncrementEndCase {
+  std::int32_t iprt3;
+  std::int32_t iconv;
+  std::string golden;
+};
+
+class IncrementEndGolden : public testing::TestWithParam<IncrementEndCase> {};
+
+TEST_P(IncrementEndGolden, MatchesTheGoldenListing) {
+  const IncrementEndCase& c = GetParam();
+  ListingRun run;
+  run.piles({24, 6, 0}, {3, 3, 3});
+  run.ctx.rc().ICTIP(1) = 1;
+  run.ctx.rc().ICTIP(2) = -4;
+  run.fill_every_value();
+  run.write_records();
+  // Head values of their own for the summary's tables: forces in hundreds, increments as fractions.
+  terlan::HEADVL& h = *run.ctx.headvl;
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    for (std::int32_t k = 1; k <= 6; ++k) {
+      h.FRCRES(i, k) = 100.0 * i + 10.0 * k;
+      h.DSPINC(i, k) = 0.0001 * (i + k);
+      h.FRCINC(i, k) = -5.0 * i + 0.5 * k;
+    }
+  }
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.IPRT2 = 1111;
+  rc.IPRT3 = c.iprt3;
+  rc.ICONV = c.iconv;
+  rc.IT = c.iconv == 0 ? 4 : rc.MAXIT;
+  ASSERT_EQ(run.ends_with([&] {
+    terlan::PRTSUM(run.ctx);
+    terlan::PRT6(run.ctx);
+  }),
+            -9999)
+      << run.mlg();
+  EXPECT_EQ(contains(run.lis(), c.iconv == 0 ? " CONV CRIT SATISFIED AFTER     4 ITERATIONS"
+                                             : " MAX ITERATIONS REACHED      7 NODES OUTSIDE CRITERION"),
+            true)
+      << run.lis();
+  EXPECT_EQ(testsupport::compare_golden(c.golden + ".LIS", run.lis()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Increments, IncrementEndGolden,
+                         testing::Values(IncrementEndCase{121, 0, "terlan_increment_end_converged"},
+                                         IncrementEndCase{111, 7, "terlan_increment_end_iteration_limit"}));
+
 // ---- PRTSUM and PRT6 together ------------------------------------------------------------------------
 
 // The digits of IPRT2 for PRTSUM: units, tens and hundreds 0 or 1, thousands 0 to 4.
