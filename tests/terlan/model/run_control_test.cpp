@@ -389,8 +389,8 @@ TEST(TERLAN, ExampleReadsDataFilesAndStopsAtEmptyLoadFile) {
   }
 }
 
-// The road in one process up to the seam: both storage files hold the example's two records (113 blocks
-// each, the same bytes), with the values the issue of the pile model gives them.
+// The road in one process up to the pile records: both storage files hold the example's two records (113 blocks
+// each, the same bytes), with the values hand-computed from the example's pile model.
 TEST(TERLA1, ExampleRecordsAtTheSeam) {
   TerlanRun run(false);
   testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
