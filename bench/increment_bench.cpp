@@ -14,7 +14,8 @@
 // before the first load vector and twice more at every increment end, before ENDINC, so that its samples
 // lie among the iterations; the median of them all), two passes per iteration, plus the (6 NSUPRT)^3 / 6
 // multiply-adds of a Cholesky factorisation of the interface equations at the rate of a single-threaded
-// dgemm of order 600 through the matrix module (MULT10). The ratio median iteration time / floor is printed with machine, compiler and build type.
+// dgemm of order 600 through the matrix module (MULT10). The ratio median iteration time / floor is
+// printed with machine, compiler and build type.
 //
 // The BLAS runs on one thread: without OPENBLAS_NUM_THREADS (or OMP_NUM_THREADS) set, the program sets
 // both to 1 and starts itself again, since the library reads them when it is loaded.
