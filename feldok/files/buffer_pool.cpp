@@ -162,3 +162,23 @@ void BUOP01(FileSystemContext& fs) {
 }
 
 }  // namespace feldok
+
+namespace feldok {
+
+std::int64_t IBTS02(FileSystemContext&, std::int64_t, std::int64_t, std::int64_t, std::int64_t&) { return 0; }
+std::int64_t IBGT02(FileSystemContext&, std::int64_t, std::int64_t, std::int64_t, std::int64_t) { return -6; }
+std::int64_t IBRD02(FileSystemContext&, std::int64_t, std::int64_t, std::span<std::int64_t>, std::int64_t&) {
+  return -3;
+}
+std::int64_t IBWT02(FileSystemContext&, std::int64_t, std::int64_t, std::span<const std::int64_t>,
+                    std::int64_t&) {
+  return -6;
+}
+void FLSH02(FileSystemContext&, std::int64_t) {}
+void CLOS02(FileSystemContext&) {}
+void HCHK02(FileSystemContext&) {}
+void IBTR02(FileSystemContext&, std::int64_t) {}
+void ICPY02(std::span<const std::int64_t>, std::span<std::int64_t>, std::int64_t) {}
+std::int64_t MAXE02(FileSystemContext&, std::int64_t) { return 0; }
+
+}  // namespace feldok

@@ -13,6 +13,9 @@
 // Failure: fewer than 3 fixed buffers fit: IERR -5, its three lines and "LEAVING BUOP01".
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "feldok/files/md_files.hpp"
 
 namespace feldok {
@@ -23,5 +26,26 @@ inline constexpr std::int64_t kBufferControlWords = 5;
 inline constexpr std::int64_t kTopReserve = 199;
 
 void BUOP01(FileSystemContext& fs);
+
+// ---- the pool's routines; a file is named by INDX = INDT + 18 (19 x IFILE for MD-file IFILE) ----
+// Lookup only: the buffer holding LAD's block (moved to the front of its chain, N := 0), or 0 / -q with
+// N the words from LAD that no buffer holds before the first buffered block.
+std::int64_t IBTS02(FileSystemContext& fs, std::int64_t INDX, std::int64_t LAD, std::int64_t ignored,
+                    std::int64_t& N);
+// A buffer for (INDX, LAD) at the front of the file's chain with empty control words; negative on failure.
+std::int64_t IBGT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t LAD, std::int64_t IBUF,
+                    std::int64_t ignored);
+// NW words from or to the file at the 1-based word pointer IP (advanced); NW, or a negative status.
+std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, std::span<std::int64_t> A,
+                    std::int64_t& IP);
+std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, std::span<const std::int64_t> A,
+                    std::int64_t& IP);
+void FLSH02(FileSystemContext& fs, std::int64_t IFIL);
+void CLOS02(FileSystemContext& fs);
+void HCHK02(FileSystemContext& fs);
+void IBTR02(FileSystemContext& fs, std::int64_t step);
+void ICPY02(std::span<const std::int64_t> FROM, std::span<std::int64_t> TO, std::int64_t N);
+// A further IO packet for the file INDX (asynchronous transfers of unbuffered files, LMASY only).
+std::int64_t MAXE02(FileSystemContext& fs, std::int64_t INDX);
 
 }  // namespace feldok

@@ -81,6 +81,18 @@ struct FileAreaCounts {
 // The length of the file area a fresh library has.
 inline constexpr std::int64_t kDefaultLENGT = 1000000;
 
+// The trace record of the buffer layer (IBTR02 prints it): operation code 1 IBWT02, 2 IBRD02, 3 internal
+// error, 4 the MD-file write routines, 5 the MD-file read routines, 6 write-back by FLSH02 or CLOS02.
+struct PoolTrace {
+  std::int64_t op = 0;
+  std::int64_t INDX = 0;
+  std::int64_t N = 0;     // words still to move
+  std::int64_t IP = 0;    // file address
+  std::int64_t IA = 0;    // position in the caller's array
+  std::int64_t IBUF = 0;  // buffer
+  std::int64_t IST = 0;   // last transfer status
+};
+
 struct FileSystemContext {
   explicit FileSystemContext(frame::FrameContext& frame_context) : fc(frame_context) { IA.word(1) = kPacketWords; }
   frame::FrameContext& fc;
@@ -93,6 +105,7 @@ struct FileSystemContext {
   ByteOrderTable byte_order;                       // byte-order mode of each packet slot
   std::map<std::int64_t, std::int64_t> swap_flag;  // by handle: 1 = every transfer reverses 4-byte groups
   std::int64_t message_unit = 0;                   // unit of the message file FELDOK.MLG (0: none)
+  PoolTrace trace;                                 // the buffer layer's last operation
 
   static std::size_t file_area_words(std::int64_t lengt) {
     return static_cast<std::size_t>(lengt < 0 ? 1 : lengt + 1);
