@@ -150,9 +150,9 @@ std::string last_line(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
+std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
   return n;
 }
 

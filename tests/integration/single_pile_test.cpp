@@ -208,9 +208,9 @@ std::string last_line(const std::string& path) {
   return l;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
+std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
   return n;
 }
 
@@ -320,6 +320,7 @@ TEST(SinglePile, LateralHeadMatchesHetenyiBeam) {
   const std::vector<double> slopes = soil_py_slopes(dir.file("SOIL.10"));
   ASSERT_EQ(slopes.size(), static_cast<std::size_t>(kLayers));
   for (std::size_t nl = 0; nl < slopes.size(); ++nl) {
+    EXPECT_LT(relative(slopes[nl] * c.D, slopes[0] * c.D), 1e-9) << "layer " << nl + 1 << " against layer 1";
     EXPECT_LT(relative(slopes[nl] * c.D, kLateralK), 1e-9) << "layer " << nl + 1 << ": " << slopes[nl] * c.D;
   }
 
@@ -333,6 +334,8 @@ TEST(SinglePile, LateralHeadMatchesHetenyiBeam) {
     double u0, r0;
   };
   const Want want[3] = {{0, 4, y0_H, -th_H}, {0, 4, -y0_M, th_M}, {1, 3, y0_H + y0_M, th_H + th_M}};
+  // 1 %: the discretisation (mostly the head element's triangle of spring, about beta h = 0.2 %) and the
+  // single-precision constants of the curves, which k above already takes in their rounding.
   const std::string lis = testsupport::read_file(dir.file("TERLAN.LIS"));
   for (int v = 0; v < 3; ++v) {
     SCOPED_TRACE(c.vectors[v].label);
@@ -389,9 +392,11 @@ TEST(SinglePile, AxialHeadStiffnessMatchesBarOnSprings) {
   const double kb = kPi * c.D * c.D / 4.0 * qc / (c.qzdrat * c.D);
   const double a = std::sqrt(kt / c.EA), th = std::tanh(a * kPileLength);
   const double K = c.EA * a * (kb + c.EA * a * th) / (c.EA * a + kb * th);
-  // The tip spring carries a part of the load that the tolerance cannot hide.
+  // The tip spring carries a share of the load that the tolerance cannot hide.
   ASSERT_GT(relative(K, c.EA * a * th), 0.05);
 
+  // 1 %: the discretisation (the shaft spring missing above the head node's half element, the springs
+  // linear between nodes) and the single-precision constants of the curves.
   const Head h = interface_head(dir.file("INTERF.15"));
   EXPECT_NEAR(h.frc[2], kAxialLoad, 1e-9 * kAxialLoad);
   const double got = h.frc[2] / h.dsp[2];
