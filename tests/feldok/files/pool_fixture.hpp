@@ -77,7 +77,7 @@ class PoolFixture : public StartFixture {
     feldok::IINP00(fs, indf, n, a, lad, indf);
     return a;
   }
-  // The file's size in words (its end, word 1 of its packet).
+  // The file's size in words (its end, word 1 of its packet INDX - 18).
   std::int64_t file_end(std::int64_t indx) { return fs.IA.word(indx - 17); }
 
   // Lines printed since the start.
