@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "feldok/files/basic_io.hpp"
 #include "feldok/files/md_control.hpp"
@@ -371,8 +370,8 @@ float file_gigabytes(const FileSystemContext& fs, std::int64_t LAD) {
   return static_cast<float>((LAD + fs.NWR) / 1024 + 1) * static_cast<float>(fs.NBYIN) / 1048576.0f;
 }
 
-void error_trace(FileSystemContext& fs, std::int64_t step, std::int64_t status) {
-  fs.trace.IST = status;
+// The trace of a failed call; IST keeps the last transfer status, which tells the caller why.
+void error_trace(FileSystemContext& fs, std::int64_t step) {
   fs.trace.op = kTraceError;
   if (fs.IPSWMD != 0) IBTR02(fs, step);
 }
@@ -545,7 +544,7 @@ bool direct_start(Pool& pool, std::int64_t INDX, std::int64_t LAD) {
 
 // The caller's words [from, from + n) of A.
 template <class T>
-std::span<T> part(std::span<T> A, std::int64_t from, std::int64_t n) {
+std::span<T> slice(std::span<T> A, std::int64_t from, std::int64_t n) {
   return A.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(n));
 }
 
@@ -677,7 +676,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     out.write("(///' *** ERROR RETURN FROM IBRD02 ***'//5X,'ERROR FLAG =',I3//5X,'INPUT ARGUMENTS : INDX=',I4,"
               "' NW=',I5,' IP=',I15)",
               status, INDX, NW_in, IP_in);
-    error_trace(fs, step, status);
+    error_trace(fs, step);
     return status;
   };
   if (!pool_usable(pool, out)) return fail(kNoBuffer);
@@ -730,7 +729,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     // 3.4: whole blocks straight from the file, then every buffered block over them.
     if (fs.DIRTRA >= 0 && NW >= fs.DIRTRA && NW >= NWR && direct_start(pool, INDX, LAD)) {
       const std::int64_t n = (NW + r) / NWR * NWR - r;
-      const std::int64_t done = IINP00(fs, INDF, n, part(A, at, n), LAD, INDF);
+      const std::int64_t done = IINP00(fs, INDF, n, slice(A, at, n), LAD, INDF);
       trace.IST = done;
       if (done != kTransferEnd) {
         if (done <= 0 || done > n) return fail(kDirectFailed);
@@ -815,7 +814,7 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     out.write("(//' *** ERROR RETURN FROM IBWT02 ***'/5X,'ERROR FLAG =',I3/5X,'Input arguments: INDX=',I4,' NW=',I8,"
               "' IP=',I12)",
               status, INDX, NW_in, IP_in);
-    error_trace(fs, step, status);
+    error_trace(fs, step);
     return status;
   };
   if (!pool_usable(pool, out)) return fail(kNoBuffer);
@@ -833,7 +832,7 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   auto copy_into = [&](std::int64_t p, std::int64_t r) {
     const std::int64_t n = std::min(NWR - r, NW);
     pool.word(p + kBufOwner) = INDX;
-    const auto from = part(A, at, n);
+    const auto from = slice(A, at, n);
     std::copy(from.begin(), from.end(), pool.IA.span(p + kBufData + r, n).begin());
     at += n;
     LAD += n;
@@ -944,17 +943,15 @@ void FLSH02(FileSystemContext& fs, std::int64_t IFIL) {
   auto fail = [&](std::int64_t code) {
     fs.IERR = code;
     out.write("(///' *** ERROR RETURN FROM FLSH02 ***'/5X,'ERROR FLAG =',I3)", fs.IERR);
-    error_trace(fs, 0, code);
+    error_trace(fs, 0);
   };
   std::int64_t u = IFIL % kFileNumberModulus;
   if (u < 1 || u > fs.area.NMDF) return fail(-1);
   if (!pool.ready()) return fail(-2);
 
   // The file, then each of its extension files; a chain of extensions that comes back to a file already
-  // written ends there.
-  std::vector<bool> done(static_cast<std::size_t>(fs.area.NMDF) + 1, false);
-  while (u >= 1 && u <= fs.area.NMDF && !done[static_cast<std::size_t>(u)]) {
-    done[static_cast<std::size_t>(u)] = true;
+  // written ends once as many files as there are have been visited.
+  for (std::int64_t visits = 0; u >= 1 && u <= fs.area.NMDF && visits < fs.area.NMDF; ++visits) {
     const std::int64_t INDX = kPacketWords * u;
     const std::int64_t INDT = INDX - kHeadOffset;
     const std::int64_t KMAX = pool.word(INDX + kFileMax);
@@ -1020,7 +1017,7 @@ void CLOS02(FileSystemContext& fs) {
   auto fail = [&](std::int64_t code) {
     fs.IERR = code;
     out.write("('     ERROR FLAG =',I3/' *** ERROR RETURN FROM CLOS02 ***')", fs.IERR);
-    error_trace(fs, 0, code);
+    error_trace(fs, 0);
   };
 
   // Every buffer of the pool, fixed ones first; an extended area too small to be used holds none.
@@ -1068,7 +1065,7 @@ void CLOS02(FileSystemContext& fs) {
   }
   // The chains are empty now; a file head that a damaged link left pointing elsewhere is reset too.
   auto empty = [&](std::int64_t INDX) {
-    if (!pool.is_file(INDX)) return;
+    if (!pool.is_file(INDX) || (pool.word(INDX + kFileFirst) == 0 && pool.word(INDX + kFileLast) == 0)) return;
     pool.word(INDX + kFileFirst) = INDX;
     pool.word(INDX + kFileLast) = INDX;
   };
