@@ -45,6 +45,9 @@ void CLOS02(FileSystemContext& fs);
 void HCHK02(FileSystemContext& fs);
 void IBTR02(FileSystemContext& fs, std::int64_t step);
 void ICPY02(std::span<const std::int64_t> FROM, std::span<std::int64_t> TO, std::int64_t N);
+// Finishes the outstanding write-behind of file INDX (before its chain is walked): 0, or -11 (ICHK00) /
+// -12 (IWAT00) with IST the failing status. The buffer becomes clean and goes back into its chain.
+std::int64_t finish_pending_write(FileSystemContext& fs, std::int64_t INDX, std::int64_t& IST);
 // A further IO packet for the file INDX (asynchronous transfers of unbuffered files, LMASY only).
 std::int64_t MAXE02(FileSystemContext& fs, std::int64_t INDX);
 
