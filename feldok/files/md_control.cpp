@@ -276,7 +276,11 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
   std::set<std::int64_t> visited;
   std::int64_t u = 1;
 
+  // A file whose "FELDOK" packet this library cannot read is left read-only, so that no close writes a
+  // length into control information that was not understood.
   auto bad_feldok = [&]() {
+    std::int64_t& kmax = packet_word(fs, INDT, packet::kMaxLength);
+    if (kmax > 0) kmax = -kmax;
     platform::assign_text(STATUS, "ERROR");
     error_return(fs, out, -204);
     out.write("(' *** Integer data type in file:',I8)", ifile);
@@ -354,12 +358,14 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       if (link >= 0 || target < 1 || target > fs.area.NMDF) {
         out.write("(/' Extension file control packet not defined.'/' Unable to open Extension file:',A)",
                   trimmed(std::string_view(NAME.data(), NAME.size())));
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
         error_return(fs, out, -7);
         return results;
       }
       link = -link;
       const std::int64_t ext = packet_base(target);
       if (packet_word(fs, ext, packet::kMaxLength) != 0) {
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
         out.write("(/' *** File is open, IFILE:',I8)", target);
         error_return(fs, out, -208);
         return results;
@@ -368,16 +374,21 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       std::array<char, 8> ext_status{};
       platform::assign_text(ext_status, "EXTEND");
       open_md_file(fs, target, ext_nws, -packet_word(fs, ext, packet::kUnitIndex), NAME, ext_status, mode);
-      if (fs.IERR < 0) return results;
+      if (fs.IERR < 0) {
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
+        return results;
+      }
       // An extension file must be an MD-file: its first packet carries a written length.
       std::array<std::int32_t, kNameUnits> ext_head{};
       const bool readable = read_units(fs, target, 1, ext_head);
       if (!readable || !carries_length(packet_name(ext_head))) {
         if (!readable) fs.IERR = 0;
-        ICLU00(fs, ext, 0);
-        packet_word(fs, ext, packet::kMaxLength) = 0;
-        packet_word(fs, ext, packet::kWrittenLength) = 0;
+        // Closed as a read-only file: nothing of it is written, and its buffers go back to the pool.
+        std::int64_t& ext_kmax = packet_word(fs, ext, packet::kMaxLength);
+        if (ext_kmax > 0) ext_kmax = -ext_kmax;
+        MACL02(fs, target);
         link = -link;
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
         out.write("(/' Unable to open Extension file:',A)", trimmed(std::string_view(NAME.data(), NAME.size())));
         error_return(fs, out, -7);
         return results;

@@ -111,12 +111,9 @@ void close_file(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile) {
     write_control_information(fs, k);
     if (fs.IERR < 0) return;
     if (packet_word(fs, INDT, packet::kPendingWrite) < 0) {
-      const std::int64_t indf = packet_word(fs, INDT, packet::kUnitIndex);
-      const std::int64_t checked = ICHK00(fs, indf, INDT);
-      const std::int64_t waited = IWAT00(fs, indf);
-      packet_word(fs, INDT, packet::kPendingWrite) = 0;
-      if (checked < 0 || waited < 0) {
-        out.write("(' *** Error from finish of asyncronous transfer. IST:',I6)", checked < 0 ? checked : waited);
+      std::int64_t IST = 0;
+      if (finish_pending_write(fs, INDT + packet::kNextBuffer, IST) != 0) {
+        out.write("(' *** Error from finish of asyncronous transfer. IST:',I6)", IST);
         close_error(fs, out, -211);
         return;
       }
