@@ -671,7 +671,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   const std::int64_t NW_in = NW;
   const std::int64_t IP_in = IP;
   PoolTrace& trace = fs.trace;
-  trace = PoolTrace{kTraceRead, INDX, NW, IP - 1, 1, 0, trace.IST};
+  trace = PoolTrace{kTraceRead, INDX, NW, IP >= 1 ? IP - 1 : IP, 1, 0, trace.IST};
   std::int64_t step = 0;
   auto fail = [&](std::int64_t status) {
     out.write("(///' *** ERROR RETURN FROM IBRD02 ***'//5X,'ERROR FLAG =',I3//5X,'INPUT ARGUMENTS : INDX=',I4,"
@@ -809,7 +809,7 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   const std::int64_t NW_in = NW;
   const std::int64_t IP_in = IP;
   PoolTrace& trace = fs.trace;
-  trace = PoolTrace{kTraceWrite, INDX, NW, IP - 1, 1, 0, trace.IST};
+  trace = PoolTrace{kTraceWrite, INDX, NW, IP >= 1 ? IP - 1 : IP, 1, 0, trace.IST};
   std::int64_t step = 0;
   auto fail = [&](std::int64_t status) {
     out.write("(//' *** ERROR RETURN FROM IBWT02 ***'/5X,'ERROR FLAG =',I3/5X,'Input arguments: INDX=',I4,' NW=',I8,"

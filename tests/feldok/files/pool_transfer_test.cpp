@@ -383,6 +383,46 @@ TEST_F(PoolTest, FlushWritesOneFileAndKeepsItsBuffers) {
   EXPECT_EQ(printed(), (Lines{"", "", "", " *** ERROR RETURN FROM FLSH02 ***", "     ERROR FLAG = -1"}));
 }
 
+// A file that may only be read (KMAX < 0) is left as it is on disk: no control information is written
+// into it, while its buffers are still walked and the file committed.
+TEST_F(PoolTest, FlushLeavesAReadOnlyFileAlone) {
+  start();
+  ASSERT_EQ(write(kFile1, 1, words(2 * kNWR, 1)), 2 * kNWR);
+  feldok::CLOS02(fs);
+  const Words before = on_file(kFile1, 0, 2 * kNWR);
+  word(kFile1 - 3) = -word(kFile1 - 3);
+  EXPECT_EQ(read(kFile1, 1, 3), words(3, 1));
+  feldok::FLSH02(fs, 1);
+  EXPECT_EQ(fs.IERR, 0);
+  EXPECT_EQ(on_file(kFile1, 0, 2 * kNWR), before);
+  EXPECT_EQ(file_end(kFile1), 2 * kNWR);
+}
+
+// The write-back goes on along the file's extension files; a chain of extensions that comes back to a
+// file already written ends there.
+TEST_F(PoolTest, FlushFollowsTheExtensionsOnce) {
+  start();
+  ASSERT_EQ(write(kFile1, 1, words(5, 1)), 5);
+  ASSERT_EQ(write(kFile2, 1, words(5, 2)), 5);
+  word(kFile1 - 9) = kFile2;
+  word(kFile2 - 9) = kFile1;
+  feldok::FLSH02(fs, 1);
+  EXPECT_EQ(fs.IERR, 0);
+  EXPECT_EQ(on_file(kFile1, 0, 5), words(5, 1));
+  EXPECT_EQ(on_file(kFile2, 0, 5), words(5, 2));
+}
+
+// A negative written length is refused with -9 before anything is written.
+TEST_F(PoolTest, NegativeWrittenLengthRefusesWrites) {
+  start();
+  word(kFile1 + 1) = -1;
+  mark();
+  EXPECT_EQ(write(kFile1, 1, words(3, 1)), -9);
+  EXPECT_EQ(printed(), (Lines{"", "", " *** ERROR RETURN FROM IBWT02 ***", "     ERROR FLAG = -9",
+                              "     Input arguments: INDX=  19 NW=       3 IP=           1"}));
+  EXPECT_TRUE(chain(kFile1).empty());
+}
+
 // ---- damage ----------------------------------------------------------------------------------------------
 
 struct DamageCase {
