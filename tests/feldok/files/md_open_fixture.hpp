@@ -39,7 +39,7 @@ class MdOpenFixture : public StartFixture {
   void SetUp() override {
     StartFixture::SetUp();
     open_print_file(kMessageUnit, "MESSAGES.LIS");
-    frame::MESSAG(fc, kMessageUnit, 5, 0);
+    frame::MESSAG(fc, kMessageUnit, 5, 5);
     StartArgs a;
     a.NCDA = 10;
     a.NMDF = 3;
