@@ -11,6 +11,8 @@
 
 #include "feldok/files/basic_io.hpp"
 #include "feldok/files/buffer_pool.hpp"
+#include "feldok/files/system_start.hpp"
+#include "tests/feldok/files/md_open_fixture.hpp"
 #include "tests/feldok/files/md_transfer_fixture.hpp"
 
 namespace {
@@ -540,6 +542,156 @@ TEST_F(MARD02Test, TraceLines) {
   EXPECT_NE(std::find(p.begin(), p.end(), "     LEAVING MAWT02 : IPT=           7"), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "     ENTERING MARD02 : IFILE=   1 IPT=              5 NW=       2"), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "     LEAVING MARD02 : IPT=              7"), p.end());
+}
+
+// ---- across close and reopen ----
+
+class RoundTripTest : public testsupport::MdOpenFixture {};
+
+// What the round trip writes, and its check on any library that has the file open as file 1.
+struct Contents {
+  std::vector<std::int64_t> special;  // doubles and 64-bit integers, bit patterns
+  std::vector<std::int32_t> units;    // single-precision values and a packed text
+  std::vector<std::int64_t> large;    // 20000 words
+
+  Contents() {
+    for (double d : {-0.0, std::bit_cast<double>(std::uint64_t{0x7FF4000000000abc}),
+                     std::numeric_limits<double>::denorm_min(), -2.2250738585072009e-308})
+      special.push_back(std::bit_cast<std::int64_t>(d));
+    special.push_back(std::numeric_limits<std::int64_t>::min());
+    special.push_back(std::numeric_limits<std::int64_t>::max());
+    for (float f : {-0.0f, std::bit_cast<float>(0x7F800001u), 1.0e-45f, 6.25f})
+      units.push_back(std::bit_cast<std::int32_t>(f));
+    std::string text = "PILE HEAD AT -12.5 M";
+    std::vector<std::int32_t> packed(8);
+    std::int64_t nchar = 0, nword = 0;
+    feldok::TXPK02(text, nchar, packed, nword, 1);
+    units.insert(units.end(), packed.begin(), packed.begin() + nword);
+    for (std::int64_t i = 0; i < 20000; ++i) large.push_back(i * 0x9E3779B97F4A7C15LL);
+  }
+
+  void write(feldok::FileSystemContext& fs) const {
+    std::int64_t p = 101;
+    feldok::MAWT02(fs, 1, p, static_cast<std::int64_t>(special.size()), special);
+    p = 121;
+    feldok::MAWI02(fs, 1, p, static_cast<std::int64_t>(special.size()), special);
+    p = 301;  // odd and even unit pointers
+    feldok::MAWS02(fs, 1, p, static_cast<std::int64_t>(units.size()), units);
+    p = 404;
+    feldok::MAWS02(fs, 1, p, static_cast<std::int64_t>(units.size()), units);
+    p = 500;
+    feldok::MDCI02(fs, 1, p, 3000, -5);
+    p = 4097;  // a block boundary: straight to the file
+    feldok::MAWT02(fs, 1, p, 20000, large);
+    p = 24200;
+    feldok::MAWT02(fs, 1, p, 20000, large);
+  }
+
+  void check(feldok::FileSystemContext& fs, const std::string& when) const {
+    const auto n = static_cast<std::int64_t>(special.size());
+    std::vector<std::int64_t> w(static_cast<std::size_t>(n));
+    std::int64_t p = 101;
+    feldok::MARD02(fs, 1, p, n, w);
+    EXPECT_EQ(w, special) << when;
+    p = 121;
+    feldok::MARI02(fs, 1, p, n, w);
+    EXPECT_EQ(w, special) << when;
+    std::vector<std::int32_t> u(units.size());
+    for (std::int64_t ip : {301, 404}) {
+      p = ip;
+      feldok::MARS02(fs, 1, p, static_cast<std::int64_t>(u.size()), u);
+      EXPECT_EQ(u, units) << when << " at unit " << ip;
+    }
+    std::vector<std::int64_t> fill(3002);
+    p = 499;
+    feldok::MARD02(fs, 1, p, 3002, fill);
+    EXPECT_EQ(std::count(fill.begin() + 1, fill.end() - 1, -5), 3000) << when;
+    EXPECT_NE(fill.front(), -5);
+    std::vector<std::int64_t> big(20000);
+    for (std::int64_t at : {4097, 24200}) {
+      p = at;
+      feldok::MARD02(fs, 1, p, 20000, big);
+      EXPECT_EQ(big, large) << when << " at " << at;
+    }
+    EXPECT_EQ(fs.IERR, 0) << when;
+  }
+};
+
+TEST_F(RoundTripTest, AcrossCloseAndReopenInAFreshContext) {
+  const Contents c;
+  EXPECT_EQ(open(1, "RT.JXD", "NEW"), "EMPTY");
+  c.write(fs);
+  ASSERT_EQ(fs.IERR, 0);
+  const std::int64_t length = MRC(1);
+  EXPECT_EQ(length, 44199);
+  c.check(fs, "open");
+
+  feldok::MACL02(fs, 1);
+  ASSERT_EQ(fs.IERR, 0);
+  EXPECT_EQ(open(1, "RT.JXD", "OLD"), "OLD");
+  EXPECT_EQ(MRC(1), length);
+  c.check(fs, "reopened");
+  feldok::MACL02(fs, 0);
+  ASSERT_EQ(fs.IERR, 0);
+
+  // A later run: a library of its own.
+  frame::FrameContext fc2;
+  feldok::FileSystemContext fs2(fc2);
+  fs2.IPSWAL = -1;
+  fs2.IPSWMD = -1;
+  std::int64_t ncda = 10, nmdf = 3, nsf = 0, nwr = 0;
+  std::vector<std::int64_t> mnwsr, mnws{1, 1, 1}, mcdfu{0, 0}, mmdfu{0, 0, 0}, msfu;
+  feldok::OPEN00(fs2, ncda, nmdf, nsf, nwr, mnwsr, mnws, mcdfu, mmdfu, msfu);
+  ASSERT_EQ(fs2.IERR, 0);
+  std::vector<char> name(260, ' ');
+  const std::string rt = "RT.JXD";
+  std::copy(rt.begin(), rt.end(), name.begin());
+  std::array<char, 8> status{};
+  platform::assign_text(status, "OLD");
+  std::int64_t nws = 1;
+  feldok::MAOP02(fs2, 1, nws, 41, name, status);
+  ASSERT_EQ(fs2.IERR, 0);
+  EXPECT_EQ(feldok::packet_word(fs2, 1, feldok::packet::kWrittenLength), length);
+  c.check(fs2, "fresh context");
+  feldok::MACL02(fs2, 0);
+  EXPECT_EQ(fs2.IERR, 0);
+}
+
+// A file of 4-byte integers made byte by byte: a "FELDOK" packet of one unit per word (its length in
+// units), "IEND", then the integers from unit 15. MARI02 reads them sign-extended, MAWI02 writes them back.
+TEST_F(RoundTripTest, FourByteIntegerFileFromBytes) {
+  std::vector<std::int32_t> u{2051, testsupport::text_unit("FELD"), testsupport::text_unit("OK  "), 3, 2100, 1,
+                              2051, testsupport::text_unit("IEND"), testsupport::text_unit("    "), 5, 0, 0, 0, 0};
+  for (std::int32_t k = 0; k < 100; ++k) u.push_back(k % 3 == 0 ? -k * 1000003 : k);
+  make_file("INT4.DAT", u, 2048);
+  EXPECT_EQ(open(1, "INT4.DAT", "OLD"), "OLD");
+  ASSERT_EQ(fs.IERR, 0);
+  EXPECT_EQ(word(1, feldok::packet::kFileCode), 1001);
+  EXPECT_EQ(MRC(1), 1050);
+  std::vector<std::int64_t> a(100);
+  std::int64_t p = 15;
+  feldok::MARI02(fs, 1, p, 100, a);
+  ASSERT_EQ(fs.IERR, 0);
+  EXPECT_EQ(p, 115);
+  for (std::int64_t k = 0; k < 100; ++k) EXPECT_EQ(a[static_cast<std::size_t>(k)], k % 3 == 0 ? -k * 1000003 : k);
+  // The unit after the recorded length lies beyond the written data.
+  p = 2100;
+  feldok::MARI02(fs, 1, p, 2, a);
+  EXPECT_EQ(fs.IERR, -3);
+  fs.IERR = 0;
+
+  const std::vector<std::int64_t> more{-1, 2, std::numeric_limits<std::int32_t>::min()};
+  p = 16;  // an even unit pointer: the second half of word 8
+  feldok::MAWI02(fs, 1, p, 3, more);
+  ASSERT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
+  ASSERT_EQ(fs.IERR, 0);
+  const auto units = units_of("INT4.DAT");
+  EXPECT_EQ(units[14], 0);  // unit 15 kept its integer
+  EXPECT_EQ(units[15], -1);
+  EXPECT_EQ(units[16], 2);
+  EXPECT_EQ(units[17], std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(units[18], 4);
 }
 
 }  // namespace
