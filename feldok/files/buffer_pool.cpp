@@ -232,6 +232,9 @@ constexpr std::int64_t kFileNumberModulus = std::int64_t{1} << 30;
 // The pool as BUOP01 laid it out, read once per call.
 struct Pool {
   explicit Pool(FileSystemContext& f) : fs(f), IA(f.IA) {
+    const auto own_words = IA.span(1, static_cast<std::int64_t>(IA.size()));
+    own = own_words.data();
+    own_size = static_cast<std::int64_t>(own_words.size());
     H = fs.start.HEAD;
     NWR = fs.NWR;
     LNGTBF = NWR + kBufferControlWords;
@@ -255,17 +258,30 @@ struct Pool {
   // A file's chain head: inside the packets and tables below the control block.
   bool is_file(std::int64_t x) const { return x >= kPacketWords && x + kFileWritten < H - 1; }
   bool is_node(std::int64_t x) const { return x == H || is_buffer(x) || is_file(x); }
+  // Inside the words of a chain node: enough to keep a link's writes within the pool (no division, so
+  // that the check costs nothing on the path of every access).
+  bool in_nodes(std::int64_t x) const {
+    return x == H || is_file(x) || (x >= p0 && x - p0 < fixed * LNGTBF) || (S > 0 && x >= S && x - S < NX * LNGTBF);
+  }
 
-  std::int64_t& slot(std::int64_t h) { return IA.word(H + kFirstSlot + h); }
+  // Words of the file area itself are reached directly, those of the extended area through its block.
+  std::int64_t& word(std::int64_t i) { return i >= 1 && i <= own_size ? own[i - 1] : IA.word(i); }
+  std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
+    if (first >= 1 && n >= 0 && n <= own_size - first + 1)
+      return {own + (first - 1), static_cast<std::size_t>(n)};
+    return IA.span(first, n);
+  }
+  std::int64_t& slot(std::int64_t h) { return word(H + kFirstSlot + h); }
   std::int64_t hash(std::int64_t indx, std::int64_t lad) const { return (indx + lad) % NH; }
-  std::int64_t& word(std::int64_t i) { return IA.word(i); }
-  std::span<std::int64_t> data(std::int64_t p) { return IA.span(p + kBufData, NWR); }
+  std::span<std::int64_t> data(std::int64_t p) { return words(p + kBufData, NWR); }
   // The anchors of the pool, fixed ones first.
   std::int64_t anchor(std::int64_t i) const { return i < fixed ? p0 + i * LNGTBF : S + (i - fixed) * LNGTBF; }
   std::int64_t count() const { return fixed + NX; }
 
   FileSystemContext& fs;
   frame::OffsetArea& IA;
+  std::int64_t* own = nullptr;  // IA(1..own_size)
+  std::int64_t own_size = 0;
   std::int64_t H = 0, NH = 0, S = 0, NWR = 0, LNGTBF = 0, p0 = 0, NX = 0, fixed = 0;
 };
 
@@ -287,7 +303,7 @@ void link_after(Pool& pool, std::int64_t node, std::int64_t p) {
 
 // Both neighbours of p are chain nodes, so that unlinking it writes only inside the pool's words.
 bool linked_soundly(Pool& pool, std::int64_t p) {
-  return pool.is_node(pool.word(p - 1)) && pool.is_node(pool.word(p));
+  return pool.in_nodes(pool.word(p - 1)) && pool.in_nodes(pool.word(p));
 }
 
 void move_to_front(Pool& pool, std::int64_t INDX, std::int64_t p) {
@@ -694,7 +710,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   std::int64_t at = 0;  // position in A
   auto copy_from = [&](std::int64_t p, std::int64_t r) {
     const std::int64_t n = std::min(NWR - r, NW);
-    const auto from = pool.IA.span(p + kBufData + r, n);
+    const auto from = pool.words(p + kBufData + r, n);
     std::copy(from.begin(), from.end(), A.begin() + at);
     at += n;
     LAD += n;
@@ -743,7 +759,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
           if (b.damaged) return fail(kHashDamaged);
           const std::int64_t m = std::min(NWR - rk, n - k);
           if (b.p > 0) {
-            const auto from = pool.IA.span(b.p + kBufData + rk, m);
+            const auto from = pool.words(b.p + kBufData + rk, m);
             std::copy(from.begin(), from.end(), A.begin() + at + k);
           }
           k += m;
@@ -833,7 +849,7 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     const std::int64_t n = std::min(NWR - r, NW);
     pool.word(p + kBufOwner) = INDX;
     const auto from = slice(A, at, n);
-    std::copy(from.begin(), from.end(), pool.IA.span(p + kBufData + r, n).begin());
+    std::copy(from.begin(), from.end(), pool.words(p + kBufData + r, n).begin());
     at += n;
     LAD += n;
     NW -= n;
@@ -1059,7 +1075,7 @@ void CLOS02(FileSystemContext& fs) {
       }
     }
     if (linked_soundly(pool, p)) unlink(pool, p);
-    const auto whole = pool.IA.span(p + kBufLad, pool.NWR + kBufData - kBufLad);
+    const auto whole = pool.words(p + kBufLad, pool.NWR + kBufData - kBufLad);
     std::fill(whole.begin(), whole.end(), 0);
     link_after(pool, pool.word(pool.H - 1), p);
   }
