@@ -1,13 +1,675 @@
 #include "feldok/files/md_control.hpp"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "feldok/files/basic_io.hpp"
+#include "feldok/files/cio_layer.hpp"
+#include "feldok/files/library_messages.hpp"
+#include "feldok/files/md_transfer.hpp"
+#include "feldok/files/print_unit.hpp"
+#include "frame/file_units.hpp"
+#include "frame/messages.hpp"
+#include "platform/fixed_text.hpp"
+#include "platform/one_based.hpp"
+
 namespace feldok {
 
-void MAOP02(FileSystemContext&, std::int64_t, std::int64_t&, std::int64_t, std::span<char>, std::span<char>) {}
-void TXPK02(std::span<char>, std::int64_t&, std::span<std::int32_t>, std::int64_t&, std::int64_t) {}
-std::int64_t TXSW02(FileSystemContext&, std::int64_t, std::span<std::int64_t>) { return 0; }
-std::int64_t MDIP02(const FileSystemContext&, std::int64_t) { return 0; }
-std::int64_t MDPR02(const FileSystemContext&, std::int64_t) { return 0; }
-std::int64_t NWSI02(const FileSystemContext&, std::int64_t) { return 0; }
-void write_control_information(FileSystemContext&, std::int64_t) {}
+namespace {
+
+// ---- packed text ----
+constexpr std::int64_t kMaxPackedChars = 80;    // characters TXPK02 packs at most
+constexpr std::int64_t kUnpackLine = 132;       // the line TXPK02 unpacks into
+constexpr std::int64_t kMaxUnpackUnits = kUnpackLine / 4 + 1;  // count unit and 33 units of characters
+constexpr std::int64_t kCountBase = 256;        // count unit: NWORD + 256 x NCHAR
+
+// The four characters of a 4-byte unit in file order (the first character is the unit's low byte).
+std::array<char, 4> chars_of_unit(std::int32_t unit) {
+  const auto u = static_cast<std::uint32_t>(unit);
+  return {static_cast<char>(u & 0xFFu), static_cast<char>((u >> 8) & 0xFFu), static_cast<char>((u >> 16) & 0xFFu),
+          static_cast<char>((u >> 24) & 0xFFu)};
+}
+
+std::int32_t unit_of_chars(const char* c) {
+  const std::uint32_t u = static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(c[1])) << 8 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(c[2])) << 16 |
+                          static_cast<std::uint32_t>(static_cast<unsigned char>(c[3])) << 24;
+  return static_cast<std::int32_t>(u);
+}
+
+// Unit i (from 1) of a caller's array of units; an index beyond it ends the run with the internal-error
+// message of a 1-based table.
+std::int32_t& caller_unit(std::span<std::int32_t> a, std::int64_t i, const char* name) {
+  if (i < 1 || static_cast<std::uint64_t>(i) > a.size()) {
+    const std::array<std::int64_t, 1> index{i};
+    const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(std::min<std::size_t>(a.size(), INT32_MAX))};
+    platform::one_based_detail::index_outside(name, index, extent, false);
+  }
+  return a[static_cast<std::size_t>(i - 1)];
+}
+
+// ---- per-file codes ----
+constexpr std::int64_t kFileCodeScale = 1000;  // per-file code: 1000 x NSPI + precision code
+
+// The error lines of the per-file accessors: -1 after a file number outside 1..NMDF.
+template <class... A>
+void accessor_error(FileSystemContext& fs, std::string_view layout, const A&... a) {
+  fs.IERR = -1;
+  PrintUnit out(fs);
+  out.write(layout, fs.IERR, a...);
+}
+
+}  // namespace
+
+void TXPK02(std::span<char> TEXT, std::int64_t& NCHAR, std::span<std::int32_t> IWORD, std::int64_t& NWORD,
+            std::int64_t IOP) {
+  if (IOP == 1) {
+    NCHAR = std::min<std::int64_t>(static_cast<std::int64_t>(TEXT.size()), kMaxPackedChars);
+    NWORD = (NCHAR - 1) / 4 + 2;
+    caller_unit(IWORD, NWORD, "IWORD");
+    caller_unit(IWORD, 1, "IWORD") = static_cast<std::int32_t>(NWORD + kCountBase * NCHAR);
+    for (std::int64_t k = 2; k <= NWORD; ++k) {
+      std::array<char, 4> c{' ', ' ', ' ', ' '};
+      for (std::int64_t j = 0; j < 4; ++j) {
+        const std::int64_t at = 4 * (k - 2) + j;
+        if (at < NCHAR) c[static_cast<std::size_t>(j)] = TEXT[static_cast<std::size_t>(at)];
+      }
+      caller_unit(IWORD, k, "IWORD") = unit_of_chars(c.data());
+    }
+    return;
+  }
+  if (IOP != 2) return;
+  const std::int32_t count = caller_unit(IWORD, 1, "IWORD");
+  NWORD = count % kCountBase;
+  NCHAR = count / kCountBase;
+  // The count is also held to the line the text is unpacked into and to the units the caller passed, so
+  // that a damaged count read from a file can neither write beyond the line nor read beyond the units.
+  const bool valid = NWORD >= 2 && NCHAR >= NWORD - 1 && NCHAR <= 4 * (NWORD - 1) && NWORD <= kMaxUnpackUnits &&
+                     static_cast<std::uint64_t>(NWORD) <= IWORD.size();
+  if (!valid) {
+    platform::blank_text(TEXT);
+    NCHAR = 0;
+    return;
+  }
+  platform::FixedText<kUnpackLine> line;
+  auto out = line.span();
+  for (std::int64_t k = 2; k <= NWORD; ++k) {
+    const auto c = chars_of_unit(caller_unit(IWORD, k, "IWORD"));
+    std::copy(c.begin(), c.end(), out.begin() + 4 * (k - 2));
+  }
+  platform::assign_text(TEXT, line.view());
+}
+
+std::int64_t TXSW02(FileSystemContext& fs, std::int64_t IFILE, std::span<std::int64_t> IWORD8) {
+  if (CioSwapMode(fs, 0, IFILE) <= 0) return 0;
+  if (IWORD8.empty()) return 0;
+  const std::int64_t words = IWORD8[0] % kCountBase;
+  const std::int64_t last = std::min<std::int64_t>(words, static_cast<std::int64_t>(IWORD8.size()));
+  constexpr std::uint64_t kBlankHigh = 0x20202020ULL << 32;
+  for (std::int64_t j = 2; j <= last; ++j) {
+    auto& w = IWORD8[static_cast<std::size_t>(j - 1)];
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(w) & 0xFFFFFFFFu);
+    const std::uint32_t reversed = (low >> 24) | ((low >> 8) & 0xFF00u) | ((low << 8) & 0xFF0000u) | (low << 24);
+    w = static_cast<std::int64_t>(kBlankHigh | reversed);
+  }
+  return words;
+}
+
+std::int64_t MDIP02(FileSystemContext& fs, std::int64_t IFILE) {
+  if (fs.IERR < 0) return 0;
+  if (IFILE < 1 || IFILE > fs.area.NMDF) {
+    accessor_error(fs, "(///' *** ERROR RETURN FROM MDIP02 ***'//5X,'ERROR FLAG =',I3)");
+    return 0;
+  }
+  return packet_word(fs, kPacketWords * (IFILE - 1) + 1, packet::kFileCode) / kFileCodeScale;
+}
+
+std::int64_t MDPR02(FileSystemContext& fs, std::int64_t IFILE) {
+  if (fs.IERR < 0) return 0;
+  if (IFILE < 1 || IFILE > fs.area.NMDF) {
+    accessor_error(fs, "(///' *** ERROR RETURN FROM MDPR02 ***'//5X,'ERROR FLAG =',I3)");
+    return 0;
+  }
+  return packet_word(fs, kPacketWords * (IFILE - 1) + 1, packet::kFileCode) % kFileCodeScale;
+}
+
+std::int64_t NWSI02(FileSystemContext& fs, std::int64_t IFILE) {
+  if (fs.IERR < 0) return 0;
+  if (IFILE < 1 || IFILE > fs.area.NMDF) {
+    accessor_error(fs, "(///' *** ERROR RETURN FROM NWSI02 ***'//5X,'ERROR FLAG =',I3//5X,' IFILE=',I5)", IFILE);
+    return 0;
+  }
+  const std::int64_t INDT = kPacketWords * (IFILE - 1) + 1;
+  if (packet_word(fs, INDT, packet::kMaxLength) == 0) return 0;
+  const std::int64_t precision = packet_word(fs, INDT, packet::kFileCode) % kFileCodeScale;
+  const std::int64_t block = packet_word(fs, INDT, packet::kBlockCode);
+  const std::int64_t words = precision > 0 ? block / precision : block;
+  return std::max<std::int64_t>(words, 1);
+}
+
+
+// ---- the file control information ----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int64_t kFileNumberBits = std::int64_t{1} << 30;  // file numbers count modulo 2**30
+constexpr std::size_t kNameUnits = 3;          // a packet name: count unit and 8 characters
+constexpr std::size_t kHeadUnits = 6;          // what a walk reads of a packet first: name, N and two units
+constexpr std::int64_t kMaxPacketData = 10;    // data units (with the count N) a "FELDOK" packet may have
+constexpr std::int64_t kMaxExtendData = 64;    // data units of an "EXTEND" packet: 5 and a packed name
+
+std::int64_t packet_base(std::int64_t ifile) { return kPacketWords * (ifile - 1) + 1; }
+
+std::string trimmed(std::string_view text) { return std::string(text.substr(0, platform::blank_trimmed_length(text))); }
+
+// The opening modes of the status keywords (ICAT00's status codes); 0 for a keyword the library does not
+// know, which ICAT00 refuses. EMPTY writes its packets as UNKNOWN does and opens as UNKNOWN does.
+std::int64_t mode_of(std::string_view keyword) {
+  struct Entry {
+    std::string_view keyword;
+    std::int64_t mode;
+  };
+  static constexpr Entry kModes[] = {{"NEW", kIstatNew},         {"OLD", kIstatOld},         {"ANY", kIstatUnknown},
+                                     {"UNKNOWN", kIstatUnknown}, {"EMPTY", kIstatUnknown},   {"RESTART", kIstatOld},
+                                     {"EXTEND", kIstatOld},      {"SCRATCH", kIstatScratch}, {"READ", kIstatRead}};
+  for (const auto& e : kModes)
+    if (e.keyword == keyword) return e.mode;
+  return 0;
+}
+
+// The reason lines of a failed opening, by the status of ICAT00.
+std::string_view reason_of(std::int64_t status) {
+  switch (status) {
+    case kOpenNoSpace: return "     File space not available.";
+    case kOpenLocked: return "     File locked by another user.";
+    case kOpenNotFound: return "     File not found.";
+    case kOpenExists: return "     File already exist.";
+    case kOpenNotCreated: return "     File could not be created.";
+    case -14: return "     File specification in error.";
+    case kOpenProtection: return "     File protection violation.";
+    case -16: return "     File rename failed.";
+    case kOpenNameTooLong: return "     File name too long.";
+    case kOpenReadOnly: return "     File is protected or read only.";
+    default: return {};
+  }
+}
+
+void error_return(FileSystemContext& fs, PrintUnit& out, std::int64_t code) {
+  fs.IERR = code;
+  out.write("(///' *** ERROR RETURN FROM MAOP02 ***'//5X,'ERROR FLAG =',I8)", fs.IERR);
+}
+
+// The packet name of 8 characters at units[0..2] (blank when the count is not that of a packed text).
+std::string packet_name(std::span<std::int32_t> units) {
+  std::array<char, 8> name{};
+  std::int64_t nchar = 0, nword = 0;
+  TXPK02(name, nchar, units.first(kNameUnits), nword, 2);
+  return trimmed(std::string_view(name.data(), name.size()));
+}
+
+// Units of one file's control information, read and written with the unit routines.
+bool read_units(FileSystemContext& fs, std::int64_t ifile, std::int64_t u, std::span<std::int32_t> a) {
+  std::int64_t ip = u;
+  MARS02(fs, ifile, ip, static_cast<std::int64_t>(a.size()), a);
+  return fs.IERR >= 0;
+}
+
+bool write_units(FileSystemContext& fs, std::int64_t ifile, std::int64_t& u, std::span<const std::int32_t> a) {
+  MAWS02(fs, ifile, u, static_cast<std::int64_t>(a.size()), a);
+  return fs.IERR >= 0;
+}
+
+// Writes the packet NAME followed by its data units (the first of them its count N) at unit u (advanced).
+bool write_packet(FileSystemContext& fs, std::int64_t ifile, std::int64_t& u, std::string_view name,
+                  std::span<const std::int32_t> data) {
+  std::array<char, 8> text{};
+  platform::assign_text(text, name);
+  std::array<std::int32_t, kNameUnits> head{};
+  std::int64_t nchar = 0, nword = 0;
+  TXPK02(text, nchar, head, nword, 1);
+  return write_units(fs, ifile, u, head) && write_units(fs, ifile, u, data);
+}
+
+// The data units of a first packet that carries the written length: as "FELDOK" for NSPI above 1
+// (0, precision code, NSPI, the length as two units, a spare unit), else N = `short_count` with the length
+// and the precision code (and, for "FELDOK", NSPI and a spare unit).
+std::vector<std::int32_t> length_packet(std::int64_t nspi, std::int64_t precision, bool feldok) {
+  const auto p = static_cast<std::int32_t>(precision);
+  if (nspi > 1) return {static_cast<std::int32_t>(nspi + 5), 0, p, static_cast<std::int32_t>(nspi), 0, 0, 0};
+  if (feldok) return {5, 0, p, static_cast<std::int32_t>(nspi), 0};
+  return {3, 0, p};
+}
+
+// 64-bit values held in two units, low unit first.
+std::int64_t joined(std::int32_t low, std::int32_t high) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) |
+                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+}
+
+// The names of first packets that carry a written length: only such a packet gets a length written back,
+// and an extension file must begin with one, so that a path named in a file can never be overwritten.
+bool carries_length(std::string_view name) {
+  return name == "FELDOK" || name == "SCRATCH" || name == "UNKNOWN" || name == "EMPTY";
+}
+
+// One MAOP02 for file `ifile`; `forced_mode` > 0 is the mode of the file whose extension this is.
+void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, std::int64_t IUNIT,
+                  std::span<char> NAME, std::span<char> STATUS, std::int64_t forced_mode);
+
+// Reads the chain of packets of an OLD, EXTEND or READ file. Returns whether a "RESULTS" packet was met.
+bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, std::int64_t& NWS,
+                              std::span<char> NAME, std::span<char> STATUS, std::string_view keyword,
+                              std::int64_t mode) {
+  const std::int64_t INDT = packet_base(ifile);
+  const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
+  // The walk may read the whole first block; the recorded length is put in force when the walk is done,
+  // so that a length recorded as 0 cannot stop the walk before it reaches the later packets.
+  packet_word(fs, INDT, packet::kWrittenLength) = fs.NWR;
+  const std::int64_t limit = nspi * fs.NWR;
+  std::int64_t length = fs.NWR;
+  bool results = false;
+  std::set<std::int64_t> visited;
+  std::int64_t u = 1;
+
+  // A file whose "FELDOK" packet this library cannot read is left read-only, so that no close writes a
+  // length into control information that was not understood.
+  auto bad_feldok = [&]() {
+    std::int64_t& kmax = packet_word(fs, INDT, packet::kMaxLength);
+    if (kmax > 0) kmax = -kmax;
+    platform::assign_text(STATUS, "ERROR");
+    error_return(fs, out, -204);
+    out.write("(' *** Integer data type in file:',I8)", ifile);
+    const std::string_view text = " cannot be processed by this library version.";
+    out.write("(A)", text);
+    std::array<char, 46> line{};
+    platform::assign_text(line, text);
+    PRTL00(fs, line, static_cast<std::int64_t>(line.size()));
+  };
+
+  // A walk ends, as at an unknown name, at a packet beyond the first block or a count below 1.
+  while (u >= 1 && u + static_cast<std::int64_t>(kHeadUnits) - 1 <= limit) {
+    std::array<std::int32_t, kHeadUnits> head{};
+    if (!read_units(fs, ifile, u, head)) break;
+    std::array<std::int64_t, kHeadUnits / 2> words{};
+    for (std::size_t k = 0; k < words.size(); ++k) words[k] = joined(head[2 * k], head[2 * k + 1]);
+    if (TXSW02(fs, ifile, words) > 0) {
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        head[2 * k] = static_cast<std::int32_t>(words[k] & 0xFFFFFFFF);
+        head[2 * k + 1] = static_cast<std::int32_t>(static_cast<std::uint64_t>(words[k]) >> 32);
+      }
+    }
+    const std::string name = packet_name(head);
+    const std::int64_t N = head[3];
+    if (N < 1) break;
+    const std::int64_t data_at = u + static_cast<std::int64_t>(kNameUnits);
+    const std::int64_t next = data_at + N;
+    // Data unit k (from 1, unit 1 being N) of the packet, once read.
+    std::array<std::int32_t, kMaxExtendData> d{};
+    auto read_data = [&](std::int64_t n) {
+      if (data_at + n - 1 > limit) return false;
+      return read_units(fs, ifile, data_at, std::span(d).first(static_cast<std::size_t>(n)));
+    };
+    auto unit = [&](std::size_t k) { return d[k - 1]; };
+
+    if (name == "FELDOK") {
+      if (N < 3 || N > kMaxPacketData) {
+        bad_feldok();
+        return results;
+      }
+      if (!read_data(N)) break;
+      length = unit(2);
+      packet_word(fs, INDT, packet::kFileCode) = unit(3);
+      if (N == 3) {
+        if (fs.NSPI != 0 && fs.NSPI != 1) {
+          length = (static_cast<std::int64_t>(unit(2)) + 1) / fs.NSPI;
+          packet_word(fs, INDT, packet::kFileCode) = 1000 + unit(3);
+        }
+      } else if (unit(4) == fs.NSPI) {
+        if (N >= 5 && unit(4) == 2) {
+          packet_word(fs, INDT, packet::kFileCode) = 2000 + unit(3);
+          length = joined(unit(5), unit(6));
+        }
+      } else if (unit(4) == 1) {
+        length = (static_cast<std::int64_t>(unit(2)) + 1) / nspi;
+        packet_word(fs, INDT, packet::kFileCode) = 1000 + unit(3);
+      } else {
+        bad_feldok();
+        return results;
+      }
+      if (keyword == "OLD" && (length <= next || length <= fs.NWR)) platform::assign_text(STATUS, "EMPTY");
+    } else if (name == "FILENAME") {
+    } else if (name == "ALLOCATE") {
+      // The allocation account (IUNIT > 0) joins here; until then the packet is passed over.
+    } else if (name == "EXTEND") {
+      const std::int64_t n = std::min<std::int64_t>(N, kMaxExtendData);
+      if (!read_data(n)) break;
+      const bool read_only = keyword == "READ" || mode == kIstatRead;
+      packet_word(fs, INDT, packet::kMaxLength) = read_only ? -std::int64_t{unit(2)} : unit(2);
+      std::int64_t nchar = 0, nword = 0;
+      if (n > 5) TXPK02(NAME, nchar, std::span(d).subspan(5, static_cast<std::size_t>(n - 5)), nword, 2);
+      else platform::blank_text(NAME);
+      std::int64_t& link = packet_word(fs, INDT, packet::kExtension);
+      const std::int64_t target = link < 0 ? -link / kPacketWords : 0;
+      if (link >= 0 || target < 1 || target > fs.area.NMDF) {
+        out.write("(/' Extension file control packet not defined.'/' Unable to open Extension file:',A)",
+                  trimmed(std::string_view(NAME.data(), NAME.size())));
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
+        error_return(fs, out, -7);
+        return results;
+      }
+      link = -link;
+      const std::int64_t ext = packet_base(target);
+      if (packet_word(fs, ext, packet::kMaxLength) != 0) {
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
+        out.write("(/' *** File is open, IFILE:',I8)", target);
+        error_return(fs, out, -208);
+        return results;
+      }
+      std::int64_t ext_nws = NWS;
+      std::array<char, 8> ext_status{};
+      platform::assign_text(ext_status, "EXTEND");
+      open_md_file(fs, target, ext_nws, -packet_word(fs, ext, packet::kUnitIndex), NAME, ext_status, mode);
+      if (fs.IERR < 0) {
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
+        return results;
+      }
+      // An extension file must be an MD-file: its first packet carries a written length.
+      std::array<std::int32_t, kNameUnits> ext_head{};
+      const bool readable = read_units(fs, target, 1, ext_head);
+      if (!readable || !carries_length(packet_name(ext_head))) {
+        if (!readable) fs.IERR = 0;
+        // Closed as a read-only file: nothing of it is written, and its buffers go back to the pool.
+        std::int64_t& ext_kmax = packet_word(fs, ext, packet::kMaxLength);
+        if (ext_kmax > 0) ext_kmax = -ext_kmax;
+        MACL02(fs, target);
+        link = -link;
+        packet_word(fs, INDT, packet::kWrittenLength) = length;
+        out.write("(/' Unable to open Extension file:',A)", trimmed(std::string_view(NAME.data(), NAME.size())));
+        error_return(fs, out, -7);
+        return results;
+      }
+    } else if (name == "RESULTS") {
+      results = true;
+      if (fs.IPSWMD > 0) out.write("(5X,'MD-FILE',I5,' Is Feldok direct access Results file.')", ifile);
+    } else if (name == "IEXT") {
+      if (N < 3 || !read_data(std::min<std::int64_t>(N, 4))) break;
+      const std::int64_t target = nspi > 1 && N >= 4 ? joined(unit(3), unit(4)) : unit(3);
+      // A chain that comes back to a packet already visited would never end.
+      if (!visited.insert(target).second) break;
+      u = target;
+      continue;
+    } else {
+      break;
+    }
+    u = next;
+  }
+  if (fs.IERR >= 0) packet_word(fs, INDT, packet::kWrittenLength) = length;
+  return results;
+}
+
+// The restart walk: the "FELDOK" packet without the checks of its count, up to an "ALLOCATE" packet.
+void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::span<char> STATUS) {
+  const std::int64_t INDT = packet_base(ifile);
+  const std::int64_t limit = std::max<std::int64_t>(fs.NSPI, 1) * fs.NWR;
+  packet_word(fs, INDT, packet::kWrittenLength) = fs.NWR;
+  std::int64_t length = fs.NWR;
+  std::int64_t u = 1;
+  while (u + static_cast<std::int64_t>(kHeadUnits) - 1 <= limit) {
+    std::array<std::int32_t, kHeadUnits> head{};
+    if (!read_units(fs, ifile, u, head)) break;
+    const std::string name = packet_name(head);
+    const std::int64_t N = head[3];
+    if (N < 1) break;
+    const std::int64_t next = u + static_cast<std::int64_t>(kNameUnits) + N;
+    if (name == "FELDOK") {
+      std::array<std::int32_t, kMaxPacketData> d{};
+      const std::int64_t n = std::min<std::int64_t>(N, kMaxPacketData);
+      if (u + 2 + n > limit || !read_units(fs, ifile, u + 3, std::span(d).first(static_cast<std::size_t>(n)))) break;
+      if (N >= 5 && d[3] == 2) {
+        packet_word(fs, INDT, packet::kFileCode) = 2000 + d[2];
+        length = joined(d[4], d[5]);
+      } else {
+        packet_word(fs, INDT, packet::kFileCode) = d[2];
+        length = n >= 2 ? d[1] : 0;
+      }
+      if (length <= next) platform::assign_text(STATUS, "EMPTY");
+    } else if (name == "FILENAME") {
+    } else {
+      // "ALLOCATE" hands the account over (IUNIT > 0, once accounts exist) and ends the walk; any other
+      // name ends it too.
+      break;
+    }
+    u = next;
+  }
+  if (fs.IERR >= 0) packet_word(fs, INDT, packet::kWrittenLength) = length;
+}
+
+// Warns when the recorded length of a file opened OLD or READ lies beyond its end: the words after the
+// end would read as IZERO.
+void check_recorded_length(FileSystemContext& fs, std::int64_t INDT, std::int64_t block, std::string_view name) {
+  const std::int64_t length = packet_word(fs, INDT, packet::kWrittenLength);
+  const std::int64_t end = std::max<std::int64_t>(packet_word(fs, INDT, packet::kFileEnd), 0);
+  const std::int64_t rounded = block > 0 ? (end + block - 1) / block * block : end;
+  if (length <= rounded) return;
+  frame::MSGPUT(fs.fc, "MD-file " + std::string(name) + " is shorter than its recorded length:");
+  frame::MSGPUT(fs.fc, "recorded length " + std::to_string(length) + " words, file length " + std::to_string(end) +
+                           " words");
+  frame::MSGUSE(fs.fc, 2);
+}
+
+void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, std::int64_t IUNIT,
+                  std::span<char> NAME, std::span<char> STATUS, std::int64_t forced_mode) {
+  PrintUnit out(fs);
+  const std::string keyword = trimmed(std::string_view(STATUS.data(), STATUS.size()));
+  std::int64_t mode = forced_mode > 0 ? forced_mode : mode_of(keyword);
+  const std::int64_t INDT = packet_base(ifile);
+
+  // A file with a maximum length is open, whatever its written length: opening it again would lose its
+  // handle.
+  if (packet_word(fs, INDT, packet::kMaxLength) != 0) {
+    out.write("(/' *** File is open, IFILE:',I8)", ifile);
+    error_return(fs, out, -208);
+    return;
+  }
+  if (NWS == 0) {
+    out.write("(5X,'*** NWS=0 I=',I4,' ILLEGAL FOR STANDARD VERSION ***')", ifile);
+    error_return(fs, out, -206);
+    return;
+  }
+  const std::int64_t block = NWS < 0 ? -NWS : (NWS == 1 ? fs.NWR : NWS);
+  const std::string name = trimmed(std::string_view(NAME.data(), NAME.size()));
+
+  if (keyword == "NEW") {
+    const std::int64_t renamed = DAOP00(fs, name, kIstatNew);
+    if (renamed != 0) {
+      out.write("(5X,'RENAME failed, IER = ',I10)", renamed);
+      error_return(fs, out, -205);
+      return;
+    }
+  }
+
+  std::int64_t max_length = 0;
+  std::int64_t istat = mode;
+  const std::int64_t unit = IUNIT < 0 ? -IUNIT : IUNIT;
+  const std::int64_t status = ICAT00(fs, INDT, block, max_length, unit, name, istat, kDirectAccess);
+  if (status < 0) {
+    fs.IERR = status;
+    if (fs.IPSWMD != -1) {
+      out.write("(5X,' *** MD-FILE',I5,' NOT OPENED. UNIT',I4,' INDEX',I4,' STATUS:',I8)", ifile, unit, INDT,
+                status);
+      out.write("(17X,' NAME   ',A)", name);
+      out.write("(17X,' STATUS ',A)", keyword);
+    }
+    const std::string_view reason = reason_of(status);
+    if (!reason.empty()) out.write("(A)", reason);
+    platform::assign_text(STATUS, "ERROR");
+    for (std::int64_t r = packet::kFileCode; r <= packet::kWrittenLength; ++r) packet_word(fs, INDT, r) = 0;
+    return;
+  }
+  if (fs.IPSWMD >= 0) {
+    out.write("(5X,'MD-FILE',I5,' OPENED ON UNIT',I4,' WITH INDEX',I4,' MAX LENGTH=',I15,' WORDS',"
+              "' AND BLOCKSIZE=',I6)",
+              ifile, unit, INDT, max_length, block);
+    out.write("(17X,' NAME   ',A)", name);
+    out.write("(17X,' STATUS ',A)", keyword);
+  }
+  NWS = NWS == 1 ? 1 : (NWS < 0 ? -block : block);
+  packet_word(fs, INDT, packet::kOpenedBy) = -1;
+  if (packet_word(fs, INDT, packet::kFileCode) == 0) packet_word(fs, INDT, packet::kFileCode) = fs.NIPRL;
+  packet_word(fs, INDT, packet::kBlockCode) = NWS;
+  packet_word(fs, INDT, packet::kMaxLength) = max_length;
+  packet_word(fs, INDT, packet::kUnitIndex) = INDT;
+  packet_word(fs, INDT, packet::kPreviousBuffer) = INDT + packet::kNextBuffer;
+  packet_word(fs, INDT, packet::kNextBuffer) = INDT + packet::kNextBuffer;
+  packet_word(fs, INDT, packet::kWrittenLength) = 0;
+  if (max_length == kSequentialMaxLength) {
+    out.write("(/' *** ADDRESSABLE FILE ON MAGNETIC TAPE',' ILLEGAL FOR STANDARD VERSION ***')");
+    error_return(fs, out, -203);
+    return;
+  }
+
+  if (istat == kIstatRead && mode == kIstatOld) {
+    frame::MSGPUT(fs.fc, "Only Reading is allowed from existing file " + name);
+    frame::MSGUSE(fs.fc, 2);
+    mode = kIstatRead;
+  }
+  if (keyword == "READ" || mode == kIstatRead)
+    packet_word(fs, INDT, packet::kMaxLength) = -packet_word(fs, INDT, packet::kMaxLength);
+  if (NWS < 0) return;
+
+  std::int64_t& code = packet_word(fs, INDT, packet::kFileCode);
+  const std::int64_t precision = code % 1000;
+  if (keyword == "OLD" || keyword == "EXTEND" || keyword == "READ") {
+    const bool results = read_control_information(fs, out, ifile, NWS, NAME, STATUS, keyword, mode);
+    if (results) platform::assign_text(STATUS, "RESULTS");
+    if (fs.IERR >= 0) check_recorded_length(fs, INDT, block, name);
+  } else if (keyword == "RESTART") {
+    restart_walk(fs, ifile, STATUS);
+  } else if (keyword == "NEW") {
+    std::int64_t u = 1;
+    const auto feldok = length_packet(fs.NSPI, precision, true);
+    std::array<std::int32_t, 21> packed{};
+    std::int64_t nchar = 0, nword = 0;
+    std::string shown = name;
+    TXPK02(shown, nchar, packed, nword, 1);
+    std::vector<std::int32_t> filename{static_cast<std::int32_t>(nword + 1)};
+    filename.insert(filename.end(), packed.begin(), packed.begin() + nword);
+    // The allocation account (IUNIT > 0) gets its "ALLOCATE" packet here once accounts exist.
+    const std::array<std::int32_t, 5> iend{5, 0, 0, 0, 0};
+    if (write_packet(fs, ifile, u, "FELDOK", feldok) && write_packet(fs, ifile, u, "FILENAME", filename) &&
+        write_packet(fs, ifile, u, "IEND", iend)) {
+      platform::assign_text(STATUS, "EMPTY");
+    }
+    code = 1000 * fs.NSPI + precision;
+  } else if (keyword == "SCRATCH" || keyword == "UNKNOWN" || keyword == "EMPTY") {
+    std::int64_t u = 1;
+    const auto first = length_packet(fs.NSPI, precision, false);
+    // The allocation account (IUNIT > 0) gets its "ALLOCATE" packet here once accounts exist.
+    const std::array<std::int32_t, 5> iend{5, 0, 0, 0, 0};
+    if (write_packet(fs, ifile, u, keyword, first) && write_packet(fs, ifile, u, "IEND", iend))
+      platform::assign_text(STATUS, "EMPTY");
+    code = 1000 * fs.NSPI + precision;
+  }
+}
+
+// Writes the written length of file `ifile` into the packet at unit u of its control information (the data
+// units d as read): N <= 3 or a file of one unit per word: unit 2 := NSPI x length; two units per word:
+// units 5 and 6 := the length as 64 bits.
+void write_length(FileSystemContext& fs, std::int64_t ifile, std::int64_t u, std::span<const std::int32_t> d,
+                  std::int64_t N) {
+  const std::int64_t length = packet_word(fs, packet_base(ifile), packet::kWrittenLength);
+  if (N >= 2 && (N <= 3 || (N >= 4 && d[3] == 1))) {
+    std::int64_t at = u + 4;
+    const std::array<std::int32_t, 1> v{static_cast<std::int32_t>(fs.NSPI * length)};
+    write_units(fs, ifile, at, v);
+  } else if (N >= 6 && d[3] == 2) {
+    std::int64_t at = u + 7;
+    const std::array<std::int32_t, 2> v{static_cast<std::int32_t>(length & 0xFFFFFFFF),
+                                        static_cast<std::int32_t>(static_cast<std::uint64_t>(length) >> 32)};
+    write_units(fs, ifile, at, v);
+  }
+}
+
+// Whether file `ifile` may get its control information written: open for writing (never a read-only
+// file), buffered with control information, and written beyond the packets' words.
+bool takes_control_information(FileSystemContext& fs, std::int64_t ifile) {
+  const std::int64_t INDT = packet_base(ifile);
+  return packet_word(fs, INDT, packet::kMaxLength) > 0 && packet_word(fs, INDT, packet::kBlockCode) >= 0 &&
+         packet_word(fs, INDT, packet::kWrittenLength) >= 6;
+}
+
+// The head of the packet at unit u: its name, and its count N with up to 6 data units in d (d[0] = N).
+bool read_packet_head(FileSystemContext& fs, std::int64_t ifile, std::int64_t u, std::string& name,
+                      std::array<std::int32_t, 6>& d) {
+  std::array<std::int32_t, kNameUnits + 6> units{};
+  if (!read_units(fs, ifile, u, units)) return false;
+  name = packet_name(units);
+  std::copy(units.begin() + kNameUnits, units.end(), d.begin());
+  return true;
+}
+
+}  // namespace
+
+void MAOP02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& NWS, std::int64_t IUNIT, std::span<char> NAME,
+            std::span<char> STATUS) {
+  if (fs.IERR < 0) return;
+  const std::int64_t ifile = IFILE % kFileNumberBits;
+  if (ifile < 1 || ifile > fs.area.NMDF) {
+    PrintUnit out(fs);
+    out.write("(/' *** FILE NUMBER IS WRONG',I8,' MAXIMUM',I8)", ifile, fs.area.NMDF);
+    error_return(fs, out, -202);
+    return;
+  }
+  // The account of a file opened with IUNIT > 0 joins here once accounts exist; until then such a file
+  // opens as one without an account.
+  open_md_file(fs, ifile, NWS, IUNIT, NAME, STATUS, 0);
+}
+
+void write_control_information(FileSystemContext& fs, std::int64_t u) {
+  if (fs.IERR < 0 || u < 1 || u > fs.area.NMDF || !takes_control_information(fs, u)) return;
+  std::string name;
+  std::array<std::int32_t, 6> d{};
+  const std::int64_t saved = fs.IERR;
+  if (!read_packet_head(fs, u, 1, name, d)) {
+    fs.IERR = saved;
+    return;
+  }
+  if (carries_length(name)) write_length(fs, u, 1, d, d[0]);
+  // The allocation account is written back here once accounts exist.
+}
+
+void write_control_information_walk(FileSystemContext& fs, std::int64_t u) {
+  if (fs.IERR < 0 || u < 1 || u > fs.area.NMDF || !takes_control_information(fs, u)) return;
+  const std::int64_t limit = std::max<std::int64_t>(fs.NSPI, 1) *
+                             std::min(packet_word(fs, packet_base(u), packet::kWrittenLength), fs.NWR);
+  const std::int64_t saved = fs.IERR;
+  std::int64_t at = 1;
+  bool first = true;
+  while (at >= 1 && at + 8 <= limit) {
+    std::string name;
+    std::array<std::int32_t, 6> d{};
+    if (!read_packet_head(fs, u, at, name, d)) {
+      fs.IERR = saved;
+      return;
+    }
+    const std::int64_t N = d[0];
+    if (N < 1) return;
+    if (name == "FELDOK" || name == "SCRATCH" || (first && carries_length(name))) {
+      write_length(fs, u, at, d, N);
+    } else if (name == "FILENAME" || name == "UNKNOWN") {
+    } else {
+      // "ALLOCATE": the account is written back here once accounts exist; it ends the walk, as does any
+      // other name.
+      return;
+    }
+    first = false;
+    at += static_cast<std::int64_t>(kNameUnits) + N;
+  }
+}
 
 }  // namespace feldok

@@ -9,7 +9,7 @@
 
 namespace feldok {
 
-// Opens MD-file IFILE on unit |IUNIT| with the blank-padded NAME (at most 260 characters; may receive an
+// Opens MD-file IFILE (modulo 2**30) on unit |IUNIT| with the blank-padded NAME (at most 260 characters; may receive an
 // extension file's name) and the status keyword STATUS (returns "EMPTY", "ERROR", "RESULTS" or keeps it).
 void MAOP02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& NWS, std::int64_t IUNIT,
             std::span<char> NAME, std::span<char> STATUS);
@@ -18,12 +18,23 @@ void TXPK02(std::span<char> TEXT, std::int64_t& NCHAR, std::span<std::int32_t> I
             std::int64_t IOP);
 // Repairs a packed text read from a byte-swapped MD-file; the number of words, 0 when nothing was done.
 std::int64_t TXSW02(FileSystemContext& fs, std::int64_t IFILE, std::span<std::int64_t> IWORD8);
-std::int64_t MDIP02(const FileSystemContext& fs, std::int64_t IFILE);
-std::int64_t MDPR02(const FileSystemContext& fs, std::int64_t IFILE);
-std::int64_t NWSI02(const FileSystemContext& fs, std::int64_t IFILE);
+// The per-file code of file IFILE divided by 1000 (its NSPI) and modulo 1000 (its precision code), and its
+// words per sector for allocation (block-size code / precision code, at least 1; 0 when the file is not
+// open). 0 when IERR < 0; a file number outside 1..NMDF gives IERR -1 and 0.
+std::int64_t MDIP02(FileSystemContext& fs, std::int64_t IFILE);
+std::int64_t MDPR02(FileSystemContext& fs, std::int64_t IFILE);
+std::int64_t NWSI02(FileSystemContext& fs, std::int64_t IFILE);
 
 // Writes file u's written length (and, once accounts exist, its account) into its control information,
 // as MACL02 does when it closes the file; FLSH02 calls it before writing the buffers back.
+// Only a file open for writing (KMAX > 0) with control information (block-size code not negative) and a
+// written length of at least 6 words gets it, and only into a first packet named "FELDOK", "SCRATCH",
+// "UNKNOWN" or "EMPTY" (any other file keeps its first words as they are). Nothing when IERR < 0; a
+// packet that cannot be read leaves IERR as it was.
 void write_control_information(FileSystemContext& fs, std::int64_t u);
+// The same for the final close (MACL02 with file 0): the walk from unit 1 writes the length into every
+// "FELDOK" and "SCRATCH" packet (and a first packet of the names above), passes over "FILENAME" and
+// "UNKNOWN" and ends at any other name.
+void write_control_information_walk(FileSystemContext& fs, std::int64_t u);
 
 }  // namespace feldok
