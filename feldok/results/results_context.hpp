@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
@@ -23,6 +24,60 @@
 #include "platform/one_based.hpp"
 
 namespace feldok {
+
+// ---- status codes of the layer ------------------------------------------------------------------------------
+// The magnitudes; a routine returns an end or a warning as the positive code and an error as its negation.
+// EMSG73 gives their texts.
+namespace status73 {
+inline constexpr std::int32_t kEndOfResultFile = 7301;
+inline constexpr std::int32_t kEndOfSuperelement = 7302;
+inline constexpr std::int32_t kEndOfDataGroup = 7303;
+inline constexpr std::int32_t kLongerThanBuffer = 7304;
+inline constexpr std::int32_t kReferenceOutside = 7305;
+inline constexpr std::int32_t kRecordNotEstablished = 7306;
+inline constexpr std::int32_t kRecordExists = 7307;
+inline constexpr std::int32_t kImpossibleFileType = 7308;
+inline constexpr std::int32_t kTableNotEstablished = 7309;
+inline constexpr std::int32_t kTableExists = 7310;
+inline constexpr std::int32_t kScratchNotLocated = 7311;
+inline constexpr std::int32_t kTableNotCreated = 7312;
+inline constexpr std::int32_t kTableAllocation = 7313;
+inline constexpr std::int32_t kTableWrite = 7314;
+inline constexpr std::int32_t kAddressableWrite = 7315;
+inline constexpr std::int32_t kFormattedWrite = 7316;
+inline constexpr std::int32_t kUnformattedWrite = 7317;
+inline constexpr std::int32_t kRecordAllocation = 7318;
+inline constexpr std::int32_t kWriteNotAllowed = 7319;
+inline constexpr std::int32_t kTableTemporary = 7321;
+inline constexpr std::int32_t kTableNotReleased = 7322;
+inline constexpr std::int32_t kTableRead = 7324;
+inline constexpr std::int32_t kAddressableRead = 7325;
+inline constexpr std::int32_t kFormattedRead = 7326;
+inline constexpr std::int32_t kUnformattedRead = 7327;
+inline constexpr std::int32_t kRecordNotReleased = 7328;
+inline constexpr std::int32_t kUnknownGroup = 7331;
+inline constexpr std::int32_t kOutsideRecord = 7332;
+inline constexpr std::int32_t kTableReduction = 7333;
+inline constexpr std::int32_t kTooManyTables = 7334;
+inline constexpr std::int32_t kReferenceTooLarge = 7335;
+inline constexpr std::int32_t kReferenceNotPositive = 7336;
+inline constexpr std::int32_t kTableCorrupted = 7337;
+inline constexpr std::int32_t kWrongReferenceCount = 7338;
+inline constexpr std::int32_t kUnsupportedType = 7339;
+inline constexpr std::int32_t kNoResultData = 7341;
+inline constexpr std::int32_t kSuperelementExists = 7342;
+inline constexpr std::int32_t kKeyTableUpdate = 7344;
+inline constexpr std::int32_t kReferenceNotFound = 7345;
+inline constexpr std::int32_t kResultDataNotFound = 7346;
+inline constexpr std::int32_t kResultDataExists = 7347;
+inline constexpr std::int32_t kCloseFailure = 7349;
+inline constexpr std::int32_t kMoreRecords = 7351;
+inline constexpr std::int32_t kLastRecord = 7352;
+inline constexpr std::int32_t kCannotExtend = 7353;
+inline constexpr std::int32_t kPrecisionChanged = 7354;
+inline constexpr std::int32_t kRecordDestroyed = 7356;
+inline constexpr std::int32_t kNoFreeLogicalFile = 7399;  // no text of its own
+}  // namespace status73
 
 // ---- logical results files ---------------------------------------------------------------------------------
 
