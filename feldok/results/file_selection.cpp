@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kMaintenanceNote = "('     Maintenance file is ',A,I4,' Printswitch',I4)";
 constexpr std::string_view kInputNote = "('     Input  result file is ',A,A,I4)";
 constexpr std::string_view kOutputNote = "('     Output result file is ',A,A,I4)";
+constexpr std::string_view kMdFileLabel = " MD-file";
 constexpr std::string_view kNoLogicalFile = "('     MD-file:',I5,' is empty.')";
 
 // Notes from this print switch on; the three lines of the selection from this one.
@@ -84,8 +85,10 @@ bool select_side(ResultsContext& rc, Side side, std::int32_t& number, std::strin
   } else if (is_code(type, kTypeFeldok)) {
     current = free;
     start_direct_access_layer(rc);
-    // The walk of the file's control packets ("RESULTS", "IEND", ...) belongs to the direct-access
-    // branch and is not built yet: the file is selected as the walk would leave it, without its notes.
+    // The walk of the file's control packets ("RESULTS", "IEND", ...) and its notes and status 7341
+    // belong to the direct-access branch and are not built yet; the file is selected whatever the walk
+    // finds.
+    if (rc.IPSW73 >= kNoteSwitch) PrintUnit(rc.fs).write(note, type, kMdFileLabel, number);
   } else if (is_code(type, kTypeDefault)) {
     return true;
   } else if (is_code(type, kTypeCurrent)) {
