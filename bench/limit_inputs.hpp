@@ -1,17 +1,26 @@
-// Inputs of the two generators at their input limits, built in memory for the whole-program benchmark.
+// Inputs of the three programs at their input limits, built in memory for the whole-program benchmark
+// (the two generators) and the chain benchmark (all three on the same files).
 //
 // BURMET.INP: 100 soil types (odd numbers sand, even numbers clay), 100 rows of the skin-friction depth
 // table, 100 layers of 1.0 each (one division row per layer, layer NL of soil type NL), 50 pile
-// diameters, 45 point loads on the soil surface and 25 given soil displacement levels; the layers take
-// the method codes of every curve kind in turn (manual, linear, automatic 1-3, API 1984/1987/1993,
-// VRK80, ISO 2004, MODMAT, KRAFT, ELAPLA), so every tenth layer has manual p-y, t-z and q-z curves for all
-// 50 diameters; modification rows over all layers; the full listing (JPRINT 2) with the input echo.
+// diameters (with the soil modulus of the interaction values), 45 point loads on the soil surface and 25
+// given soil displacement levels; the layers take the method codes of every curve kind in turn (manual,
+// linear, automatic 1-3, API 1984/1987/1993, VRK80, ISO 2004, MODMAT, KRAFT, ELAPLA), so every tenth
+// layer has manual p-y, t-z and q-z curves for all 50 diameters; modification rows over all layers; the
+// full listing (JPRINT 2) with the input echo.
 //
 // WODRIX.INP: 10 materials, 100 cross sections, 100 segment types of two elements each, 100 battered
 // piles of 50 segments (100 elements, 101 nodes) each, 499 special-node rows (the 500th ends the section),
 // the full listing with the echo and the sketch, and 99 load vectors of 100 loaded piles each (the count
 // of load vectors has no limit of its own; 99 is the most that the two-digit vector number of the message
 // log shows).
+//
+// TERLAN.INP, for the chain of the three programs on these two inputs (WODRIX.INP then with one load
+// vector): 100 piles, each its own support with a free tip, all 100 loaded at their heads from LOAD.09;
+// the 100 layers and 25 soil displacement levels of SOIL.10; pile-soil-pile interaction with the other
+// piles' elements (INTER 1) within 7.0 (the four nearest neighbours on the 6.0 grid, about 60 sources per
+// node); one load vector in three increments, each with the head displacement and force tables and the
+// head values on INTERF.15.
 //
 // A value line longer than a physical line continues on the next ones, 10 numbers to a line, so that
 // every line stays inside the 80 columns that are read. No line begins with "C" or "*" (a comment).
@@ -84,7 +93,8 @@ inline std::string burmet_limit_input() {
   std::vector<std::string> diams;
   for (int nd = 1; nd <= kBurmetDiameters; ++nd) diams.push_back(burmet_diameter(nd));
   add_numbers(s, diams);
-  for (const char* v : {"0.0", "0.0", "0.3"}) line(v);
+  // Soil modulus of the interaction values: 20000 at the mudline, growing by 1000 per length unit.
+  for (const char* v : {"20000.0", "1000.0", "0.3"}) line(v);
 
   section(" SOIL SURFACE AND GROUND WATER", 1);
   for (const char* v : {"0.0", "0.0", "0.0", "0.0", "-50.0", "10.0"}) line(v);
@@ -163,10 +173,11 @@ constexpr int kWodrixSegmentsPerPile = 50;
 constexpr int kWodrixSpecialRows = 499;
 constexpr int kWodrixLoadVectors = 99;
 
-inline std::string wodrix_limit_input() {
+// The pile model at its limits with `load_vectors` load vectors (the whole-program benchmark takes 99).
+inline std::string wodrix_limit_input(int load_vectors = kWodrixLoadVectors) {
   std::string s;
   auto line = [&s](const std::string& t) { s += t + "\n"; };
-  line("WODRIX AT ITS INPUT LIMITS: 100 PILES OF 100 ELEMENTS, 99 LOAD VECTORS");
+  line(fmt("WODRIX AT ITS INPUT LIMITS: 100 PILES OF 100 ELEMENTS, %d LOAD VECTORS", load_vectors));
   line("");
   line("  CONTROL SECTION");
   for (const char* v : {"1.0", "1.0"}) line(v);
@@ -174,7 +185,7 @@ inline std::string wodrix_limit_input() {
   line(fmt("%d", kWodrixSections));
   line(fmt("%d", kWodrixMaterials));
   line(fmt("%d", kWodrixSegmentTypes));
-  line(fmt("%d", kWodrixLoadVectors));
+  line(fmt("%d", load_vectors));
   line("2");
   line("1");
 
@@ -232,12 +243,62 @@ inline std::string wodrix_limit_input() {
 
   line("");
   line("  LOAD VECTOR SECTION");
-  for (int v = 1; v <= kWodrixLoadVectors; ++v) {
+  for (int v = 1; v <= load_vectors; ++v) {
     line(fmt("LOAD VECTOR %d", v));
     line(fmt("%d", kWodrixPiles));
     line("1.0");
     line("  NP FX FY FZ MX MY MZ");
     for (int p = 1; p <= kWodrixPiles; ++p) line(fmt("%d %d 0 %d 0 0 %d", p, 100 + v, 1000 + p, v % 7));
+  }
+  line("END");
+  return s;
+}
+
+constexpr int kTerlanIncrements = 3;
+
+// The analysis of the chain: the pile model of wodrix_limit_input(1) on the soil of burmet_limit_input().
+inline std::string terlan_limit_input() {
+  std::string s;
+  auto line = [&s](const std::string& t) { s += t + "\n"; };
+  line("TERLAN AT THE SYSTEM'S LIMITS: 100 PILES OF 100 ELEMENTS WITH INTERACTION");
+  line("");
+  line(" CONTROL SECTION");
+  for (const char* v : {"1.0", "1.0"}) line(v);
+  line(fmt("%d", kWodrixPiles));  // NPH
+  line(fmt("%d", kWodrixPiles));  // NLPH: every head loaded
+  line("0");                      // JACK: no matrix interface file
+  line("1");                      // LOAPIL: loads from LOAD.09
+  line(fmt("%d", kBurmetLayers));
+  line(fmt("%d", kBurmetDisplacements));
+  line("1");  // NUMVEC
+  for (const char* v : {"0", "0", "0", "0"}) line(v);  // ISTART, ISECM, IPRT1, JECHO
+  line("0 0 0 0 0");
+  line("");
+  line(" MATRIX INTERFACE FILE");
+  line("./");
+  line("M21");
+  line("UNFORMATTED");
+  line("");
+  line(" POSITION OF PILE GROUP");
+  for (const char* v : {"0.0", "0.0", "0.0", "0.0", "0.0", "1.0 0.0 0.0", "0.0 -1.0 0.0", "0.0 0.0 -1.0"}) line(v);
+  line("");
+  line(" INTERACTION AND PILE SCOUR");
+  line("1");
+  line("7.0");
+  line(" FIRST LAST LEVEL");
+  line(fmt("1 %d 0.0", kWodrixPiles));
+  line("");
+  line(" POINT FORCES");
+  line("0");
+  line(" NO POINT FORCES");
+  line("");
+  line(" LOAD APPLICATION");
+  line("0.0 0.0 1.0");
+  line(" VEC NINC KEEP LOAD SOIL PFRC");
+  line(fmt("1 %d 0 1.0 1.0 0.0", kTerlanIncrements));
+  line(" V I MAXIT IPRT2 IPRT3 NPTRC QTOT CONV MISC(6-11)");
+  for (int i = 1; i <= kTerlanIncrements; ++i) {
+    line(fmt("1 %d 30 11 1000 0 %.4f 0.001 0 0 0 0 0 0", i, static_cast<double>(i) / kTerlanIncrements));
   }
   line("END");
   return s;

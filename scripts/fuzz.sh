@@ -59,6 +59,9 @@ seed terlan_pile_fuzz fuzz/seeds/terlan_pile/*
 seed terlan_mindlin_fuzz fuzz/seeds/terlan_mindlin/*
 seed terlan_load_fuzz fuzz/seeds/terlan_load/*
 seed terlan_restart_fuzz fuzz/seeds/terlan_restart/*
+seed feldok_catalogue_fuzz fuzz/seeds/feldok_catalogue/*
+# Every harness gets its corpus and findings folders, seeded or not.
+for h in $harnesses; do mkdir -p "$work/corpus/$h" "$findings/$h"; done
 
 # A private, read-only view of every file system but the work directory, where that can be had.
 isolate=""

@@ -98,7 +98,7 @@ bool head_checks(TerlanContext& ctx, std::int32_t n, std::int32_t number) {
   if (ifix > rc.NPH || ifix < 0) ERRMSG(ctx, kErrFixedTo, n, ifix, 0.0);
   const bool elements_fit = nel >= 0 && nel <= rc.MAXEL;
   if (!elements_fit) ERRMSG(ctx, kErrElementCount, n, nel, 0.0);
-  if (rc.ICTIP(n) > kLargestTipCode || rc.ICTIP(n) <= -(nel + 1)) ERRMSG(ctx, kErrTipCode, n, rc.ICTIP(n), 0.0);
+  if (rc.ICTIP(n) > kLargestTipCode || std::int64_t{rc.ICTIP(n)} <= -(std::int64_t{nel} + 1)) ERRMSG(ctx, kErrTipCode, n, rc.ICTIP(n), 0.0);
   if (ifix == n) {
     if (nel != 0) ERRMSG(ctx, kErrFixedToItself, n, nel, 0.0);
   } else if (ifix != 0 && nel <= 0) {

@@ -6,6 +6,7 @@
 // description lacks are written as 0.0 (section 0), values beyond it are not written.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -115,7 +116,10 @@ inline void write_pile_file(const std::string& path, const PileFileDesc& d) {
       w.i32(p.number).i32(p.ifix).i32(p.nel).i32(p.ictip);
       out.put(w);
     }
-    const std::size_t nodes = p.nel >= 0 ? static_cast<std::size_t>(p.nel) + 1 : 0;
+    // A count beyond any pile the analysis takes (a test of its check) gets records of at most 102 values:
+    // the reader stops at the pile's head, and a count near 2**31 could not be written whole.
+    constexpr std::size_t kLongestWritten = 102;
+    const std::size_t nodes = p.nel >= 0 ? std::min(static_cast<std::size_t>(p.nel) + 1, kLongestWritten) : 0;
     const auto node_record = [&](const std::vector<double>& v) {
       platform::RecordWriter w;
       for (std::size_t n = 0; n < nodes; ++n) w.f64(n < v.size() ? v[n] : 0.0);
@@ -126,7 +130,7 @@ inline void write_pile_file(const std::string& path, const PileFileDesc& d) {
     node_record(p.z);
     for (const auto& rec : p.special) node_record(rec);
     if (p.nel > 0) {
-      const auto elements = static_cast<std::size_t>(p.nel);
+      const auto elements = std::min(static_cast<std::size_t>(p.nel), kLongestWritten - 1);
       platform::RecordWriter sizes;
       for (std::size_t e = 0; e < elements; ++e) {
         const PileElementDesc el = e < p.elements.size() ? p.elements[e] : PileElementDesc{0.0, 0.0, 0, 0.0};

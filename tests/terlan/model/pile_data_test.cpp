@@ -226,7 +226,7 @@ class CRNF12Checks : public testing::TestWithParam<PileCase> {};
 std::string err(std::int32_t number, std::int32_t a, std::int32_t b, const std::string& value = "  0.000E+00") {
   auto field = [](std::int32_t v) {
     const std::string s = std::to_string(v);
-    return std::string(8 - s.size(), ' ') + s;
+    return s.size() > 8 ? std::string(8, '*') : std::string(8 - s.size(), ' ') + s;  // I8 overflows
   };
   return "\n ***** ERROR MESSAGE : " + field(number) + field(a) + field(b) + " " + value + "\n";
 }
@@ -270,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Too many elements: the pile's records are not read; the run ends after the checks of its head.
         PileCase{"ElementsAbove", [](PileDataRun& r) { r.pile.piles[0].nel = 101; }, {err(430, 1, 101)}, 0,
                  {"END-OF-FILE", "ERROR TRYING"}},
+        // The largest count the file can hold: reported like any other, the tip check does not overflow.
+        PileCase{"ElementsLargest", [](PileDataRun& r) { r.pile.piles[0].nel = 2147483647; },
+                 {err(430, 1, 2147483647)}, 0, {"END-OF-FILE", "ERROR TRYING"}},
         PileCase{"ElementsNegative", [](PileDataRun& r) { r.pile.piles[1].nel = -1; },
                  {err(430, 2, -1) + err(440, 2, 0)}, 1},
         PileCase{"NegativeElementsFixedToOther",
