@@ -1,31 +1,15 @@
 #!/bin/sh
-# Builds the programs and runs the package's main job on the bundled example (examples/case) in a
-# temporary directory: the soil-curve generator, the pile-model generator and then the analysis, one after
-# another on the same files. Prints each program's exit status and where the files of the run are.
+# The package's main job on the bundled example (examples/case, a four-pile jacket on sand over soft clay):
+# installs what is missing, builds the programs, copies the three inputs into a fresh temporary directory
+# and runs there the soil-curve generator, the pile-model generator and the analysis, one after another
+# (scripts/run-chain.sh). It stops at the first program that fails, with that program's exit status, and
+# otherwise ends with 0 after printing where the listings and message logs are and the pile-head
+# displacements of the last increment of each load vector.
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 ./scripts/build.sh
 work="$(mktemp -d "${TMPDIR:-/tmp}/pilerun.XXXXXX")"
-cp examples/case/* "$work"/
-cd "$work"
-status=0
-for prog in BURMET WODRIX TERLAN; do
-  case $prog in
-    TERLAN) exe="$root/build/terlan/model/TERLAN" ;;
-    BURMET) exe="$root/build/burmet/BURMET" ;;
-    WODRIX) exe="$root/build/wodrix/WODRIX" ;;
-  esac
-  set +e
-  "$exe" /RUN-MODE=BATCH
-  rc=$?
-  set -e
-  echo "$prog exit status: $rc"
-  tail -n 3 "$prog.MLG" | sed 's/^/    /'
-  if [ $rc -ne 0 ]; then
-    status=$rc
-  fi
-done
-echo "Files of the run are in $work:"
-ls -l "$work"
-exit $status
+cp examples/case/BURMET.INP examples/case/WODRIX.INP examples/case/TERLAN.INP "$work"/
+exec ./scripts/run-chain.sh "$work" "$root/build/burmet/BURMET" "$root/build/wodrix/WODRIX" \
+  "$root/build/terlan/model/TERLAN"
