@@ -209,22 +209,24 @@ std::int32_t read_at(const IoContext::Unit& u, std::int64_t at, char* out, std::
   return iostat::kOk;
 }
 
+std::int64_t file_size(const IoContext::Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 std::int32_t prepare_write(IoContext::Unit& u) {
   if (u.read_only) return iostat::kWriteToReadOnly;
   u.drop_buffer();
   u.at_eof = false;
   if (u.truncate_on_write) {
     u.truncate_on_write = false;
-    if (u.seekable && u.regular && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
+    // A file that already ends at the position is left alone: cutting it there would change nothing
+    // but mark a just-created file as replaced, which makes the file system write it to disk at its close.
+    if (u.seekable && u.regular && file_size(u) != u.pos && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
       return iostat::from_errno(errno, iostat::kWriteError);
   }
   return iostat::kOk;
-}
-
-std::int64_t file_size(const IoContext::Unit& u) {
-  struct stat st {};
-  if (::fstat(u.fd, &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace
