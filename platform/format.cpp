@@ -1577,6 +1577,14 @@ std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, st
   return read_text(text, *parsed, items);
 }
 
+std::int32_t read_internal_real(std::string_view text, std::int32_t d, double& value) {
+  // The record as the walker's reader gets it: a trailing carriage return is no part of it.
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (read_real(text, false, d, 0, value)) return iostat::kOk;
+  value = 0.0;
+  return iostat::kInputConversionError;
+}
+
 std::string format_line(std::string_view layout, std::span<const OutItem> items) {
   std::int32_t status = iostat::kOk;
   const auto parsed = Layout::parse(layout, status);
