@@ -846,16 +846,23 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   }
 }
 
-// The usual E or D field in one pass: a normal value, at most 17 significant digits (so that
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
+                                                  bool neg, char letter, bool plus);
+
+// The usual E or D field in one pass: zero or a normal value, at most 17 significant digits (so that
 // sig_digits_integer gives them), an exponent of two digits and a field wide enough for the optional zero.
 // Its characters are those of put_exp's general way below, which takes every other case (false here).
+// Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
 [[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  if (biased == 0 || biased == 0x7ff) return false;  // zero, subnormal, infinite, NaN
   if (k <= -d || k > d + 1) return false;
   const int n = k > 0 ? d + 1 : d + k;
   if (n > 17) return false;
+  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way; zero: n zeros
+    if ((bits << 1) != 0) return false;
+    return put_exp_digits(f, w, d, k, 0, n, 0, false, letter, plus);
+  }
   const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int E = biased - 1075;
   const int L = E + 52;
@@ -872,10 +879,15 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     q = kPow10Word[static_cast<std::size_t>(n - 1)];
     exp10 = X + 2;
   }
-  const int shown = exp10 - k;
+  return put_exp_digits(f, w, d, k, q, n, exp10 - k, (bits >> 63) != 0, letter, plus);
+}
+
+// The characters of an E or D field whose n significant digits are those of q (all zeros for q = 0), its
+// shown exponent of at most two digits: false, writing nothing, where it needs the general way.
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
+                                                  bool neg, char letter, bool plus) {
   const int mag = shown < 0 ? -shown : shown;
   if (mag > 99) return false;
-  const bool neg = (bits >> 63) != 0;
   const int sign = (neg || plus) ? 1 : 0;
   const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
   if (len > w) return false;
@@ -885,7 +897,11 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
     // the n digits one place on, then the first k of them back in front of the point
-    put_digits(p + 1, q, n);
+    if (q == 0) {
+      fill_chars(p + 1, static_cast<std::size_t>(n), '0');
+    } else {
+      put_digits(p + 1, q, n);
+    }
     if (k == 1) {
       p[0] = p[1];
     } else {
@@ -898,7 +914,11 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     *p++ = '.';
     fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    put_digits(p, q, n);
+    if (q == 0) {
+      fill_chars(p, static_cast<std::size_t>(n), '0');
+    } else {
+      put_digits(p, q, n);
+    }
     p += n;
   }
   p[0] = letter;
