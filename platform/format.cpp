@@ -776,7 +776,7 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   }
 }
 
-void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
+[[gnu::always_inline]] inline void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
   if (m == 0 && v == 0) {
     fill_chars(f, static_cast<std::size_t>(w), ' ');
     return;
@@ -1089,7 +1089,7 @@ class Writer {
 
   std::int32_t finish() { return area_.done(len_); }
 
-  bool data(const LayoutNode& node) {
+  [[gnu::always_inline]] bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
     if ((node.kind == Kind::Exp || node.kind == Kind::DExp) && item.kind == OutItem::Kind::Real) {
       // The usual field of a listing first, in one pass where it can (put_exp_short).
@@ -1137,7 +1137,7 @@ class Writer {
     return true;
   }
 
-  bool control(const LayoutNode& node) {
+  [[gnu::always_inline]] bool control(const LayoutNode& node) {
     switch (node.kind) {
       case Kind::Text: {
         char* f = field(static_cast<int>(node.text.size()));
