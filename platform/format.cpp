@@ -1,6 +1,8 @@
 // Format engine: parse of layout strings, output editing, input editing, internal files.
 // The parse is a tree of nodes (groups hold their children); one walker drives output and input alike, so
-// repeat counts, reversion and termination behave the same in both directions.
+// repeat counts, reversion and termination behave the same in both directions. A layout without groups
+// (the usual listing line) also keeps its nodes as a flat step list, repeats written out, which the walk
+// follows instead of the tree: the same fields in the same order, without counts or nesting to track.
 // Numbers are edited from the exact binary value. The significant digits of E, D and G fields (up to 17,
 // for normal values of moderate exponent) come from integer arithmetic on the mantissa and exponent bits,
 // which rounds the exact value half away from zero directly. Elsewhere std::to_chars gives correctly
@@ -468,7 +470,7 @@ Flow walk_steps(const std::vector<const LayoutNode*>& steps, P& p) {
   return Flow::Go;
 }
 
-// The walk of the whole layout, or of its reverted part; a layout without groups reverts to its start.
+// The walk of the whole layout, or of what it reverts to; a layout without groups reverts to its start.
 template <class P>
 Flow walk_from(const LayoutNode& root, std::size_t from, P& p) {
   if (!root.steps.empty()) return walk_steps(root.steps, p);
@@ -1598,7 +1600,7 @@ std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, st
 }
 
 std::int32_t read_internal_real(std::string_view text, std::int32_t d, double& value) {
-  // The record as the walker's reader gets it: a trailing carriage return is no part of it.
+  // The record as the walker's reader gets it: a trailing carriage return does not belong to it.
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (read_real(text, false, d, 0, value)) return iostat::kOk;
   value = 0.0;
