@@ -112,4 +112,25 @@ TEST(RUNTIM, FieldsTheDateAndTimeCannotShowCountAsZero) {
   EXPECT_EQ(idt, (std::array<std::int32_t, 6>{0, 13, 31, 0, 0, 59}));
 }
 
+// A clock that moves on at every reading, across midnight: the record is one reading, never the old
+// date with the new day's time.
+class MidnightClock : public platform::SystemInfo {
+ public:
+  mutable int readings = 0;
+  platform::LocalTime local_time() const override {
+    return readings++ == 0 ? platform::LocalTime{2026, 12, 31, 23, 59, 59} : platform::LocalTime{2027, 1, 1, 0, 0, 0};
+  }
+};
+
+TEST(RUNTIM, DateAndTimeComeFromOneReadingOfTheClock) {
+  MidnightClock clock;  // outlives the run that points at it
+  StampRun run;
+  run.fc.sys = &clock;
+  std::int32_t isec = -1;
+  std::array<std::int32_t, 6> idt{};
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
+  EXPECT_EQ(clock.readings, 1);
+  EXPECT_EQ(idt, (std::array<std::int32_t, 6>{2026, 12, 31, 23, 59, 59}));
+}
+
 }  // namespace
