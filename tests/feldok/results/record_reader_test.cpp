@@ -160,3 +160,293 @@ INSTANTIATE_TEST_SUITE_P(FormsWidthsWriters, RoundTrip,
 
 }  // namespace
 }  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+class Grec73Sequential : public SequentialFiles {
+ protected:
+  // A JXT input of the given lines.
+  void jxt(const std::string& text) {
+    write_file("IN.JXT", text);
+    open_input(true, "IN.JXT");
+  }
+  // Lines of the print file that contain `part`.
+  std::int32_t printed(std::string_view part) {
+    std::int32_t n = 0;
+    for (const std::string& l : lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+// A type-3 record of 11 values in a JXB file reads back as 13: the last group is padded with zeros, so
+// that values 10 and 11 are not lost.
+TEST_F(Grec73Sequential, TypeThreeTailInBinaryFileIsKept) {
+  open_output(false, "T.JXB");
+  std::vector<double> v = counted(11);
+  ASSERT_EQ(write(Writer::Pres73, "GELMNT1", v), 0);
+  reopen_as_input();
+  const Got g = read(Reader::Grec73);
+  ASSERT_EQ(g.nw, 13);
+  EXPECT_EQ(g.q[9], static_cast<float>(v[9]));
+  EXPECT_EQ(g.q[10], static_cast<float>(v[10]));
+  EXPECT_EQ(g.q[11], 0.0f);
+  EXPECT_EQ(g.q[12], 0.0f);
+  EXPECT_EQ(read(Reader::Grec73).status, -7301);
+}
+
+// 99 names of 64 characters into MAXW 20: the first text does not fit, and nothing is written past MAXW.
+TEST_F(Grec73Sequential, NameGroupTestsRoomBeforeEveryText) {
+  open_output(true, "N.JXT");
+  std::vector<double> v{0, 3, 9964, 0};
+  for (int i = 0; i < 99; ++i) {
+    const auto p = packed_text(std::string(64, static_cast<char>('A' + i % 26)));
+    v.insert(v.end(), p.begin(), p.end());
+  }
+  v[0] = static_cast<double>(v.size());
+  ASSERT_EQ(write(Writer::Pres73, "TDNODE", v), 0);
+  reopen_as_input();
+  const Got g = read(Reader::Grec73, 20);
+  EXPECT_EQ(g.status, 7304);
+  EXPECT_EQ(g.maxw, 4);
+  EXPECT_EQ(g.nw, 4);
+  EXPECT_EQ(in().ahead_single(3), 1.0f);
+  EXPECT_EQ(in().ahead_single(4), 99.0f);
+  // With room for all the texts the same file gives the whole record.
+  ASSERT_EQ(fc.io.rewind(kUnit), 0);
+  in().pending_name.blank();
+  const Got whole = read(Reader::Grec73, 4000);
+  EXPECT_EQ(whole.nw, static_cast<std::int32_t>(v.size()));
+}
+
+// A declaration announcing 5000 values is refused before anything is read into Q.
+TEST_F(Grec73Sequential, OversizedDeclarationIsRefused) {
+  jxt("MYGROUP -5.00000000E+03  2.10000000E+01  4.00000000E+00  0.00000000E+00\n");
+  const Got g = read(Reader::Grec73, 200);
+  EXPECT_EQ(g.status, -7337);
+  EXPECT_EQ(printed(" *** ERROR RETURN FROM GREC73, ERROR FLAG = -7337"), 1);
+}
+
+// A 10-value JXT record whose file ends after its first continuation line: the 8 values read are the
+// record, and the next call ends the data.
+TEST_F(Grec73Sequential, FileEndingInsideRecordGivesValuesRead) {
+  jxt("CPDATA   1.00000000E+01  2.00000000E+00  3.00000000E+00  4.00000000E+00\n"
+      "         5.00000000E+00  6.00000000E+00  7.00000000E+00  8.00000000E+00\n");
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.nw, 8);
+  EXPECT_EQ(g.status, 7309);  // the look-up's status of a predefined group, as every data record has it
+  EXPECT_EQ(g.q[7], 8.0f);
+  EXPECT_EQ(read(Reader::Grec73).status, -7301);
+}
+
+// MAXW below 4 reads nothing; the record is then read whole with room for it.
+TEST_F(Grec73Sequential, MaxwBelowFourReadsNothing) {
+  jxt("CPDATA   5.00000000E+00  2.00000000E+00  3.00000000E+00  4.00000000E+00\n"
+      "         5.00000000E+00\n");
+  const Got g = read(Reader::Grec73, 2);
+  EXPECT_EQ(g.status, -7304);
+  EXPECT_EQ(printed(" *** ERROR RETURN FROM GREC73, ERROR FLAG = -7304"), 1);
+  const Got whole = read(Reader::Grec73, 200);
+  EXPECT_EQ(whole.status, 7309);
+  ASSERT_EQ(whole.nw, 5);
+  EXPECT_EQ(whole.q[4], 5.0f);
+}
+
+// A NaN count in a JXB record is a damaged record with its report, and the data ends there.
+TEST_F(Grec73Sequential, NonFiniteCountIsDamagedRecord) {
+  open_output(false, "NAN.JXB");
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", {std::numeric_limits<double>::quiet_NaN(), 1, 2, 3}), 0);
+  reopen_as_input();
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.status, -7327);
+  EXPECT_EQ(printed("     Error reading unformatted results file."), 1);
+  EXPECT_EQ(read(Reader::Grec73).status, -7301);
+}
+
+// ---- the reader's own cases ----------------------------------------------------------------------------
+
+TEST_F(Grec73Sequential, NoEndRecordEndsTheDataWhateverThePrintSwitch) {
+  rc.IPSW73 = -1;
+  jxt("CPDATA   1.00000000E+00\n");
+  EXPECT_EQ(read(Reader::Grec73).nw, 1);
+  EXPECT_EQ(read(Reader::Grec73).status, -7301);
+  EXPECT_EQ(printed("     End of result file data."), 1);
+}
+
+TEST_F(Grec73Sequential, EndRecordsByTheirValue) {
+  rc.IPSW73 = 1;
+  jxt("IEND            1.00            0.00            0.00            0.00\n"
+      "IEND            3.00            0.00            0.00            0.00\n"
+      "IEND            4.00            0.00            0.00            0.00\n");
+  EXPECT_EQ(read(Reader::Grec73).status, 7302);
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.status, 0);
+  EXPECT_EQ(g.name, "IEND    ");
+  EXPECT_EQ(g.nw, 3);
+  EXPECT_EQ(read(Reader::Grec73).status, 7301);
+  EXPECT_EQ(printed("     End of superelement results."), 1);
+  EXPECT_EQ(printed("     End of result file data."), 1);
+}
+
+// A JXT record longer than MAXW: NW is MAXW rounded down to a multiple of 4; the lines left over are met
+// by the next call as lines of a blank name and skipped with their note.
+TEST_F(Grec73Sequential, FormattedRecordCutAtMaxw) {
+  jxt("CPDATA   1.00000000E+01  2.00000000E+00  3.00000000E+00  4.00000000E+00\n"
+      "         5.00000000E+00  6.00000000E+00  7.00000000E+00  8.00000000E+00\n"
+      "         9.00000000E+00  1.00000000E+01\n"
+      "CADATA   1.00000000E+00\n");
+  const Got g = read(Reader::Grec73, 6);
+  EXPECT_EQ(g.status, 7304);
+  EXPECT_EQ(g.nw, 4);
+  EXPECT_EQ(in().ahead_single(1), 6.0f);
+  const Got next = read(Reader::Grec73, 6);
+  EXPECT_EQ(next.name, "CADATA  ");
+  EXPECT_EQ(printed("     Unsupported data type ignored."), 2);
+}
+
+// Record size 0: a 10-value record read with MAXW 10 needs room for four values at positions 9 to 12.
+TEST_F(Grec73Sequential, RecordSizeZeroCutsAtTheLastGroup) {
+  open_output(false, "R0.JXB");
+  out().record_size = 0;
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(10)), 0);
+  reopen_as_input();
+  const Got g = read(Reader::Grec73, 10);
+  EXPECT_EQ(g.status, 7304);
+  EXPECT_EQ(g.maxw, 8);
+  EXPECT_EQ(g.nw, 8);
+}
+
+TEST_F(Grec73Sequential, FormatRecordsSetTheWidth) {
+  jxt("FORMAT16           16.80\n"
+      "CPDATA   1.00000000E+00\n"
+      "FORMAT24            2.00   24.16\n"
+      "CPDATA                 1.0000000000000000E+00\n");
+  const Got a = read(Reader::Grec73);
+  EXPECT_EQ(a.name, "CPDATA  ");
+  EXPECT_EQ(in().width(), 16);
+  const Got b = read(Reader::Grec73);
+  EXPECT_EQ(b.status, 7354);
+  EXPECT_EQ(b.nw, 0);
+  EXPECT_EQ(in().width(), 24);
+  EXPECT_EQ(read(Reader::Grec73).nw, 1);
+}
+
+// Fields written elsewhere: no exponent, a D exponent, lower case, CR LF line ends, short lines.
+TEST_F(Grec73Sequential, ForeignFieldsAreRead) {
+  jxt("CPDATA  5.0             1.5D+01         2.5e-01         -3\r\n"
+      "        12.5\r\n");
+  const Got g = read(Reader::Grec73);
+  ASSERT_EQ(g.nw, 5);
+  EXPECT_EQ(g.q[1], 15.0f);
+  EXPECT_EQ(g.q[2], 0.25f);
+  EXPECT_EQ(g.q[3], -3e-8f);  // a field without a point takes the layout's 8 implied decimals
+  EXPECT_EQ(g.q[4], 12.5f);
+}
+
+// A field beyond the single-precision range is kept as the largest single value with the overflow note.
+TEST_F(Grec73Sequential, FieldBeyondSingleRangeIsKeptAtTheLimit) {
+  jxt("CPDATA   4.00000000E+00  1.00000000E+39 -1.00000000E+40  1.00000000E+00\n");
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.q[1], std::numeric_limits<float>::max());
+  EXPECT_EQ(g.q[2], -std::numeric_limits<float>::max());
+  EXPECT_EQ(printed("     Overflow or Underflow occurred when reading formatted results file."), 1);
+}
+
+// ---- damaged files ------------------------------------------------------------------------------------
+
+// A small file of several record forms, as the writer makes it.
+void write_small(SequentialFiles& t, Writer w) {
+  t.write_public(w, "IRECSIZE", {2, 1024, 0, 0});
+  t.write_public(w, "CPDATA", counted(10));
+  t.write_public(w, "GNODE", counted(9));
+  std::vector<double> date{0, 1, 0, 1, 72};
+  const auto p = packed_text(std::string(72, 'D'));
+  date.insert(date.end(), p.begin(), p.end());
+  date[0] = static_cast<double>(date.size());
+  t.write_public(w, "DATE", date);
+  t.write_public(w, "AMATRIX", counted(6));
+}
+
+// Every call on a damaged file returns a record or ends the data (-7301, -7326, -7327) and never writes
+// past MAXW; after the end every call gives -7301.
+class DamagedFiles : public Grec73Sequential {
+ protected:
+  void read_to_end(Reader r, std::int32_t maxw, const std::string& what) {
+    for (int call = 0; call < 100; ++call) {
+      const Got g = read(r, maxw);
+      const bool record = g.status == 0 || g.status == 7309 || g.status == 7331 || g.status == 7304;
+      if (record) {
+        EXPECT_LE(g.nw, maxw) << what;
+        continue;
+      }
+      ASSERT_TRUE(g.status == -7301 || g.status == -7327 || g.status == -7326) << what << ": " << g.status;
+      EXPECT_EQ(read(r, maxw).status, -7301) << what;
+      return;
+    }
+    FAIL() << what << ": no end after 100 calls";
+  }
+};
+
+TEST_F(DamagedFiles, BinaryFileCutAtEveryByte) {
+  open_output(false, "FULL.JXB");
+  write_small(*this, Writer::Pres73);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  const std::string bytes = read_file("FULL.JXB");
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    write_file("CUT.JXB", bytes.substr(0, cut));
+    open_input(false, "CUT.JXB");
+    read_to_end(Reader::Grec73, 40, "cut at byte " + std::to_string(cut));
+    ASSERT_EQ(fc.io.close(kUnit), 0);
+  }
+}
+
+TEST_F(DamagedFiles, TextFileCutAtEveryLine) {
+  open_output(true, "FULL.JXT");
+  write_small(*this, Writer::Pres73D);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  const std::vector<std::string> all = read_lines("FULL.JXT");
+  for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+    std::string text;
+    for (std::size_t i = 0; i < cut; ++i) text += all[i] + "\n";
+    write_file("CUT.JXT", text);
+    open_input(true, "CUT.JXT");
+    read_to_end(Reader::Grec73R, 12, "cut at line " + std::to_string(cut));
+    ASSERT_EQ(fc.io.close(kUnit), 0);
+  }
+}
+
+// A frame whose length words disagree is a damaged record.
+TEST_F(DamagedFiles, CorruptedFrameIsDamagedRecord) {
+  open_output(false, "FULL.JXB");
+  write_small(*this, Writer::Pres73);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  std::string bytes = read_file("FULL.JXB");
+  // The trailer of the first record (IRECSIZE: 8 + 4 x 4 bytes of data).
+  bytes[4 + 24] = static_cast<char>(0x7f);
+  write_file("BAD.JXB", bytes);
+  open_input(false, "BAD.JXB");
+  EXPECT_EQ(read(Reader::Grec73).status, -7327);
+  EXPECT_EQ(printed("     Error reading unformatted results file."), 1);
+  EXPECT_EQ(read(Reader::Grec73).status, -7301);
+}
+
+// A write that finds no space: -7317 with its lines; the records before it stay readable.
+TEST_F(DamagedFiles, NoSpaceIsWriteErrorAndEarlierRecordsStay) {
+  open_output(false, "FULL.JXB");
+  ASSERT_EQ(write(Writer::Pres73, "IRECSIZE", {2, 1024, 0, 0}), 0);
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(10)), 0);
+  fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+  EXPECT_EQ(write(Writer::Pres73, "AMATRIX", counted(10)), -7317);
+  EXPECT_EQ(printed("     Error writing to unformatted results file."), 1);
+  EXPECT_EQ(printed("     Status   608"), 1);
+  EXPECT_EQ(printed(" *** ERROR RETURN FROM PRES73, ERROR FLAG = -7317     0"), 1);
+  fc.io.clear_failures();
+  reopen_as_input();
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.name, "CPDATA  ");
+  EXPECT_EQ(g.nw, 10);
+  EXPECT_EQ(g.q[9], static_cast<float>(counted(10)[9]));
+}
+
+}  // namespace
+}  // namespace testsupport

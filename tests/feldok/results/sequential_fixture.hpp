@@ -48,6 +48,9 @@ inline std::vector<double> packed_text(std::string_view text) {
 }
 
 class SequentialFiles : public LibraryFixture {
+ public:
+  std::int32_t write_public(Writer w, std::string_view name, const std::vector<double>& v) { return write(w, name, v); }
+
  protected:
   static constexpr std::int32_t kUnit = 31;
 
