@@ -701,6 +701,12 @@ void RecordRead<Traits>::lines(std::int32_t status) {
   std::int32_t nw = 5;
   set(1, nw);
   nw_ = nw;
+  if (room_ < nw) {
+    // The first line's four values need five places: the fourth is dropped.
+    istat_ = seqrec::kLongerThanBuffer;
+    nw_ = room_;
+    return;
+  }
   for (;;) {
     if (nw + 4 > room_) {
       istat_ = seqrec::kLongerThanBuffer;
@@ -801,6 +807,13 @@ void RecordRead<Traits>::text_record() {
   std::int32_t nw = 5;
   set(1, nw);
   nw_ = nw;
+  if (room_ < nw) {
+    istat_ = seqrec::kLongerThanBuffer;
+    nw_ = room_;
+    file_.ahead_single(3) = 1.0f;
+    file_.ahead_single(4) = static_cast<float>(lines);
+    return;
+  }
   std::string text;
   for (std::int32_t i = 1; i <= lines; ++i) {
     // Room is tested before the line is read, so that the line is left for a continuation.
