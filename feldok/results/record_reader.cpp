@@ -894,7 +894,7 @@ void grec73(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::spa
     RecordRead<Traits>(rc, *file, NAME, NW, Q, MAXW, ISTAT).run();
     return;
   }
-  // "FELDOK" files are read by the direct-access branch, which is not part of this build yet; until then
+  // "FELDOK" files are read by the direct-access branch, which is not built yet; until then
   // such a file is refused like a file of no known type.
   ISTAT = seqrec::kImpossibleType;
   PrintUnit p(rc.fs);

@@ -420,7 +420,7 @@ void pres73(ResultsContext& rc, std::string_view NAME, std::int32_t NW, std::spa
     }
     return;
   }
-  // "FELDOK" files are written by the direct-access branch, which is not part of this build yet; until
+  // "FELDOK" files are written by the direct-access branch, which is not built yet; until
   // then such a file is refused as a file of no known type.
   ISTAT = seqrec::kImpossibleType;
   PrintUnit p(rc.fs);

@@ -17,6 +17,10 @@
 // - type-0 and type-1 continuations in a JXB file whose record size is 0 or less as records of a blank
 //   name and four single-precision values.
 //
+// Nothing is read beyond the caller's values (NW, NDIM and the array): first-record fields beyond them are
+// 0, and a text record stops with 7304 before a text whose packed units would reach beyond them (NDIM
+// returns the values used). "IEND" and "FORMAT" records are taken as the caller gives them.
+//
 // Status (ISTAT): 0; 7304 the record is longer than NDIM (NDIM returns what was written); -7308 the output
 // is no file of a known type (the direct-access branch of "FELDOK" files is not built yet and gives
 // -7308 too); -7316 / -7317 a failed write to a JXT / JXB file. Every error prints its line, the error line

@@ -50,7 +50,7 @@ void PTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
   LogicalFile* out = seqrec::output_file(rc);
   const seqrec::FileKind kind = seqrec::kind_of(out);
   if (kind != seqrec::FileKind::Formatted && kind != seqrec::FileKind::Unformatted) {
-    // The direct-access branch ("FELDOK") is not part of this build yet and is refused with the others.
+    // The direct-access branch ("FELDOK") is not built yet and is refused with the others.
     fail(rc, seqrec::kImpossibleType, "('     Impossible file type.')", 0, ISTAT);
     return;
   }

@@ -51,7 +51,7 @@ std::vector<Form> all_forms() {
     f.push_back({"CPDATA", counted(n), n, kPredefined});
     f.push_back({"AMATRIX", counted(n), n, kPredefined});
   }
-  for (const std::string& name : {"BSELL", "GNODE", "BNLOAD"}) {
+  for (const char* name : {"BSELL", "GNODE", "BNLOAD"}) {
     f.push_back({name, counted(5), 5, kPredefined, true});
     f.push_back({name, counted(11), 13, kPredefined, true});
   }
@@ -76,7 +76,7 @@ std::vector<Form> all_forms() {
   f.push_back({"DATE", date, static_cast<std::int32_t>(date.size()), 0, true});
   // A name group: one name of 16 characters, two lines of 20.
   std::vector<double> group{0, 7, 100 + 16, 200 + 20};
-  for (const std::string& t : {"NODE AT MUDLINE ", "FIRST LINE OF TWO   ", "second line        x"}) {
+  for (const char* t : {"NODE AT MUDLINE ", "FIRST LINE OF TWO   ", "second line        x"}) {
     const auto p = testsupport::packed_text(t);
     group.insert(group.end(), p.begin(), p.end());
   }
@@ -171,10 +171,10 @@ class Grec73Sequential : public SequentialFiles {
     write_file("IN.JXT", text);
     open_input(true, "IN.JXT");
   }
-  // Lines of the print file that contain `part`.
-  std::int32_t printed(std::string_view part) {
+  // Lines of the print file that contain `piece`.
+  std::int32_t printed(std::string_view piece) {
     std::int32_t n = 0;
-    for (const std::string& l : lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+    for (const std::string& l : lines()) n += l.find(piece) != std::string::npos ? 1 : 0;
     return n;
   }
 };
@@ -261,6 +261,24 @@ TEST_F(Grec73Sequential, NonFiniteCountIsDamagedRecord) {
   EXPECT_EQ(g.status, -7327);
   EXPECT_EQ(printed("     Error reading unformatted results file."), 1);
   EXPECT_EQ(read(Reader::Grec73).status, -7301);
+}
+
+// In a JXT file GREC73 takes every negative first value as a declaration; GREC73_R only for a group that
+// is not a predefined group of type 2, 3 or 4, so that a type-3 record may begin with a negative value.
+TEST_F(Grec73Sequential, DeclarationGateOfTheSecondBuild) {
+  const std::string text =
+      "GNODE    -4.00000000E+00  3.10000000E+01  4.00000000E+01  0.00000000E+00\n"
+      "CPDATA    1.00000000E+00\n";
+  jxt(text);
+  const Got a = read(Reader::Grec73);
+  EXPECT_EQ(a.name, "CPDATA  ");
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  jxt(text);
+  const Got b = read(Reader::Grec73R);
+  EXPECT_EQ(b.name, "GNODE   ");
+  EXPECT_EQ(b.status, 7309);
+  EXPECT_EQ(b.nw, 5);
+  EXPECT_EQ(read(Reader::Grec73R).name, "CPDATA  ");
 }
 
 // ---- the reader's own cases ----------------------------------------------------------------------------

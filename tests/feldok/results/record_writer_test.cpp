@@ -71,7 +71,9 @@ class Pres73Files : public SequentialFiles {
     ASSERT_EQ(write(Writer::Pres73D, "CADATA", {4, 123.45, -0.5, 1e-7}), 0);
     std::int32_t st = 0;
     const std::array<std::int32_t, 1> extent{40};
+    // A single-precision DGRTAB group is declared in a JXB file only; a group of no DGRTAB name in both.
     feldok::PTAB73(rc, "GNODE", extent, 31, st);
+    feldok::PTAB73(rc, "MYGROUP", extent, 1, st);
     ASSERT_EQ(st, 0);
     const std::array<std::int32_t, 3> disp{1, 40, 3};
     feldok::PTAB73(rc, "AMDDISP", disp, 203, st);
