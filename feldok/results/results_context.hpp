@@ -6,8 +6,9 @@
 // start: every logical file free (current superelement -1), no catalogue entry, caches 0, storage mode 0,
 // reading order 1.
 // Invariants:
-// - a logical file is free exactly when its number is 0 and its code blank; IIN and IOUT are 0 or the index
-//   of a logical file in use;
+// - a logical file is free exactly when its number is 0 and its code blank; IIN and IOUT are 0 or an index
+//   1..10 (a side keeps its index when its logical file is cleared by another code or released through the
+//   other side, and then names a free logical file until its next selection);
 // - catalogue entry i (1..200) owns the words IDGR .. IDGR+17 with IDGR = 18(i-1)+1; a released entry has
 //   a blank name and all words 0; NCAT is the highest entry in use (entries above it are released);
 // - every look-up of a catalogue word goes through DGRCAT::word(IDGR, w), checked in every build.
