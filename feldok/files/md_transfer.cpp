@@ -59,6 +59,16 @@ std::int64_t indt_of(std::int64_t IFILE) { return kPacketWords * (IFILE - 1) + 1
 
 bool file_number_ok(const FileSystemContext& fs, std::int64_t IFILE) { return IFILE >= 1 && IFILE <= fs.NMDF; }
 
+// The 19 words of one IO packet, checked once: word r (1..19) of the packet with base INDT.
+class PacketView {
+ public:
+  PacketView(FileSystemContext& fs, std::int64_t INDT) : words_(fs.IA.span(INDT + 1, kPacketWords)) {}
+  std::int64_t& operator()(std::int64_t r) const { return words_[static_cast<std::size_t>(r - 1)]; }
+
+ private:
+  std::span<std::int64_t> words_;
+};
+
 // The caller's array must hold the n elements the call moves (checked in every build).
 template <class T>
 void require_elements(std::span<T> A, std::int64_t n, const char* routine) {
@@ -373,14 +383,26 @@ void read_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::s
                  std::int64_t beyond) {
   if (!file_number_ok(fs, c.IFILE)) return fail(fs, c, {kErrArgument});
   if (c.NW <= 0) return;
-  const std::int64_t s = packet_word(fs, indt_of(c.IFILE), packet::kFileCode) % kFileCodeScale;
+  const std::int64_t indt = indt_of(c.IFILE);
+  const PacketView pk(fs, indt);
+  const std::int64_t s = pk(packet::kFileCode) % kFileCodeScale;
   if (s <= 0) return fail(fs, c, {kErrControl});
   std::int64_t t = 0;
   std::int64_t words = 0;
   if (!word_range(IPT, c.NW, s, t, words)) return fail(fs, c, {kErrArgument});
   require_elements(A, words, c.name.data());
-  const Failure f = read_words(fs, c, c.IFILE, t, words, A, beyond);
-  if (f.code != 0) return fail(fs, c, f);
+  // The common case: buffered words within the written data of the file itself.
+  const std::int64_t kmax = pk(packet::kMaxLength);
+  const std::int64_t last = t + words - 1;
+  if (pk(packet::kBlockCode) > 0 && last <= pk(packet::kWrittenLength) && kmax != INT64_MIN &&
+      last <= (kmax < 0 ? -kmax : kmax)) {
+    std::int64_t ip = t;
+    const std::int64_t r = IBRD02(fs, indt + packet::kNextBuffer, words, A.first(static_cast<std::size_t>(words)), ip);
+    if (r != words) return fail(fs, c, {kErrPool, r, indt});
+  } else {
+    const Failure f = read_words(fs, c, c.IFILE, t, words, A, beyond);
+    if (f.code != 0) return fail(fs, c, f);
+  }
   IPT = (t + words - 1) / s + 1;
   leave(fs, c, IPT);
 }
