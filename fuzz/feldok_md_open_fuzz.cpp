@@ -1,5 +1,5 @@
 // Fuzz harness for the reader of an MD-file's control information: MAOP02 with status OLD and with status
-// READ on a file named model.jxd (so that the byte-order test takes part), reads of its first words and of
+// READ on a file named model.jxd (so that the byte-order test is made), reads of its first words and of
 // the words after the first block, and MACL02(0). The fuzzer's bytes are the file. Each run works in a
 // fresh directory under $TMPDIR (else /tmp), which is removed with everything in it afterwards.
 // Checked: every walk ends (a hang is reported by the fuzzer); a file opened READ, and any file found
@@ -100,7 +100,7 @@ void open_read_close(const std::string& original, const char* status) {
   if (std::string(status) == "READ" || swapped || !opened) {
     if (after != original) fail("a file that may only be read was changed");
   } else {
-    if (after.size() != original.size() && after.size() % (8 * kNWR) != 0) fail("the file grew by part of a block");
+    if (after.size() != original.size() && after.size() % (8 * kNWR) != 0) fail("the file grew by less than a whole block");
     const std::size_t same = std::min(after.size(), original.size());
     for (std::size_t b = 8 * kNWR; b < same; ++b)
       if (after[b] != original[b]) fail("a word after the first block was changed");
