@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "feldok/files/basic_io.hpp"
 #include "feldok/files/md_control.hpp"
@@ -233,6 +232,9 @@ constexpr std::int64_t kFileNumberModulus = std::int64_t{1} << 30;
 // The pool as BUOP01 laid it out, read once per call.
 struct Pool {
   explicit Pool(FileSystemContext& f) : fs(f), IA(f.IA) {
+    const auto own_words = IA.span(1, static_cast<std::int64_t>(IA.size()));
+    own = own_words.data();
+    own_size = static_cast<std::int64_t>(own_words.size());
     H = fs.start.HEAD;
     NWR = fs.NWR;
     LNGTBF = NWR + kBufferControlWords;
@@ -256,17 +258,30 @@ struct Pool {
   // A file's chain head: inside the packets and tables below the control block.
   bool is_file(std::int64_t x) const { return x >= kPacketWords && x + kFileWritten < H - 1; }
   bool is_node(std::int64_t x) const { return x == H || is_buffer(x) || is_file(x); }
+  // Inside the words of a chain node: enough to keep a link's writes within the pool (no division, so
+  // that the check costs nothing on the path of every access).
+  bool in_nodes(std::int64_t x) const {
+    return x == H || is_file(x) || (x >= p0 && x - p0 < fixed * LNGTBF) || (S > 0 && x >= S && x - S < NX * LNGTBF);
+  }
 
-  std::int64_t& slot(std::int64_t h) { return IA.word(H + kFirstSlot + h); }
+  // Words of the file area itself are reached directly, those of the extended area through its block.
+  std::int64_t& word(std::int64_t i) { return i >= 1 && i <= own_size ? own[i - 1] : IA.word(i); }
+  std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
+    if (first >= 1 && n >= 0 && n <= own_size - first + 1)
+      return {own + (first - 1), static_cast<std::size_t>(n)};
+    return IA.span(first, n);
+  }
+  std::int64_t& slot(std::int64_t h) { return word(H + kFirstSlot + h); }
   std::int64_t hash(std::int64_t indx, std::int64_t lad) const { return (indx + lad) % NH; }
-  std::int64_t& word(std::int64_t i) { return IA.word(i); }
-  std::span<std::int64_t> data(std::int64_t p) { return IA.span(p + kBufData, NWR); }
+  std::span<std::int64_t> data(std::int64_t p) { return words(p + kBufData, NWR); }
   // The anchors of the pool, fixed ones first.
   std::int64_t anchor(std::int64_t i) const { return i < fixed ? p0 + i * LNGTBF : S + (i - fixed) * LNGTBF; }
   std::int64_t count() const { return fixed + NX; }
 
   FileSystemContext& fs;
   frame::OffsetArea& IA;
+  std::int64_t* own = nullptr;  // IA(1..own_size)
+  std::int64_t own_size = 0;
   std::int64_t H = 0, NH = 0, S = 0, NWR = 0, LNGTBF = 0, p0 = 0, NX = 0, fixed = 0;
 };
 
@@ -288,7 +303,7 @@ void link_after(Pool& pool, std::int64_t node, std::int64_t p) {
 
 // Both neighbours of p are chain nodes, so that unlinking it writes only inside the pool's words.
 bool linked_soundly(Pool& pool, std::int64_t p) {
-  return pool.is_node(pool.word(p - 1)) && pool.is_node(pool.word(p));
+  return pool.in_nodes(pool.word(p - 1)) && pool.in_nodes(pool.word(p));
 }
 
 void move_to_front(Pool& pool, std::int64_t INDX, std::int64_t p) {
@@ -371,8 +386,8 @@ float file_gigabytes(const FileSystemContext& fs, std::int64_t LAD) {
   return static_cast<float>((LAD + fs.NWR) / 1024 + 1) * static_cast<float>(fs.NBYIN) / 1048576.0f;
 }
 
-void error_trace(FileSystemContext& fs, std::int64_t step, std::int64_t status) {
-  fs.trace.IST = status;
+// The trace of a failed call; IST keeps the last transfer status, which tells the caller why.
+void error_trace(FileSystemContext& fs, std::int64_t step) {
   fs.trace.op = kTraceError;
   if (fs.IPSWMD != 0) IBTR02(fs, step);
 }
@@ -545,7 +560,7 @@ bool direct_start(Pool& pool, std::int64_t INDX, std::int64_t LAD) {
 
 // The caller's words [from, from + n) of A.
 template <class T>
-std::span<T> part(std::span<T> A, std::int64_t from, std::int64_t n) {
+std::span<T> slice(std::span<T> A, std::int64_t from, std::int64_t n) {
   return A.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(n));
 }
 
@@ -677,7 +692,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     out.write("(///' *** ERROR RETURN FROM IBRD02 ***'//5X,'ERROR FLAG =',I3//5X,'INPUT ARGUMENTS : INDX=',I4,"
               "' NW=',I5,' IP=',I15)",
               status, INDX, NW_in, IP_in);
-    error_trace(fs, step, status);
+    error_trace(fs, step);
     return status;
   };
   if (!pool_usable(pool, out)) return fail(kNoBuffer);
@@ -695,7 +710,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   std::int64_t at = 0;  // position in A
   auto copy_from = [&](std::int64_t p, std::int64_t r) {
     const std::int64_t n = std::min(NWR - r, NW);
-    const auto from = pool.IA.span(p + kBufData + r, n);
+    const auto from = pool.words(p + kBufData + r, n);
     std::copy(from.begin(), from.end(), A.begin() + at);
     at += n;
     LAD += n;
@@ -730,7 +745,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     // 3.4: whole blocks straight from the file, then every buffered block over them.
     if (fs.DIRTRA >= 0 && NW >= fs.DIRTRA && NW >= NWR && direct_start(pool, INDX, LAD)) {
       const std::int64_t n = (NW + r) / NWR * NWR - r;
-      const std::int64_t done = IINP00(fs, INDF, n, part(A, at, n), LAD, INDF);
+      const std::int64_t done = IINP00(fs, INDF, n, slice(A, at, n), LAD, INDF);
       trace.IST = done;
       if (done != kTransferEnd) {
         if (done <= 0 || done > n) return fail(kDirectFailed);
@@ -744,7 +759,7 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
           if (b.damaged) return fail(kHashDamaged);
           const std::int64_t m = std::min(NWR - rk, n - k);
           if (b.p > 0) {
-            const auto from = pool.IA.span(b.p + kBufData + rk, m);
+            const auto from = pool.words(b.p + kBufData + rk, m);
             std::copy(from.begin(), from.end(), A.begin() + at + k);
           }
           k += m;
@@ -815,7 +830,7 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
     out.write("(//' *** ERROR RETURN FROM IBWT02 ***'/5X,'ERROR FLAG =',I3/5X,'Input arguments: INDX=',I4,' NW=',I8,"
               "' IP=',I12)",
               status, INDX, NW_in, IP_in);
-    error_trace(fs, step, status);
+    error_trace(fs, step);
     return status;
   };
   if (!pool_usable(pool, out)) return fail(kNoBuffer);
@@ -833,8 +848,8 @@ std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
   auto copy_into = [&](std::int64_t p, std::int64_t r) {
     const std::int64_t n = std::min(NWR - r, NW);
     pool.word(p + kBufOwner) = INDX;
-    const auto from = part(A, at, n);
-    std::copy(from.begin(), from.end(), pool.IA.span(p + kBufData + r, n).begin());
+    const auto from = slice(A, at, n);
+    std::copy(from.begin(), from.end(), pool.words(p + kBufData + r, n).begin());
     at += n;
     LAD += n;
     NW -= n;
@@ -944,17 +959,15 @@ void FLSH02(FileSystemContext& fs, std::int64_t IFIL) {
   auto fail = [&](std::int64_t code) {
     fs.IERR = code;
     out.write("(///' *** ERROR RETURN FROM FLSH02 ***'/5X,'ERROR FLAG =',I3)", fs.IERR);
-    error_trace(fs, 0, code);
+    error_trace(fs, 0);
   };
   std::int64_t u = IFIL % kFileNumberModulus;
   if (u < 1 || u > fs.area.NMDF) return fail(-1);
   if (!pool.ready()) return fail(-2);
 
   // The file, then each of its extension files; a chain of extensions that comes back to a file already
-  // written ends there.
-  std::vector<bool> done(static_cast<std::size_t>(fs.area.NMDF) + 1, false);
-  while (u >= 1 && u <= fs.area.NMDF && !done[static_cast<std::size_t>(u)]) {
-    done[static_cast<std::size_t>(u)] = true;
+  // written ends once as many files as there are have been visited.
+  for (std::int64_t visits = 0; u >= 1 && u <= fs.area.NMDF && visits < fs.area.NMDF; ++visits) {
     const std::int64_t INDX = kPacketWords * u;
     const std::int64_t INDT = INDX - kHeadOffset;
     const std::int64_t KMAX = pool.word(INDX + kFileMax);
@@ -1020,7 +1033,7 @@ void CLOS02(FileSystemContext& fs) {
   auto fail = [&](std::int64_t code) {
     fs.IERR = code;
     out.write("('     ERROR FLAG =',I3/' *** ERROR RETURN FROM CLOS02 ***')", fs.IERR);
-    error_trace(fs, 0, code);
+    error_trace(fs, 0);
   };
 
   // Every buffer of the pool, fixed ones first; an extended area too small to be used holds none.
@@ -1062,13 +1075,13 @@ void CLOS02(FileSystemContext& fs) {
       }
     }
     if (linked_soundly(pool, p)) unlink(pool, p);
-    const auto whole = pool.IA.span(p + kBufLad, pool.NWR + kBufData - kBufLad);
+    const auto whole = pool.words(p + kBufLad, pool.NWR + kBufData - kBufLad);
     std::fill(whole.begin(), whole.end(), 0);
     link_after(pool, pool.word(pool.H - 1), p);
   }
   // The chains are empty now; a file head that a damaged link left pointing elsewhere is reset too.
   auto empty = [&](std::int64_t INDX) {
-    if (!pool.is_file(INDX)) return;
+    if (!pool.is_file(INDX) || (pool.word(INDX + kFileFirst) == 0 && pool.word(INDX + kFileLast) == 0)) return;
     pool.word(INDX + kFileFirst) = INDX;
     pool.word(INDX + kFileLast) = INDX;
   };

@@ -1,9 +1,10 @@
 // BUOP01: the buffer pool of the library start, built on top of the IO packets and tables that the start
 // laid out (fs.start.NEXT is the last word in use).
 // Layout in the file area, from H = NEXT + 2: the free chain's links at H-1 (backward) and H (forward),
-// at H+1 the anchor of the first extended buffer (0: none), at H+2 the size NH of the hashing table, H+3
-// left 0, the NH hashing slots from H+4 (all cleared here, whatever an earlier start left in them), then
-// the buffers of NWR + 5 words, each on the free chain. About three slots per buffer, NH a prime.
+// at H+1 the anchor of the first extended buffer (0: none, or an area too small to be used, so that no
+// routine visits its buffers), at H+2 the size NH of the hashing table, H+3 left 0, the NH hashing slots
+// from H+4 (all cleared here, whatever an earlier start left in them), then the buffers of NWR + 5
+// words, each on the free chain. About three slots per buffer, NH a prime.
 // The extended buffer area: at the first start of the run only, the larger of LENEXT and the memory-size
 // setting of "GVRBUF" (bytes / NBYIN) gives its length; when above NWR one heap block is taken, numbered
 // after IA(LENGT+1), with its first buffer anchor at S = offset / NBYIN + 3. Later starts reuse it. An
@@ -28,18 +29,41 @@ inline constexpr std::int64_t kTopReserve = 199;
 void BUOP01(FileSystemContext& fs);
 
 // ---- the pool's routines; a file is named by INDX = INDT + 18 (19 x IFILE for MD-file IFILE) ----
+// Every word moved to or from a file goes through one pool of NWR-word buffers inside the file area.
+// Invariants: each buffer is in exactly one chain (the free chain, or its file's, most recent first); a
+//   hash slot is 0, one anchor p > 0, or -k for k buffers; a buffer's owner word is +INDX (modified),
+//   -INDX (agrees with the file) or 0 (free). A modified buffer is written back before it is taken for
+//   another block; a failed write-back leaves it linked, hashed and modified.
+// Failure: IBRD02 and IBWT02 return a negative status after their error block (-1 direct transfer, -2 a
+//   pointer or count the pool cannot address or, for writes, a failed gap fill, -3 a block read, -6 no
+//   buffer, -7 the file could not be extended while a buffer was written back, -9 a negative written
+//   length, -20 a read beyond the written length + 1, -255 a damaged chain or slot); the pool's trace
+//   record fs.trace keeps the last transfer status in IST. Damage is reported, never followed: a link
+//   that names neither a buffer nor a chain head ends the call. FLSH02 and CLOS02 set IERR and return at
+//   once when IERR is negative on entry.
+
 // Lookup only: the buffer holding LAD's block (moved to the front of its chain, N := 0), or 0 / -q with
-// N the words from LAD that no buffer holds before the first buffered block.
+// N the words from LAD that no buffer holds before the first buffered block. A slot of -1 becomes the
+// buffer found through the chain.
 std::int64_t IBTS02(FileSystemContext& fs, std::int64_t INDX, std::int64_t LAD, std::int64_t ignored,
                     std::int64_t& N);
-// A buffer for (INDX, LAD) at the front of the file's chain with empty control words; negative on failure.
+// A buffer at the front of the file's chain with empty control words: IBUF when positive, else a free
+// one, else the least recently used of the chain tails; negative on failure (the write-back's status,
+// -255 a slot that cannot hold the buffer, -6 none to give).
 std::int64_t IBGT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t LAD, std::int64_t IBUF,
                     std::int64_t ignored);
-// NW words from or to the file at the 1-based word pointer IP (advanced); NW, or a negative status.
+// NW words from or to the file at the 1-based word pointer IP (advanced past them); NW, or a negative
+// status (IP unchanged). Requests of at least DIRTRA words from a block boundary go straight to the file
+// in whole blocks: a read lays the buffered blocks over what it read; a write frees their buffers.
 std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, std::span<std::int64_t> A,
                     std::int64_t& IP);
 std::int64_t IBWT02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, std::span<const std::int64_t> A,
                     std::int64_t& IP);
+// FLSH02: the control information (not for a file that may only be read), every modified buffer and a
+// commit, for file IFIL (modulo 2**30) and its extension files; the buffers stay, clean.
+// CLOS02: every modified buffer written, every buffer of the pool freed, the table emptied, stamps from 1.
+// HCHK02: the table against the buffers and the MD-files' chains, with its statistics; IERR -255 (-204 a
+// loop) on damage.
 void FLSH02(FileSystemContext& fs, std::int64_t IFIL);
 void CLOS02(FileSystemContext& fs);
 void HCHK02(FileSystemContext& fs);

@@ -52,7 +52,8 @@ TEST_F(PoolTest, RandomTransfersMatchAModel) {
     Words& m = model[static_cast<std::size_t>(f)];
     const std::int64_t indx = files[f];
     const std::uint64_t kind = rng() % 20;
-    const std::int64_t n = kind < 3 ? 40 + static_cast<std::int64_t>(rng() % 60) : 1 + static_cast<std::int64_t>(rng() % 20);
+    const std::int64_t n =
+        kind < 3 ? 40 + static_cast<std::int64_t>(rng() % 60) : 1 + static_cast<std::int64_t>(rng() % 20);
     if (kind % 2 == 0 || m.empty()) {
       const std::int64_t ip = 1 + static_cast<std::int64_t>(rng() % 400);
       const Words a = words(n, call);
@@ -203,6 +204,20 @@ TEST_F(PoolTest, DirectReadTakesNewerWordsFromBuffers) {
   const std::size_t free_before = free_count();
   EXPECT_EQ(read(kFile1, 1, 100), want);
   EXPECT_EQ(free_count(), free_before);  // the 96 whole words came straight from the file
+}
+
+// A direct read that finds nothing on the file ("END of DATA") takes the words through the buffers.
+TEST_F(PoolTest, DirectReadFallsBackOnTheBuffers) {
+  fs.DIRTRA = 40;
+  start();
+  const Words a = words(48, 1);
+  for (std::int64_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(write(kFile1, k * kNWR + 1, Words(a.begin() + k * kNWR, a.begin() + (k + 1) * kNWR)), kNWR);
+  }
+  ASSERT_EQ(file_end(kFile1), 0);
+  EXPECT_EQ(read(kFile1, 1, 48), a);
+  EXPECT_EQ(chain(kFile1).size(), 3u);
+  for (std::int64_t p : chain(kFile1)) EXPECT_EQ(owner(p), kFile1);
 }
 
 // ---- reading ---------------------------------------------------------------------------------------------
