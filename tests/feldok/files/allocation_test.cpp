@@ -36,8 +36,9 @@ class AccountFixture : public testsupport::StartFixture {
  protected:
   void SetUp() override {
     StartFixture::SetUp();
-    start(toolkit_start());
+    start(start_args());
   }
+  virtual StartArgs start_args() { return toolkit_start(); }
 
   void start(StartArgs a) {
     args_ = std::move(a);
@@ -96,6 +97,18 @@ class AccountFixture : public testsupport::StartFixture {
   std::size_t mark_ = 0;
 };
 
+// The toolkit's start with files of 512-word sectors and two words per value (block size 1024, precision
+// code 2), so that the rounding to sectors and the pointer conversions show.
+class SectorAccounts : public AccountFixture {
+ protected:
+  StartArgs start_args() override {
+    fs.NIPRL = 2;
+    StartArgs a = toolkit_start();
+    a.MNWS = {1024, 1024};
+    return a;
+  }
+};
+
 // ---- the account array after the start ----
 
 TEST_F(AccountFixture, ALOP03LaysOutTheAccountArray) {
@@ -127,7 +140,7 @@ TEST_F(AccountFixture, ALOP03PrintsItsLinesAndRefusesWithoutArrayTen) {
 
 // ---- allocation and release, the edge cases ----
 
-TEST_F(AccountFixture, OddUnitPointerAndWholeSectorRelease) {
+TEST_F(SectorAccounts, OddUnitPointerAndWholeSectorRelease) {
   std::int64_t f = 1;
   const std::int64_t ip = feldok::IAMS03(fs, f, 1);
   EXPECT_EQ(ip, (1025 - 1) * 2 + 1);
@@ -139,7 +152,7 @@ TEST_F(AccountFixture, OddUnitPointerAndWholeSectorRelease) {
   EXPECT_TRUE(free_list().empty());
 }
 
-TEST_F(AccountFixture, ValuePointersCountInThePrecision) {
+TEST_F(SectorAccounts, ValuePointersCountInThePrecision) {
   std::int64_t f = 1;
   const std::int64_t R = feldok::MDPR02(fs, 1);
   const std::int64_t ip = feldok::IAMD03(fs, f, 1);
@@ -149,7 +162,7 @@ TEST_F(AccountFixture, ValuePointersCountInThePrecision) {
   EXPECT_EQ(acc(1, kIPL1), 1025);
 }
 
-TEST_F(AccountFixture, ExactFitSlotTakesTheHighestListAreaAsNewSlot) {
+TEST_F(SectorAccounts, ExactFitSlotTakesTheHighestListAreaAsNewSlot) {
   const auto p = areas(4);
   feldok::REMI03(fs, 1, p[0], S);  // the slot
   feldok::REMI03(fs, 1, p[2], S);  // the new slot; p[0] goes to the list
@@ -163,7 +176,7 @@ TEST_F(AccountFixture, ExactFitSlotTakesTheHighestListAreaAsNewSlot) {
   EXPECT_EQ(slot(), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 }
 
-TEST_F(AccountFixture, ReleaseBetweenTwoFreeAreasMergesAllThree) {
+TEST_F(SectorAccounts, ReleaseBetweenTwoFreeAreasMergesAllThree) {
   const auto p = areas(6);
   feldok::REMI03(fs, 1, p[4], S);  // slot
   feldok::REMI03(fs, 1, p[0], S);  // list
@@ -178,7 +191,7 @@ TEST_F(AccountFixture, ReleaseBetweenTwoFreeAreasMergesAllThree) {
   EXPECT_EQ(feldok::IAMI03(fs, f, 3 * S), p[0]);
 }
 
-TEST_F(AccountFixture, ReleaseAdjacentToTheSlotGrowsIt) {
+TEST_F(SectorAccounts, ReleaseAdjacentToTheSlotGrowsIt) {
   const auto p = areas(4);
   feldok::REMI03(fs, 1, p[1], S);  // slot [p1, p2)
   feldok::REMI03(fs, 1, p[2], S);  // from the slot's end up
@@ -190,14 +203,14 @@ TEST_F(AccountFixture, ReleaseAdjacentToTheSlotGrowsIt) {
   EXPECT_EQ(slot(), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 }
 
-TEST_F(AccountFixture, ReleaseAtTheEndLowersTheEndPointer) {
+TEST_F(SectorAccounts, ReleaseAtTheEndLowersTheEndPointer) {
   const auto p = areas(2);
   feldok::REMI03(fs, 1, p[1], S);
   EXPECT_EQ(acc(1, kIPL1), p[1]);
   EXPECT_EQ(slot(), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 }
 
-TEST_F(AccountFixture, DoubleReleaseWarnsAndTheNextCallClearsIt) {
+TEST_F(SectorAccounts, DoubleReleaseWarnsAndTheNextCallClearsIt) {
   const auto p = areas(3);
   struct Row {
     std::int64_t at;
@@ -222,8 +235,8 @@ TEST_F(AccountFixture, DoubleReleaseWarnsAndTheNextCallClearsIt) {
   EXPECT_EQ(fs.IERR, 1);
 }
 
-TEST_F(AccountFixture, EightyPerCentSpillsToTheNextFileOfTheSameKind) {
-  const std::int64_t limit = 1025 + 10 * S;
+TEST_F(SectorAccounts, EightyPerCentSpillsToTheNextFileOfTheSameKind) {
+  const std::int64_t limit = 1025 + 1000 * S;
   set_acc(1, kIPL2, limit);
   set_acc(2, kIPL2, limit);
   std::int64_t f = -1;
@@ -254,11 +267,11 @@ TEST_F(AccountFixture, EightyPerCentSpillsToTheNextFileOfTheSameKind) {
   // A positive file number stops at the full limit with -3.
   fs.IERR = 0;
   f = 1;
-  EXPECT_EQ(feldok::IAMI03(fs, f, 100 * S), 0);
+  EXPECT_EQ(feldok::IAMI03(fs, f, 1000 * S), 0);
   EXPECT_EQ(fs.IERR, -3);
 }
 
-TEST_F(AccountFixture, ProtectedFileGivesMinus319WithoutAccountPrint) {
+TEST_F(SectorAccounts, ProtectedFileGivesMinus319WithoutAccountPrint) {
   set_acc(1, kStatus, 3);
   std::int64_t f = 1;
   EXPECT_EQ(feldok::IAMD03(fs, f, 10), 0);
@@ -270,7 +283,7 @@ TEST_F(AccountFixture, ProtectedFileGivesMinus319WithoutAccountPrint) {
   EXPECT_FALSE(contains(l, "Dump of allocation account"));
 }
 
-TEST_F(AccountFixture, SmallLimitGivesMinus3WithItsExplanation) {
+TEST_F(SectorAccounts, SmallLimitGivesMinus3WithItsExplanation) {
   set_acc(1, kIPL2, 1025 + S);
   std::int64_t f = 1;
   EXPECT_EQ(feldok::IAMI03(fs, f, 2 * S), 0);
@@ -312,19 +325,20 @@ struct ArgumentCase {
   const char* what;
   std::int64_t ifile, nw;
 };
-class AllocationArguments : public AccountFixture, public testing::WithParamInterface<ArgumentCase> {};
+class AllocationArguments : public SectorAccounts, public testing::WithParamInterface<ArgumentCase> {};
 TEST_P(AllocationArguments, RefusedWithMinus2AndNoAccountPrint) {
   std::int64_t f = GetParam().ifile;
   EXPECT_EQ(feldok::IAMI03(fs, f, GetParam().nw), 0);
   EXPECT_EQ(fs.IERR, -2);
   EXPECT_FALSE(contains(printed(), "Dump of allocation account"));
+  fs.IERR = 0;
   EXPECT_EQ(acc(1, kIPL1), 1025);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, AllocationArguments,
                          testing::Values(ArgumentCase{"file 0", 0, 1}, ArgumentCase{"beyond NMDF", 3, 1},
                                          ArgumentCase{"NW 0", 1, 0}, ArgumentCase{"NW negative", 1, -5}));
 
-TEST_F(AccountFixture, ReleaseArgumentsAndFilesWithoutAccount) {
+TEST_F(SectorAccounts, ReleaseArgumentsAndFilesWithoutAccount) {
   const auto p = areas(2);
   feldok::REMI03(fs, 1, p[0] + 1, S);  // not on a sector start
   EXPECT_EQ(fs.IERR, -2);
@@ -346,7 +360,7 @@ TEST_F(AccountFixture, ReleaseArgumentsAndFilesWithoutAccount) {
 
 // A sector size of 0 (a file that is not open) or a precision code of 0 would divide by zero: allocation
 // and release refuse them with -2, and REMD03 keeps its warning for a file that is not open.
-TEST_F(AccountFixture, SectorSizeOrPrecisionCodeZeroIsRefused) {
+TEST_F(SectorAccounts, SectorSizeOrPrecisionCodeZeroIsRefused) {
   const std::int64_t INDT = feldok::kPacketWords * (1 - 1) + 1;
   std::int64_t& code = feldok::packet_word(fs, INDT, feldok::packet::kFileCode);
   const std::int64_t saved = code;
@@ -397,8 +411,8 @@ TEST_F(AccountFixture, CdArraySpaceFromTheFront) {
   feldok::RECD03(fs, 5, 5, 10);
   EXPECT_EQ(fs.IERR, -3);
   EXPECT_TRUE(contains(printed(), "     FIRST FREE ELEMENT IN CD-ARRAY:    11"));
-  EXPECT_EQ(word(31 + 4), 11);
   fs.IERR = 0;
+  EXPECT_EQ(word(31 + 4), 11);
   EXPECT_EQ(feldok::IACD03(fs, 51, 1), 0);
   EXPECT_EQ(fs.IERR, -2);
   // With IERR negative IACD03 returns its previous result.
@@ -419,7 +433,7 @@ TEST_F(AccountFixture, CdArraySpaceFromTheFront) {
   EXPECT_EQ(fs.IERR, -3);
 }
 
-TEST_F(AccountFixture, AccountPrintListsSlotAndFreeAreas) {
+TEST_F(SectorAccounts, AccountPrintListsSlotAndFreeAreas) {
   const auto p = areas(6);
   feldok::REMI03(fs, 1, p[4], S);
   feldok::REMI03(fs, 1, p[0], S);
