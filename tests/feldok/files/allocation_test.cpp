@@ -433,7 +433,7 @@ TEST_F(AccountFixture, CdArraySpaceFromTheFront) {
   EXPECT_EQ(fs.IERR, -3);
 }
 
-// IRCD03 counts the rest of the array's written part and the data words of the CD-file blocks not yet
+// IRCD03 counts the array's written words from IP on and the data words of the CD-file blocks not yet
 // used: with room for three more blocks, ((3 x 1024 - 1) div 1024) x 1021 = 2042 words and the written rest.
 TEST_F(AccountFixture, CdArrayRoomFollowsTheCdFileLimit) {
   const feldok::CdStorage& cd = fs.start.cd;
