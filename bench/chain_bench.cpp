@@ -3,8 +3,8 @@
 // each loaded at its head in WODRIX.INP with one load vector, and TERLAN.INP with pile-soil-pile
 // interaction and that load vector in three increments), in a fresh directory per repetition.
 //
-// Per program and repetition it reports the wall time (steady clock from before the fork to the end of
-// the wait), the user and system time and the peak resident memory of the child process (ru_maxrss of
+// Per program and repetition it reports the wall time (steady clock from before the fork to the exit of
+// the child), the user and system time and the peak resident memory of the child process (ru_maxrss of
 // wait4), then the median per program over the repetitions, with the machine, the compiler and the build
 // type. A child's peak counts from its fork, so it cannot be below the driver's own resident memory at
 // that moment, which is printed beside it.
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.hpp"
 #include "bench/limit_inputs.hpp"
 
 #ifndef CHAIN_BENCH_BUILD_TYPE
@@ -92,62 +93,13 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-struct Outcome {
-  double wall = 0.0, user = 0.0, system = 0.0;
-  long max_rss_kib = 0;
-  int wait_status = 0;
-};
-
-double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+using bench::last_line;
+using bench::read_text;
+using Outcome = bench::ChildRun;
 
 // Runs `exe /RUN-MODE=BATCH` in `dir`, standard input from /dev/null, standard output and error into `log`.
 Outcome run_child(const std::string& exe, const std::string& dir, const std::string& log) {
-  std::string mode = "/RUN-MODE=BATCH";
-  char* argv[] = {const_cast<char*>(exe.c_str()), mode.data(), nullptr};
-  Outcome r;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("chain_bench: fork");
-    std::exit(1);
-  }
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execv(argv[0], argv);
-    ::_exit(127);
-  }
-  rusage ru{};
-  while (::wait4(pid, &r.wait_status, 0, &ru) < 0) {
-    if (errno != EINTR) {
-      std::perror("chain_bench: wait4");
-      std::exit(1);
-    }
-  }
-  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.user = seconds_of(ru.ru_utime);
-  r.system = seconds_of(ru.ru_stime);
-  r.max_rss_kib = ru.ru_maxrss;  // kibibytes on Linux
-  return r;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string last_line(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
-  const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
-  const std::size_t begin = nl == std::string::npos ? 0 : nl + 1;
-  return text.substr(begin, end - begin);
+  return bench::run_child({exe, "/RUN-MODE=BATCH"}, dir, log);
 }
 
 std::size_t count_of(const std::string& text, const std::string& needle) {

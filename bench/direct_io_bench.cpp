@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dir.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "feldok/files/basic_io.hpp"
 #include "feldok/files/md_files.hpp"
@@ -26,20 +27,8 @@ namespace {
 constexpr std::int64_t kFileWords = 8 * 1024 * 1024;  // 64 MiB
 constexpr std::int64_t kIndt = 1;
 
-struct BenchDir {
-  std::string dir;
-  BenchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/direct-io-bench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    dir = buf.data();
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+struct BenchDir : bench::BenchDir {
+  BenchDir() : bench::BenchDir("direct-io-bench") {}
   std::string path() const { return dir + "/BENCH.JXD"; }
 };
 

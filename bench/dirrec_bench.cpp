@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dir.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
@@ -23,20 +24,8 @@ constexpr std::int32_t kWords = 256;  // 1024-byte records
 constexpr std::int32_t kRecords = 4096;
 constexpr std::int32_t kUnit = 30;
 
-struct BenchFile {
-  std::string dir;
-  BenchFile() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/dirrec-bench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    dir = buf.data();
-  }
-  ~BenchFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+struct BenchFile : bench::BenchDir {
+  BenchFile() : bench::BenchDir("dirrec-bench") {}
   std::string path() const { return dir + "/BENCH.DAT"; }
 };
 

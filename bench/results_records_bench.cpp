@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dir.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/record_reader.hpp"
@@ -29,20 +30,8 @@ constexpr std::int32_t kRecords = 100000;
 constexpr std::int32_t kValues = 41;
 constexpr std::int32_t kUnit = 30;
 
-struct BenchDir {
-  std::string dir;
-  BenchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/records-bench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    dir = buf.data();
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+struct BenchDir : bench::BenchDir {
+  BenchDir() : bench::BenchDir("records-bench") {}
 };
 
 std::vector<float> record_values(std::int32_t r) {

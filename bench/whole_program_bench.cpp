@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.hpp"
 #include "bench/limit_inputs.hpp"
 
 namespace {
@@ -57,13 +58,9 @@ struct ProgramCase {
   std::vector<std::string> outputs;  // files a normal run leaves, each non-empty
 };
 
-struct RunOutcome {
-  double seconds = 0.0;
-  double user_seconds = 0.0;
-  double system_seconds = 0.0;
-  int wait_status = 0;
-  std::optional<std::int64_t> write_calls;
-};
+using RunOutcome = bench::ChildRun;
+using bench::last_line;
+using bench::read_text;
 
 struct Options {
   std::string burmet = WHOLE_PROGRAM_BURMET;
@@ -113,79 +110,12 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// The write system calls of a process that has ended but is not yet reaped, or nothing.
-std::optional<std::int64_t> write_calls_of(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return std::nullopt;
-}
-
-// Runs `argv` in `dir` with standard input from /dev/null and standard output and error into `log`.
-RunOutcome run_child(const std::vector<std::string>& args, const std::string& dir, const std::string& log) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  RunOutcome r;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("fork");
-    std::exit(1);
-  }
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) {
-      std::perror("waitid");
-      std::exit(1);
-    }
-  }
-  const auto end = std::chrono::steady_clock::now();
-  r.seconds = std::chrono::duration<double>(end - start).count();
-  r.write_calls = write_calls_of(pid);
-  rusage ru{};
-  while (::wait4(pid, &r.wait_status, 0, &ru) < 0) {
-    if (errno != EINTR) {
-      std::perror("wait4");
-      std::exit(1);
-    }
-  }
-  r.user_seconds = static_cast<double>(ru.ru_utime.tv_sec) + 1e-6 * static_cast<double>(ru.ru_utime.tv_usec);
-  r.system_seconds = static_cast<double>(ru.ru_stime.tv_sec) + 1e-6 * static_cast<double>(ru.ru_stime.tv_usec);
-  return r;
-}
+using bench::run_child;
 
 std::string describe_status(int ws) {
   if (WIFEXITED(ws)) return "exit status " + std::to_string(WEXITSTATUS(ws));
   if (WIFSIGNALED(ws)) return "killed by signal " + std::to_string(WTERMSIG(ws));
   return "wait status " + std::to_string(ws);
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string last_line(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
-  const std::size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
 }
 
 // Sizes of the regular files in `dir`, by name, leaving out `except`.
@@ -347,11 +277,11 @@ void bench_program(WorkArea& work, const ProgramCase& pc, const std::string& flo
                    pc.name.c_str(), rep, rep_bytes, bytes);
       std::exit(1);
     }
-    ratios.push_back(pr.seconds / fl.seconds);
-    program_times.push_back(pr.seconds);
-    floor_times.push_back(fl.seconds);
+    ratios.push_back(pr.wall / fl.wall);
+    program_times.push_back(pr.wall);
+    floor_times.push_back(fl.wall);
     std::printf("  repetition %d: %s %.4f s (user %.3f s, system %.3f s), floor %.4f s, ratio %.2f\n", rep,
-                pc.name.c_str(), pr.seconds, pr.user_seconds, pr.system_seconds, fl.seconds, ratios.back());
+                pc.name.c_str(), pr.wall, pr.user, pr.system, fl.wall, ratios.back());
     std::fflush(stdout);
   }
   const Summary p = summarise(program_times), f = summarise(floor_times), r = summarise(ratios);

@@ -24,6 +24,7 @@
 #include "feldok/files/cio_layer.hpp"
 #include "feldok/files/md_files.hpp"
 #include "frame/frame_context.hpp"
+#include "fuzz/fuzz_run.hpp"
 
 namespace {
 
@@ -84,23 +85,10 @@ void catalogue_and_read(const std::uint8_t* data, std::size_t size, std::int64_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/catalogue-fuzz.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) fail("no run directory");
-  const std::filesystem::path dir = buf.data();
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  {
-    std::ofstream f("model.jxd", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) fail("input not written");
-  }
-  catalogue_and_read(data, size, feldok::kIstatRead);
-  catalogue_and_read(data, size, feldok::kIstatOld);
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  fuzzrun::in_fresh_directory("catalogue-fuzz", [&] {
+    fuzzrun::write_whole_file("model.jxd", data, size);
+    catalogue_and_read(data, size, feldok::kIstatRead);
+    catalogue_and_read(data, size, feldok::kIstatOld);
+  });
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "feldok/results/record_reader.hpp"
 #include "feldok/results/results_context.hpp"
 #include "frame/frame_context.hpp"
+#include "fuzz/fuzz_run.hpp"
 
 namespace grecfuzz {
 
@@ -101,27 +102,14 @@ inline void read_all(bool formatted, std::size_t size, bool second_build, std::i
 }
 
 inline int run(const std::uint8_t* data, std::size_t size, bool formatted) {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/grec-fuzz.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) fail("no run directory");
-  const std::filesystem::path dir = buf.data();
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  {
-    std::ofstream f("input.jx", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) fail("input not written");
-  }
-  // MAXW from the size, so that cuts at MAXW are met at every length.
-  const std::int32_t maxw = 4 + static_cast<std::int32_t>(size % 61);
-  read_all(formatted, size, false, maxw);
-  std::filesystem::remove("output.jx");
-  read_all(formatted, size, true, 2000);
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  fuzzrun::in_fresh_directory("grec-fuzz", [&] {
+    fuzzrun::write_whole_file("input.jx", data, size);
+    // MAXW from the size, so that cuts at MAXW are met at every length.
+    const std::int32_t maxw = 4 + static_cast<std::int32_t>(size % 61);
+    read_all(formatted, size, false, maxw);
+    std::filesystem::remove("output.jx");
+    read_all(formatted, size, true, 2000);
+  });
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/messages.hpp"
+#include "fuzz/fuzz_run.hpp"
 
 namespace {
 
@@ -110,25 +111,12 @@ void open_read_close(const std::string& original, const char* status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/md-open-fuzz.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) fail("no run directory");
-  const std::filesystem::path dir = buf.data();
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
   const std::string original(reinterpret_cast<const char*>(data), size);
-  for (const char* status : {"READ", "OLD"}) {
-    {
-      std::ofstream f("model.jxd", std::ios::binary | std::ios::trunc);
-      f.write(original.data(), static_cast<std::streamsize>(original.size()));
-      if (!f) fail("input not written");
+  fuzzrun::in_fresh_directory("md-open-fuzz", [&] {
+    for (const char* status : {"READ", "OLD"}) {
+      fuzzrun::write_whole_file("model.jxd", original.data(), original.size());
+      open_read_close(original, status);
     }
-    open_read_close(original, status);
-  }
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  });
   return 0;
 }

@@ -35,6 +35,13 @@ int open_descriptor_count() {
   return count - 1;
 }
 
+std::string temporary_base() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp != nullptr && tmp[0] != '\0') ? std::string(tmp) : std::string("/tmp");
+}
+
+}  // namespace
+
 void write_whole_file(const std::string& path, const void* data, std::size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) harness_fault("cannot create " + path + ": " + std::strerror(errno));
@@ -51,40 +58,39 @@ void write_whole_file(const std::string& path, const void* data, std::size_t siz
   ::close(fd);
 }
 
-std::string temporary_base() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (tmp != nullptr && tmp[0] != '\0') ? std::string(tmp) : std::string("/tmp");
-}
-
-}  // namespace
-
-void run_in_fresh_directory(const std::uint8_t* data, std::size_t size, const RunFiles& files,
-                            const std::vector<std::string>& argv, const char* program_name,
-                            frame::IdentRoutine ident, frame::BodyRoutine body) {
-  const int descriptors_before = open_descriptor_count();
+void in_fresh_directory(const char* stem, const std::function<void()>& work) {
   char* home = ::getcwd(nullptr, 0);
   if (home == nullptr) harness_fault(std::string("getcwd: ") + std::strerror(errno));
   const std::string back(home);
   std::free(home);
 
-  std::string templ = temporary_base() + "/fuzzrun.XXXXXX";
+  std::string templ = temporary_base() + "/" + stem + ".XXXXXX";
   if (::mkdtemp(templ.data()) == nullptr) harness_fault("mkdtemp " + templ + ": " + std::strerror(errno));
   const std::string dir = templ;
   if (::chdir(dir.c_str()) != 0) harness_fault("chdir " + dir + ": " + std::strerror(errno));
 
-  write_whole_file(files.input_name, data, size);
-  for (const auto& [name, contents] : files.companions) write_whole_file(name, contents.data(), contents.size());
-
-  std::vector<std::string> words = argv;
-  std::vector<char*> args;
-  for (auto& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
-  frame::run_program(static_cast<int>(words.size()), args.data(), program_name, ident, std::move(body));
+  work();
 
   if (::chdir(back.c_str()) != 0) harness_fault("chdir back to " + back + ": " + std::strerror(errno));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   if (ec) harness_fault("cannot remove " + dir + ": " + ec.message());
+}
+
+void run_in_fresh_directory(const std::uint8_t* data, std::size_t size, const RunFiles& files,
+                            const std::vector<std::string>& argv, const char* program_name,
+                            frame::IdentRoutine ident, frame::BodyRoutine body) {
+  const int descriptors_before = open_descriptor_count();
+  in_fresh_directory("fuzzrun", [&] {
+    write_whole_file(files.input_name, data, size);
+    for (const auto& [name, contents] : files.companions) write_whole_file(name, contents.data(), contents.size());
+
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (auto& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    frame::run_program(static_cast<int>(words.size()), args.data(), program_name, ident, std::move(body));
+  });
 
   const int descriptors_after = open_descriptor_count();
   if (descriptors_after > descriptors_before) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,14 @@ struct RunFiles {
   std::string input_name;                                     // the file that receives the fuzzer's bytes
   std::vector<std::pair<std::string, std::string>> companions;  // fixed files written beside it
 };
+
+// Makes a new directory `stem`.XXXXXX under $TMPDIR (else /tmp), changes into it, calls `work`, changes
+// back and removes the directory with everything in it. A directory that cannot be made, entered, left or
+// removed aborts with a line on standard error.
+void in_fresh_directory(const char* stem, const std::function<void()>& work);
+
+// Writes `size` bytes as the file `path` (created or emptied first); a failed write aborts.
+void write_whole_file(const std::string& path, const void* data, std::size_t size);
 
 // argv[0] is the program name; the rest are the command-line words.
 void run_in_fresh_directory(const std::uint8_t* data, std::size_t size, const RunFiles& files,

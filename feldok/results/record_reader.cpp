@@ -76,7 +76,13 @@ class RecordRead {
   bool read_values(std::string_view layout, std::span<double> v, bool& ended);
   bool read_unnamed(std::int32_t count, bool single, std::span<double> v, std::int32_t& got, bool& ended);
   bool read_text(std::size_t length, std::string& text, bool& ended);
+  bool fetch(bool line, bool& ended);
+  bool read_number(platform::RecordReader& r, bool dbl, double& x);
+  void note_overflow(std::span<const double> v);
   void stash(const FirstLine& f);
+  void cut_to_room();
+  void first_after_count();
+  void out_of_room(std::int32_t nw, std::int32_t next, std::int32_t texts);
 
   // ---- the records ----
   Step declaration();
@@ -191,6 +197,43 @@ bool RecordRead<Traits>::count(double v, std::int32_t& out) {
 
 // ---- reading lines and records --------------------------------------------------------------------------
 
+// The next line (JXT) or record (JXB) into line_ or bytes_. False after a read error (reported); `ended`
+// at the end of the file.
+template <class Traits>
+bool RecordRead<Traits>::fetch(bool line, bool& ended) {
+  ended = false;
+  const std::int32_t ios = line ? io_.read_line(unit_, line_) : io_.read_record(unit_, bytes_);
+  if (ios == platform::iostat::kEndOfFile) {
+    ended = true;
+    return true;
+  }
+  if (ios != 0) {
+    read_error(ios);
+    return false;
+  }
+  return true;
+}
+
+// One value of a JXB record, double or single precision. False when the record holds no more.
+template <class Traits>
+bool RecordRead<Traits>::read_number(platform::RecordReader& r, bool dbl, double& x) {
+  if (dbl) return r.f64(x);
+  float s = 0.0f;
+  const bool ok = r.f32(s);
+  x = s;
+  return ok;
+}
+
+// Values read from a JXT line beyond the single-precision range are remembered for the report.
+template <class Traits>
+void RecordRead<Traits>::note_overflow(std::span<const double> v) {
+  for (const double x : v) {
+    bool over = false;
+    seqrec::to_single(x, over);
+    overflow_ = overflow_ || over;
+  }
+}
+
 // A first line at the file's width. False after an end of file or a read error (reported).
 template <class Traits>
 bool RecordRead<Traits>::read_first(FirstLine& f) {
@@ -207,18 +250,10 @@ bool RecordRead<Traits>::read_first(FirstLine& f) {
 // other name the first line of a record (the file's width). `ended` at the end of the file.
 template <class Traits>
 bool RecordRead<Traits>::read_named(FirstLine& f, bool& ended) {
-  ended = false;
   f.v.fill(0.0);
+  if (!fetch(formatted_, ended)) return false;
+  if (ended) return true;
   if (formatted_) {
-    const std::int32_t ios = io_.read_line(unit_, line_);
-    if (ios == platform::iostat::kEndOfFile) {
-      ended = true;
-      return true;
-    }
-    if (ios != 0) {
-      read_error(ios);
-      return false;
-    }
     f.name = platform::text_sub(line_, 1, 8);
     const std::string_view layout =
         seqrec::is_blank(f.name.view()) ? seqrec::kReadFirst16 : seqrec::read_first_layout(width());
@@ -229,21 +264,8 @@ bool RecordRead<Traits>::read_named(FirstLine& f, bool& ended) {
       read_error(st);
       return false;
     }
-    for (const double x : f.v) {
-      bool over = false;
-      seqrec::to_single(x, over);
-      overflow_ = overflow_ || over;
-    }
+    note_overflow(f.v);
     return true;
-  }
-  const std::int32_t ios = io_.read_record(unit_, bytes_);
-  if (ios == platform::iostat::kEndOfFile) {
-    ended = true;
-    return true;
-  }
-  if (ios != 0) {
-    read_error(ios);
-    return false;
   }
   platform::RecordReader r(bytes_);
   std::array<char, 8> name{};
@@ -254,15 +276,7 @@ bool RecordRead<Traits>::read_named(FirstLine& f, bool& ended) {
   f.name = std::string_view(name.data(), name.size());
   const bool dbl = !seqrec::is_blank(f.name.view()) && seqrec::wide(width());
   for (double& x : f.v) {
-    bool ok = false;
-    if (dbl) {
-      ok = r.f64(x);
-    } else {
-      float s = 0.0f;
-      ok = r.f32(s);
-      x = s;
-    }
-    if (!ok) {
+    if (!read_number(r, dbl, x)) {
       read_error(platform::iostat::kTooMuchData);
       return false;
     }
@@ -273,17 +287,9 @@ bool RecordRead<Traits>::read_named(FirstLine& f, bool& ended) {
 // One line of values with a layout that skips the name columns (JXT only).
 template <class Traits>
 bool RecordRead<Traits>::read_values(std::string_view layout, std::span<double> v, bool& ended) {
-  ended = false;
   std::fill(v.begin(), v.end(), 0.0);
-  const std::int32_t ios = io_.read_line(unit_, line_);
-  if (ios == platform::iostat::kEndOfFile) {
-    ended = true;
-    return true;
-  }
-  if (ios != 0) {
-    read_error(ios);
-    return false;
-  }
+  if (!fetch(true, ended)) return false;
+  if (ended) return true;
   std::vector<platform::InItem> items;
   for (double& x : v) items.push_back(platform::InItem::of(x));
   const std::int32_t st = platform::read_internal(io_.formats(), line_, layout, items);
@@ -291,11 +297,7 @@ bool RecordRead<Traits>::read_values(std::string_view layout, std::span<double> 
     read_error(st);
     return false;
   }
-  for (const double x : v) {
-    bool over = false;
-    seqrec::to_single(x, over);
-    overflow_ = overflow_ || over;
-  }
+  note_overflow(v);
   return true;
 }
 
@@ -304,31 +306,15 @@ bool RecordRead<Traits>::read_values(std::string_view layout, std::span<double> 
 template <class Traits>
 bool RecordRead<Traits>::read_unnamed(std::int32_t count, bool single, std::span<double> v, std::int32_t& got,
                                       bool& ended) {
-  ended = false;
   got = 0;
-  const std::int32_t ios = io_.read_record(unit_, bytes_);
-  if (ios == platform::iostat::kEndOfFile) {
-    ended = true;
-    return true;
-  }
-  if (ios != 0) {
-    read_error(ios);
-    return false;
-  }
+  if (!fetch(false, ended)) return false;
+  if (ended) return true;
   platform::RecordReader r(bytes_);
   const bool dbl = seqrec::wide(width()) && !single;
   const std::int32_t n = std::min<std::int32_t>(count, static_cast<std::int32_t>(v.size()));
   for (std::int32_t i = 0; i < n; ++i) {
     double x = 0.0;
-    bool ok = false;
-    if (dbl) {
-      ok = r.f64(x);
-    } else {
-      float s = 0.0f;
-      ok = r.f32(s);
-      x = s;
-    }
-    if (!ok) break;
+    if (!read_number(r, dbl, x)) break;
     v[static_cast<std::size_t>(i)] = x;
     ++got;
   }
@@ -339,21 +325,8 @@ bool RecordRead<Traits>::read_unnamed(std::int32_t count, bool single, std::span
 // record of that length in a JXB file, blank-padded or cut.
 template <class Traits>
 bool RecordRead<Traits>::read_text(std::size_t length, std::string& text, bool& ended) {
-  ended = false;
-  std::int32_t ios = 0;
-  if (formatted_) {
-    ios = io_.read_line(unit_, line_);
-  } else {
-    ios = io_.read_record(unit_, bytes_);
-  }
-  if (ios == platform::iostat::kEndOfFile) {
-    ended = true;
-    return true;
-  }
-  if (ios != 0) {
-    read_error(ios);
-    return false;
-  }
+  if (!fetch(formatted_, ended)) return false;
+  if (ended) return true;
   if (formatted_) {
     text.assign(length == 72 ? platform::text_sub(line_, 1, 72) : platform::text_sub(line_, 9, 8 + length));
   } else {
@@ -572,6 +545,18 @@ Step RecordRead<Traits>::declaration() {
 
 // ---- types 0 and 1 --------------------------------------------------------------------------------------
 
+// A record longer than MAXW is cut to a multiple of 4; the values left over are kept for the next call.
+template <class Traits>
+void RecordRead<Traits>::cut_to_room() {
+  file_.ahead_single(1) = 0.0f;
+  if (room_ < nw_) {
+    istat_ = seqrec::kLongerThanBuffer;
+    const std::int32_t nw = 4 * (room_ / 4);
+    file_.ahead_single(1) = static_cast<float>(nw_ - nw);
+    nw_ = nw;
+  }
+}
+
 template <class Traits>
 Step RecordRead<Traits>::counted(std::int32_t status) {
   istat_ = status;
@@ -589,14 +574,8 @@ Step RecordRead<Traits>::counted(std::int32_t status) {
 // multiple of 4, its further lines left for the next call.
 template <class Traits>
 void RecordRead<Traits>::counted_formatted(std::int32_t status) {
-  std::int32_t nw = nw_;
-  file_.ahead_single(1) = 0.0f;
-  if (room_ < nw) {
-    istat_ = seqrec::kLongerThanBuffer;
-    nw = 4 * (room_ / 4);
-    file_.ahead_single(1) = static_cast<float>(nw_ - nw);
-    nw_ = nw;
-  }
+  cut_to_room();
+  const std::int32_t nw = nw_;
   std::array<double, 4> v{};
   for (std::int32_t k = 5; k <= nw; k += 4) {
     bool ended = false;
@@ -617,14 +596,8 @@ void RecordRead<Traits>::counted_formatted(std::int32_t status) {
 // JXB at record size 0: continuation records of a blank name and four single-precision values.
 template <class Traits>
 void RecordRead<Traits>::counted_by_names(std::int32_t status) {
-  std::int32_t nw = nw_;
-  file_.ahead_single(1) = 0.0f;
-  if (room_ < nw) {
-    istat_ = seqrec::kLongerThanBuffer;
-    nw = 4 * (room_ / 4);
-    file_.ahead_single(1) = static_cast<float>(nw_ - nw);
-    nw_ = nw;
-  }
+  cut_to_room();
+  const std::int32_t nw = nw_;
   PrintUnit p(rc_.fs);
   for (std::int32_t k = 5; k <= nw; k += 4) {
     if (rc_.IPSW73 >= 3) p.write(Traits::kTraceCont, name_.view(), k, k + 3, 4);
@@ -692,15 +665,22 @@ void RecordRead<Traits>::counted_by_size(std::int32_t status) {
 
 // ---- types 2, 3 and 5 -----------------------------------------------------------------------------------
 
+// Records whose count is not on the file: the first line's four values are values 2 to 5, value 1 the
+// count so far (5).
+template <class Traits>
+void RecordRead<Traits>::first_after_count() {
+  for (std::int32_t i = 1; i <= 4; ++i) set(i + 1, first_.v[static_cast<std::size_t>(i - 1)]);
+  set(1, 5);
+  nw_ = 5;
+}
+
 // Value 1 is not on the file: the record is the first line's four values and each following line of a
 // blank name, 1 + 4k values; the first line with a name is the next record.
 template <class Traits>
 void RecordRead<Traits>::lines(std::int32_t status) {
   istat_ = status;
-  for (std::int32_t i = 1; i <= 4; ++i) set(i + 1, first_.v[static_cast<std::size_t>(i - 1)]);
+  first_after_count();
   std::int32_t nw = 5;
-  set(1, nw);
-  nw_ = nw;
   if (room_ < nw) {
     // The first line's four values need five places: the fourth is dropped.
     istat_ = seqrec::kLongerThanBuffer;
@@ -795,6 +775,18 @@ bool RecordRead<Traits>::put_text(std::string_view text, std::int32_t& nw) {
   return true;
 }
 
+// No room for text `next` of `texts`: the values so far are the record (7304, MAXW their count), and the
+// text is left for a continuation.
+template <class Traits>
+void RecordRead<Traits>::out_of_room(std::int32_t nw, std::int32_t next, std::int32_t texts) {
+  istat_ = seqrec::kLongerThanBuffer;
+  maxw_ = nw;
+  file_.ahead_single(3) = static_cast<float>(next);
+  file_.ahead_single(4) = static_cast<float>(texts);
+  set(1, nw);
+  nw_ = nw;
+}
+
 // "TEXT" and "DATE": the first line holds values 2 to 5, then the number of lines given by value 4 of
 // 72 characters each.
 template <class Traits>
@@ -803,10 +795,8 @@ void RecordRead<Traits>::text_record() {
   if (rc_.IPSW73 >= 1) p.write("(5X,A8,1P,4E16.8)", name_.view(), first_.v[0], first_.v[1], first_.v[2], first_.v[3]);
   std::int32_t lines = 0;
   if (!count(first_.v[2], lines)) return;
-  for (std::int32_t i = 1; i <= 4; ++i) set(i + 1, first_.v[static_cast<std::size_t>(i - 1)]);
+  first_after_count();
   std::int32_t nw = 5;
-  set(1, nw);
-  nw_ = nw;
   if (room_ < nw) {
     istat_ = seqrec::kLongerThanBuffer;
     nw_ = room_;
@@ -818,12 +808,7 @@ void RecordRead<Traits>::text_record() {
   for (std::int32_t i = 1; i <= lines; ++i) {
     // Room is tested before the line is read, so that the line is left for a continuation.
     if (static_cast<std::int64_t>(nw) + seqrec::packed_units(72) > room_) {
-      istat_ = seqrec::kLongerThanBuffer;
-      maxw_ = nw;
-      file_.ahead_single(3) = static_cast<float>(i);
-      file_.ahead_single(4) = static_cast<float>(lines);
-      set(1, nw);
-      nw_ = nw;
+      out_of_room(nw, i, lines);
       return;
     }
     bool ended = false;
@@ -857,12 +842,7 @@ void RecordRead<Traits>::name_group(std::int32_t status) {
     const std::int32_t k = std::max(c, 0) % 100;
     for (std::int32_t i = 1; i <= texts; ++i) {
       if (static_cast<std::int64_t>(nw) + seqrec::packed_units(k) > room_) {
-        istat_ = seqrec::kLongerThanBuffer;
-        maxw_ = nw;
-        file_.ahead_single(3) = static_cast<float>(i);
-        file_.ahead_single(4) = static_cast<float>(texts);
-        set(1, nw);
-        nw_ = nw;
+        out_of_room(nw, i, texts);
         return;
       }
       bool ended = false;

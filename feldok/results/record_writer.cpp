@@ -73,8 +73,14 @@ class RecordWrite {
     return work_;
   }
   void look_up();
-  bool failed_line(std::int32_t ios);
-  bool failed_record(std::int32_t ios);
+  bool failed(std::int32_t ios, std::int32_t status, std::string_view report);
+  bool failed_line(std::int32_t ios) {
+    return failed(ios, seqrec::kWriteFormatted, "('     Error writing to formatted results file.')");
+  }
+  bool failed_record(std::int32_t ios) {
+    return failed(ios, seqrec::kWriteUnformatted, "('     Error writing to unformatted results file.')");
+  }
+  void short_of_values(std::int64_t at);
   void error_lines();
   void trace_header(std::int64_t a, std::int64_t b = kNone, std::int64_t c = kNone);
   bool unpack_text(std::int64_t at, std::size_t length, std::string& text, std::int32_t& words);
@@ -122,26 +128,24 @@ void RecordWrite<Traits>::error_lines() {
   p.write("('     Pointer table error. IDGR:',A8,I8,3I8)", name_.view(), nref_, ref[0], ref[1], ref[2]);
 }
 
+// A failed write (status `ios`): ISTAT `status`, the report and the error lines. False when it went well.
 template <class Traits>
-bool RecordWrite<Traits>::failed_line(std::int32_t ios) {
+bool RecordWrite<Traits>::failed(std::int32_t ios, std::int32_t status, std::string_view report) {
   if (ios == platform::iostat::kOk) return false;
-  istat_ = seqrec::kWriteFormatted;
+  istat_ = status;
   PrintUnit p(rc_.fs);
-  p.write("('     Error writing to formatted results file.')");
+  p.write(report);
   p.write("('     Status',I6)", ios);
   error_lines();
   return true;
 }
 
+// A text that would reach beyond the caller's values: the record ends before it (7304, NDIM the values
+// written).
 template <class Traits>
-bool RecordWrite<Traits>::failed_record(std::int32_t ios) {
-  if (ios == platform::iostat::kOk) return false;
-  istat_ = seqrec::kWriteUnformatted;
-  PrintUnit p(rc_.fs);
-  p.write("('     Error writing to unformatted results file.')");
-  p.write("('     Status',I6)", ios);
-  error_lines();
-  return true;
+void RecordWrite<Traits>::short_of_values(std::int64_t at) {
+  istat_ = seqrec::kLongerThanBuffer;
+  ndim_ = static_cast<std::int32_t>(at - 1);
 }
 
 template <class Traits>
@@ -231,9 +235,7 @@ bool RecordWrite<Traits>::formatted_texts() {
     std::int64_t at = 6;
     for (std::int32_t i = 1; i <= nlin; ++i) {
       if (!unpack_text(at, 72, text, words)) {
-        // The next line would reach beyond the caller's values.
-        istat_ = seqrec::kLongerThanBuffer;
-        ndim_ = static_cast<std::int32_t>(at - 1);
+        short_of_values(at);
         return true;
       }
       if (failed_line(lines_.text(seqrec::kLine72, text))) return false;
@@ -250,8 +252,7 @@ bool RecordWrite<Traits>::formatted_texts() {
     const std::size_t k = static_cast<std::size_t>(std::clamp(code % 100, 0, 64));
     for (std::int32_t i = 1; i <= count; ++i) {
       if (!unpack_text(at, k, text, words)) {
-        istat_ = seqrec::kLongerThanBuffer;
-        ndim_ = static_cast<std::int32_t>(at - 1);
+        short_of_values(at);
         return true;
       }
       if (failed_line(lines_.text(seqrec::kNameLine, text))) return false;
@@ -373,8 +374,7 @@ bool RecordWrite<Traits>::unformatted_texts() {
     std::int64_t at = 6;
     for (std::int32_t i = 1; i <= nlin; ++i) {
       if (!unpack_text(at, 72, text, words)) {
-        istat_ = seqrec::kLongerThanBuffer;
-        ndim_ = static_cast<std::int32_t>(at - 1);
+        short_of_values(at);
         return true;
       }
       if (trace) p.write(seqrec::kLine72, text);
@@ -392,8 +392,7 @@ bool RecordWrite<Traits>::unformatted_texts() {
     const std::size_t k = static_cast<std::size_t>(std::clamp(code % 100, 0, 64));
     for (std::int32_t i = 1; i <= count; ++i) {
       if (!unpack_text(at, k, text, words)) {
-        istat_ = seqrec::kLongerThanBuffer;
-        ndim_ = static_cast<std::int32_t>(at - 1);
+        short_of_values(at);
         return true;
       }
       if (trace) p.write(seqrec::kNameLine, text);
