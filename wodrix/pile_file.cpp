@@ -22,7 +22,7 @@ using NodeTable = platform::OneBased<double, 6, kMaxNod>;
 
 class Writer {
  public:
-  explicit Writer(WodrixContext& wc) : wc_(wc), pc_(wc.pc), io_(wc.fc.io) {}
+  explicit Writer(WodrixContext& wc) : pc_(wc.pc), io_(wc.fc.io) {}
 
   // Every record write is checked: a failed one is reported and ends the file, so that an incomplete
   // pile data file never passes for a complete one.
@@ -43,7 +43,6 @@ class Writer {
   void run();
 
  private:
-  WodrixContext& wc_;
   PILCTL& pc_;
   platform::IoContext& io_;
 };
