@@ -455,3 +455,43 @@ TEST_F(CdArrays, NeighbourLinksGoBeforeTheDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The traces of the layer's print switch: entry and exit lines of both directions and, from 3 on, the
+// words moved, ten to a line.
+TEST_F(CdArrays, TracesFollowThePrintSwitch) {
+  start(16, 2000);
+  write(1, 1, words(20, 1));
+  ASSERT_EQ(fs.IERR, 0);
+  fs.IPSWCD = 3;
+  mark();
+  write(1, 5, {1, 2, 3});
+  EXPECT_EQ(printed(), (std::vector<std::string>{
+                           "",
+                           "     ENTERING NCDW01 : IA=   1 IP=      5 NW=     3",
+                           "",
+                           "     ENTERING NCDR01 : IA=   1 IP=       5 NW=     3",
+                           std::string(25, ' ') + "       1       2       3",
+                           "     LEAVING NCDR01 : IP=       8",
+                           "     LEAVING NCDW01 : IP=       8",
+                       }));
+  fs.IPSWCD = 1;
+  mark();
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 6), 2);
+  std::int64_t ip = 21;
+  feldok::CDAC01(fs, 1, ip, 2, 9);
+  EXPECT_EQ(printed(), (std::vector<std::string>{
+                           "",
+                           "     ENTERING ICDR00 : IA=   1 IP=              6",
+                           "     LEAVING ICDR00 : ICDR00=       2",
+                           "",
+                           "     ENTERING CDAC01 : IARR=     1 IP=    21 NW=     2 ICD=     9",
+                           "     LEAVING CDAC01 : IP=    23",
+                       }));
+  fs.IPSWCD = 0;
+  EXPECT_EQ(read(1, 20, 3), (std::vector<std::int64_t>{words(20, 1)[19], 9, 9}));
+  EXPECT_EQ(fs.IERR, 0);
+}
+
+}  // namespace
