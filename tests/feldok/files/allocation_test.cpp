@@ -31,7 +31,7 @@ std::size_t count_of(const Lines& lines, const std::string& text) {
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
-// The toolkit's start with its two MD-files and the accounts opened on them.
+// The toolkit's start with its two MD-files and the accounts the start opened on them.
 class AccountFixture : public testsupport::StartFixture {
  protected:
   void SetUp() override {
@@ -43,10 +43,6 @@ class AccountFixture : public testsupport::StartFixture {
   void start(StartArgs a) {
     args_ = std::move(a);
     open00(args_);
-    ASSERT_EQ(fs.IERR, 0);
-    std::vector<std::int64_t> lmax;
-    for (std::int64_t k = 1; k <= fs.NMDF; ++k) lmax.push_back(fs.start.LMAX(k));
-    ALOP03(fs, fs.NWR, args_.MMDFU, lmax);
     ASSERT_EQ(fs.IERR, 0);
     S = feldok::NWSI02(fs, 1);
     ASSERT_GT(S, 0);
@@ -482,20 +478,23 @@ TEST_F(SectorAccounts, AccountPrintListsSlotAndFreeAreas) {
 
 class ALMD03Test : public AccountFixture {
  protected:
-  // Writes a new stored account into file 1 at unit 1 through ALMD03 "NEW"; its data unit pointer.
+  // Writes a new stored account into file 1 through ALMD03 "NEW" from unit 1 (its "ALLOCATE" packet goes
+  // behind the start's "SCRATCH" packet); its data unit pointer.
   std::int64_t store_new(std::int64_t maxlen) {
     std::int64_t ipu = 1, m = maxlen;
     std::array<char, 3> st{'N', 'E', 'W'};
     feldok::ALMD03(fs, 1, fs.NWR, 1, m, st, ipu);
     EXPECT_EQ(fs.IERR, 0);
+    packet_unit_ = acc(1, kISAV) - 3 - 1;
     return acc(1, kISAV);
   }
-  // Opens file 1's account "OLD" from unit 1.
-  void open_old(std::int64_t maxlen, const char* keyword = "OLD") {
-    std::int64_t ipu = 1, m = maxlen;
+  // Opens file 1's account "OLD" from unit `unit`, by default that of the packet store_new wrote.
+  void open_old(std::int64_t maxlen, const char* keyword = "OLD", std::int64_t unit = 0) {
+    std::int64_t ipu = unit > 0 ? unit : packet_unit_, m = maxlen;
     std::string k = keyword;
     feldok::ALMD03(fs, 1, fs.NWR, 1, m, k, ipu);
   }
+  std::int64_t packet_unit_ = 1;
   // Overwrites stored account word r (two units, low first).
   void damage(std::int64_t isav, std::int64_t r, std::int64_t v) {
     std::int64_t ip = isav + 2 * (r - 1);
@@ -509,7 +508,9 @@ class ALMD03Test : public AccountFixture {
 TEST_F(ALMD03Test, NewAccountIsStoredAndFoundAgain) {
   const std::int64_t X = word(40);
   const std::int64_t isav = store_new(5000);
-  EXPECT_EQ(isav, 1 + 3 + 1);
+  // The start's "SCRATCH" packet takes units 1..9 (three name units, its count and five values); the
+  // "ALLOCATE" packet follows with three name units and its count.
+  EXPECT_EQ(isav, (1 + 3 + 6) + 3 + 1);
   EXPECT_EQ(acc(1, kStatus), 2);
   EXPECT_EQ(acc(1, kIPL1), 1025);
   EXPECT_EQ(acc(1, kIPL2), 5001);
@@ -537,7 +538,7 @@ TEST_F(ALMD03Test, UnknownKeywordAndMissingPacket) {
   EXPECT_EQ(fs.IERR, -2);
   EXPECT_TRUE(contains(printed(), "     UNKNOWN FILE STATUS KEYWORD:SOMETHING"));
   fs.IERR = 0;
-  open_old(10);  // no "ALLOCATE" packet at unit 1
+  open_old(10, "OLD", 1);  // no "ALLOCATE" packet at unit 1, the start's "SCRATCH" packet is there
   EXPECT_EQ(fs.IERR, 0);
   EXPECT_EQ(acc(1, kStatus), 0);
 }

@@ -22,7 +22,8 @@ using testsupport::StartArgs;
 class CdArrays : public testsupport::StartFixture {
  protected:
   // NCDA CD-arrays on units 20 and 21, no MD-file; the block size and the file area set before the start
-  // as a caller sets them.
+  // as a caller sets them. With ten arrays and more the start itself writes the allocation accounts into
+  // array 10: its blocks come first on the CD-file, and the tests count theirs after them.
   void start(std::int64_t nwr = 1024, std::int64_t lengt = feldok::kDefaultLENGT, std::int64_t ncda = 10,
              std::vector<std::int64_t> units = {20, 21}) {
     fs.NWR = nwr;
@@ -32,8 +33,12 @@ class CdArrays : public testsupport::StartFixture {
     a.MCDFU = std::move(units);
     open00(a);
     ASSERT_EQ(fs.IERR, 0);
+    start_blocks_ = fs.start.cd.cd_blocks;
     mark();
   }
+
+  // The CD-file blocks the start took (array 10's accounts).
+  std::int64_t B() const { return start_blocks_; }
 
   std::int64_t L() const { return fs.NWR - 3; }
   std::int64_t head(std::int64_t ia) const { return feldok::cd_entry_head(fs, ia); }
@@ -101,6 +106,7 @@ class CdArrays : public testsupport::StartFixture {
 
  private:
   std::size_t mark_ = 0;
+  std::int64_t start_blocks_ = 0;
 };
 
 // Word 5000 of an empty array creates the blocks of chunks 0 .. 4 at once; the untouched words of the
@@ -111,17 +117,19 @@ TEST_F(CdArrays, AFarWordCreatesEveryChunkUpToIt) {
   ASSERT_EQ(L(), 1021);
   EXPECT_EQ(write(4, 5000, {123}), 5001);
   ASSERT_EQ(fs.IERR, 0);
-  EXPECT_EQ(fs.start.cd.cd_blocks, 5);
+  EXPECT_EQ(fs.start.cd.cd_blocks, B() + 5);
   EXPECT_EQ(written(4), 5000);
 
-  // The directory of array 4 names the five blocks in order; each block carries its first word and links.
+  // The directory of array 4 names the five blocks in order, behind the start's; each block carries its
+  // first word and links.
+  const std::int64_t b = B() * 1024;
   const auto dir = file_words(master_head(), 3 * 1024 + 1, 9);
-  EXPECT_EQ(dir, (std::vector<std::int64_t>{0, 0, 0, 1, 1025, 2049, 3073, 4097, 0}));
+  EXPECT_EQ(dir, (std::vector<std::int64_t>{0, 0, 0, b + 1, b + 1025, b + 2049, b + 3073, b + 4097, 0}));
   for (std::int64_t q = 0; q < 5; ++q) {
-    const auto header = file_words(cd_head(), q * 1024 + 1, 3);
+    const auto header = file_words(cd_head(), b + q * 1024 + 1, 3);
     EXPECT_EQ(header[0], q * 1021 + 1);
-    EXPECT_EQ(header[1], q == 0 ? 0 : (q - 1) * 1024 + 1);
-    EXPECT_EQ(header[2], q == 4 ? 0 : (q + 1) * 1024 + 1);
+    EXPECT_EQ(header[1], q == 0 ? 0 : b + (q - 1) * 1024 + 1);
+    EXPECT_EQ(header[2], q == 4 ? 0 : b + (q + 1) * 1024 + 1);
   }
 
   EXPECT_EQ(feldok::ICDR00(fs, 4, 4999), 7);
@@ -170,14 +178,14 @@ TEST_F(CdArrays, ContinuationDirectoryBlockAfterLChunks) {
   write(3, 13 * 13 + 1, {99});
   ASSERT_EQ(fs.IERR, 0);
   EXPECT_EQ(fs.start.cd.master_blocks, 11);
-  EXPECT_EQ(fs.start.cd.cd_blocks, 14);
+  EXPECT_EQ(fs.start.cd.cd_blocks, B() + 14);
   const std::int64_t continuation = 10 * 16 + 1;
   EXPECT_EQ(file_words(master_head(), 2 * 16 + 1, 3), (std::vector<std::int64_t>{0, 0, continuation}));
   const auto cont = file_words(master_head(), continuation, 16);
   EXPECT_EQ(cont[0], 0);
   EXPECT_EQ(cont[1], 2 * 16 + 1);
   EXPECT_EQ(cont[2], 0);
-  EXPECT_EQ(cont[3], 13 * 16 + 1);  // chunk 13, the 14th block
+  EXPECT_EQ(cont[3], (B() + 13) * 16 + 1);  // chunk 13, the 14th block of the array
   EXPECT_EQ(cont[4], 0);
   // A second array grows its own directory block after it.
   std::int64_t ip = 13 * 13 + 1;
@@ -261,8 +269,8 @@ TEST_F(CdArrays, WritesBeyondTheFileLimitCreateNothing) {
   start(16, 2000);
   write(1, 1, words(30, 2));  // chunks 0 .. 2
   ASSERT_EQ(fs.IERR, 0);
-  ASSERT_EQ(fs.start.cd.cd_blocks, 3);
-  feldok::packet_word(fs, fs.start.cd.cd_packet, feldok::packet::kMaxLength) = 8 * 16;  // five blocks left
+  ASSERT_EQ(fs.start.cd.cd_blocks, B() + 3);
+  feldok::packet_word(fs, fs.start.cd.cd_packet, feldok::packet::kMaxLength) = (B() + 8) * 16;  // five blocks left
 
   struct Case {
     std::int64_t ia, ip, nw;
@@ -285,13 +293,13 @@ TEST_F(CdArrays, WritesBeyondTheFileLimitCreateNothing) {
       EXPECT_EQ(ip, c.ip);
     } else {
       EXPECT_EQ(fs.IERR, 0);
-      EXPECT_EQ(fs.start.cd.cd_blocks, 8);
+      EXPECT_EQ(fs.start.cd.cd_blocks, B() + 8);
     }
   }
   // Through IWRB01 itself as well: no block beyond the limit.
   fs.IERR = 0;
   EXPECT_EQ(feldok::IWRB01(fs, 3, 1, head(3)), -4);
-  EXPECT_EQ(fs.start.cd.cd_blocks, 8);
+  EXPECT_EQ(fs.start.cd.cd_blocks, B() + 8);
   expect_chains_sound(10);
 }
 

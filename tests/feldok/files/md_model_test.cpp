@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::int64_t kBlock = 16;
 constexpr std::int64_t kLimit = 40 * kBlock;  // each file's KMAX, lowered: 40 blocks against a few buffers
-constexpr std::int64_t kFirst = kBlock + 1;   // the data begin behind the control packets of block 1
+// The data begin behind the control packets (with the allocation account, more than one block).
+constexpr std::int64_t kFirst = 2 * kBlock + 1;
 
 struct ModelFile {
   std::vector<std::int64_t> words;  // words 1..kLimit at [0..kLimit-1]

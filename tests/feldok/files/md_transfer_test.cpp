@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,8 +57,8 @@ TEST_F(MARD02Test, WordsRoundTripBitForBit) {
   EXPECT_EQ(back, words);
   for (std::size_t i = 0; i < values.size(); ++i)
     EXPECT_EQ(std::bit_cast<std::uint64_t>(std::bit_cast<double>(back[i])), std::bit_cast<std::uint64_t>(values[i]));
-  // Word 1019 and below were never written: IZERO.
-  EXPECT_EQ(read(1, 1, 1), std::vector<std::int64_t>{0});
+  // Word 1019, above the start's control information, was never written: IZERO.
+  EXPECT_EQ(read(1, 1019, 1), std::vector<std::int64_t>{0});
 }
 
 // 20000 words starting on a block boundary go to the file directly; 20000 words off the boundary go
@@ -98,15 +99,16 @@ TEST_F(MARD02Test, ReadStopsAtWrittenLength) {
 // A value of precision code 2 is two words; the pointer counts values.
 TEST_F(MARD02Test, PrecisionCodeCountsWordsPerValue) {
   start();
+  ASSERT_LT(mrc(1), 39);  // the start's control information lies below
   word(1, feldok::packet::kFileCode) = 2002;
-  std::int64_t ipt = 3;
+  std::int64_t ipt = 20;
   const auto a = counting(6, 7);
   MAWT02(fs, 1, ipt, 3, a);
   ASSERT_EQ(fs.IERR, 0);
-  EXPECT_EQ(ipt, 6);
-  EXPECT_EQ(mrc(1), 10);  // values 3..5 are words 5..10
+  EXPECT_EQ(ipt, 23);
+  EXPECT_EQ(mrc(1), 44);  // values 20..22 are words 39..44
   word(1, feldok::packet::kFileCode) = 2001;
-  EXPECT_EQ(read(1, 5, 6), a);
+  EXPECT_EQ(read(1, 39, 6), a);
 }
 
 // ---- extension files: file 1 ends at a lowered KMAX and goes on in file 2 from its word NWR + 1 ----
@@ -529,6 +531,10 @@ TEST_F(MARD02Test, NothingHappensWhileIerrIsNegative) {
 // The trace lines of the switches.
 TEST_F(MARD02Test, TraceLines) {
   start();
+  // The written length of the start's control information, as the entry line shows it.
+  char entry[96];
+  std::snprintf(entry, sizeof entry, "     ENTERING MAWT02: IFILE=   1  IPT=           5  NW=         2  MRC=%12lld",
+                static_cast<long long>(mrc(1)));
   fs.IPSWMD = 2;
   std::int64_t ipt = 5;
   MAWT02(fs, 1, ipt, 2, std::vector<std::int64_t>{1, 2});
@@ -537,8 +543,7 @@ TEST_F(MARD02Test, TraceLines) {
   MARD02(fs, 1, ipt, 2, a);
   fs.IPSWMD = 0;
   const auto p = printed();
-  EXPECT_NE(std::find(p.begin(), p.end(), "     ENTERING MAWT02: IFILE=   1  IPT=           5  NW=         2  MRC=           0"),
-            p.end());
+  EXPECT_NE(std::find(p.begin(), p.end(), std::string(entry)), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "     LEAVING MAWT02 : IPT=           7"), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "     ENTERING MARD02 : IFILE=   1 IPT=              5 NW=       2"), p.end());
   EXPECT_NE(std::find(p.begin(), p.end(), "     LEAVING MARD02 : IPT=              7"), p.end());

@@ -1,5 +1,6 @@
 // A started library with a small buffer pool: two MD-files of the start on units 22 and 23, ten
-// CD-arrays without files, blocks of NWR words (16 unless a test says otherwise) and a file area of
+// CD-arrays without files (so no allocation accounts), every buffer free again after the start wrote
+// the control information of both files (start_words() keeps it), blocks of NWR words (16 unless a test says otherwise) and a file area of
 // LENGT words, both set before the start as a caller would set them. Files are named by their chain head
 // INDX = 19 x file number.
 #pragma once
@@ -32,8 +33,20 @@ class PoolFixture : public StartFixture {
     a.MMDFU = {22, 23};
     open00(a);
     ASSERT_EQ(fs.IERR, 0);
+    // The start leaves its control information of each file in the pool; written back here, the tests
+    // begin with every buffer free and the files holding that information alone.
+    feldok::CLOS02(fs);
+    ASSERT_EQ(fs.IERR, 0);
+    for (int f = 0; f < 2; ++f) {
+      const std::int64_t indx = f == 0 ? kFile1 : kFile2;
+      start_words_[f] = on_file(indx, 0, MRC(indx));
+    }
     mark_ = lines().size();
   }
+
+  // The words the start wrote to file 1 or 2 (its written length right after the start).
+  const std::vector<std::int64_t>& start_words(int ifile) const { return start_words_[ifile - 1]; }
+  std::int64_t start_length(int ifile) const { return static_cast<std::int64_t>(start_words(ifile).size()); }
 
   std::int64_t H() const { return fs.start.HEAD; }
   std::int64_t NH() const { return fs.IA.word(H() + 2); }
@@ -102,6 +115,7 @@ class PoolFixture : public StartFixture {
 
  private:
   std::size_t mark_ = 0;
+  std::vector<std::int64_t> start_words_[2];
 };
 
 }  // namespace testsupport

@@ -45,7 +45,7 @@ TEST_F(PoolTest, RandomTransfersMatchAModel) {
   fs.IZERO = 3;
   start();
   std::mt19937_64 rng(20261215);
-  std::vector<Words> model(3);
+  std::vector<Words> model{{}, start_words(1), start_words(2)};
   const std::int64_t files[3] = {0, kFile1, kFile2};
   for (int call = 0; call < 3000; ++call) {
     const int f = 1 + static_cast<int>(rng() % 2);
@@ -133,13 +133,14 @@ struct GapCase {
 };
 class GapFill : public PoolTest, public testing::WithParamInterface<GapCase> {};
 
-// Word 10 x NWR + 1 of an empty file: with LZERO the ten blocks before it are written with IZERO at once
-// and the block itself stays in its buffer, modified; without, nothing is written until the write-back,
-// which writes that block alone.
-TEST_P(GapFill, WordBeyondTheEndOfAnEmptyFile) {
+// Word 10 x NWR + 1 of a file that holds only the start's block 0: with LZERO the nine blocks between
+// are written with IZERO at once and the block itself stays in its buffer, modified; without, nothing is
+// written until the write-back, which writes that block alone.
+TEST_P(GapFill, WordBeyondTheEndOfTheFile) {
   fs.LZERO = GetParam().LZERO;
   fs.IZERO = 9;
   start();
+  ASSERT_EQ(file_end(kFile1), kNWR);
   ASSERT_EQ(write(kFile1, 10 * kNWR + 1, words(1, 1)), 1);
   EXPECT_EQ(file_end(kFile1), GetParam().end_after_write);
   const std::int64_t p = holder(kFile1, 10 * kNWR);
@@ -149,16 +150,17 @@ TEST_P(GapFill, WordBeyondTheEndOfAnEmptyFile) {
   feldok::FLSH02(fs, 1);
   ASSERT_EQ(fs.IERR, 0);
   EXPECT_EQ(owner(p), -kFile1);
-  Words want(11 * kNWR, 9);
-  if (!GetParam().LZERO) std::fill(want.begin(), want.begin() + 10 * kNWR, 0);  // a hole in the file
-  want[10 * kNWR] = words(1, 1)[0];
-  EXPECT_EQ(on_file(kFile1, 0, 11 * kNWR), want);
+  // Block 0 keeps the start's control information (its written length brought up to date by the flush).
+  Words want(10 * kNWR, 9);
+  if (!GetParam().LZERO) std::fill(want.begin(), want.begin() + 9 * kNWR, 0);  // a hole in the file
+  want[9 * kNWR] = words(1, 1)[0];
+  EXPECT_EQ(on_file(kFile1, kNWR, 10 * kNWR), want);
   // The buffer itself was filled with IZERO around the word written.
   Words tail = read(kFile1, 10 * kNWR + 1, 2);
   EXPECT_EQ(tail[1], 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lzero, GapFill, testing::Values(GapCase{true, 10 * kNWR}, GapCase{false, 0}));
+INSTANTIATE_TEST_SUITE_P(Lzero, GapFill, testing::Values(GapCase{true, 10 * kNWR}, GapCase{false, kNWR}));
 
 // A write of at least DIRTRA words from a block boundary goes straight to the file and frees the buffers
 // of its whole blocks, modified or not; the rest of the request goes through a buffer. A read of those
@@ -210,12 +212,13 @@ TEST_F(PoolTest, DirectReadTakesNewerWordsFromBuffers) {
 TEST_F(PoolTest, DirectReadFallsBackOnTheBuffers) {
   fs.DIRTRA = 40;
   start();
+  // Blocks 1 to 3, past the start's block 0, the only one on the file.
   const Words a = words(48, 1);
   for (std::int64_t k = 0; k < 3; ++k) {
-    ASSERT_EQ(write(kFile1, k * kNWR + 1, Words(a.begin() + k * kNWR, a.begin() + (k + 1) * kNWR)), kNWR);
+    ASSERT_EQ(write(kFile1, (k + 1) * kNWR + 1, Words(a.begin() + k * kNWR, a.begin() + (k + 1) * kNWR)), kNWR);
   }
-  ASSERT_EQ(file_end(kFile1), 0);
-  EXPECT_EQ(read(kFile1, 1, 48), a);
+  ASSERT_EQ(file_end(kFile1), kNWR);
+  EXPECT_EQ(read(kFile1, kNWR + 1, 48), a);
   EXPECT_EQ(chain(kFile1).size(), 3u);
   for (std::int64_t p : chain(kFile1)) EXPECT_EQ(owner(p), kFile1);
 }
@@ -256,7 +259,7 @@ TEST_P(PoolRefuses, BadPointerOrCount) {
   EXPECT_EQ(feldok::IBRD02(fs, kFile1, GetParam().NW, a, ip), -2);
   EXPECT_EQ(ip, GetParam().IP);
   EXPECT_EQ(feldok::IBWT02(fs, kFile1, GetParam().NW, a, ip), -2);
-  EXPECT_EQ(MRC(kFile1), 4);
+  EXPECT_EQ(MRC(kFile1), std::max<std::int64_t>(start_length(1), 4));
 }
 INSTANTIATE_TEST_SUITE_P(Requests, PoolRefuses,
                          testing::Values(BadRequest{1, 0}, BadRequest{-1, 1}, BadRequest{9, 1},
@@ -273,7 +276,7 @@ TEST_F(PoolTest, StealTakesTheOldestTailAndWritesItFirst) {
   ASSERT_EQ(read(kFile1, 1, 1), words(1, 0));  // block 0 is the newest now; block 16 the oldest
   const std::int64_t oldest = holder(kFile1, kNWR);
   ASSERT_EQ(chain(kFile1).back(), oldest);
-  ASSERT_EQ(file_end(kFile1), 0);
+  ASSERT_EQ(file_end(kFile1), kNWR);  // the start's block 0
   ASSERT_EQ(write(kFile2, 1, words(1, 50)), 1);
   EXPECT_EQ(holder(kFile1, kNWR), 0);
   EXPECT_EQ(chain(kFile2), (std::vector<std::int64_t>{oldest}));
@@ -391,7 +394,7 @@ TEST_F(PoolTest, FlushWritesOneFileAndKeepsItsBuffers) {
   for (std::int64_t p : chain(kFile1)) EXPECT_EQ(owner(p), -kFile1);
   for (std::int64_t p : chain(kFile2)) EXPECT_EQ(owner(p), kFile2);
   EXPECT_EQ(on_file(kFile1, 0, 30), words(30, 1));
-  EXPECT_EQ(file_end(kFile2), 0);
+  EXPECT_EQ(file_end(kFile2), kNWR);  // the start's block 0 alone
   mark();
   feldok::FLSH02(fs, 3);
   EXPECT_EQ(fs.IERR, -1);
