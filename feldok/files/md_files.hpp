@@ -93,6 +93,13 @@ struct PoolTrace {
   std::int64_t IST = 0;   // last transfer status
 };
 
+// What the allocation routines keep for the whole run: whether each allocation routine (IAMS03, IAMD03,
+// IAMI03) has printed its warning of small remaining space, and IACD03's last result.
+struct AllocationRunState {
+  bool space_warned[3] = {false, false, false};
+  std::int64_t iacd03_last = 0;
+};
+
 struct FileSystemContext {
   explicit FileSystemContext(frame::FrameContext& frame_context) : fc(frame_context) { IA.word(1) = kPacketWords; }
   frame::FrameContext& fc;
@@ -106,6 +113,7 @@ struct FileSystemContext {
   std::map<std::int64_t, std::int64_t> swap_flag;  // by handle: 1 = every transfer reverses 4-byte groups
   std::int64_t message_unit = 0;                   // unit of the message file FELDOK.MLG (0: none)
   PoolTrace trace;                                 // the buffer layer's last operation
+  AllocationRunState allocation;                   // the allocation routines' flags for the run
 
   static std::size_t file_area_words(std::int64_t lengt) {
     return static_cast<std::size_t>(lengt < 0 ? 1 : lengt + 1);
