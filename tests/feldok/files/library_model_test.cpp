@@ -217,6 +217,7 @@ TEST_P(LibraryModelTest, MatchesModelAndNoAreaOverlaps) {
         // Only when no free area and no room at the end can take the request.
         ASSERT_EQ(p, 0) << when;
         fs.IERR = 0;
+        if (spill) continue;  // the request may have ended in the other file
         ASSERT_GT(account_word(f, 5) + words, account_word(f, 6)) << when << " -3 with room at the end";
         for (const FreeArea& a : free_areas(f, when)) ASSERT_LT(a.end - a.start, words) << when << " -3 with room";
         continue;
