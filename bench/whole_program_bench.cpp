@@ -6,7 +6,8 @@
 // blocks to one file, and exits: the floor holds process start-up, file creation and the data, and
 // nothing else. Per repetition the floor and the program each run once as a child process (fork/exec,
 // wall time by the steady clock from before the fork to the end of the wait), each in a fresh empty
-// directory beside the other; the program's input is written into its directory before its clock starts.
+// directory beside the other, the two taking turns to go first; the program's input is written into its
+// directory before its clock starts.
 // The ratio of a repetition is program time / floor time; the program prints the median, minimum and
 // maximum over the repetitions, the absolute times and the byte count.
 //
@@ -329,8 +330,18 @@ void bench_program(WorkArea& work, const ProgramCase& pc, const std::string& flo
   std::vector<double> ratios, program_times, floor_times;
   for (int rep = 1; rep <= repetitions; ++rep) {
     const std::string tag = std::to_string(rep);
-    const RunOutcome fl = run_floor(work, floor_exe, bytes, tag);
-    const auto [pr, rep_bytes] = run_program(work, pc, tag, nullptr);
+    // The two runs of a pair take turns to go first, so that whatever the first run leaves behind for
+    // the second (dirty pages still being written back, a warmer cache) falls on each side alike.
+    RunOutcome fl;
+    std::pair<RunOutcome, std::uintmax_t> program;
+    if (rep % 2 == 1) {
+      fl = run_floor(work, floor_exe, bytes, tag);
+      program = run_program(work, pc, tag, nullptr);
+    } else {
+      program = run_program(work, pc, tag, nullptr);
+      fl = run_floor(work, floor_exe, bytes, tag);
+    }
+    const auto& [pr, rep_bytes] = program;
     if (rep_bytes != bytes) {
       std::fprintf(stderr, "whole_program_bench: %s run %d left %ju bytes, the first run %ju; no ratio is reported\n",
                    pc.name.c_str(), rep, rep_bytes, bytes);

@@ -82,12 +82,11 @@ void write_line_report(FrameContext& fc, std::int32_t unit, std::string_view lin
 std::int32_t last_non_blank(std::string_view t) { return static_cast<std::int32_t>(platform::blank_trimmed_length(t)); }
 
 // One field as a number: at most 50 characters, read with "(F50.0)", and a finite value.
-bool field_value(FrameContext& fc, std::string_view field, double& value) {
+bool field_value(std::string_view field, double& value) {
   // A longer field would be cut by the conversion and read as another number.
   if (field.size() > kMaxFieldLength) return false;
   double v = 0.0;
-  const auto items = platform::in_items(v);
-  if (platform::read_internal(fc.io.formats(), field, "(F50.0)", items) != 0) return false;
+  if (platform::read_internal_real(field, 0, v) != 0) return false;  // as "(F50.0)" reads it
   if (!std::isfinite(v)) return false;
   value = v;
   return true;
@@ -101,7 +100,7 @@ std::int32_t saturated_count(std::int64_t n) {
 
 }  // namespace
 
-void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, std::span<double> values,
+void LINNUM(FrameContext& /*fc*/, std::string_view text, std::int32_t first_index, std::span<double> values,
             std::int32_t& count, std::int32_t /*message_unit*/, std::int32_t& error) {
   const auto capacity = static_cast<std::int32_t>(values.size());
   const std::int32_t wanted = count;
@@ -118,7 +117,7 @@ void LINNUM(FrameContext& fc, std::string_view text, std::int32_t first_index, s
     std::size_t end = p;
     while (end < len && !separator(text[end])) ++end;
     double v = 0.0;
-    if (!field_value(fc, text.substr(p, end - p), v)) {
+    if (!field_value(text.substr(p, end - p), v)) {
       if (error == 0) error = kLinnumNotANumber;
       break;
     }

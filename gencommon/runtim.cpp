@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "frame/banner.hpp"
+#include "platform/sysinfo.hpp"
 #include "frame/frame_context.hpp"
 
 namespace gencommon {
@@ -13,19 +13,11 @@ namespace {
 constexpr std::string_view kMonths = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 constexpr std::int32_t kDefaultOutputUnit = 6;
 
-// The integer in the digits of a text field; a field that holds no number counts as 0.
-std::int32_t field_value(std::string_view text) {
-  std::int32_t v = 0;
-  bool any = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      v = v * 10 + (c - '0');
-      any = true;
-    } else if (c != ' ') {
-      return 0;
-    }
-  }
-  return any ? v : 0;
+// A clock field as GETDAT and GETTIM show it in `digits` digits with leading zeros, read back: a value
+// that does not fit the field shows asterisks and counts as 0.
+std::int32_t field_value(int v, int digits) {
+  const int limit = digits == 4 ? 10000 : 100;
+  return v >= 0 && v < limit ? v : 0;
 }
 
 std::int32_t write_stamp(frame::FrameContext& fc, std::int32_t unit, std::int32_t mode,
@@ -41,18 +33,15 @@ std::int32_t write_stamp(frame::FrameContext& fc, std::int32_t unit, std::int32_
 
 std::int32_t RUNTIM(frame::FrameContext& fc, RunStamp& stamp, std::int32_t MODE, std::int32_t NFW1,
                     std::int32_t NFW2, std::int32_t& ISEC, std::span<std::int32_t, 6> IDT) {
-  std::array<char, 8> date{};
-  std::array<char, 8> time{};
-  frame::GETDAT(fc, date);
-  frame::GETTIM(fc, time);
-  const std::string_view d(date.data(), date.size());
-  const std::string_view t(time.data(), time.size());
-  IDT[0] = field_value(d.substr(0, 4));
-  IDT[1] = field_value(d.substr(4, 2));
-  IDT[2] = field_value(d.substr(6, 2));
-  IDT[3] = field_value(t.substr(0, 2));
-  IDT[4] = field_value(t.substr(3, 2));
-  IDT[5] = field_value(t.substr(6, 2));
+  // The date and the time of GETDAT and GETTIM from one reading of the clock: a stamp taken as midnight
+  // passes cannot pair the old date with the new time, and a page header reads the clock once.
+  const platform::LocalTime now = fc.sys->local_time();
+  IDT[0] = field_value(now.year, 4);
+  IDT[1] = field_value(now.month, 2);
+  IDT[2] = field_value(now.day, 2);
+  IDT[3] = field_value(now.hour, 2);
+  IDT[4] = field_value(now.minute, 2);
+  IDT[5] = field_value(now.second, 2);
   const std::int32_t s = IDT[3] * 3600 + IDT[4] * 60 + IDT[5];
   if (stamp.S0 < 1) stamp.S0 = s;
   ISEC = s - stamp.S0;

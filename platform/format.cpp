@@ -1,6 +1,8 @@
 // Format engine: parse of layout strings, output editing, input editing, internal files.
 // The parse is a tree of nodes (groups hold their children); one walker drives output and input alike, so
-// repeat counts, reversion and termination behave the same in both directions.
+// repeat counts, reversion and termination behave the same in both directions. A layout without groups
+// (the usual listing line) also keeps its nodes as a flat step list, repeats written out, which the walk
+// follows instead of the tree: the same fields in the same order, without counts or nesting to track.
 // Numbers are edited from the exact binary value. The significant digits of E, D and G fields (up to 17,
 // for normal values of moderate exponent) come from integer arithmetic on the mantissa and exponent bits,
 // which rounds the exact value half away from zero directly. Elsewhere std::to_chars gives correctly
@@ -53,6 +55,9 @@ struct LayoutNode {
   std::string text;
   std::vector<LayoutNode> children;
   std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
+  // Root only, for a layout without groups: its nodes in the order the walk meets them, each repeated
+  // node written out as many times as it repeats (empty for a layout with groups, or one too long).
+  std::vector<const LayoutNode*> steps;
 
   bool is_data() const {
     constexpr std::uint32_t kData = 1u << static_cast<int>(Kind::Int) | 1u << static_cast<int>(Kind::Fixed) |
@@ -74,11 +79,13 @@ constexpr std::int64_t kMaxNumber = 1'000'000;
 constexpr std::int32_t kMaxDigits = 999;
 // An item whose kind does not fit its descriptor (I with a real, A with a number, F into an integer).
 constexpr std::int32_t kItemMismatch = 61;
+// The longest step list a layout without groups gets; a longer one ("(9999I1)") is walked node by node.
+constexpr std::size_t kMaxSteps = 256;
 
 // ---- short runs of characters ---------------------------------------------------------------------------
 // The pieces of a field are a few characters long: these fill and copy them with a couple of overlapping
 // fixed-size stores, without a library call; longer runs go to memset and memcpy.
-inline void fill_chars(char* p, std::size_t n, char c) {
+[[gnu::always_inline]] inline void fill_chars(char* p, std::size_t n, char c) {
   if (n >= 16) {
     std::memset(p, c, n);
     return;
@@ -98,7 +105,7 @@ inline void fill_chars(char* p, std::size_t n, char c) {
   }
 }
 
-inline void copy_chars(char* dst, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline void copy_chars(char* dst, const char* src, std::size_t n) {
   if (n >= 16) {
     std::memcpy(dst, src, n);
     return;
@@ -137,7 +144,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 }();
 
 // The n decimal digits of k at out, k having exactly n digits (10^(n-1) <= k < 10^n, 1 <= n <= 20).
-inline void put_digits(char* out, std::uint64_t k, int n) {
+[[gnu::always_inline]] inline void put_digits(char* out, std::uint64_t k, int n) {
   char* p = out + n;
   while (k >= 100) {
     const std::uint64_t r = k % 100;
@@ -446,16 +453,40 @@ Flow walk(const std::vector<LayoutNode>& list, std::size_t from, P& p) {
   return Flow::Go;
 }
 
+// The walk of a layout without groups, over its step list: the same fields and controls in the same
+// order as walk(root.children, 0, p), without repeat counts or nesting to follow.
+template <class P>
+Flow walk_steps(const std::vector<const LayoutNode*>& steps, P& p) {
+  for (const LayoutNode* node : steps) {
+    if (node->is_data()) {
+      if (!p.has_items()) return Flow::Stop;
+      if (!p.data(*node)) return Flow::Fail;
+    } else if (node->kind == Kind::Colon) {
+      if (!p.has_items()) return Flow::Stop;
+    } else if (!p.control(*node)) {
+      return Flow::Fail;
+    }
+  }
+  return Flow::Go;
+}
+
+// The walk of the whole layout, or of what it reverts to; a layout without groups reverts to its start.
+template <class P>
+Flow walk_from(const LayoutNode& root, std::size_t from, P& p) {
+  if (!root.steps.empty()) return walk_steps(root.steps, p);
+  return walk(root.children, from, p);
+}
+
 // Runs the layout until the items are done, reverting as long as items remain.
 template <class P>
 std::int32_t run_layout(const LayoutNode& root, P& p) {
-  Flow f = walk(root.children, 0, p);
+  Flow f = walk_from(root, 0, p);
   for (;;) {
     if (f == Flow::Fail) return p.status;
     if (f == Flow::Stop || !p.has_items()) return iostat::kOk;
     const std::size_t before = p.consumed();
     if (!p.next_record()) return p.status;
-    f = walk(root.children, root.revert, p);
+    f = walk_from(root, root.revert, p);
     if (f == Flow::Go && p.has_items() && p.consumed() == before) {
       return iostat::kFormatSyntaxError;  // the reverted part takes no items: it would never end
     }
@@ -747,7 +778,7 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   }
 }
 
-void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
+[[gnu::always_inline]] inline void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
   if (m == 0 && v == 0) {
     fill_chars(f, static_cast<std::size_t>(w), ' ');
     return;
@@ -817,16 +848,23 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   }
 }
 
-// The usual E or D field in one pass: a normal value, at most 17 significant digits (so that
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
+                                                  bool neg, char letter, bool plus);
+
+// The usual E or D field in one pass: zero or a normal value, at most 17 significant digits (so that
 // sig_digits_integer gives them), an exponent of two digits and a field wide enough for the optional zero.
 // Its characters are those of put_exp's general way below, which takes every other case (false here).
-inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+// Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
+[[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  if (biased == 0 || biased == 0x7ff) return false;  // zero, subnormal, infinite, NaN
   if (k <= -d || k > d + 1) return false;
   const int n = k > 0 ? d + 1 : d + k;
   if (n > 17) return false;
+  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way; zero: n zeros
+    if ((bits << 1) != 0) return false;
+    return put_exp_digits(f, w, d, k, 0, n, 0, false, letter, plus);
+  }
   const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int E = biased - 1075;
   const int L = E + 52;
@@ -843,10 +881,15 @@ inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, b
     q = kPow10Word[static_cast<std::size_t>(n - 1)];
     exp10 = X + 2;
   }
-  const int shown = exp10 - k;
+  return put_exp_digits(f, w, d, k, q, n, exp10 - k, (bits >> 63) != 0, letter, plus);
+}
+
+// The characters of an E or D field whose n significant digits are those of q (all zeros for q = 0), its
+// shown exponent of at most two digits: false, writing nothing, where it needs the general way.
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
+                                                  bool neg, char letter, bool plus) {
   const int mag = shown < 0 ? -shown : shown;
   if (mag > 99) return false;
-  const bool neg = (bits >> 63) != 0;
   const int sign = (neg || plus) ? 1 : 0;
   const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
   if (len > w) return false;
@@ -856,7 +899,11 @@ inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, b
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
     // the n digits one place on, then the first k of them back in front of the point
-    put_digits(p + 1, q, n);
+    if (q == 0) {
+      fill_chars(p + 1, static_cast<std::size_t>(n), '0');
+    } else {
+      put_digits(p + 1, q, n);
+    }
     if (k == 1) {
       p[0] = p[1];
     } else {
@@ -869,7 +916,11 @@ inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, b
     *p++ = '.';
     fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    put_digits(p, q, n);
+    if (q == 0) {
+      fill_chars(p, static_cast<std::size_t>(n), '0');
+    } else {
+      put_digits(p, q, n);
+    }
     p += n;
   }
   p[0] = letter;
@@ -878,9 +929,8 @@ inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, b
   return true;
 }
 
-// Ew.d / Ew.dEe / Dw.d under scale factor k.
-void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool plus) {
-  if (e == 0 && put_exp_short(f, w, d, k, x, letter, plus)) return;
+// Ew.d / Ew.dEe / Dw.d under scale factor k, every case (put_exp tries the short way first).
+void put_exp_general(char* f, int w, int d, int e, int k, double x, char letter, bool plus) {
   if (!std::isfinite(x)) {
     put_nonfinite(f, w, x, plus);
     return;
@@ -973,6 +1023,12 @@ void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool pl
   copy_chars(p, ebuf, static_cast<std::size_t>(elen));
 }
 
+// Ew.d / Ew.dEe / Dw.d under scale factor k.
+void put_exp(char* f, int w, int d, int e, int k, double x, char letter, bool plus) {
+  if (e == 0 && put_exp_short(f, w, d, k, x, letter, plus)) return;
+  put_exp_general(f, w, d, e, k, x, letter, plus);
+}
+
 // Gw.d / Gw.dEe: fixed form when the rounded value has 0..d digits before the point (ignoring the scale
 // factor, followed by the blanks of an exponent part), else the E form under the scale factor.
 void put_general(char* f, int w, int d, int e, int k, double x, bool plus) {
@@ -1035,8 +1091,17 @@ class Writer {
 
   std::int32_t finish() { return area_.done(len_); }
 
-  bool data(const LayoutNode& node) {
+  [[gnu::always_inline]] bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
+    if ((node.kind == Kind::Exp || node.kind == Kind::DExp) && item.kind == OutItem::Kind::Real) {
+      // The usual field of a listing first, in one pass where it can (put_exp_short).
+      char* f = field(node.w);
+      const char letter = node.kind == Kind::Exp ? 'E' : 'D';
+      if (node.e != 0 || !put_exp_short(f, node.w, node.d, scale_, item.r, letter, plus_)) {
+        put_exp_general(f, node.w, node.d, node.e, scale_, item.r, letter, plus_);
+      }
+      return true;
+    }
     if (node.kind == Kind::Alpha) {
       if (item.kind != OutItem::Kind::Text) return fail(kItemMismatch);
       const std::string_view s = item.s;
@@ -1074,7 +1139,7 @@ class Writer {
     return true;
   }
 
-  bool control(const LayoutNode& node) {
+  [[gnu::always_inline]] bool control(const LayoutNode& node) {
     switch (node.kind) {
       case Kind::Text: {
         char* f = field(static_cast<int>(node.text.size()));
@@ -1411,8 +1476,20 @@ std::shared_ptr<const Layout> Layout::parse(std::string_view text, std::int32_t&
     iostat = iostat::kFormatSyntaxError;
     return nullptr;
   }
+  bool grouped = false;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < root.children.size(); ++i) {
-    if (root.children[i].kind == Kind::Group) root.revert = i;
+    if (root.children[i].kind == Kind::Group) {
+      root.revert = i;
+      grouped = true;
+    }
+    count += static_cast<std::size_t>(root.children[i].repeat);
+  }
+  if (!grouped && count <= kMaxSteps) {
+    root.steps.reserve(count);
+    for (const LayoutNode& node : root.children) {
+      for (std::int32_t r = 0; r < node.repeat; ++r) root.steps.push_back(&node);
+    }
   }
   iostat = iostat::kOk;
   return layout;
@@ -1520,6 +1597,14 @@ std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, st
   const Layout* parsed = layout.get(status);
   if (parsed == nullptr) return status;
   return read_text(text, *parsed, items);
+}
+
+std::int32_t read_internal_real(std::string_view text, std::int32_t d, double& value) {
+  // The record as the walker's reader gets it: a trailing carriage return does not belong to it.
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (read_real(text, false, d, 0, value)) return iostat::kOk;
+  value = 0.0;
+  return iostat::kInputConversionError;
 }
 
 std::string format_line(std::string_view layout, std::span<const OutItem> items) {

@@ -283,6 +283,10 @@ std::int32_t write_internal(std::span<char> text, const ParsedLayout& layout, st
 std::int32_t read_internal(FormatCache& cache, std::string_view text, std::string_view layout,
                            std::span<const InItem> items);
 std::int32_t read_internal(std::string_view text, const ParsedLayout& layout, std::span<const InItem> items);
+// One real read from a text of one record as read_internal with "(Fw.d)" reads it, w at least the text's
+// length: the value, or status 64 with `value` 0 when the text is no number. Without a layout to walk, it
+// is the input reader's cheap way to take one number after another out of a line.
+std::int32_t read_internal_real(std::string_view text, std::int32_t d, double& value);
 
 // Convenience for the common single-line case: the records joined by line ends ("" when the layout does
 // not parse). The text form parses on every call (tests, one-off texts); code that writes the same layout

@@ -209,22 +209,24 @@ std::int32_t read_at(const IoContext::Unit& u, std::int64_t at, char* out, std::
   return iostat::kOk;
 }
 
+std::int64_t file_size(const IoContext::Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 std::int32_t prepare_write(IoContext::Unit& u) {
   if (u.read_only) return iostat::kWriteToReadOnly;
   u.drop_buffer();
   u.at_eof = false;
   if (u.truncate_on_write) {
     u.truncate_on_write = false;
-    if (u.seekable && u.regular && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
+    // A file that already ends at the position is left alone: cutting it there would change nothing
+    // but mark a just-created file as replaced, which makes the file system write it to disk at its close.
+    if (u.seekable && u.regular && file_size(u) != u.pos && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
       return iostat::from_errno(errno, iostat::kWriteError);
   }
   return iostat::kOk;
-}
-
-std::int64_t file_size(const IoContext::Unit& u) {
-  struct stat st {};
-  if (::fstat(u.fd, &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace
@@ -253,11 +255,22 @@ void IoContext::connect_standard_units() {
     if (u->seekable) u->pos = ::lseek(u->fd, 0, SEEK_CUR);
     u->read_only = n == 5;
     u->rbuf_off = u->pos;
+    forget_last_unit();
     units_[n] = std::move(u);
   }
 }
 
+IoContext::Unit* IoContext::find_unit(std::int32_t unit) {
+  if (last_ != nullptr && last_unit_ == unit) return last_;
+  auto it = units_.find(unit);
+  if (it == units_.end()) return nullptr;
+  last_unit_ = unit;
+  last_ = it->second.get();
+  return last_;
+}
+
 bool IoContext::take_failure(IoOp op, int& err) {
+  if (failures_.empty()) return false;  // the usual run: no failure planted
   auto it = failures_.find(op);
   if (it == failures_.end()) return false;
   if (--it->second.countdown > 0) return false;
@@ -457,6 +470,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   for (auto& [n, other] : units_) {
     if (other->dev == u->dev && other->ino == u->ino) other->shared = u->shared = true;
   }
+  forget_last_unit();
   units_[unit] = std::move(u);
   return iostat::kOk;
 }
@@ -469,6 +483,7 @@ std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) {
   if (it == units_.end()) return iostat::kOk;
   std::int32_t status = write_out(unit, *it->second);
   std::unique_ptr<Unit> u = std::move(it->second);
+  forget_last_unit();
   units_.erase(it);
   int err = 0;
   if (take_failure(IoOp::Close, err) && status == iostat::kOk) status = iostat::from_errno(err, iostat::kCloseError);
@@ -733,9 +748,9 @@ class IoContext::LineArea final : public RecordArea {
 };
 
 std::int32_t IoContext::write_fmt(std::int32_t unit, std::string_view layout, std::span<const OutItem> items) {
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
+  Unit* const found = find_unit(unit);
+  if (found == nullptr) return iostat::kNotOpen;
+  Unit& u = *found;
   std::int32_t st = iostat::kOk;
   const Layout* parsed = formats_.get(layout, st);
   if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;

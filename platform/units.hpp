@@ -169,6 +169,15 @@ class IoContext {
  private:
   class LineArea;
   std::map<std::int32_t, std::unique_ptr<Unit>> units_;
+  // The unit the last formatted write found, so that a stream of lines to one unit skips the search;
+  // forgotten whenever a unit is connected or closed.
+  std::int32_t last_unit_ = -1;
+  Unit* last_ = nullptr;
+  Unit* find_unit(std::int32_t unit);
+  void forget_last_unit() {
+    last_unit_ = -1;
+    last_ = nullptr;
+  }
   FormatCache formats_;
   std::string work_;  // the format engine's reused work text
   LostBlock lost_;

@@ -209,9 +209,11 @@ Attempt attempt_file(FileSystemContext& fs, std::int64_t k, std::int64_t W, bool
   if (limit < 0) r.protected_ = true;
   if (fs.IERR < 0) return r;
 
+  // A slot that can hold the request but lies below IPLU sends the request to the end of the file.
+  const bool slot_holds = IPSL2 - W >= IPSL1;
   if (!end_only) {
     // The slot.
-    if (IPSL2 - W >= IPSL1 && (IPSL1 >= IPLU || IPSL2 - W >= IPLU)) {
+    if (slot_holds && (IPSL1 >= IPLU || IPSL2 - W >= IPLU)) {
       if (IPSL1 >= IPLU) {
         r.P = IPSL1;
         IPSL1 += W;
@@ -225,7 +227,7 @@ Attempt attempt_file(FileSystemContext& fs, std::int64_t k, std::int64_t W, bool
       return r;
     }
     // The free-area list, first fit.
-    if (IPSL1 > IPLU) {
+    if (!slot_holds && IPSL1 > IPLU) {
       FreeList list(fs);
       list.walk(get(fs, base + acc::kIPRFI), [&](std::int64_t b, std::int64_t n) {
         for (std::int64_t i = 1; i <= n && fs.IERR >= 0; ++i) {

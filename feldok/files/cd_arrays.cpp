@@ -185,6 +185,14 @@ struct BlockIn {
     return kBlockWriteFailed;
   }
 
+  // A directory entry that names no block.
+  std::int64_t damaged_entry(std::int64_t entry) {
+    out.write("(5X,'A buffer pointer has an impossible value.',' INDX=',I6,' INDI=',I6,' LAD =',3I6)",
+              cd.master_head, ENTRY, entry, IP, 0);
+    error_block(kBlockReadFailed);
+    return kBlockReadFailed;
+  }
+
   // One word of the Master-file at word address `at`; 0 or a negative result of IWRB01.
   std::int64_t master_word(std::int64_t at, std::int64_t& value) {
     std::array<std::int64_t, 1> w{0};
@@ -250,6 +258,7 @@ struct BlockIn {
         prev = entry;
         break;
       }
+      if (entry < 0) return damaged_entry(entry);
       --c;
     }
     if (q - c + 1 > blocks_left(cd)) return kBlockBeyondLimit;
@@ -310,6 +319,7 @@ struct BlockIn {
       address = entry;
       return 0;
     }
+    if (entry < 0) return damaged_entry(entry);
     return create_up_to(q, block, base, address);
   }
 

@@ -262,9 +262,10 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
                   std::span<char> NAME, std::span<char> STATUS, std::int64_t forced_mode);
 
 // Reads the chain of packets of an OLD, EXTEND or READ file. Returns whether a "RESULTS" packet was met.
+// `recorded` tells whether a "FELDOK" packet gave the length.
 bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, std::int64_t& NWS,
                               std::span<char> NAME, std::span<char> STATUS, std::string_view keyword,
-                              std::int64_t mode) {
+                              std::int64_t mode, bool& recorded) {
   const std::int64_t INDT = packet_base(ifile);
   const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
   // The walk may read the whole first block; the recorded length is put in force when the walk is done,
@@ -322,6 +323,7 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
         return results;
       }
       if (!read_data(N)) break;
+      recorded = true;
       length = unit(2);
       packet_word(fs, INDT, packet::kFileCode) = unit(3);
       if (N == 3) {
@@ -545,9 +547,10 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
   std::int64_t& code = packet_word(fs, INDT, packet::kFileCode);
   const std::int64_t precision = code % 1000;
   if (keyword == "OLD" || keyword == "EXTEND" || keyword == "READ") {
-    const bool results = read_control_information(fs, out, ifile, NWS, NAME, STATUS, keyword, mode);
+    bool recorded = false;
+    const bool results = read_control_information(fs, out, ifile, NWS, NAME, STATUS, keyword, mode, recorded);
     if (results) platform::assign_text(STATUS, "RESULTS");
-    if (fs.IERR >= 0) check_recorded_length(fs, INDT, block, name);
+    if (fs.IERR >= 0 && recorded) check_recorded_length(fs, INDT, block, name);
   } else if (keyword == "RESTART") {
     restart_walk(fs, ifile, STATUS);
   } else if (keyword == "NEW") {

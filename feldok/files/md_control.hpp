@@ -1,5 +1,21 @@
 // Opening MD-files by keyword and their file control information (the packets from unit 1), packed texts,
 // and the per-file codes.
+// Control information: a chain of packets from unit 1, each its 8-character name as packed text, its count
+// N and N - 1 further units. MAOP02 writes "FELDOK", "FILENAME" and "IEND" for a NEW file and a first
+// packet named by the status and "IEND" for SCRATCH, UNKNOWN and EMPTY files; it reads the chain of OLD,
+// EXTEND and READ files (the length and per-file code from "FELDOK", the extension file from "EXTEND",
+// "RESULTS", "IEXT") and of RESTART files. Every walk ends at an unknown name, a count below 1, a packet
+// beyond the first block or an "IEXT" packet that leads back to one already visited.
+// Keywords: NEW, OLD, ANY, UNKNOWN, EMPTY, RESTART, EXTEND, SCRATCH, READ; EMPTY opens as UNKNOWN. READ, and
+// a ".JXD" file found written in the other byte order, open read-only (KMAX < 0).
+// Failure (IERR, with the error-return lines of MAOP02): -202 file number, -203 a sequential unit, -204 a
+// "FELDOK" packet this library cannot read (STATUS "ERROR"; the file stays open, read-only), -205 the
+// backup of an existing file before NEW, -206 NWS = 0, -208 the file or its extension is open (KMAX not
+// 0), -7 an extension packet without a reserved extension entry or naming a file that is no MD-file
+// (whose first packet carries no length; it is closed unchanged); the negative status of a failed opening
+// with the NOT OPENED block and its reason line, STATUS "ERROR" and packet words 13 to 19 cleared.
+// A recorded length beyond the end of the file (rounded up to a block) is warned about through the
+// message module (severity 2), and the file opens. Nothing is done when IERR < 0 on entry.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,13 @@ struct Pool {
   std::int64_t NH;
 };
 
+// The check of the hashing table after an internal error; the error found first stays in IERR.
+void check_table(FileSystemContext& fs) {
+  const std::int64_t code = fs.IERR;
+  HCHK02(fs);
+  fs.IERR = code;
+}
+
 // Writes back and frees every buffer of the file with base INDT; false after an error (IERR set).
 bool release_buffers(FileSystemContext& fs, PrintUnit& out, std::int64_t INDT) {
   const std::int64_t INDX = INDT + packet::kNextBuffer;
@@ -37,6 +44,7 @@ bool release_buffers(FileSystemContext& fs, PrintUnit& out, std::int64_t INDT) {
     if (++steps > fs.start.NBUF) {
       out.write("(5X,'CHAIN OF BUFFERS IS LINKED IN LOOP. N:',I8)", steps);
       close_error(fs, out, -204);
+      check_table(fs);
       return false;
     }
     const std::int64_t lad = fs.IA.word(p + 1);
@@ -52,6 +60,7 @@ bool release_buffers(FileSystemContext& fs, PrintUnit& out, std::int64_t INDT) {
       }
       if (fs.IPSWMD != 0) {
         fs.trace = PoolTrace{6, INDX, NWR, lad, 0, p, done};
+        IBTR02(fs, 1);
       }
     }
     if (owner != 0 && pool.NH > 0) {
@@ -65,6 +74,7 @@ bool release_buffers(FileSystemContext& fs, PrintUnit& out, std::int64_t INDT) {
         out.write("(' MACL02 Undetected error in hashing table.'/I10/I10/I10/I10/I10/I10/I10)", h, pool.H + 4 + h,
                   slot, p, lad, fs.start.NBUF, lad);
         close_error(fs, out, -255);
+        check_table(fs);
         return false;
       }
     }

@@ -5,7 +5,11 @@
 // the library starts with.
 // MACL02 with file number 0 writes back and closes every MD-file and then the whole system; before the
 // system was started there is no MD-file, pool or CD storage, so it does nothing and leaves IERR alone.
-// MACL02 does not look at IERR, so that files are closed after errors too.
+// MACL02 does not look at IERR, so that files are closed after errors too: an earlier error is set aside
+// while everything is written back and closed, and is in force again afterwards. A file opened by MAOP02
+// for writing is committed before its unit is closed. Failure: -201 file number, +209 the file is not open
+// (a warning), -2 a buffer, the commit or the close could not be written, -204 a buffer chain longer than
+// the pool, -211 a pending transfer failed, -255 the hashing table does not hold a buffer.
 #pragma once
 
 #include <cstdint>

@@ -271,7 +271,7 @@ Failure read_segment(FileSystemContext& fs, const Call& c, std::int64_t indt, st
     if (r != m) return {kErrPool, r, indt};
     return {};
   }
-  if (code < 0) return direct_transfer(fs, c, indt, false, lt, m, dst);
+  if (code < 0 && code != INT64_MIN) return direct_transfer(fs, c, indt, false, lt, m, dst);
   return {kErrControl, 0, indt};  // a memory-held file, which no open of this library makes
 }
 
@@ -286,7 +286,7 @@ Failure write_segment(FileSystemContext& fs, const Call& c, std::int64_t indt, s
     if (r == kTransferNoSpace || fs.IERR == kTransferNoSpace) return {kErrExtend, r, indt};
     return {kErrPool, r, indt};
   }
-  if (code < 0) {
+  if (code < 0 && code != INT64_MIN) {
     // IOUT00 takes the words of a write as they are and never changes them.
     const std::span<std::int64_t> out(const_cast<std::int64_t*>(words.data()), words.size());
     return direct_transfer(fs, c, indt, true, lt, m, out);
@@ -295,7 +295,9 @@ Failure write_segment(FileSystemContext& fs, const Call& c, std::int64_t indt, s
 }
 
 // n words from word t of file IFILE and its extension files. Beyond KMAX of the last file the read fails
-// with `beyond`; within a file's KMAX but beyond its written data with -3.
+// with `beyond`; within a file's KMAX but beyond its written data with -3. The words between the written
+// length and KMAX are the file's own, never the extension's: going on into the extension there would
+// hand out the extension's control information as data.
 Failure read_words(FileSystemContext& fs, const Call& c, std::int64_t IFILE, std::int64_t t, std::int64_t n,
                    std::span<std::int64_t> dst, std::int64_t beyond) {
   std::int64_t indt = indt_of(IFILE);
@@ -349,7 +351,7 @@ Failure existing_word(FileSystemContext& fs, const Call& c, std::int64_t IFILE, 
   if (place == Place::Damaged) return {kErrControl, 0, indt};
   if (place == Place::End || lt > packet_word(fs, indt, packet::kWrittenLength)) return {};
   const std::int64_t code = packet_word(fs, indt, packet::kBlockCode);
-  if (code >= 0) {
+  if (code >= 0 || code == INT64_MIN) {
     std::array<std::int64_t, 1> one{};
     const Failure f = read_segment(fs, c, indt, lt, 1, one);
     value = one[0];
@@ -385,6 +387,8 @@ void read_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::s
   if (c.NW <= 0) return;
   const std::int64_t indt = indt_of(c.IFILE);
   const PacketView pk(fs, indt);
+  // A precision code of 0 or below gives no word position and would divide the pointer returned by 0:
+  // refused for reads as for writes.
   const std::int64_t s = pk(packet::kFileCode) % kFileCodeScale;
   if (s <= 0) return fail(fs, c, {kErrControl});
   std::int64_t t = 0;
@@ -541,7 +545,7 @@ void MAWS02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& IP, std::in
 
   WordBuffer buffer(r.words());
   const auto words = buffer.span();
-  // A first or last word that the request fills only in part keeps its other unit.
+  // A first or last word of which the request fills one unit keeps its other unit.
   const bool partial_first = (IP - 1) % n != 0;
   const bool partial_last = r.last % n != 0;
   if (partial_first) {

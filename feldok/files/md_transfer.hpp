@@ -4,7 +4,7 @@
 // A file's words go through the buffer pool (block-size code positive) or straight to the file layer in
 // whole sectors (code negative: the pointer must be on a sector boundary). Word t of a file beyond its KMAX
 // is word t - KMAX + NWR of its extension file; reads walk into the extension only beyond KMAX (a read in
-// the unwritten part up to KMAX is -3), MAWS02 writes on into it, MAWT02 and MAWI02 stop at KMAX. The
+// the unwritten words up to KMAX is -3), MAWS02 writes on into it, MAWT02 and MAWI02 stop at KMAX. The
 // pointer returned counts in the caller's file, across its extension files.
 // Units: NSPI (2) units per word, the first unit of a word its low 32 bits (its first 4 bytes in the file).
 // Files of 4-byte integers (NSPI 1 in the file's code) are read and written by MARI02 and MAWI02 through the

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string_view>
 
+#include "frame/banner.hpp"
 #include "frame/frame_context.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -91,6 +93,44 @@ TEST(RUNTIM, StartAtMidnightIsFixedByTheNextCall) {
   gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
   EXPECT_EQ(isec, 0);
   EXPECT_EQ(run.stamp.S0, 30);
+}
+
+// The record holds what GETDAT and GETTIM show, read back: a clock field too wide for its digits shows
+// asterisks there and counts as 0, and the rest of the record is still that one reading of the clock.
+TEST(RUNTIM, FieldsTheDateAndTimeCannotShowCountAsZero) {
+  StampRun run;
+  run.clock.now = {10000, 13, 31, -1, 100, 59};
+  std::int32_t isec = -1;
+  std::array<std::int32_t, 6> idt{};
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
+  std::array<char, 8> date{};
+  std::array<char, 8> time{};
+  frame::GETDAT(run.fc, date);
+  frame::GETTIM(run.fc, time);
+  EXPECT_EQ(std::string_view(date.data(), 8), "****1331");
+  EXPECT_EQ(std::string_view(time.data(), 8), "**:**:59");
+  EXPECT_EQ(idt, (std::array<std::int32_t, 6>{0, 13, 31, 0, 0, 59}));
+}
+
+// A clock that moves on at every reading, across midnight: the record is one reading, never the old
+// date with the new day's time.
+class MidnightClock : public platform::SystemInfo {
+ public:
+  mutable int readings = 0;
+  platform::LocalTime local_time() const override {
+    return readings++ == 0 ? platform::LocalTime{2026, 12, 31, 23, 59, 59} : platform::LocalTime{2027, 1, 1, 0, 0, 0};
+  }
+};
+
+TEST(RUNTIM, DateAndTimeComeFromOneReadingOfTheClock) {
+  MidnightClock clock;  // outlives the run that points at it
+  StampRun run;
+  run.fc.sys = &clock;
+  std::int32_t isec = -1;
+  std::array<std::int32_t, 6> idt{};
+  gencommon::RUNTIM(run.fc, run.stamp, 0, 0, 0, isec, idt);
+  EXPECT_EQ(clock.readings, 1);
+  EXPECT_EQ(idt, (std::array<std::int32_t, 6>{2026, 12, 31, 23, 59, 59}));
 }
 
 }  // namespace

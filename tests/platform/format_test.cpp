@@ -671,4 +671,69 @@ TEST(FormatLine, JoinsRecordsWithLineEnds) {
   EXPECT_EQ(platform::format_line("(I1", platform::out_items(1)), "");
 }
 
+// ---- layouts without groups: the step list ----------------------------------------------------------------
+// A layout without groups is walked over its step list, one with groups node by node. The same list inside
+// one group reverts to that group, which is the whole list again: both must give the same records, whatever
+// the scale factor and sign mode left in force at the end of a pass, the colon, "/" and tabs.
+struct StepCase {
+  std::string_view list;
+  std::vector<OutItem> items;
+};
+class StepListTest : public testing::TestWithParam<StepCase> {};
+TEST_P(StepListTest, GivesTheRecordsOfTheGroupedWalk) {
+  const StepCase& c = GetParam();
+  const std::string flat = "(" + std::string(c.list) + ")";
+  const std::string grouped = "((" + std::string(c.list) + "))";
+  std::int32_t st = -1;
+  const auto a = platform::Layout::parse(flat, st);
+  ASSERT_NE(a, nullptr) << flat;
+  const auto b = platform::Layout::parse(grouped, st);
+  ASSERT_NE(b, nullptr) << grouped;
+  std::vector<std::string> ra, rb;
+  const std::int32_t sa = platform::format_output(*a, c.items, ra);
+  const std::int32_t sb = platform::format_output(*b, c.items, rb);
+  EXPECT_EQ(sa, sb) << c.list;
+  EXPECT_EQ(ra, rb) << c.list;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepListTest,
+    testing::Values(
+        StepCase{"I6,1X,1P,E13.3,E11.3,E13.3,E11.3,E13.3,E11.3",
+                 {OutItem::integer(7), OutItem::real(-1.5625e5), OutItem::real(0.0), OutItem::real(-0.0),
+                  OutItem::real(2.955e3), OutItem::real(9.9995e-3), OutItem::real(1e-300)}},
+        // the scale factor set late in a pass applies to the first field of the next one
+        StepCase{"E10.3,1P,2E10.2", {OutItem::real(1.25), OutItem::real(2.5), OutItem::real(-3.75),
+                                     OutItem::real(4.0), OutItem::real(0.0), OutItem::real(6e7)}},
+        StepCase{"SP,F6.2,SS,2I3,:,' END'", {OutItem::real(1.0), OutItem::integer(2), OutItem::integer(3),
+                                             OutItem::real(-4.0), OutItem::integer(5)}},
+        StepCase{"3(I2)", {OutItem::integer(1), OutItem::integer(2)}},  // already grouped: node by node
+        StepCase{"T10,A,TL4,I2,/,2X,D12.4", {OutItem::text("AB"), OutItem::integer(9), OutItem::real(0.5),
+                                              OutItem::text("C"), OutItem::integer(1)}},
+        StepCase{"-2P,E12.3,G10.3,F8.2", {OutItem::real(123.456), OutItem::real(0.5), OutItem::real(7.0)}},
+        StepCase{"2I3,F5.1", {OutItem::integer(1), OutItem::text("X")}},  // 61 after the first field
+        StepCase{"300I1", {OutItem::integer(1), OutItem::integer(2), OutItem::integer(3)}}));  // too long a list
+
+// The input reader's number: the same value and status as "(Fw.d)" through read_internal.
+class ReadInternalRealTest : public testing::TestWithParam<std::string_view> {};
+TEST_P(ReadInternalRealTest, ReadsAsTheRealFieldDoes) {
+  platform::FormatCache cache;
+  for (const std::int32_t d : {0, 2}) {
+    const std::string layout = "(F50." + std::to_string(d) + ")";
+    double want = -7.0;
+    const std::int32_t want_status = platform::read_internal(cache, GetParam(), layout, platform::in_items(want));
+    double got = -7.0;
+    const std::int32_t status = platform::read_internal_real(GetParam(), d, got);
+    EXPECT_EQ(status, want_status) << GetParam() << " d=" << d;
+    if (want_status == 0) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << GetParam() << " d=" << d;
+    } else {
+      EXPECT_EQ(got, 0.0);
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Fields, ReadInternalRealTest,
+                         testing::Values("1.5", "-2E3", "125", "1.5\r", "", " ", "1 5", "+.5D-1", "3-2", "-0",
+                                         "abc", "1.2.3", "1e400", "1E", "\r", "4.0E+1\r\r",
+                                         "0.1000000000000000055511151231257827"));
+
 }  // namespace

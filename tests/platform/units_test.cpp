@@ -627,6 +627,27 @@ TEST_F(UnitsTest, StandardUnitsReopenAndComeBack) {
   EXPECT_EQ(info.path, "/dev/stdout");
 }
 
+// A formatted write goes to the file the unit is connected to now: closing a unit and connecting another
+// file to the same number (or a unit coming back to its standard stream) leaves nothing of the old
+// connection in the way, and a closed unit is not open for the next write.
+TEST_F(UnitsTest, FormattedWritesFollowTheUnitsConnection) {
+  ASSERT_EQ(io.open(20, req("A.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write(20, "(I3)", 1), 0);
+  ASSERT_EQ(io.close(20), 0);
+  EXPECT_EQ(io.write(20, "(I3)", 2), platform::iostat::kNotOpen);
+  ASSERT_EQ(io.open(20, req("B.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write(20, "(I3)", 3), 0);
+  ASSERT_EQ(io.open(6, req("C.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write(6, "(I3)", 4), 0);
+  ASSERT_EQ(io.write(20, "(I3)", 5), 0);
+  ASSERT_EQ(io.close(6), 0);
+  ASSERT_EQ(io.write(20, "(I3)", 6), 0);
+  io.close_all();
+  EXPECT_EQ(testsupport::read_file(dir.file("A.TXT")), "  1\n");
+  EXPECT_EQ(testsupport::read_file(dir.file("B.TXT")), "  3\n  5\n  6\n");
+  EXPECT_EQ(testsupport::read_file(dir.file("C.TXT")), "  4\n");
+}
+
 // ---- gathered output -------------------------------------------------------------------------------------
 
 constexpr std::size_t kBlock = IoContext::kWriteBlock;

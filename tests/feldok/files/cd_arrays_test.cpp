@@ -414,3 +414,44 @@ TEST_F(CdArrays, RandomTransfersMatchTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the block before (or after) the needed one in the array's chain, the needed block's address comes
+// from that block's link, not from the directory: a directory entry spoilt after the blocks were written
+// is not consulted while a neighbour is at hand, and gives -1 once it must be.
+TEST_F(CdArrays, NeighbourLinksGoBeforeTheDirectory) {
+  start(16, 2000);
+  const auto w = words(3 * 13, 9);  // chunks 0 .. 2 of array 1
+  write(1, 1, w);
+  ASSERT_EQ(fs.IERR, 0);
+  auto spoil = [&](std::int64_t chunk, std::int64_t value) {
+    std::int64_t at = 4 + chunk;
+    const std::vector<std::int64_t> v{value};
+    ASSERT_EQ(feldok::IBWT02(fs, master_head(), 1, v, at), 1);
+  };
+  // Forward: chunk 0 in the chain, chunk 1's entry spoilt.
+  feldok::CLOS02(fs);
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 1), w[0]);
+  spoil(1, 40 * 16 + 1);
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 14), w[13]);
+  EXPECT_EQ(fs.IERR, 0);
+  // Backward: chunk 2 in the chain, chunk 1's entry spoilt with a negative address.
+  feldok::CLOS02(fs);
+  spoil(1, -5);
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 30), w[29]);
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 20), w[19]);
+  EXPECT_EQ(fs.IERR, 0);
+  // No neighbour: the spoilt entry is found, reported and no block is created for it.
+  feldok::CLOS02(fs);
+  mark();
+  const std::int64_t blocks = fs.start.cd.cd_blocks;
+  EXPECT_EQ(feldok::ICDR00(fs, 1, 20), 0);
+  EXPECT_EQ(fs.IERR, -1);
+  EXPECT_EQ(count_lines("A buffer pointer has an impossible value."), 1);
+  EXPECT_EQ(fs.start.cd.cd_blocks, blocks);
+  fs.IERR = 0;
+  expect_chains_sound(10);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Record readers of the results layer on the sequential interface files: the next record of the selected
+// input file, whatever its group, after the pseudo-records that steer the reader ("IEND", "ENDFILE",
+// "IRECSIZE", "FORMAT..", blank names, pointer-table declarations) have been consumed on the way.
+// GREC73 and GREC73_R share one body; they differ in their messages, the indent of their value traces, the
+// gate for declarations in a JXT file, the unit in the formatted read-error report, and GREC73_R blanks
+// NAME after a declaration. A double-precision member is one more row of the traits table.
+//
+// The input file's current record name and read-ahead values carry a record already read ahead (the first
+// line of the next record, met while continuing this one); after a record cut short by MAXW they hold the
+// resume point: value 1 the values not delivered of a type-0/1 record, values 3 and 4 the next text and
+// the number of texts of a text record or name group.
+//
+// Mended against the system's description, so that nothing past MAXW is written and every record a writer
+// wrote reads back:
+// - MAXW below 4 is -7304 before anything is read (the first line always fills Q(1..4));
+// - room is tested before every text of a name group (1 + ceil(K/4) values), not only the second set;
+// - a declaration of more than 6 values, or more than MAXW, is -7337;
+// - a file that ends inside a type-0/1, BNWALO or BEWALO1 record returns NW = the values read;
+// - a NaN or infinite count, length or extent in a JXB record is -7327;
+// - after an end of file, and after a read error, every further call gives -7301.
+//
+// Status: 0 or the look-up's 7309 / 7331 with a data record; 7301 / 7302 at "IEND"; 7304 a record cut at
+// MAXW; 7354 after "FORMAT24"; -7301 end of the data; -7304 MAXW below 4; -7308 the input is not a
+// sequential file (the direct-access branch is not built yet); -7326 / -7327 read errors; -7337 a
+// declaration too long; a negative status of PTAB73 for a declaration.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace feldok {
+
+struct ResultsContext;
+
+void GREC73(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<float> Q, std::int32_t& MAXW,
+            std::int32_t& ISTAT);
+void GREC73_R(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<float> Q,
+              std::int32_t& MAXW, std::int32_t& ISTAT);
+
+}  // namespace feldok
