@@ -1,11 +1,12 @@
 // Records placed through an allocation account against the raw system calls, and the account's own cost as
 // its free list grows, in one run.
-// Records: each iteration starts a library (64-word buffers and sectors, not timed), opens a NEW MD-file
-// with an account and, timed, places 10^5 records of 1 to 300 values (IAMD03, MAWT02 and the record's
+// Records: each iteration starts a library (the toolkit's 1024-word buffers, not timed), opens a NEW
+// MD-file with an account as the toolkit does (block-size option 1: sectors of one word) and, timed, places 10^5 records of 1 to 300 values (IAMD03, MAWT02 and the record's
 // pointer entered in a CD-array with NCDW01), reads every record back (ICDR00 for its pointer, MARD02) and
 // closes everything with MACL02(0). The baseline pwrites the same bytes at the same offsets of a new file
 // (pointers kept in memory), preads them back, fsyncs and closes.
-// Allocations: 10^5 random IAMI03 and REMI03 calls of 1 to 64 sectors on one file (about 55 per cent
+// Allocations: 10^5 random IAMI03 and REMI03 calls of 1 to 64 sectors (of 1024 words: the file is opened
+// with block size 1024) on one file, nothing written into the areas (about 55 per cent
 // allocations, so that the file grows and its free list with it), timed per tenth; after the table the
 // nanoseconds per call of each tenth with the number of free areas at its end, and the free-list steps
 // per allocation: the entries and blocks a first-fit look-up passes, counted by the benchmark in a second
@@ -41,7 +42,7 @@
 namespace {
 
 constexpr std::int64_t kRecords = 100000;
-constexpr std::int64_t kNWR = 64;
+constexpr std::int64_t kNWR = 1024;
 constexpr std::int64_t kPointers = 11;  // CD-array of the record pointers
 constexpr std::int64_t kOps = 100000;
 constexpr int kTenths = 10;
@@ -84,7 +85,8 @@ struct Library {
   std::unique_ptr<frame::FrameContext> fc = std::make_unique<frame::FrameContext>();
   std::unique_ptr<feldok::FileSystemContext> fs = std::make_unique<feldok::FileSystemContext>(*fc);
   bool ok = false;
-  explicit Library(const std::string& name) {
+  // nws: the block-size option of the file (1: the buffer size, sectors of one word).
+  Library(const std::string& name, std::int64_t nws) {
     fs->IPSWAL = -1;
     fs->IPSWMD = -1;
     fs->IPSWCD = -1;
@@ -96,7 +98,6 @@ struct Library {
     std::copy(name.begin(), name.end(), n.begin());
     std::array<char, 8> st{};
     platform::assign_text(st, "NEW");
-    std::int64_t nws = 1;
     feldok::MAOP02(*fs, 1, nws, 22, n, st);
     ok = fs->IERR == 0;
   }
@@ -111,7 +112,7 @@ void BM_AccountRecords(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(name);
     std::filesystem::remove(name + ".bak");
-    auto lib = std::make_unique<Library>(name);
+    auto lib = std::make_unique<Library>(name, 1);
     if (!lib->ok) {
       state.SkipWithError("start or open failed");
       return;
@@ -154,12 +155,12 @@ void BM_RawRecords(benchmark::State& state) {
     state.ResumeTiming();
     std::vector<std::int64_t> pointers;
     pointers.reserve(sizes.size());
-    std::int64_t next = kNWR + 1;  // the layout the account gives: whole sectors behind the first block
+    std::int64_t next = kNWR + 1;  // the layout the account gives: one record after the other behind block 1
     for (const std::int64_t n : sizes) {
       pointers.push_back(next);
       const auto bytes = static_cast<std::size_t>(8 * n);
       if (::pwrite(fd, v.data(), bytes, 8 * (next - 1)) != static_cast<ssize_t>(bytes)) state.SkipWithError("write");
-      next += (n + kNWR - 1) / kNWR * kNWR;
+      next += n;
     }
     for (std::int64_t k = 0; k < kRecords; ++k) {
       const auto bytes = static_cast<std::size_t>(8 * sizes[static_cast<std::size_t>(k)]);
@@ -215,7 +216,7 @@ AllocRun run_calls(const std::vector<Call>& calls, bool count, const std::string
   AllocRun r;
   std::filesystem::remove(name);
   std::filesystem::remove(name + ".bak");
-  Library lib(name);
+  Library lib(name, kNWR);
   if (!lib.ok) return r;
   feldok::FileSystemContext& fs = *lib.fs;
   std::vector<std::pair<std::int64_t, std::int64_t>> live;  // (pointer, words)

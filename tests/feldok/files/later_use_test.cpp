@@ -276,7 +276,7 @@ class LaterUseTest : public testsupport::StartFixture {
 
     const auto before_flush = r.account();
     EXPECT_EQ(before_flush[acct::kSlot1 - acct::kStatus], slot_block) << "the later block is the slot";
-    EXPECT_EQ(before_flush[acct::kSlot2 - acct::kStatus], slot_block + 1024);
+    EXPECT_EQ(before_flush[acct::kSlot2 - acct::kStatus], slot_block + 36) << "sectors of one word";
     feldok::FLSH02(r.fs, 1);
     EXPECT_EQ(r.fs.IERR, 0) << "FLSH02";
     // The flushed file holds the account at ISAV as it stands now.
@@ -317,7 +317,7 @@ class LaterUseTest : public testsupport::StartFixture {
     std::vector<std::int64_t> big(5000);
     for (std::size_t k = 0; k < big.size(); ++k) big[k] = -static_cast<std::int64_t>(k);
     r.write_words(large, big);
-    EXPECT_EQ(r.account()[acct::kEnd - acct::kStatus], large + 5120);
+    EXPECT_EQ(r.account()[acct::kEnd - acct::kStatus], large + 5000);
     r.check_stored(s);
     if (fail_at > 0) r.fs.cio.fail_after(op, fail_at, ENOSPC);
     feldok::MACL02(r.fs, 0);

@@ -27,8 +27,8 @@ namespace {
 
 constexpr std::int64_t kNWR = 32;
 constexpr std::int64_t kL = kNWR - 3;         // data words of a CD block; also a free-list block's length
-constexpr std::int64_t kSector = kNWR;        // words per sector of the MD-files (block-size code 1)
-constexpr std::int64_t kSectors = 40;         // each file's allocation limit, in sectors
+constexpr std::int64_t kSector = kNWR;        // words per sector of the MD-files (block-size code NWR)
+constexpr std::int64_t kSectors = 72;         // each file's allocation limit, in sectors
 constexpr std::int64_t kNCDA = 12;
 constexpr std::int64_t kAccounts = 10;        // CD-array of the accounts
 constexpr std::int64_t kHanded = 11;          // CD-array handed out by IACD03
@@ -86,7 +86,7 @@ class LibraryModelTest : public testsupport::MdTransferFixture, public testing::
     std::copy(n.begin(), n.end(), name.begin());
     std::array<char, 8> st{};
     platform::assign_text(st, status);
-    std::int64_t nws = 1;
+    std::int64_t nws = kNWR;  // sectors of one block
     feldok::MAOP02(fs, f, nws, 40 + f, name, st);
     ASSERT_EQ(fs.IERR, 0) << status;
     // A small limit, so that the files fill and the free areas are used.
