@@ -1004,8 +1004,9 @@ std::int64_t IRCD03(FileSystemContext& fs, std::int64_t IARR, std::int64_t IP) {
   if (fs.IERR < 0) return 0;
   const CdStorage& cd = fs.start.cd;
   if (IARR < 1 || IARR > cd.highest_array || cd.cd_packet <= 0 || cd.NWR <= 3) return 0;
-  const std::int64_t m = packet_word(fs, cd.cd_packet, packet::kMaxLength);
-  const std::int64_t u = packet_word(fs, cd.cd_packet, packet::kWrittenLength);
+  // m: the CD-file's maximum length; u: the words of its blocks in use.
+  const std::int64_t m = std::abs(packet_word(fs, cd.cd_packet, packet::kMaxLength));
+  const std::int64_t u = cd.cd_blocks * cd.NWR;
   const std::int64_t written = fs.IA.word(cd_entry_head(fs, IARR) + 1);
   return ((m - u - 1) / cd.NWR) * (cd.NWR - 3) + written - IP + 1;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "feldok/files/allocation.hpp"
 #include "feldok/files/basic_io.hpp"
+#include "feldok/files/cd_arrays.hpp"
 #include "feldok/files/cio_layer.hpp"
 #include "feldok/files/library_messages.hpp"
 #include "feldok/files/md_transfer.hpp"
@@ -257,6 +259,86 @@ bool carries_length(std::string_view name) {
   return name == "FELDOK" || name == "SCRATCH" || name == "UNKNOWN" || name == "EMPTY";
 }
 
+// ---- the allocation accounts (CD-array 10) ----
+constexpr std::int64_t kAccountArray = 10;
+constexpr std::int64_t kAccountWords = 10;
+constexpr std::int64_t kStoredAccount = 2;  // account status: kept in the file's "ALLOCATE" packet
+// Words of an account that hold word pointers (slot, end, limit, lowest word).
+constexpr std::int64_t kAccountISAV = 2;
+constexpr std::int64_t kAccountIPSL1 = 3;
+constexpr std::int64_t kAccountIPSL2 = 4;
+constexpr std::array<std::int64_t, 4> kAccountPointers{3, 5, 6, 7};
+
+// The accounts exist once the start has CD-array 10 on its Master-file and CD-file.
+bool accounts_exist(const FileSystemContext& fs) {
+  const CdStorage& cd = fs.start.cd;
+  return fs.NCDA >= kAccountArray && cd.master_packet > 0 && cd.cd_packet > 0 &&
+         packet_word(fs, cd.master_packet, packet::kMaxLength) != 0 &&
+         packet_word(fs, cd.cd_packet, packet::kMaxLength) != 0;
+}
+
+// The ten words of file k's account.
+std::array<std::int64_t, kAccountWords> read_account(FileSystemContext& fs, std::int64_t k) {
+  std::array<std::int64_t, kAccountWords> a{};
+  std::int64_t ip = kAccountWords * k + 1;
+  NCDR01(fs, kAccountArray, ip, kAccountWords, a);
+  return a;
+}
+
+// The units of the ten account words: `per` units a value, the low 32 bits first.
+std::vector<std::int32_t> account_units(std::span<const std::int64_t> a, std::int64_t per) {
+  std::vector<std::int32_t> units;
+  for (const std::int64_t w : a) {
+    units.push_back(static_cast<std::int32_t>(w & 0xFFFFFFFF));
+    if (per >= 2) units.push_back(static_cast<std::int32_t>(static_cast<std::uint64_t>(w) >> 32));
+    for (std::int64_t extra = 2; extra < per; ++extra) units.push_back(0);
+  }
+  return units;
+}
+
+// Writes the account of file `ifile` back at its ISAV when its status is 2. A file of one unit per word
+// (its own NSPI 1 while the library's is 2) stores 4-byte values and unit pointers: each word pointer p
+// goes back as the unit pointer (p - 1) x 2 + 1 of its first unit, and an empty slot as (0, 0), so that
+// the widening on the next opening gives the same account. An ISAV that would put the words outside the
+// first block is not used: nothing may be written over data.
+void write_account(FileSystemContext& fs, std::int64_t ifile) {
+  if (fs.IERR < 0 || !accounts_exist(fs)) return;
+  std::array<std::int64_t, kAccountWords> a = read_account(fs, ifile);
+  if (fs.IERR < 0 || a[0] != kStoredAccount) return;
+  const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
+  const std::int64_t own = packet_word(fs, packet_base(ifile), packet::kFileCode) / 1000;
+  const bool narrow = own == 1 && nspi == 2;
+  const std::int64_t per = narrow ? 1 : nspi;
+  if (narrow) {
+    auto& sl1 = a[kAccountIPSL1 - 1];
+    auto& sl2 = a[kAccountIPSL2 - 1];
+    if (sl2 <= sl1) sl1 = sl2 = 0;
+    for (const std::int64_t r : kAccountPointers) {
+      auto& p = a[static_cast<std::size_t>(r - 1)];
+      if (p > 0) p = (p - 1) * nspi + 1;
+    }
+    if (sl2 > 0) sl2 = (sl2 - 1) * nspi + 1;
+  }
+  std::int64_t at = a[kAccountISAV - 1];
+  const std::vector<std::int32_t> units = account_units(a, per);
+  if (at < 1 || at + static_cast<std::int64_t>(units.size()) - 1 > nspi * fs.NWR) return;
+  write_units(fs, ifile, at, units);
+}
+
+// ALMD03 for file `ifile` opened on unit IUNIT with the status keyword; IPU as ALMD03's. The limit handed
+// over is the file's maximum length as opened (negative for a read-only file); ALMD03's conversion of it
+// stays in the account and never changes the file's own maximum length. Without the accounts (fewer than
+// 10 CD-arrays, or CD storage that is not on its two files) there is nothing to open: no packet is
+// written and a packet met is passed over.
+void open_account(FileSystemContext& fs, std::int64_t ifile, std::int64_t IUNIT, std::string_view keyword,
+                  std::int64_t& IPU) {
+  if (!accounts_exist(fs)) return;
+  std::int64_t maxlen = packet_word(fs, packet_base(ifile), packet::kMaxLength);
+  std::array<char, 8> status{};
+  platform::assign_text(status, keyword);
+  ALMD03(fs, ifile, fs.NWR, IUNIT, maxlen, status, IPU);
+}
+
 // One MAOP02 for file `ifile`; `forced_mode` > 0 is the mode of the file whose extension this is.
 void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, std::int64_t IUNIT,
                   std::span<char> NAME, std::span<char> STATUS, std::int64_t forced_mode);
@@ -264,8 +346,8 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
 // Reads the chain of packets of an OLD, EXTEND or READ file. Returns whether a "RESULTS" packet was met.
 // `recorded` tells whether a "FELDOK" packet gave the length.
 bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, std::int64_t& NWS,
-                              std::span<char> NAME, std::span<char> STATUS, std::string_view keyword,
-                              std::int64_t mode, bool& recorded) {
+                              std::int64_t IUNIT, std::span<char> NAME, std::span<char> STATUS,
+                              std::string_view keyword, std::int64_t mode, bool& recorded) {
   const std::int64_t INDT = packet_base(ifile);
   const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
   // The walk may read the whole first block; the recorded length is put in force when the walk is done,
@@ -346,7 +428,14 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       if (keyword == "OLD" && (length <= next || length <= fs.NWR)) platform::assign_text(STATUS, "EMPTY");
     } else if (name == "FILENAME") {
     } else if (name == "ALLOCATE") {
-      // The allocation account (IUNIT > 0) joins here; until then the packet is passed over.
+      // The account of a file opened with a unit is read from the packet, which moves the walk past it.
+      if (IUNIT > 0) {
+        std::int64_t ipu = u;
+        open_account(fs, ifile, IUNIT, keyword, ipu);
+        if (fs.IERR < 0) break;
+        u = ipu > u ? ipu : next;
+        continue;
+      }
     } else if (name == "EXTEND") {
       const std::int64_t n = std::min<std::int64_t>(N, kMaxExtendData);
       if (!read_data(n)) break;
@@ -415,7 +504,7 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
 }
 
 // The restart walk: the "FELDOK" packet without the checks of its count, up to an "ALLOCATE" packet.
-void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::span<char> STATUS) {
+void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::int64_t IUNIT, std::span<char> STATUS) {
   const std::int64_t INDT = packet_base(ifile);
   const std::int64_t limit = std::max<std::int64_t>(fs.NSPI, 1) * fs.NWR;
   packet_word(fs, INDT, packet::kWrittenLength) = fs.NWR;
@@ -442,8 +531,11 @@ void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::span<char> STA
       if (length <= next) platform::assign_text(STATUS, "EMPTY");
     } else if (name == "FILENAME") {
     } else {
-      // "ALLOCATE" hands the account over (IUNIT > 0, once accounts exist) and ends the walk; any other
-      // name ends it too.
+      // "ALLOCATE" hands the account over (IUNIT > 0) and ends the walk; any other name ends it too.
+      if (name == "ALLOCATE" && IUNIT > 0) {
+        std::int64_t ipu = u;
+        open_account(fs, ifile, IUNIT, "RESTART", ipu);
+      }
       break;
     }
     u = next;
@@ -546,13 +638,19 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
 
   std::int64_t& code = packet_word(fs, INDT, packet::kFileCode);
   const std::int64_t precision = code % 1000;
+  // The "ALLOCATE" packet of a file opened with a unit, written at u (advanced past it).
+  auto account = [&](std::int64_t& u) {
+    if (IUNIT > 0) open_account(fs, ifile, IUNIT, keyword, u);
+    return fs.IERR >= 0;
+  };
   if (keyword == "OLD" || keyword == "EXTEND" || keyword == "READ") {
     bool recorded = false;
-    const bool results = read_control_information(fs, out, ifile, NWS, NAME, STATUS, keyword, mode, recorded);
+    const bool results =
+        read_control_information(fs, out, ifile, NWS, IUNIT, NAME, STATUS, keyword, mode, recorded);
     if (results) platform::assign_text(STATUS, "RESULTS");
     if (fs.IERR >= 0 && recorded) check_recorded_length(fs, INDT, block, name);
   } else if (keyword == "RESTART") {
-    restart_walk(fs, ifile, STATUS);
+    restart_walk(fs, ifile, IUNIT, STATUS);
   } else if (keyword == "NEW") {
     std::int64_t u = 1;
     const auto feldok = length_packet(fs.NSPI, precision, true);
@@ -562,9 +660,9 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
     TXPK02(shown, nchar, packed, nword, 1);
     std::vector<std::int32_t> filename{static_cast<std::int32_t>(nword + 1)};
     filename.insert(filename.end(), packed.begin(), packed.begin() + nword);
-    // The allocation account (IUNIT > 0) gets its "ALLOCATE" packet here once accounts exist.
     const std::array<std::int32_t, 5> iend{5, 0, 0, 0, 0};
     if (write_packet(fs, ifile, u, "FELDOK", feldok) && write_packet(fs, ifile, u, "FILENAME", filename) &&
+        account(u) &&
         write_packet(fs, ifile, u, "IEND", iend)) {
       platform::assign_text(STATUS, "EMPTY");
     }
@@ -572,9 +670,10 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
   } else if (keyword == "SCRATCH" || keyword == "UNKNOWN" || keyword == "EMPTY") {
     std::int64_t u = 1;
     const auto first = length_packet(fs.NSPI, precision, false);
-    // The allocation account (IUNIT > 0) gets its "ALLOCATE" packet here once accounts exist.
     const std::array<std::int32_t, 5> iend{5, 0, 0, 0, 0};
-    if (write_packet(fs, ifile, u, keyword, first) && write_packet(fs, ifile, u, "IEND", iend))
+    if (write_packet(fs, ifile, u, keyword, first) &&
+        account(u) &&
+        write_packet(fs, ifile, u, "IEND", iend))
       platform::assign_text(STATUS, "EMPTY");
     code = 1000 * fs.NSPI + precision;
   }
@@ -628,8 +727,6 @@ void MAOP02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& NWS, std::i
     error_return(fs, out, -202);
     return;
   }
-  // The account of a file opened with IUNIT > 0 joins here once accounts exist; until then such a file
-  // opens as one without an account.
   open_md_file(fs, ifile, NWS, IUNIT, NAME, STATUS, 0);
 }
 
@@ -643,7 +740,7 @@ void write_control_information(FileSystemContext& fs, std::int64_t u) {
     return;
   }
   if (carries_length(name)) write_length(fs, u, 1, d, d[0]);
-  // The allocation account is written back here once accounts exist.
+  write_account(fs, u);
 }
 
 void write_control_information_walk(FileSystemContext& fs, std::int64_t u) {
@@ -666,12 +763,49 @@ void write_control_information_walk(FileSystemContext& fs, std::int64_t u) {
       write_length(fs, u, at, d, N);
     } else if (name == "FILENAME" || name == "UNKNOWN") {
     } else {
-      // "ALLOCATE": the account is written back here once accounts exist; it ends the walk, as does any
-      // other name.
+      // "ALLOCATE" gets the account back and ends the walk, as does any other name.
+      if (name == "ALLOCATE") write_account(fs, u);
       return;
     }
     first = false;
     at += static_cast<std::int64_t>(kNameUnits) + N;
+  }
+}
+
+}  // namespace feldok
+
+namespace feldok {
+
+void SCRP02(FileSystemContext& fs, std::int64_t NWR, std::span<std::int64_t> MMDFU, std::span<std::int64_t> LMAX) {
+  (void)NWR;
+  (void)MMDFU;
+  (void)LMAX;
+  if (fs.IERR < 0) return;
+  const bool accounts = accounts_exist(fs);
+  const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
+  const std::array<std::int32_t, 5> iend{5, 0, 0, 0, 0};
+  for (std::int64_t i = 1; i <= fs.NMDF; ++i) {
+    const std::int64_t INDT = packet_base(i);
+    if (packet_word(fs, INDT, packet::kMaxLength) == 0 || packet_word(fs, INDT, packet::kBlockCode) < 0) continue;
+    std::int64_t u = 1;
+    const std::array<std::int32_t, 6> scratch{6,
+                                              static_cast<std::int32_t>(packet_word(fs, INDT, packet::kWrittenLength)),
+                                              static_cast<std::int32_t>(packet_word(fs, INDT, packet::kFileCode)),
+                                              static_cast<std::int32_t>(nspi),
+                                              0,
+                                              0};
+    if (!write_packet(fs, i, u, "SCRATCH", scratch)) return;
+    if (accounts) {
+      const std::array<std::int64_t, kAccountWords> a = read_account(fs, i);
+      if (fs.IERR < 0) return;
+      if (a[0] > 0) {
+        std::vector<std::int32_t> data{static_cast<std::int32_t>(kAccountWords * nspi + 1)};
+        const std::vector<std::int32_t> units = account_units(a, nspi);
+        data.insert(data.end(), units.begin(), units.end());
+        if (!write_packet(fs, i, u, "ALLOCATE", data)) return;
+      }
+    }
+    if (!write_packet(fs, i, u, "IEND", iend)) return;
   }
 }
 

@@ -6,6 +6,9 @@
 // EXTEND and READ files (the length and per-file code from "FELDOK", the extension file from "EXTEND",
 // "RESULTS", "IEXT") and of RESTART files. Every walk ends at an unknown name, a count below 1, a packet
 // beyond the first block or an "IEXT" packet that leads back to one already visited.
+// A file opened with IUNIT > 0 gets its allocation account through ALMD03 (once the accounts exist): NEW,
+// SCRATCH, UNKNOWN and EMPTY write its "ALLOCATE" packet before "IEND"; the walks of OLD, EXTEND, READ
+// and RESTART files hand the "ALLOCATE" packet they meet to it (the restart walk ends there).
 // Keywords: NEW, OLD, ANY, UNKNOWN, EMPTY, RESTART, EXTEND, SCRATCH, READ; EMPTY opens as UNKNOWN. READ, and
 // a ".JXD" file found written in the other byte order, open read-only (KMAX < 0).
 // Failure (IERR, with the error-return lines of MAOP02): -202 file number, -203 a sequential unit, -204 a
@@ -52,5 +55,19 @@ void write_control_information(FileSystemContext& fs, std::int64_t u);
 // "FELDOK" and "SCRATCH" packet (and a first packet of the names above), passes over "FILENAME" and
 // "UNKNOWN" and ends at any other name.
 void write_control_information_walk(FileSystemContext& fs, std::int64_t u);
+// Both write, once the allocation accounts exist, the account of a file whose account status is 2 (kept in
+// its "ALLOCATE" packet) back at the unit pointer ISAV held in the account: the walk when it meets the
+// "ALLOCATE" packet (which ends it), the other after the length. The account of a file opened READ
+// (status 3) is never written back: such a file stays byte-identical. A file of one unit per word gets
+// its pointers back as unit pointers and 4-byte values, as the account was read from it.
+
+// SCRP02: the file control information of the MD-files of the library start (called by OPEN00 only).
+// Every MD-file open with control information (maximum length not 0, block-size code not negative) gets
+// from unit 1 a "SCRATCH" packet (N = 6: the written length, the per-file code, NSPI, 0, 0), an
+// "ALLOCATE" packet with the ten words of its account when the accounts exist and its account status is
+// positive, and an "IEND" packet. Arguments as MDOP00's (NWR the buffer size, MMDFU and LMAX NMDF
+// entries); the files are found by their IO packets. Nothing when IERR < 0; a failed write leaves the
+// transfer routine's IERR and report and ends the routine.
+void SCRP02(FileSystemContext& fs, std::int64_t NWR, std::span<std::int64_t> MMDFU, std::span<std::int64_t> LMAX);
 
 }  // namespace feldok

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "feldok/files/start_state.hpp"
 #include "frame/file_units.hpp"
@@ -118,6 +119,7 @@ struct FileSystemContext {
   std::int64_t message_unit = 0;                   // unit of the message file FELDOK.MLG (0: none)
   PoolTrace trace;                                 // the buffer layer's last operation
   AllocationRunState allocation;                   // the allocation routines' flags for the run
+  std::vector<std::int64_t> work_area;             // the real work area of NWORK words (taken at its first use)
 
   static std::size_t file_area_words(std::int64_t lengt) {
     return static_cast<std::size_t>(lengt < 0 ? 1 : lengt + 1);

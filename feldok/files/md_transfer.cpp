@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feldok/files/allocation.hpp"
 #include "feldok/files/basic_io.hpp"
 #include "feldok/files/buffer_pool.hpp"
 #include "feldok/files/md_control.hpp"
@@ -578,19 +579,68 @@ void MDCI02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& IP, std::in
   }
   // A file number outside the files is left to MAWI02 to report.
   const std::int64_t z = file_number_ok(fs, IFILE) ? std::max<std::int64_t>(NWSI02(fs, IFILE), 1) : 1;
-  const std::int64_t chunk = z > kFillWords ? kFillWords : kFillWords / z * z;
-  std::array<std::int64_t, kFillWords> block;
-  std::fill_n(block.begin(), chunk, I);
-  const std::span<const std::int64_t> fill(block.data(), static_cast<std::size_t>(chunk));
   std::int64_t ip = IP;
-  for (std::int64_t k = 0; k < NW / chunk; ++k) {
-    MAWI02(fs, IFILE, ip, chunk, fill);
-    if (fs.IERR < 0) return;
+  // Writes NW words of `fill` (chunk words long) at ip of IFILE: whole chunks, then the rest.
+  auto write_chunks = [&](std::span<const std::int64_t> fill) {
+    const auto chunk = static_cast<std::int64_t>(fill.size());
+    for (std::int64_t k = 0; k < NW / chunk; ++k) {
+      MAWI02(fs, IFILE, ip, chunk, fill);
+      if (fs.IERR < 0) return false;
+    }
+    const std::int64_t rest = NW % chunk;
+    if (rest != 0) MAWI02(fs, IFILE, ip, rest, fill);
+    return fs.IERR >= 0;
+  };
+
+  // A large fill borrows the work area: it is saved in an area allocated for it, filled, written in
+  // chunks of whole sectors and restored. A work area shorter than one sector cannot serve.
+  bool small = NW <= 10 * fs.NWORK || fs.NWORK / z < 1;
+  std::int64_t saved_on = 0, saved_at = 0;
+  if (!small) {
+    std::int64_t file = -IFILE;
+    const std::int64_t switch_was = fs.IPSWAL;
+    fs.IPSWAL = -1;
+    saved_at = IAMI03(fs, file, fs.NWORK);
+    fs.IPSWAL = switch_was;
+    if (fs.IERR == -1 || fs.IERR == -2) {
+      fs.IERR = -1;
+      out.write("(///' *** ERROR RETURN FROM MDCI02 ***'/5X,'ERROR FLAG =',I3)", fs.IERR);
+      out.write("(5X,'ENTERING MDCI02 :',' IFILE=',I6,' IP=',I6,' NW=',I6,' I =',I10)", IFILE, IP, NW, I);
+      return;
+    }
+    if (fs.IERR < 0) {
+      fs.IERR = 0;
+      small = true;
+    } else {
+      // The area may lie on another file than the one filled (the allocation moves on to the next file
+      // of equal sectors when the first is beyond 80 per cent): it is saved, restored and released on
+      // the file that served.
+      saved_on = file < 0 ? -file : file;
+      if (fs.work_area.size() != static_cast<std::size_t>(fs.NWORK))
+        fs.work_area.resize(static_cast<std::size_t>(fs.NWORK), 0);
+      std::int64_t at = saved_at;
+      MAWI02(fs, saved_on, at, fs.NWORK, fs.work_area);
+      if (fs.IERR < 0) return;
+    }
   }
-  const std::int64_t rest = NW % chunk;
-  if (rest != 0) {
-    MAWI02(fs, IFILE, ip, rest, fill);
-    if (fs.IERR < 0) return;
+
+  if (small) {
+    const std::int64_t chunk = z > kFillWords ? kFillWords : kFillWords / z * z;
+    std::array<std::int64_t, kFillWords> block;
+    std::fill_n(block.begin(), chunk, I);
+    if (!write_chunks(std::span<const std::int64_t>(block.data(), static_cast<std::size_t>(chunk)))) return;
+  } else {
+    const std::int64_t chunk = fs.NWORK / z * z;
+    std::fill(fs.work_area.begin(), fs.work_area.end(), I);
+    const bool filled = write_chunks(std::span<const std::int64_t>(fs.work_area).first(static_cast<std::size_t>(chunk)));
+    // The work area is given back as it was even after a failed fill; the first error stays in force.
+    const std::int64_t failure = fs.IERR < 0 ? fs.IERR : 0;
+    if (failure < 0) fs.IERR = 0;
+    std::int64_t at = saved_at;
+    MARI02(fs, saved_on, at, fs.NWORK, fs.work_area);
+    REMI03(fs, saved_on, saved_at, fs.NWORK);
+    if (failure < 0) fs.IERR = failure;
+    if (!filled || fs.IERR < 0) return;
   }
   IP = ip;
   if (fs.IPSWMD > 2) out.write("(5X,'LEAVING MDCI02 :',' IP=',I6)", IP);

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "feldok/files/allocation.hpp"
 #include "feldok/files/buffer_pool.hpp"
 #include "feldok/files/cd_open.hpp"
 #include "feldok/files/control_parameters.hpp"
+#include "feldok/files/md_control.hpp"
 #include "feldok/files/md_open.hpp"
 #include "feldok/files/print_unit.hpp"
 #include "feldok/files/save_files.hpp"
@@ -182,7 +184,24 @@ void OPEN00(FileSystemContext& fs, std::int64_t& NCDA, std::int64_t& NMDF, std::
     CDOP00(fs, NCDA, NWR, MCDFU);
   }
   if (fs.IERR >= 0) BUOP01(fs);
-  // 13: the allocation accounts come with the CD-arrays' own layer.
+  // 13: the allocation accounts (with CD-array 10 on the two CD files) and the control information of
+  // the MD-files. A restart start takes the accounts over from the CD-file; its files are scratch files
+  // like those of every start, so it finds the storage empty.
+  if (fs.IERR >= 0 && NCDA > 0) {
+    const std::span<std::int64_t> LMAX = fs.start.LMAX.storage();
+    if (caller_entry(MCDFU, 1, "MCDFU") > 0 && caller_entry(MCDFU, 2, "MCDFU") > 0) {
+      if (fs.start.restart) {
+        ALRE03(fs, NWR, MMDFU, LMAX);
+      } else {
+        ALOP03(fs, NWR, MMDFU, LMAX);
+      }
+      if (fs.IERR >= 0 && fs.IPSWAL >= 0) out.write("()");
+    }
+    if (fs.IERR >= 0 && !fs.start.restart) {
+      SCRP02(fs, NWR, MMDFU, LMAX);
+      if (fs.IERR >= 0 && fs.IPSWAL >= 0) out.write("()");
+    }
+  }
   if (fs.IERR < 0) {
     fs.IERR = -1;
     args.NWR = NWR;

@@ -2,8 +2,9 @@
 // start counter and flag (NXST00, ISTC00, SSTF00, ISTF00).
 // OPEN00 is the one start routine of the library. In this order it resets IERR, checks the caller's counts
 // (the first failing check wins), prints the control information, opens the MD-files of the start
-// (MDOP00), the save files (SAOP00) and the CD storage (CDOP00), and builds the buffer pool (BUOP01). The
-// allocation accounts of the start come later with the CD-arrays' own layer; nothing is done for them yet.
+// (MDOP00), the save files (SAOP00) and the CD storage (CDOP00), builds the buffer pool (BUOP01), opens
+// the allocation accounts when CD-array 10 lies on the Master-file and the CD-file (ALOP03, or ALRE03 in a
+// restart start) and, except in a restart start, writes the control information of the MD-files (SCRP02).
 // Arguments (by reference where the caller gets a value back):
 //   NCDA CD-arrays 0..200; NMDF MD-files 0..25; NSF save files up to 25, negative = a restart start (the
 //   caller's variable gets its absolute value); NWR buffer size, 0 or 1 = the library's default, written

@@ -433,6 +433,24 @@ TEST_F(AccountFixture, CdArraySpaceFromTheFront) {
   EXPECT_EQ(fs.IERR, -3);
 }
 
+// IRCD03 counts the array's written words from IP on and the data words of the CD-file blocks not yet
+// used: with room for three more blocks, ((3 x 1024 - 1) div 1024) x 1021 = 2042 words and the written rest.
+TEST_F(AccountFixture, CdArrayRoomFollowsTheCdFileLimit) {
+  const feldok::CdStorage& cd = fs.start.cd;
+  feldok::packet_word(fs, cd.cd_packet, feldok::packet::kMaxLength) = (cd.cd_blocks + 3) * 1024;
+  EXPECT_EQ(feldok::IRCD03(fs, 8, 1), 2042);
+  std::int64_t ip = 1;
+  const std::vector<std::int64_t> five{1, 2, 3, 4, 5};
+  feldok::NCDW01(fs, 8, ip, 5, five);
+  ASSERT_EQ(fs.IERR, 0);
+  // One block taken: two left, counted ((2 x 1024 - 1) div 1024) x 1021, and the written words 1 .. 5.
+  EXPECT_EQ(feldok::IRCD03(fs, 8, 1), 1021 + 5);
+  EXPECT_EQ(feldok::IRCD03(fs, 8, 4), 1021 + 2);
+  EXPECT_EQ(feldok::IACD03(fs, 8, 1026), 1);
+  EXPECT_EQ(feldok::IACD03(fs, 8, 1), 0);
+  EXPECT_EQ(fs.IERR, -3);
+}
+
 TEST_F(SectorAccounts, AccountPrintListsSlotAndFreeAreas) {
   const auto p = areas(6);
   feldok::REMI03(fs, 1, p[4], S);

@@ -88,7 +88,10 @@ TEST_P(OPEN00CheckTest, FirstFailingCheckGivesItsCodeAndBlock) {
     EXPECT_EQ(got, joined({kHeader, error_block(static_cast<int>(c.code)), c.trace}));
   } else {
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().substr(0, 17), "     BUFFER AREA=");
+    // With CD-arrays the start ends with the empty line after the (here empty) control information.
+    const std::size_t last = got.size() - (c.args.NCDA > 0 ? 2 : 1);
+    if (c.args.NCDA > 0) EXPECT_EQ(got.back(), "");
+    EXPECT_EQ(got[last].substr(0, 17), "     BUFFER AREA=");
     for (const std::string& l : got) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
   }
   EXPECT_EQ(fs.cio.open_count(), 0u);
@@ -328,13 +331,19 @@ TEST_F(OPEN00Test, ToolkitStartPrintsItsControlInformation) {
       "     MASTER-FILE AND CD-FILE OPENED ON UNITS  20 AND  21 FOR   50 CD-ARRAYS WITH BLOCKSIZE   1024",
       "     HASHING TABLE WITH   2909 ENTRIES AT INDEX  279",
       "     BUFFER AREA=  996807 BUFFER SIZE=  1024 NUMBER OF BUFFERS=  968",
+      "     ALLOCATION ACCOUNT OPENED FOR  50 CD-ARRAYS",
+      "     ALLOCATION ACCOUNT OPENED FOR MD-FILE NO.    1",
+      "     ALLOCATION ACCOUNT OPENED FOR MD-FILE NO.    2",
   };
   std::size_t next = 0;
   for (const std::string& l : got) {
     if (next < in_order.size() && l == in_order[next]) ++next;
   }
   EXPECT_EQ(next, in_order.size()) << "missing or out of order: " << in_order[std::min(next, in_order.size() - 1)];
-  EXPECT_EQ(got.back(), in_order.back());
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[got.size() - 3], in_order.back());
+  EXPECT_EQ(got[got.size() - 2], "");
+  EXPECT_EQ(got.back(), "");
 
   std::string text;
   for (const std::string& l : got) text += l + "\n";
@@ -358,10 +367,12 @@ TEST_F(OPEN00Test, ToolkitStartPrintsItsControlInformation) {
   for (std::byte b : bytes) ASSERT_EQ(b, std::byte{0});
   EXPECT_EQ(feldok::packet_word(fs, master, feldok::packet::kWrittenLength), 50 * 1024);
 
-  // Each CD-array's entry: the CD-file's unit index and an empty chain at base + 18 + 4j.
+  // Each CD-array's entry: the CD-file's unit index and an empty chain at base + 18 + 4j, but for the
+  // account array, which the start has written.
   for (std::int64_t j = 1; j <= 50; ++j) {
     const std::int64_t head = 58 + 18 + 4 * j;
     EXPECT_EQ(fs.IA.word(head - 2), 58) << j;
+    if (j == 10) continue;
     EXPECT_EQ(fs.IA.word(head - 1), head) << j;
     EXPECT_EQ(fs.IA.word(head), head) << j;
     EXPECT_EQ(fs.IA.word(head + 1), 0) << j;
@@ -373,7 +384,6 @@ TEST_F(OPEN00Test, ToolkitStartPrintsItsControlInformation) {
     EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kBlockCode), 1);
     EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kMaxLength), 137438952960);
     EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kUnitIndex), indt);
-    EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kNextBuffer), indt + 18);
     EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kPendingWrite), 0);
   }
   EXPECT_EQ(fs.area.NMDF, 2);
@@ -392,7 +402,9 @@ TEST_F(OPEN00Test, AsynchronousSwitchesLeaveTheStartAsItIs) {
   open00(a);
   ASSERT_EQ(fs.IERR, 0);
   for (std::int64_t indt : {1, 20, 39, 58}) EXPECT_EQ(feldok::packet_word(fs, indt, feldok::packet::kPendingWrite), 0);
-  EXPECT_EQ(lines().back(), "     BUFFER AREA=  996807 BUFFER SIZE=  1024 NUMBER OF BUFFERS=  968");
+  const Lines l = lines();
+  ASSERT_GE(l.size(), 6u);
+  EXPECT_EQ(l[l.size() - 6], "     BUFFER AREA=  996807 BUFFER SIZE=  1024 NUMBER OF BUFFERS=  968");
 }
 
 // ---- the pool's shape is fixed once the library has started -------------------------------------------
