@@ -275,7 +275,7 @@ TEST_P(LibraryModelTest, MatchesModelAndNoAreaOverlaps) {
         ASSERT_EQ(fs.IERR, t == 0 ? 0 : 1) << when << (t == 0 ? " release" : " second release");
         fs.IERR = 0;
       }
-    } else if (op < 58) {  // part of an area rewritten
+    } else if (op < 58) {  // a stretch of an area rewritten
       auto& m = live[f - 1];
       if (m.empty()) continue;
       auto it = m.begin();
