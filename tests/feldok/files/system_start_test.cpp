@@ -90,7 +90,9 @@ TEST_P(OPEN00CheckTest, FirstFailingCheckGivesItsCodeAndBlock) {
     ASSERT_FALSE(got.empty());
     // With CD-arrays the start ends with the empty line after the (here empty) control information.
     const std::size_t last = got.size() - (c.args.NCDA > 0 ? 2 : 1);
-    if (c.args.NCDA > 0) EXPECT_EQ(got.back(), "");
+    if (c.args.NCDA > 0) {
+      EXPECT_EQ(got.back(), "");
+    }
     EXPECT_EQ(got[last].substr(0, 17), "     BUFFER AREA=");
     for (const std::string& l : got) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
   }
