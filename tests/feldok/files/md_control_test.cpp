@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -131,12 +132,15 @@ class MdControlFixture : public testsupport::LibraryFixture {};
 // reversed in its first four bytes. TXSW02 puts each word back as the four characters in reading order
 // followed by four blanks, only when the file's byte-order mode is positive.
 TEST_F(MdControlFixture, TXSW02RepairsOnlyFilesFoundSwapped) {
-  auto word = [](std::string_view eight) {
+  // The word of up to eight bytes, first byte lowest; bytes beyond the text are 0.
+  auto word = [](std::string_view bytes) {
     std::uint64_t w = 0;
-    for (int k = 7; k >= 0; --k) w = w << 8 | static_cast<unsigned char>(eight[static_cast<std::size_t>(k)]);
+    for (std::size_t k = std::min<std::size_t>(bytes.size(), 8); k-- > 0;) {
+      w = w << 8 | static_cast<unsigned char>(bytes[k]);
+    }
     return static_cast<std::int64_t>(w);
   };
-  const std::array<std::int64_t, 4> read{3 + 256 * 8, word("DLEF\0\0\0\0"), word("  KO????"), word("keep")};
+  const std::array<std::int64_t, 4> read{3 + 256 * 8, word("DLEF"), word("  KO????"), word("keep")};
   auto iword8 = read;
   EXPECT_EQ(feldok::TXSW02(fs, 3, iword8), 0);  // mode -2: native until tested
   EXPECT_EQ(iword8, read);
