@@ -38,7 +38,7 @@ void declare(ResultsContext& rc, LogicalFile& out, bool formatted, std::string_v
     std::int32_t nv = 0;
     if (ICODE < 0) {
       // A negative code writes the short form: NREF = -value 1 - 1, the extents from value 2 on.
-      const std::int32_t n = std::min((-ICODE) % 10, 2);
+      const std::int32_t n = std::min(-(ICODE % 10), 2);
       v[0] = static_cast<float>(-1 - n);
       v[1] = static_cast<float>(extent(0));
       v[2] = static_cast<float>(extent(1));
@@ -116,6 +116,22 @@ void PTAB73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
     case seqrec::FileKind::None:
       return;
   }
+}
+
+}  // namespace feldok
+
+namespace feldok {
+
+// Not built yet: every call fails.
+void PTCL73(ResultsContext&, std::string_view, std::int32_t& ISTAT) { ISTAT = -status73::kImpossibleFileType; }
+void PHED73(ResultsContext&, std::string_view, std::int32_t, std::int32_t, std::int32_t& ISTAT) {
+  ISTAT = -status73::kImpossibleFileType;
+}
+void DTAB73(ResultsContext&, std::string_view, std::int32_t& ISTAT) { ISTAT = -status73::kImpossibleFileType; }
+void DREC73(ResultsContext&, std::string_view, std::int32_t& NWREC, std::span<const std::int32_t>, std::int32_t,
+            std::int32_t& ISTAT) {
+  NWREC = 0;
+  ISTAT = -status73::kImpossibleFileType;
 }
 
 }  // namespace feldok

@@ -22,5 +22,10 @@ struct ResultsContext;
 // IREFMX holds the NREF extents (ICODE mod 10); ICODE is the type code 100 P + 10 T + NREF.
 void PTAB73(ResultsContext& rc, std::string_view NAME, std::span<const std::int32_t> IREFMX, std::int32_t ICODE,
             std::int32_t& ISTAT);
+void PTCL73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT);
+void PHED73(ResultsContext& rc, std::string_view NAME, std::int32_t IDGR, std::int32_t NREF, std::int32_t& ISTAT);
+void DTAB73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT);
+void DREC73(ResultsContext& rc, std::string_view NAME, std::int32_t& NWREC, std::span<const std::int32_t> IREF,
+            std::int32_t NREF, std::int32_t& ISTAT);
 
 }  // namespace feldok

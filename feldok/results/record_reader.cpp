@@ -523,9 +523,11 @@ Step RecordRead<Traits>::declaration() {
   }
   LogicalFile* out = seqrec::output_file(rc_);
   if (out != nullptr) {
-    if (nw < -2 - code && 3 + code <= -nw && 3 + code >= 1) {
+    // The code comes from the file and may be any count, so the width's place is found in 64 bits.
+    const std::int64_t place = 3 + static_cast<std::int64_t>(code);
+    if (place >= 1 && place <= -static_cast<std::int64_t>(nw) && nw < -2 - static_cast<std::int64_t>(code)) {
       std::int32_t w = 0;
-      if (!count(q(3 + code), w)) return Step::Return;
+      if (!count(q(static_cast<std::int32_t>(place)), w)) return Step::Return;
       out->number_width = w;
       if (w == kWidth24) code += 200;
     } else {
@@ -823,7 +825,7 @@ void RecordRead<Traits>::text_record() {
   }
   set(1, nw);
   nw_ = nw;
-  file_.ahead_single(3) = static_cast<float>(lines + 1);
+  file_.ahead_single(3) = static_cast<float>(static_cast<double>(lines) + 1.0);
   file_.ahead_single(4) = static_cast<float>(lines);
 }
 
@@ -892,6 +894,16 @@ void GREC73(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::spa
 void GREC73_R(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<float> Q,
               std::int32_t& MAXW, std::int32_t& ISTAT) {
   grec73<Grec73RTraits>(rc, NAME, NW, Q, MAXW, ISTAT);
+}
+
+}  // namespace feldok
+
+namespace feldok {
+
+// Not built yet.
+void GREC73_D(ResultsContext&, std::span<char>, std::int32_t& NW, std::span<double>, std::int32_t&, std::int32_t& IERR) {
+  NW = 0;
+  IERR = -status73::kImpossibleFileType;
 }
 
 }  // namespace feldok

@@ -36,5 +36,7 @@ void GREC73(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::spa
             std::int32_t& ISTAT);
 void GREC73_R(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<float> Q,
               std::int32_t& MAXW, std::int32_t& ISTAT);
+void GREC73_D(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<double> ARRAY,
+              std::int32_t& NWMAX, std::int32_t& IERR);
 
 }  // namespace feldok

@@ -21,6 +21,12 @@
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
+#include "feldok/results/accessor_state.hpp"
+#include "feldok/results/chunk_state.hpp"
+#include "feldok/results/part_state.hpp"
+#include "feldok/results/reader_state.hpp"
+#include "feldok/results/slot_registry.hpp"
+#include "feldok/results/toolkit_state.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -218,6 +224,19 @@ struct ResultsContext {
   std::int64_t base_slot = 0;  // array slot of the tables of type-1 groups with non-positive extents
   platform::OneBased<ScratchSlot, kScratchSlots> scratch_slots{"SCRSLOT"};
   std::int64_t scratch_slot_count = 0;
+
+  // ---- the toolkit: its start, the array slots ----
+  ToolkitState toolkit;
+  SlotRegistry slots;
+
+  // ---- record space of direct-access files ----
+  ChunkSet chunk_set;
+
+  // ---- state kept between calls by the direct-access readers, the part readers and writers, and the
+  //      pile-model accessors ----
+  ReaderState reader;
+  PartState parts;
+  AccessorState accessors;
 
   // ---- TXRP73: the names of the name-group records (type code 41), listed once per run ----
   bool type41_listed = false;

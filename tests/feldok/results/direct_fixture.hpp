@@ -1,0 +1,98 @@
+// A started toolkit (50 array slots on units 20 and 21, two MD-files on units 22 and 23, the print unit on
+// a file of its own, the message module on a unit of its own) with MD-file 1 opened as a new
+// direct-access results file "RESULTS.JXD" and selected as the output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feldok/files/md_control.hpp"
+#include "feldok/files/md_files.hpp"
+#include "feldok/results/file_selection.hpp"
+#include "feldok/results/results_context.hpp"
+#include "feldok/results/toolkit_start.hpp"
+#include "frame/messages.hpp"
+#include "tests/feldok/files/start_fixture.hpp"
+
+namespace testsupport {
+
+class DirectFiles : public StartFixture {
+ protected:
+  static constexpr std::int32_t kMessageUnit = 28;
+  static constexpr std::int32_t kResultsFile = 1;
+
+  DirectFiles() : rc(fs) {}
+
+  void SetUp() override {
+    StartFixture::SetUp();
+    open_print_file(kMessageUnit, "MESSAGES.LIS");
+    frame::MESSAG(fc, kMessageUnit, 5, 5);
+    start_toolkit(50);
+    open_md_file(kResultsFile, "RESULTS.JXD", "NEW");
+    ASSERT_EQ(fs.IERR, 0);
+    select(0, "DEFAULT", kResultsFile, "FELDOK");
+  }
+
+  // JXTTOL as the analysis calls it, with NARR arrays; its IERR.
+  std::int32_t start_toolkit(std::int32_t narr) {
+    std::int32_t iw = kPrintUnit, iwstart = kPrintUnit, nmd = 2, ierr = 0;
+    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
+    NARR = narr;
+    feldok::JXTTOL(rc, iw, iwstart, NARR, cd, nmd, md, ierr);
+    return ierr;
+  }
+
+  // MACL02 and MAOP02 of MD-file `ifile` on the toolkit's unit for it, as the results-file open does; the
+  // status word as it returns.
+  std::string open_md_file(std::int64_t ifile, const std::string& name, const std::string& status) {
+    feldok::MACL02(fs, ifile);
+    if (fs.IERR > 0) fs.IERR = 0;
+    std::vector<char> n(260, ' ');
+    std::copy(name.begin(), name.end(), n.begin());
+    std::array<char, 8> st{};
+    platform::assign_text(st, status);
+    std::int64_t nws = 1;
+    feldok::MAOP02(fs, ifile, nws, rc.toolkit.md_units.at(static_cast<std::size_t>(ifile - 1)), n, st);
+    std::string s(st.begin(), st.end());
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+
+  // SRES73 with print switch `print`; its status.
+  std::int32_t select(std::int32_t nin, std::string_view typein, std::int32_t nout, std::string_view typeout,
+                      std::int32_t print = 0) {
+    std::int32_t st = 0;
+    feldok::SRES73(rc, nin, typein, nout, typeout, print, st);
+    return st;
+  }
+  // The output file becomes the input too (its temporary tables are completed).
+  std::int32_t select_output_as_input() { return select(kResultsFile, "FELDOK", kResultsFile, "FELDOK"); }
+
+  // Lines printed on IW since the last mark, trailing blanks cut.
+  std::vector<std::string> printed() {
+    std::vector<std::string> all = lines();
+    std::vector<std::string> out(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end());
+    for (auto& l : out) l.erase(l.find_last_not_of(' ') + 1);
+    return out;
+  }
+  void mark() { mark_ = lines().size(); }
+  bool printed_line(std::string_view text) {
+    for (const auto& l : printed())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> messages() { return lines(kMessageUnit); }
+
+  feldok::ResultsContext rc;
+  std::int32_t NARR = 0;
+
+ private:
+  std::size_t mark_ = 0;
+};
+
+}  // namespace testsupport
