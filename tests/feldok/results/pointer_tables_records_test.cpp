@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "feldok/results/record_lookup.hpp"
 #include "feldok/results/record_writer.hpp"
+#include "feldok/results/superelements.hpp"
 #include "tests/feldok/results/table_fixture.hpp"
 
 namespace {
@@ -104,6 +107,51 @@ TEST_F(TableRecordsTest, DeletionGivesTheAccountBackAsBeforeTheWrites) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(idgr("AMATRIX"), 0);
   EXPECT_EQ(account(), before);
+}
+
+// A file of every kind of table, saved as superelement 1 and restored from the file: every group deletes
+// with the statuses of its records. With FELDOK_TABLES_SEED set the file is also copied there (the seed of
+// the tables' fuzz harness).
+TEST_F(TableRecordsTest, SavedTablesOfEveryKindDeleteAfterTheirRestore) {
+  ASSERT_EQ(ptab("AMDDISP", {1, 2, 1}, 203), 0);
+  std::vector<double> disp(12, 0.5);
+  disp[0] = 12, disp[1] = 1, disp[2] = 1, disp[3] = 1;
+  ASSERT_EQ(write_d("AMDDISP", disp), 0);
+  ASSERT_EQ(ptab("BNLOAD", {2, 3}, 52), 0);
+  ASSERT_EQ(write("BNLOAD", {9, 1, 0.5f, 0.25f, 0.125f, 2, 1, 2, 3}), 0);
+  ASSERT_EQ(write("BNLOAD", {5, 1, 0.5f, 0.25f, 0.125f, 2}), 0);
+  ASSERT_EQ(write("GNODE", {5, 1, 7, 0, 1}), 0);
+  ASSERT_EQ(write("GNODE", {5, 2, 3, 0, 1}), 0);
+  ASSERT_EQ(write("AMATRIX", {6, 1, 1, 2, 3, 4}), 0);
+  ASSERT_EQ(ptab("W1PANEL", {2, 2}, 2), 0);
+  ASSERT_EQ(write("W1PANEL", {4, 1, 2, 9}), 0);
+  ASSERT_EQ(write("W1PANEL", {4, 2, 2, 8}), 0);
+  std::int32_t st = -1;
+  feldok::PSEL73(rc, 1, st);
+  ASSERT_EQ(st, 0);
+  feldok::RSEL73(rc, st);
+  ASSERT_EQ(st, 0);
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(fs.IERR, 0);
+  if (const char* seed = std::getenv("FELDOK_TABLES_SEED")) {
+    std::filesystem::copy_file("RESULTS.JXD", seed, std::filesystem::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(open_md_file(kResultsFile, "RESULTS.JXD", "OLD"), "RESULTS");
+  select_output_as_input();
+  std::int32_t isel = 1;
+  feldok::CSEL73(rc, isel, st);
+  ASSERT_EQ(st, 0);
+  std::int32_t nw = 0;
+  const std::vector<std::int32_t> ref{1, 2, 1};
+  feldok::DREC73(rc, "BNLOAD", nw, ref, 2, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(nw, 14);
+  for (const auto& [name, want] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"AMDDISP", 7306}, {"BNLOAD", 7306}, {"GNODE", 0}, {"AMATRIX", 0}, {"W1PANEL", 7306}}) {
+    feldok::DTAB73(rc, name, st);
+    EXPECT_EQ(st, want) << name;
+    EXPECT_EQ(fs.IERR, 0) << name;
+  }
 }
 
 }  // namespace
