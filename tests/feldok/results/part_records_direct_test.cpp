@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "feldok/files/allocation.hpp"
 #include "feldok/results/part_records.hpp"
+#include "feldok/results/record_writer.hpp"
 #include "tests/feldok/results/placed_records.hpp"
 
 namespace testsupport {
@@ -366,6 +368,42 @@ TEST_P(PREM73Direct, ExtensionFailingAtEachLibraryCall) {
   // allocation, length word, four copies of a read and a write, the address, the release
   EXPECT_EQ(statuses, (std::vector<std::int32_t>{-7318, -7315, -7325, -7315, -7325, -7315, -7325, -7315, -7325, -7315,
                                                  -7314, -7328}));
+}
+
+// The part copy of a long record into a direct-access file: the record writer writes its first 1028
+// values (7304), the part writer the pieces from 1029 and 2053 on; the part reader gives the record back
+// value for value in the group's precision.
+TEST_P(PREM73Direct, RecordWrittenInPartsReadsBack) {
+  const std::int64_t big = group("BIGREC", dbl() ? 201 : 101, {2, 0, 0});
+  (void)big;
+  const std::int32_t n = dbl() ? 2600 : 3000;
+  std::vector<double> whole{static_cast<double>(n), 2.0};
+  for (std::int32_t k = 3; k <= n; ++k) whole.push_back(dbl() ? 1.0 / k : static_cast<double>(static_cast<float>(1.0 / k)));
+  std::int32_t ndim = 1028, st = -99;
+  if (dbl()) {
+    feldok::PRES73_D(rc, "BIGREC", n, whole, ndim, st);
+  } else {
+    const std::vector<float> f(whole.begin(), whole.end());
+    feldok::PRES73_R(rc, "BIGREC", n, std::span<const float>(f.data(), 1028), ndim, st);
+  }
+  ASSERT_EQ(st, 7304);
+  std::vector<std::int32_t> starts;
+  for (std::int32_t at = 1029; at <= n; at += 1024) {
+    starts.push_back(at);
+    const std::int32_t m = std::min(1024, n - at + 1);
+    const std::vector<double> piece(whole.begin() + (at - 1), whole.begin() + (at - 1) + m);
+    const std::int32_t wst = write(dbl(), "BIGREC", n, {2}, 1, at, piece);
+    EXPECT_EQ(wst, at + 1024 <= n ? 7304 : 0) << at;
+  }
+  EXPECT_EQ(starts, (std::vector<std::int32_t>{1029, 2053}));
+  std::vector<double> back;
+  for (std::int32_t ip = 1; ip <= n; ip += 1024) {
+    const Part p = read(dbl() ? Member::Grem73D : Member::Grem73R, "BIGREC", {2}, 1, ip, 1024);
+    ASSERT_TRUE(p.status == 0 || p.status == 7304) << p.status;
+    ASSERT_TRUE(p.guard_intact);
+    back.insert(back.end(), p.v.begin(), p.v.begin() + p.nw);
+  }
+  EXPECT_EQ(back, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Precisions, PREM73Direct, testing::Bool());
