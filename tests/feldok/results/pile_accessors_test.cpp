@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ struct CplCase {
   std::vector<std::int32_t> nodes;     // INODEL(1..NCONC)
   std::string_view message;            // for IERR -1; empty for success
 };
+
+void PrintTo(const CplCase& c, std::ostream* os) { *os << c.file << ", capacity " << c.capacity; }
 
 class GETCPLTest : public Accessors, public testing::WithParamInterface<CplCase> {};
 
@@ -123,6 +126,8 @@ struct CenCase {
   std::vector<std::int32_t> chain;
 };
 
+void PrintTo(const CenCase& c, std::ostream* os) { *os << c.file << ", concept " << c.concept_number; }
+
 class GETCENTest : public Accessors, public testing::WithParamInterface<CenCase> {};
 
 TEST_P(GETCENTest, GivesElementsAndTheirNodeChain) {
@@ -154,6 +159,10 @@ struct CenErrorCase {
   std::int32_t maxnod;
   std::string_view message;
 };
+
+void PrintTo(const CenErrorCase& c, std::ostream* os) {
+  *os << c.file << ", concept " << c.concept_number << ", MAXEL " << c.maxel << ", MAXNOD " << c.maxnod;
+}
 
 class GETCENErrorTest : public Accessors, public testing::WithParamInterface<CenErrorCase> {};
 
@@ -284,6 +293,8 @@ struct Gf1Case {
   std::vector<Gf1Call> calls;  // in turn, on one context
 };
 
+void PrintTo(const Gf1Case& c, std::ostream* os) { *os << c.file; }
+
 class JXTGF1Test : public Accessors, public testing::WithParamInterface<Gf1Case> {};
 
 TEST_P(JXTGF1Test, ReturnsTheFieldsOfTheKeptElement) {
@@ -292,7 +303,7 @@ TEST_P(JXTGF1Test, ReturnsTheFieldsOfTheKeptElement) {
     SCOPED_TRACE(std::string(c.option) + " element " + std::to_string(c.element));
     std::vector<std::int32_t> ival(static_cast<std::size_t>(std::max(c.mxval, 0)) + 1, kSentinel);
     std::int32_t nval = kSentinel, ierr = kSentinel;
-    feldok::JXTGF1(rc, c.option, c.element, c.mxval,nval, ival, ierr);
+    feldok::JXTGF1(rc, c.option, c.element, c.mxval, nval, ival, ierr);
     EXPECT_EQ(ierr, c.ierr) << log();
     const std::int32_t want = c.nval != -100 ? c.nval : static_cast<std::int32_t>(c.values.size());
     ASSERT_EQ(nval, want);
