@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "feldok/files/md_control.hpp"
+#include "feldok/results/data_groups.hpp"
+#include "feldok/results/pointer_tables.hpp"
 #include "feldok/results/record_writer.hpp"
 #include "feldok/results/sequential_records.hpp"
 
@@ -41,6 +43,71 @@ std::string_view line_of(std::span<const std::string_view> TLINES, std::int32_t 
   return i < static_cast<std::int32_t>(TLINES.size()) ? TLINES[static_cast<std::size_t>(i)] : std::string_view();
 }
 
+
+// The length of a text without trailing blanks and NULs.
+std::size_t trimmed_length(std::string_view t) {
+  std::size_t n = t.size();
+  while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
+  return n;
+}
+
+// The text record on a direct-access file: its values built with the texts packed, written by PRES73.
+// A name without a group here becomes a name group of a temporary table; the work array grows with the
+// record, so that no text is cut.
+void direct_text(ResultsContext& rc, std::string_view NAME, std::span<const std::int32_t, 2> IREF,
+                 std::int32_t NIREF, std::string_view TNAME, std::int32_t NTNAME,
+                 std::span<const std::string_view> TLINES, std::int32_t NLIN, std::int32_t& ISTAT) {
+  std::int32_t idgr = 0, nref = 0, type = 0, st = 0;
+  PDGR73(rc, NAME, idgr, nref, type, st);
+  if (st == seqrec::kUnknownGroup || (st == seqrec::kNotEstablished && type == 4)) {
+    const std::array<std::int32_t, 2> extents{-1, 0};
+    std::int32_t made = 0;
+    PTAB73(rc, NAME, extents, st == seqrec::kUnknownGroup ? 41 : 40 + nref, made);
+    if (made < 0) {
+      // The table's own lines are printed by its creation.
+      ISTAT = made;
+      PrintUnit(rc.fs).write(kErrorLine, ISTAT);
+      return;
+    }
+    PDGR73(rc, NAME, idgr, nref, type, st);
+  }
+  if (type != 4) {
+    fail(rc, -seqrec::kEndOfResults, "('     Impossible data group type.')", 0, ISTAT);
+    return;
+  }
+  if (nref > 1) return;
+  PrintUnit p(rc.fs);
+  const std::size_t length = TLINES.empty() ? 0 : TLINES[0].size();
+  const std::int32_t nlin = std::max(NLIN, 0);
+  std::vector<float> values;
+  values.reserve(1024);
+  if (nref == 0) {
+    values = {0.0f, static_cast<float>(IREF[0]), NIREF == 1 ? 0.0f : static_cast<float>(IREF[1]),
+              static_cast<float>(nlin), static_cast<float>(length)};
+    for (std::int32_t i = 0; i < nlin; ++i) {
+      pack(values, line_of(TLINES, i), length);
+      if (rc.IPSW73 >= 2) p.write(seqrec::kLine72, line_of(TLINES, i));
+    }
+  } else {
+    const std::size_t k1 = std::min<std::size_t>({std::clamp<std::size_t>(trimmed_length(TNAME), 8, 64), TNAME.size()});
+    const std::size_t k2 = std::min<std::size_t>(length, 64);
+    const std::int32_t ntname = std::max(NTNAME, 0);
+    values = {0.0f, static_cast<float>(IREF[0]),
+              ntname == 0 ? 0.0f : static_cast<float>(100 * static_cast<std::int64_t>(ntname) + static_cast<std::int64_t>(k1)),
+              nlin == 0 ? 0.0f : static_cast<float>(100 * static_cast<std::int64_t>(nlin) + static_cast<std::int64_t>(k2))};
+    for (std::int32_t i = 0; i < ntname; ++i) {
+      pack(values, TNAME, k1);
+      if (rc.IPSW73 >= 2) p.write(seqrec::kNameLine, TNAME.substr(0, k1));
+    }
+    for (std::int32_t i = 0; i < nlin; ++i) {
+      pack(values, line_of(TLINES, i), k2);
+      if (rc.IPSW73 >= 2) p.write(seqrec::kNameLine, line_of(TLINES, i).substr(0, std::min(k2, line_of(TLINES, i).size())));
+    }
+  }
+  values[0] = static_cast<float>(values.size());
+  std::int32_t ndim = static_cast<std::int32_t>(std::max<std::size_t>(values.size(), 1024));
+  PRES73(rc, NAME, static_cast<std::int32_t>(values.size()), values, ndim, ISTAT);
+}
 }  // namespace
 
 void PTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int32_t, 2> IREF, std::int32_t NIREF,
@@ -49,8 +116,11 @@ void PTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
   ISTAT = 0;
   LogicalFile* out = seqrec::output_file(rc);
   const seqrec::FileKind kind = seqrec::kind_of(out);
+  if (kind == seqrec::FileKind::Feldok) {
+    direct_text(rc, NAME, IREF, NIREF, TNAME, NTNAME, TLINES, NLIN, ISTAT);
+    return;
+  }
   if (kind != seqrec::FileKind::Formatted && kind != seqrec::FileKind::Unformatted) {
-    // The direct-access branch ("FELDOK") is not built yet and is refused with the others.
     fail(rc, seqrec::kImpossibleType, "('     Impossible file type.')", 0, ISTAT);
     return;
   }
