@@ -5,110 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "feldok/results/file_selection.hpp"
-#include "feldok/results/record_reader.hpp"
-#include "feldok/results/record_writer.hpp"
-#include "feldok/results/results_context.hpp"
-#include "tests/feldok/results/direct_fixture.hpp"
+#include "tests/feldok/results/copy_fixture.hpp"
 
 namespace {
 
+using testsupport::CopyFiles;
+using testsupport::fixture;
 using testsupport::read_file;
 using testsupport::read_lines;
+using testsupport::Record;
+using testsupport::record_lengths;
 using testsupport::write_file;
-
-std::string fixture(std::string_view name) { return std::string(FIXTURES_DIR) + "/mfile/" + std::string(name); }
-
-// The byte counts of the framed records of a binary sequential file.
-std::vector<std::uint32_t> record_lengths(const std::string& bytes) {
-  std::vector<std::uint32_t> n;
-  std::size_t at = 0;
-  while (at + 4 <= bytes.size()) {
-    std::uint32_t len = 0;
-    std::memcpy(&len, bytes.data() + at, 4);
-    n.push_back(len);
-    at += 8 + len;
-  }
-  return n;
-}
-
-// One record as a reader returned it.
-struct Record {
-  std::string name;
-  std::int32_t status = 0;
-  std::vector<double> v;
-  bool operator==(const Record&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Record& r) {
-  os << "'" << r.name << "' st " << r.status << " nw " << r.v.size() << ":";
-  for (std::size_t i = 0; i < std::min<std::size_t>(r.v.size(), 8); ++i) os << " " << r.v[i];
-  return os;
-}
-
-class CopyFiles : public testsupport::DirectFiles {
- protected:
-  static constexpr std::int32_t kIn = 30;
-  static constexpr std::int32_t kOut = 31;
-
-  void open_unit(std::int32_t unit, const std::string& path, const std::string& status, bool formatted) {
-    platform::OpenRequest r;
-    r.path = path;
-    r.status = status;
-    r.form = formatted ? platform::Form::Formatted : platform::Form::Unformatted;
-    ASSERT_EQ(fc.io.open(unit, r), 0) << path;
-  }
-  static std::string_view form(bool formatted) { return formatted ? "FORMATTED" : "UNFORMATTED"; }
-
-  // A sequential copy: `in` (a file of the test directory) on unit 30 into a new `out` on unit 31; its IERR.
-  std::int32_t copy_sequential(const std::string& in, bool in_formatted, const std::string& out,
-                               bool out_formatted, std::int32_t iopt = 0) {
-    open_unit(kIn, in, "OLD", in_formatted);
-    open_unit(kOut, out, "NEW", out_formatted);
-    EXPECT_EQ(select(kIn, form(in_formatted), kOut, form(out_formatted)), 0);
-    std::int32_t ierr = -1;
-    feldok::MRES73(rc, iopt, ierr);
-    EXPECT_EQ(fc.io.close(kIn), 0);
-    EXPECT_EQ(fc.io.close(kOut), 0);
-    return ierr;
-  }
-
-  // Every record of a sequential file as GREC73_R delivers it, up to and with the first status that is
-  // not a record (the end records, or an error).
-  std::vector<Record> records_of(const std::string& path, bool formatted) {
-    open_unit(kIn, path, "OLD", formatted);
-    EXPECT_EQ(select(kIn, form(formatted), 0, "NONE"), 0);
-    std::vector<Record> all;
-    for (int guard = 0; guard < 100000; ++guard) {
-      std::array<char, 8> name{};
-      std::vector<float> q(4000);
-      std::int32_t nw = 0, maxw = 4000, st = 0;
-      feldok::GREC73_R(rc, name, nw, q, maxw, st);
-      Record r{std::string(name.data(), 8), st, {}};
-      for (std::int32_t i = 0; i < std::clamp(nw, 0, maxw); ++i) r.v.push_back(q[static_cast<std::size_t>(i)]);
-      all.push_back(r);
-      if (st != 0 && st != feldok::status73::kTableNotEstablished && st != feldok::status73::kUnknownGroup &&
-          st != feldok::status73::kPrecisionChanged)
-        break;
-    }
-    EXPECT_EQ(fc.io.close(kIn), 0);
-    return all;
-  }
-  // The records of a copy without its end records.
-  static std::vector<Record> data_of(std::vector<Record> r) {
-    while (!r.empty() && r.back().status != 0 && r.back().status != feldok::status73::kTableNotEstablished)
-      r.pop_back();
-    return r;
-  }
-};
 
 // ---- sequential to sequential -----------------------------------------------------------------------------
 
@@ -131,17 +44,16 @@ TEST_F(CopyFiles, TextMFileThroughBinaryAndBackKeepsEveryLine) {
   EXPECT_EQ(data_of(records_of("MID.JXB", false)), data_of(records_of(fixture("M21.JXT"), true)));
 }
 
-// The JXB M-file through a JXT file and back is the same file byte for byte, again but for the value of
-// its last record.
-TEST_F(CopyFiles, BinaryMFileThroughTextAndBackIsTheSameBytes) {
+// The JXB M-file through a JXT file and back holds the same records (the declarations of the binary file
+// are consumed on the way: a sequential input declares nothing to a text output).
+TEST_F(CopyFiles, BinaryMFileThroughTextAndBackHoldsTheSameRecords) {
   write_file("IN.JXB", read_file(fixture("M21.JXB")));
   EXPECT_EQ(copy_sequential("IN.JXB", false, "MID.JXT", true), 0);
   EXPECT_EQ(copy_sequential("MID.JXT", true, "OUT.JXB", false), 0);
-  std::string want = read_file(fixture("M21.JXB"));
-  const float one = 1.0f;
-  // The last record: length, "IEND    ", four values, length.
-  std::memcpy(want.data() + want.size() - 4 - 16, &one, 4);
-  EXPECT_EQ(read_file("OUT.JXB"), want);
+  const std::vector<Record> want = data_of(records_of(fixture("M21.JXB"), false));
+  EXPECT_EQ(want.size(), 11u);
+  EXPECT_EQ(data_of(records_of("OUT.JXB", false)), want);
+  EXPECT_EQ(data_of(records_of("MID.JXT", true)), want);
 }
 
 // The end records of the input: 7301 (IEND 2) and 7302 (IEND 1) both end a sequential output with one
