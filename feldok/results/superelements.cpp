@@ -46,6 +46,13 @@ constexpr std::int64_t kNoteSwitch = 1;
 constexpr std::int64_t kWarningSwitch = 2;
 constexpr std::int64_t kTraceSwitch = 3;
 
+// A name as the A8 fields of the messages show it: blank-padded on the right.
+platform::FixedText<8> name8(std::string_view name) {
+  platform::FixedText<8> t;
+  t = name;
+  return t;
+}
+
 bool is_direct(const LogicalFile& f) { return f.code == kTypeFeldok; }
 bool input_is_direct(const ResultsContext& rc) { return rc.IIN > 0 && is_direct(rc.input()); }
 bool output_is_direct(const ResultsContext& rc) { return rc.IOUT > 0 && is_direct(rc.output()); }
@@ -210,7 +217,7 @@ bool unpack_header(const ResultsContext& rc, std::int64_t file, const StoredHead
 void damaged_header(ResultsContext& rc, std::int64_t file, std::int64_t at, const StoredHeader& h) {
   PrintUnit p(rc.fs);
   p.write("(' *** Pointer table header is empty or destroyed.')");
-  p.write("('     File:',I4,' Pointer:',I12,' Text:',A)", file, at, h.name);
+  p.write("('     File:',I4,' Pointer:',I12,' Text:',A)", file, at, name8(h.name).view());
   p.write("('     Header:',6I10)", h.word[1], h.word[2], h.word[3], h.word[4], h.word[5], h.word[6]);
 }
 
@@ -272,7 +279,7 @@ Found find_superelement(ResultsContext& rc, std::int64_t file, std::int32_t& ISE
     ISTAT = -status73::kResultDataNotFound;
     if (rc.IPSW73 >= kNoteSwitch) {
       p.write("('     Superelement result data not found. IREF:',I8)", ISEL);
-      p.write("('     CSEL73, Text: ',A8,' Record:',5I8)", last.name, last.unit(1), last.unit(2), last.unit(3),
+      p.write("('     CSEL73, Text: ',A8,' Record:',5I8)", name8(last.name).view(), last.unit(1), last.unit(2), last.unit(3),
               last.unit(4), last.unit(5));
     }
     return Found::kError;
@@ -286,7 +293,7 @@ Found find_superelement(ResultsContext& rc, std::int64_t file, std::int32_t& ISE
       return Found::kError;
     }
     if (rc.IPSW73 >= kTraceSwitch) {
-      p.write("('     CSEL73, Text: ',A8,' Record:',5I8)", pk.name, pk.unit(1), pk.unit(2), pk.unit(3), pk.unit(4),
+      p.write("('     CSEL73, Text: ',A8,' Record:',5I8)", name8(pk.name).view(), pk.unit(1), pk.unit(2), pk.unit(3), pk.unit(4),
               pk.unit(5));
     }
     if (pk.name == "FELDOK") {
@@ -484,12 +491,12 @@ void CSEL73(ResultsContext& rc, std::int32_t& ISEL, std::int32_t& ISTAT) {
     entry_word(rc, IDGR, catword::IORDER) = rc.reading_order;
     c.NCAT = std::max(c.NCAT, entry);
     if (s.compatible && rc.IPSW73 >= kNoteSwitch) {
-      p.write("('     Pointer table header ',A8,' expanded in memory.')", h.name);
+      p.write("('     Pointer table header ',A8,' expanded in memory.')", name8(h.name).view());
     } else if (!s.compatible && rc.IPSW73 >= kTraceSwitch) {
-      p.write("('     Expanded pointer table header ',A8,' read from file.')", h.name);
+      p.write("('     Expanded pointer table header ',A8,' read from file.')", name8(h.name).view());
     }
     if (rc.IPSW73 >= kTraceSwitch) {
-      p.write("('     CSEL73, Data group restored, IDGR: ',A8,4I10)", h.name, IDGR, s.NRTAB, s.IPTAB, s.NWTAB);
+      p.write("('     CSEL73, Data group restored, IDGR: ',A8,4I10)", name8(h.name).view(), IDGR, s.NRTAB, s.IPTAB, s.NWTAB);
     }
   }
   rc.read_cache = 0;
@@ -612,7 +619,7 @@ void PSEL73(ResultsContext& rc, std::int32_t ISEL, std::int32_t& ISTAT) {
     psel73_error(rc, ISTAT, -status73::kKeyTableUpdate);
   };
   auto packet_write_failed = [&](std::string_view name) {
-    p.write("('     Error writing to addressable results file.','CTEXT: ',A8,' FILE:',I4)", name, file);
+    p.write("('     Error writing to addressable results file.','CTEXT: ',A8,' FILE:',I4)", name8(name).view(), file);
     psel73_error(rc, ISTAT, -status73::kAddressableWrite);
   };
   auto write_packet = [&](std::int64_t at, std::string_view name, std::array<std::int32_t, 5> data) {
@@ -645,7 +652,7 @@ void PSEL73(ResultsContext& rc, std::int32_t ISEL, std::int32_t& ISTAT) {
       }
       if (fs.IERR < 0) fs.IERR = 0;
       if (rc.IPSW73 >= kWarningSwitch) {
-        p.write("('     Superelement reference already exists, ','IDGR: ',A8,' IREF:',I8)", "RESULTS", ISEL);
+        p.write("('     Superelement reference already exists, ','IDGR: ',A8,' IREF:',I8)", name8("RESULTS").view(), ISEL);
       }
       break;
     }
