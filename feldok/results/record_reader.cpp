@@ -6,9 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "feldok/files/md_control.hpp"
+#include "feldok/results/direct_records.hpp"
 #include "feldok/results/pointer_tables.hpp"
 #include "feldok/results/sequential_records.hpp"
 #include "frame/file_units.hpp"
@@ -27,6 +29,8 @@ struct Grec73Traits {
   static constexpr bool kUnitInReport = true;
   static constexpr bool kEveryNegativeDeclares = true;
   static constexpr bool kBlankNameAfterTable = false;
+  static constexpr bool kFormatMirror = false;
+  static constexpr bool kTextRoomIsError = false;
 };
 struct Grec73RTraits {
   using Value = float;
@@ -37,6 +41,24 @@ struct Grec73RTraits {
   static constexpr bool kUnitInReport = false;
   static constexpr bool kEveryNegativeDeclares = false;
   static constexpr bool kBlankNameAfterTable = true;
+  static constexpr bool kFormatMirror = false;
+  static constexpr bool kTextRoomIsError = false;
+};
+// The double-precision member: its messages name GREC73; "FORMAT16" (and a FORMAT of width 16 or less)
+// answers 7354 and "FORMAT24" is consumed, the mirror of the single-precision members; a text whose first
+// line, or a line of a name group's first block, finds no room is an error (-7304), since a part reader
+// could not resume inside the record's head.
+struct Grec73DTraits {
+  using Value = double;
+  static constexpr std::string_view kErrorLine = "(' *** ERROR RETURN FROM GREC73, ERROR FLAG =',I6)";
+  static constexpr std::string_view kTrace = "('     GREC73, IDGR: ',A8)";
+  static constexpr std::string_view kTraceCont = "('     GREC73, IDGR: ',A8,3I8)";
+  static constexpr std::string_view kValueTrace = "(19X,A8,4E16.8)";
+  static constexpr bool kUnitInReport = true;
+  static constexpr bool kEveryNegativeDeclares = true;
+  static constexpr bool kBlankNameAfterTable = false;
+  static constexpr bool kFormatMirror = true;
+  static constexpr bool kTextRoomIsError = true;
 };
 
 // How a call ends: with a record (or status) to return, or going on with the next record of the file.
@@ -83,6 +105,7 @@ class RecordRead {
   void cut_to_room();
   void first_after_count();
   void out_of_room(std::int32_t nw, std::int32_t next, std::int32_t texts);
+  void no_room_for_head();
 
   // ---- the records ----
   Step declaration();
@@ -104,7 +127,12 @@ class RecordRead {
   void overflow_report();
   bool count(double v, std::int32_t& out);
   void set(std::int32_t k, double v) {
-    if (k >= 1 && k <= room_) q_[static_cast<std::size_t>(k - 1)] = seqrec::to_single(v, overflow_);
+    if (k < 1 || k > room_) return;
+    if constexpr (std::is_same_v<V, float>) {
+      q_[static_cast<std::size_t>(k - 1)] = seqrec::to_single(v, overflow_);
+    } else {
+      q_[static_cast<std::size_t>(k - 1)] = v;
+    }
   }
   double q(std::int32_t k) const { return k >= 1 && k <= room_ ? static_cast<double>(q_[static_cast<std::size_t>(k - 1)]) : 0.0; }
   std::int64_t width() const { return file_.width(); }
@@ -227,6 +255,8 @@ bool RecordRead<Traits>::read_number(platform::RecordReader& r, bool dbl, double
 // Values read from a JXT line beyond the single-precision range are remembered for the report.
 template <class Traits>
 void RecordRead<Traits>::note_overflow(std::span<const double> v) {
+  // A double-precision caller takes every value a field can hold.
+  if constexpr (!std::is_same_v<V, float>) return;
   for (const double x : v) {
     bool over = false;
     seqrec::to_single(x, over);
@@ -440,24 +470,22 @@ void RecordRead<Traits>::run() {
       walo(0);
       return;
     }
-    if (seqrec::same(name, "FORMAT16")) {
-      file_.number_width = kWidth16;
-      continue;
-    }
-    if (seqrec::same(name, "FORMAT24")) {
-      file_.number_width = kWidth24;
+    // A change of width is consumed when it suits the member's precision and answers 7354 when the
+    // caller must change to the other member.
+    const bool to_single_member = Traits::kFormatMirror;
+    if (seqrec::same(name, "FORMAT16") || seqrec::same(name, "FORMAT24")) {
+      const bool to16 = seqrec::same(name, "FORMAT16");
+      file_.number_width = to16 ? kWidth16 : kWidth24;
+      if (to16 != to_single_member) continue;
       nw_ = 0;
       istat_ = seqrec::kPrecisionChanged;
       return;
     }
     if (seqrec::begins_format(name)) {
       const std::int32_t d = seqrec::truncated(f.v[1]);
-      if (d <= 16) {
+      if (d <= 16 || d == 24) {
         file_.number_width = seqrec::truncated(f.v[0]);
-        continue;
-      }
-      if (d == 24) {
-        file_.number_width = seqrec::truncated(f.v[0]);
+        if ((d <= 16) != to_single_member) continue;
         nw_ = 0;
         istat_ = seqrec::kPrecisionChanged;
         return;
@@ -789,6 +817,14 @@ void RecordRead<Traits>::out_of_room(std::int32_t nw, std::int32_t next, std::in
   nw_ = nw;
 }
 
+// Not even the first text, or a text of a name group's first block, fits: nothing of the texts is
+// delivered (-7304).
+template <class Traits>
+void RecordRead<Traits>::no_room_for_head() {
+  istat_ = -seqrec::kLongerThanBuffer;
+  error_line();
+}
+
 // "TEXT" and "DATE": the first line holds values 2 to 5, then the number of lines given by value 4 of
 // 72 characters each.
 template <class Traits>
@@ -800,6 +836,10 @@ void RecordRead<Traits>::text_record() {
   first_after_count();
   std::int32_t nw = 5;
   if (room_ < nw) {
+    if (Traits::kTextRoomIsError && lines > 0) {
+      no_room_for_head();
+      return;
+    }
     istat_ = seqrec::kLongerThanBuffer;
     nw_ = room_;
     file_.ahead_single(3) = 1.0f;
@@ -810,6 +850,10 @@ void RecordRead<Traits>::text_record() {
   for (std::int32_t i = 1; i <= lines; ++i) {
     // Room is tested before the line is read, so that the line is left for a continuation.
     if (static_cast<std::int64_t>(nw) + seqrec::packed_units(72) > room_) {
+      if (Traits::kTextRoomIsError && i == 1) {
+        no_room_for_head();
+        return;
+      }
       out_of_room(nw, i, lines);
       return;
     }
@@ -839,11 +883,16 @@ void RecordRead<Traits>::name_group(std::int32_t status) {
   if (!count(first_.v[2], code[0]) || !count(first_.v[3], code[1])) return;
   std::int32_t nw = 4;
   std::string text;
+  bool first_block = true;
   for (const std::int32_t c : code) {
     const std::int32_t texts = std::max(c, 0) / 100;
     const std::int32_t k = std::max(c, 0) % 100;
     for (std::int32_t i = 1; i <= texts; ++i) {
       if (static_cast<std::int64_t>(nw) + seqrec::packed_units(k) > room_) {
+        if (Traits::kTextRoomIsError && (first_block || nw == 4)) {
+          no_room_for_head();
+          return;
+        }
         out_of_room(nw, i, texts);
         return;
       }
@@ -858,12 +907,197 @@ void RecordRead<Traits>::name_group(std::int32_t status) {
       if (rc_.IPSW73 >= 3) p.write(seqrec::kNameLine, text);
       put_text(text, nw);
     }
+    first_block = false;
   }
   set(1, nw);
   nw_ = nw;
   const std::int32_t last = std::max(code[1], 0) / 100;
   file_.ahead_single(3) = static_cast<float>(last + 1);
   file_.ahead_single(4) = static_cast<float>(last);
+}
+
+// ---- direct-access files ------------------------------------------------------------------------------
+
+// The next position of a group's walk through its pointer table, as an odometer over the extents in the
+// group's reading order. False at the end of the table, with the counters set so that the next call
+// starts again at the first entry. An order code the table has no rule for reads in order 1.
+enum class Advance { Position, End, Temporary, Outside };
+
+inline Advance advance(ResultsContext& rc, const direct::Group& g, std::int64_t& pos) {
+  auto w = [&](std::int32_t word) -> std::int64_t& { return g.w(rc, word); };
+  const std::int64_t iptab = w(catword::IPTAB);
+  if (g.nref <= 1) {
+    const std::int64_t next = w(catword::IDSEQ) + 1;
+    if (next > w(catword::NWTAB) || next < 1) {
+      w(catword::IDSEQ) = 0;
+      return Advance::End;
+    }
+    w(catword::IDSEQ) = next;
+    return direct::index_of(1, iptab, next, pos) ? Advance::Position : Advance::Outside;
+  }
+  if (w(catword::NWALL) <= 0) return Advance::Temporary;
+  std::int64_t order = w(catword::IORDER);
+  if (order < 1 || order > (g.nref == 2 ? 2 : 3)) order = 1;
+  // The wheels, fastest first, as (counter word, extent word).
+  std::array<std::pair<std::int32_t, std::int32_t>, 3> wheel{};
+  std::int32_t n = g.nref;
+  const std::pair<std::int32_t, std::int32_t> r1{catword::IDSEQ, catword::NWALL};
+  const std::pair<std::int32_t, std::int32_t> r2{catword::IDSEQ2, catword::NWALL2};
+  const std::pair<std::int32_t, std::int32_t> r3{catword::IDSEQ3, catword::NWALL3};
+  if (n == 2) {
+    wheel = order == 1 ? std::array{r2, r1, r3} : std::array{r1, r2, r3};
+  } else if (order == 1) {
+    wheel = {r3, r2, r1};
+  } else if (order == 2) {
+    wheel = {r3, r1, r2};
+  } else {
+    wheel = {r1, r2, r3};
+  }
+  const std::int32_t start_word = order == 1 ? catword::IDSEQ : catword::IDSEQ2;
+  bool end = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (w(wheel[static_cast<std::size_t>(i)].second) < 1) end = true;
+  }
+  if (!end && w(start_word) == 0) {
+    for (std::int32_t i = 0; i < n; ++i) w(wheel[static_cast<std::size_t>(i)].first) = 1;
+  } else if (!end) {
+    end = true;
+    for (std::int32_t i = 0; i < n && end; ++i) {
+      std::int64_t& c = w(wheel[static_cast<std::size_t>(i)].first);
+      if (c + 1 <= w(wheel[static_cast<std::size_t>(i)].second) && c + 1 >= 1) {
+        ++c;
+        end = false;
+      } else {
+        c = 1;
+      }
+    }
+  }
+  // A counter of a slower wheel that no walk has set yet starts at 1.
+  for (std::int32_t i = 0; i < n && !end; ++i) {
+    std::int64_t& c = w(wheel[static_cast<std::size_t>(i)].first);
+    if (c < 1) c = 1;
+  }
+  if (end) {
+    if (n == 2) {
+      w(catword::IDSEQ) = order == 1 ? 1 : 0;
+      w(catword::IDSEQ2) = order == 1 ? 0 : 1;
+    } else {
+      w(catword::IDSEQ) = w(catword::IDSEQ2) = w(catword::IDSEQ3) = 0;
+    }
+    return Advance::End;
+  }
+  std::int64_t at = 0;
+  bool ok = direct::index_of(w(catword::IDSEQ) - 1, w(catword::NWALL2), w(catword::IDSEQ2), at);
+  if (ok && n == 3) ok = direct::index_of(at - 1, w(catword::NWALL3), w(catword::IDSEQ3), at);
+  if (ok) ok = direct::index_of(1, iptab, at, pos);
+  return ok ? Advance::Position : Advance::Outside;
+}
+
+// The next record of the named group on a direct-access file: the rest of a type-5 chain, else the next
+// established entry of the pointer table.
+template <class Traits>
+void next_direct(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<typename Traits::Value> Q,
+                 std::int32_t& MAXW, std::int32_t& ISTAT) {
+  PrintUnit p(rc.fs);
+  const direct::Name name(std::string_view(NAME.data(), NAME.size()));
+  if (rc.IPSW73 >= 4) p.write(Traits::kTrace, name.view());
+  direct::Group g;
+  direct::find_group(rc, name.view(), g);
+  if (g.IDGR == 0) {
+    ISTAT = status73::kTableNotEstablished;
+    if (rc.IPSW73 >= 1) p.write("('     Pointer table does not exist. IDGR: ',A8)", name.view());
+    return;
+  }
+  auto fail = [&](std::int32_t status) {
+    ISTAT = status;
+    p.write(Traits::kErrorLine, ISTAT);
+  };
+  auto destroyed = [&](std::int64_t address, std::int64_t nwg) {
+    direct::record_report(rc, name.view(), address, nwg, g.nref, direct::counters(rc, g));
+    fail(-status73::kRecordDestroyed);
+  };
+  std::int64_t address = 0;
+  if (g.type == 5 && g.w(rc, catword::IPSEQ) > 0) {
+    address = g.w(rc, catword::IPSEQ);
+    if (!direct::count_link(rc, g, address, false) || !direct::address_inside(rc, g, address)) {
+      g.w(rc, catword::IPSEQ) = 0;
+      destroyed(address, 0);
+      return;
+    }
+  } else {
+    for (;;) {
+      std::int64_t pos = 0;
+      const Advance a = advance(rc, g, pos);
+      if (a == Advance::Temporary) {
+        ISTAT = status73::kTableTemporary;
+        if (rc.IPSW73 >= 1) p.write("('     Pointer table is temporary and not completed. IDGR: ',A8)", name.view());
+        return;
+      }
+      if (a == Advance::End) {
+        ISTAT = status73::kEndOfDataGroup;
+        if (rc.IPSW73 >= 1) p.write("('     End of data group type. IDGR: ',A8)", name.view());
+        return;
+      }
+      std::array<std::int64_t, 1> entry{};
+      if (a == Advance::Outside || !direct::read_entries(rc, g, pos, entry)) {
+        p.write("('     Error reading pointer table.')");
+        fail(-status73::kTableRead);
+        return;
+      }
+      if (entry[0] > 0) {
+        address = entry[0];
+        direct::count_link(rc, g, address, true);
+        break;
+      }
+    }
+    if (!direct::address_inside(rc, g, address)) {
+      destroyed(address, 0);
+      return;
+    }
+  }
+  auto read_error = [&]() {
+    p.write("('     Error reading addressable results file.',' IDGR:',A8,' NREF:',I4,' TYPE:',I4,' CAT:',I6,"
+            "' IDSEQ:',I8)",
+            name.view(), g.nref, g.type, g.IDGR, g.w(rc, catword::IDSEQ));
+    fail(-status73::kAddressableRead);
+  };
+  if (g.type == 5) {
+    std::int64_t next = 0;
+    if (!direct::read_chain_word(rc, g, address, next)) {
+      g.w(rc, catword::IPSEQ) = 0;
+      read_error();
+      return;
+    }
+    g.w(rc, catword::IPSEQ) = next;
+    ISTAT = next > 0 ? status73::kMoreRecords : status73::kLastRecord;
+  }
+  std::int32_t nwg = 0;
+  const direct::Length l = direct::read_length(rc, g, address, nwg);
+  if (l == direct::Length::ReadError) {
+    read_error();
+    return;
+  }
+  if (l == direct::Length::Destroyed) {
+    NW = nwg;
+    if (g.type == 5) g.w(rc, catword::IPSEQ) = 0;
+    destroyed(address, nwg);
+    return;
+  }
+  const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(MAXW, static_cast<std::int64_t>(Q.size())));
+  NW = nwg;
+  if (nwg > room) {
+    ISTAT = status73::kLongerThanBuffer;
+    NW = std::max(room, 0);
+  }
+  if (!direct::read_values(rc, g, address, NW, Q)) {
+    read_error();
+    return;
+  }
+  direct::repair_texts(rc, name.view(), g, Q, NW);
+  if (rc.IPSW73 >= 4) {
+    auto v = [&](std::int32_t k) { return k <= NW ? static_cast<double>(Q[static_cast<std::size_t>(k - 1)]) : 0.0; };
+    p.write(Traits::kValueTrace, name.view(), v(1), v(2), v(3), v(4));
+  }
 }
 
 template <class Traits>
@@ -876,8 +1110,10 @@ void grec73(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::spa
     RecordRead<Traits>(rc, *file, NAME, NW, Q, MAXW, ISTAT).run();
     return;
   }
-  // "FELDOK" files are read by the direct-access branch, which is not built yet; until then
-  // such a file is refused like a file of no known type.
+  if (kind == seqrec::FileKind::Feldok) {
+    next_direct<Traits>(rc, NAME, NW, Q, MAXW, ISTAT);
+    return;
+  }
   ISTAT = seqrec::kImpossibleType;
   PrintUnit p(rc.fs);
   p.write("('     Impossible file type for operation. ',A)", file != nullptr ? file->code.view() : std::string_view());
@@ -900,10 +1136,9 @@ void GREC73_R(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::s
 
 namespace feldok {
 
-// Not built yet.
-void GREC73_D(ResultsContext&, std::span<char>, std::int32_t& NW, std::span<double>, std::int32_t&, std::int32_t& IERR) {
-  NW = 0;
-  IERR = -status73::kImpossibleFileType;
+void GREC73_D(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std::span<double> ARRAY,
+              std::int32_t& NWMAX, std::int32_t& IERR) {
+  grec73<Grec73DTraits>(rc, NAME, NW, ARRAY, NWMAX, IERR);
 }
 
 }  // namespace feldok
