@@ -68,9 +68,10 @@ Release release_record(ResultsContext& rc, Entry& e, std::int64_t pointer, std::
   const bool chained = e.type() == 5;
   const std::int64_t h = chained ? tables::chain_units(rc, file, P) : 0;
   const std::int64_t end = tables::record_end(rc, file, P);
+  const std::int64_t most = tables::most_links(rc, file, P);
   std::int64_t piece = pointer;
   for (std::int64_t links = 0; piece != 0; ++links) {
-    if (piece < 1 || piece > end || links > end) return Release::kDamaged;
+    if (piece < 1 || piece > end || links > most) return Release::kDamaged;
     std::array<double, 1> first{};
     if (!tables::read_record_head(rc, file, P, piece, first)) return Release::kReadFailed;
     if (!std::isfinite(first[0])) return Release::kDamaged;
