@@ -243,6 +243,18 @@ TEST_F(ReaderCalls, ChainLinkOutsideTheFile) {
   EXPECT_EQ(printed()[1], "     POINTER: 68719476736 NWG:       0");
 }
 
+// A table entry that points outside the file is a destroyed record for the walk and for the look-up,
+// and the walk goes on with the next entry.
+TEST_F(ReaderCalls, TableEntryOutsideTheFile) {
+  const std::int64_t g = group("SCONCEPT", 1, {2, 0, 0});
+  place_n(g, {2, 0, 0}, 6);
+  set_entry(position(g, {1, 0, 0}), std::int64_t{1} << 36);
+  read_back();
+  EXPECT_EQ(next(Next::Grec73, "SCONCEPT").status, -7356);
+  EXPECT_EQ(next(Next::Grec73, "SCONCEPT").q[1], 2.0);
+  EXPECT_EQ(by_ref(ByRef::Gres73D, "SCONCEPT", {1}).status, -7356);
+}
+
 // ---- damaged records and precision ----------------------------------------------------------------------
 
 // A NaN length is a destroyed record, with the record report and the error line; nothing is converted.
