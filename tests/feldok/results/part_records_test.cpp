@@ -351,6 +351,29 @@ TEST_F(PartFiles, GREM73DKeepsDoublePrecision) {
   for (std::int32_t k = 0; k < 8; ++k) EXPECT_EQ(p.v[static_cast<std::size_t>(k)], 1.0 / (5 + k)) << k;
 }
 
+// A JXB file without a record size continues a type-0 record in records of a blank name and four values:
+// the part reader takes them four at a time, a record with a name ends the record.
+TEST_F(PartFiles, GREM73UnformattedWithoutRecordSize) {
+  open_output(false, "NAMES.JXB");
+  out().record_size = 0;
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(14)), 0);
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(4)), 0);
+  reopen_as_input();
+  ASSERT_EQ(read(Reader::Grec73, 4).status, kCut);
+  ASSERT_EQ(in().ahead_single(1), 10.0f);
+  Part p = read_part(Member::Grem73, 5, 9, "CPDATA");
+  EXPECT_EQ(p.status, kCut);
+  EXPECT_EQ(p.nw, 8);
+  EXPECT_TRUE(p.guard_intact);
+  EXPECT_EQ(in().ahead_single(1), 2.0f);
+  p = read_part(Member::Grem73, 13, 9, "CPDATA");
+  EXPECT_EQ(p.status, kPredefined);
+  EXPECT_EQ(p.nw, 2);
+  EXPECT_EQ(p.v[1], value_at(14));
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.nw, 4);
+}
+
 // ---- the part writers on sequential files ----------------------------------------------------------------
 
 // JXT: a part of 10 values makes three lines, the last with two values; 1024 values with NWMAX 1024 make
