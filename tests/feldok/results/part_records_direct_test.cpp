@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "feldok/files/allocation.hpp"
@@ -192,7 +193,14 @@ TEST_P(GREM73DirectMembers, DestroyedLengthWord) {
 
 INSTANTIATE_TEST_SUITE_P(Members, GREM73DirectMembers,
                          testing::Combine(testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73),
-                                          testing::Bool()));
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Member, bool>>& info) {
+                           const Member m = std::get<0>(info.param);
+                           return std::string(m == Member::Grem73D   ? "GREM73D"
+                                              : m == Member::Grem73R ? "GREM73R"
+                                                                     : "GREM73") +
+                                  (std::get<1>(info.param) ? "Double" : "Single");
+                         });
 
 // Two and three references: positions in the table's rows; a temporary table answers 7321 for two
 // references and 7305 for three.
@@ -406,7 +414,10 @@ TEST_P(PREM73Direct, RecordWrittenInPartsReadsBack) {
   EXPECT_EQ(back, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, PREM73Direct, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Precisions, PREM73Direct, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "PREM73D" : "PREM73");
+                         });
 
 }  // namespace
 }  // namespace testsupport

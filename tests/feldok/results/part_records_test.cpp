@@ -25,6 +25,9 @@ constexpr float kSentinelF = -777.25f;
 constexpr double kSentinelD = -777.125;
 
 enum class Member { Grem73D, Grem73R, Grem73 };
+std::string member_name(const testing::TestParamInfo<Member>& info) {
+  return info.param == Member::Grem73D ? "GREM73D" : info.param == Member::Grem73R ? "GREM73R" : "GREM73";
+}
 
 // Value k of a record: exact in single precision, different at every position.
 double value_at(std::int64_t k) { return static_cast<double>(static_cast<float>(k + 0.25 * (k % 7))); }
@@ -273,7 +276,7 @@ TEST_P(GREM73Members, LinesNeedRoomForFour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, GREM73Members,
-                         testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73));
+                         testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73), member_name);
 
 // A three-line DATE read with room for one line by the record reader leaves lines 2 and 3: room for one
 // line takes line 2 (7304, read-ahead (3, 3)); room for less than a line gives -7304; then line 3 and the
@@ -318,7 +321,7 @@ TEST_P(GREM73Texts, LinesTakenOnlyWhenTheyFit) {
   EXPECT_EQ(p.nw, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, GREM73Texts, testing::Values(Member::Grem73R, Member::Grem73));
+INSTANTIATE_TEST_SUITE_P(Members, GREM73Texts, testing::Values(Member::Grem73R, Member::Grem73), member_name);
 
 TEST_F(PartFiles, GREM73DRefusesTextsOfSequentialFiles) {
   open_output(false, "TEXT.JXB");
