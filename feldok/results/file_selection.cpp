@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "feldok/files/print_unit.hpp"
+#include "feldok/results/control_packets.hpp"
+#include "feldok/results/pointer_tables.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace feldok {
@@ -13,6 +15,11 @@ constexpr std::string_view kInputNote = "('     Input  result file is ',A,A,I4)"
 constexpr std::string_view kOutputNote = "('     Output result file is ',A,A,I4)";
 constexpr std::string_view kMdFileLabel = " MD-file";
 constexpr std::string_view kNoLogicalFile = "('     MD-file:',I5,' is empty.')";
+constexpr std::string_view kResultsFileNote = "('     MD-file:',I5,' is direct access Results file.')";
+
+// A walk of the control packets ends after this many packets: a chain of "IEXT" packets that leads back
+// into itself would otherwise never end.
+constexpr std::int64_t kMostPackets = 1000;
 
 // Notes from this print switch on; the three lines of the selection from this one.
 constexpr std::int64_t kNoteSwitch = 1;
@@ -38,9 +45,76 @@ void start_direct_access_layer(ResultsContext& rc) {
   rc.direct_access_started = true;
 }
 
+// Completes every temporary pointer table of the catalogue entries of MD-files `a` and `b`, each while its
+// file is the output, so that the tables are on the file before it is read. The output selection is as it
+// was afterwards. Returns the first negative status of PTCL73, else 0.
+std::int32_t complete_temporary_tables(ResultsContext& rc, std::int64_t a, std::int64_t b) {
+  std::int32_t first_error = 0;
+  const std::int64_t selected = rc.IOUT;
+  for (std::int64_t entry = 1; entry <= rc.catalogue.NCAT; ++entry) {
+    const std::int64_t IDGR = catalogue_index(entry);
+    const std::int64_t file = rc.catalogue.word(IDGR, catword::IFTAB);
+    if ((file != a && file != b) || file <= 0 || rc.catalogue.word(IDGR, catword::NWALL) >= 0) continue;
+    std::int64_t owner = 0;
+    for (std::int64_t k = 1; k <= kLogicalFiles && owner == 0; ++k) {
+      if (rc.RESFIL(k).code == kTypeFeldok && rc.RESFIL(k).number == file) owner = k;
+    }
+    if (owner == 0) continue;
+    rc.IOUT = owner;
+    const platform::FixedText<8> name = rc.catalogue.name(IDGR);
+    std::int32_t st = 0;
+    PTCL73(rc, name.view(), st);
+    if (st < 0 && first_error == 0) first_error = st;
+  }
+  rc.IOUT = selected;
+  return first_error;
+}
+
+// The walk of the control packets of MD-file `number` at its selection. On the input side a packet whose
+// count lies outside 1..100 and a chain without a "RESULTS" packet give 7341 (the file is still
+// selected); on the output side a new file's chain simply ends. On both sides a walk that runs outside the
+// file, fails to read or meets more than 1000 packets gives 7341: such a file holds no results data base.
+void walk_at_selection(ResultsContext& rc, Side side, std::int32_t number, std::int32_t& ISTAT) {
+  PrintUnit print(rc.fs);
+  auto empty = [&]() {
+    ISTAT = status73::kNoResultData;
+    if (rc.IPSW73 >= kNoteSwitch) print.write(kNoLogicalFile, number);
+  };
+  PacketWalk walk(rc.fs, number, kMostPackets);
+  ControlPacket p;
+  while (true) {
+    if (!walk.read(p)) {
+      if (rc.fs.IERR < 0) rc.fs.IERR = 0;
+      empty();
+      return;
+    }
+    if (side == Side::kInput && (p.count < 1 || p.count > 100)) {
+      empty();
+      rc.fs.IERR = 0;
+    }
+    if (p.name == "FELDOK") {
+      walk.take_units_per_word(p);
+      walk.step_over(p);
+    } else if (p.name == "SCRATCH" || p.name == "ALLOCATE" ||
+               (side == Side::kInput && (p.name == "FILENAME" || p.name == "EXTEND"))) {
+      walk.step_over(p);
+    } else if (p.name == "IEXT") {
+      walk.continue_at(walk.pointer_of(p));
+    } else if (p.name == "RESULTS") {
+      if (rc.IPSW73 >= kNoteSwitch) print.write(kResultsFileNote, number);
+      return;
+    } else {
+      // "IEND" or another name: the input holds no results; a new output file simply ends here.
+      if (side == Side::kInput) empty();
+      return;
+    }
+  }
+}
+
 // One side of the selection. Returns false when the call ends here (no free logical file on the input
 // side).
-bool select_side(ResultsContext& rc, Side side, std::int32_t& number, std::string_view type, std::int32_t& ISTAT) {
+bool select_side(ResultsContext& rc, Side side, std::int32_t& number, std::string_view type,
+                 std::int64_t other_number, std::int32_t& ISTAT) {
   std::int64_t& current = side == Side::kInput ? rc.IIN : rc.IOUT;
   const std::string_view note = side == Side::kInput ? kInputNote : kOutputNote;
 
@@ -60,9 +134,14 @@ bool select_side(ResultsContext& rc, Side side, std::int32_t& number, std::strin
   }
   if (hit != 0) {
     if (number >= 0) {
+      // A direct-access output that becomes the input too has the temporary pointer tables of both files
+      // of the call completed first, so that reading finds every table on the file.
+      const bool output_becomes_input = side == Side::kInput && rc.IOUT > 0 && rc.IOUT == hit;
       current = hit;
-      // A direct-access output that becomes the input too has its temporary pointer tables completed
-      // first; sequential files have none. (The direct-access branch completes them.)
+      if (output_becomes_input && is_code(type, kTypeFeldok)) {
+        const std::int32_t st = complete_temporary_tables(rc, number, other_number);
+        if (st < 0) ISTAT = st;
+      }
     } else {
       rc.RESFIL(hit).release();
       current = 0;
@@ -85,9 +164,8 @@ bool select_side(ResultsContext& rc, Side side, std::int32_t& number, std::strin
   } else if (is_code(type, kTypeFeldok)) {
     current = free;
     start_direct_access_layer(rc);
-    // The walk of the file's control packets ("RESULTS", "IEND", ...) and its notes and status 7341
-    // belong to the direct-access branch and are not built yet; the file is selected whatever the walk
-    // finds.
+    // The file is selected whatever the walk finds.
+    walk_at_selection(rc, side, number, ISTAT);
     if (rc.IPSW73 >= kNoteSwitch) PrintUnit(rc.fs).write(note, type, kMdFileLabel, number);
   } else if (is_code(type, kTypeDefault)) {
     return true;
@@ -127,8 +205,8 @@ void SRES73(ResultsContext& rc, std::int32_t& NIN, std::string_view TYPEIN, std:
     print.write(kInputNote, TYPEIN, kUnitLabel, NIN);
     print.write(kOutputNote, TYPEOUT, kUnitLabel, NOUT);
   }
-  if (!select_side(rc, Side::kInput, NIN, TYPEIN, ISTAT)) return;
-  select_side(rc, Side::kOutput, NOUT, TYPEOUT, ISTAT);
+  if (!select_side(rc, Side::kInput, NIN, TYPEIN, NOUT, ISTAT)) return;
+  select_side(rc, Side::kOutput, NOUT, TYPEOUT, NIN, ISTAT);
 }
 
 }  // namespace feldok

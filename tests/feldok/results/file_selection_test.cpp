@@ -189,8 +189,10 @@ TEST_P(DirectAccessStart, SetsUpCatalogueAndSlotsOnce) {
   rc.catalogue.NCAT = 7;
   rc.read_cache = 3;
   rc.reading_order = 2;
-  ASSERT_EQ(sres(1, "FELDOK", 1, "FELDOK", 1), 0);
-  EXPECT_EQ(printed(), Lines{"     Input  result file is FELDOK MD-file   1"});
+  // No library is started here: MD-file 1 holds no control packets, so it holds no results data base,
+  // and it is selected all the same.
+  ASSERT_EQ(sres(1, "FELDOK", 1, "FELDOK", 1), 7341);
+  EXPECT_EQ(printed(), (Lines{"     MD-file:    1 is empty.", "     Input  result file is FELDOK MD-file   1"}));
   EXPECT_EQ(rc.IIN, 1);
   EXPECT_EQ(rc.IOUT, 1);
   EXPECT_EQ(rc.catalogue.NCAT, 0);
@@ -202,7 +204,7 @@ TEST_P(DirectAccessStart, SetsUpCatalogueAndSlotsOnce) {
   EXPECT_EQ(slots, GetParam().scratch);
   // Only the first selection of a direct-access file starts the layer.
   rc.catalogue.NCAT = 2;
-  ASSERT_EQ(sres(2, "FELDOK", 1, "FELDOK"), 0);
+  ASSERT_EQ(sres(2, "FELDOK", 1, "FELDOK"), 7341);
   EXPECT_EQ(rc.catalogue.NCAT, 2);
 }
 
