@@ -21,13 +21,13 @@ class Accessors : public TFileFiles {
  protected:
   // Whether a line of the message log holds `text`.
   bool said(std::string_view text) {
-    for (const std::string& l : messages())
+    for (const std::string& l : new_messages())
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
   std::string log() {
     std::string all;
-    for (const std::string& l : messages()) all += l + "\n";
+    for (const std::string& l : new_messages()) all += l + "\n";
     return all;
   }
 };
@@ -63,7 +63,7 @@ TEST_P(GETCPLTest, ListsPileConceptsAndTheirConnections) {
     ASSERT_EQ(nconc, static_cast<std::int32_t>(c.concepts.size()));
     EXPECT_EQ(std::vector<std::int32_t>(iconcl.begin(), iconcl.begin() + nconc), c.concepts);
     EXPECT_EQ(std::vector<std::int32_t>(inodel.begin(), inodel.begin() + nconc), c.nodes);
-    EXPECT_TRUE(messages().empty()) << log();
+    EXPECT_TRUE(new_messages().empty()) << log();
   } else {
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(nconc, 0);
@@ -111,7 +111,7 @@ TEST_F(Accessors, GETCPLFixedToNeedsItsOwnLineAndTheErrorLine) {
   std::array<std::int32_t, 4> iconcl{}, inodel{};
   std::int32_t nconc = 0, ierr = 0;
   feldok::GETCPL(rc, 4, ftol, iconcl, inodel, nconc, ierr);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 2U) << log();
   EXPECT_EQ(m[0], "     * Unable to find FIXED TO data for concept        1");
   EXPECT_EQ(m[1], "       GETCPL: Error from PLIDKIT");
@@ -349,7 +349,7 @@ TEST_F(Accessors, JXTGF1NeedsAnElementFirst) {
   feldok::JXTGF1(rc, "MATNO", 0, 2, nval, ival, ierr);
   EXPECT_EQ(ierr, -3);
   EXPECT_EQ(nval, 0);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 2U) << log();
   EXPECT_EQ(m[0], " ***** JXTGF1 called with IELNO = 0, but no data has been read. Call JXTGF1");
   EXPECT_EQ(m[1], "       with a positive element number first.");
@@ -363,7 +363,7 @@ TEST_F(Accessors, JXTGF1ReportsItsOptionAndMxval) {
   EXPECT_EQ(ierr, -2);
   feldok::JXTGF1(rc, "MATNO", 1, -3, nval, ival, ierr);
   EXPECT_EQ(ierr, -6);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 3U) << log();
   EXPECT_EQ(m[0], " ***** JXTGF1 called with illegal OPTION: STRE");
   EXPECT_EQ(m[1], " ***** JXTGF1 called with illegal value of MXVAL:      -3. The value must be");

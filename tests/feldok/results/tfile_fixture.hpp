@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,13 @@ class TFileFiles : public DirectFiles {
     DirectFiles::SetUp();
     const std::int32_t st = select_output_as_input();
     ASSERT_TRUE(st == 0 || st == feldok::status73::kNoResultData) << st;
+    message_mark_ = messages().size();
+  }
+
+  // The message log's lines since the start (the toolkit's version line left out).
+  std::vector<std::string> new_messages() {
+    const std::vector<std::string> all = messages();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(message_mark_, all.size())), all.end()};
   }
 
   static std::string fixture(std::string_view name) {
@@ -43,6 +52,9 @@ class TFileFiles : public DirectFiles {
     EXPECT_EQ(place_tfile(rc, kResultsFile, records), "") << name;
     ASSERT_EQ(fs.IERR, 0);
   }
+
+ private:
+  std::size_t message_mark_ = 0;
 };
 
 }  // namespace testsupport
