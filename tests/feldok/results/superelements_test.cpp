@@ -287,6 +287,18 @@ TEST_F(Superelements, Csel73RefusesADirectoryOfAnotherName) {
   EXPECT_TRUE(catalogue().empty());
 }
 
+// A file whose values take two words each (precision code 2, from a "FELDOK" packet written elsewhere)
+// holds no pointer-table words that this library could read.
+TEST_F(Superelements, Csel73RefusesAFileOfTwoWordValues) {
+  build.superelement(3, {build.header("GNODE", 31, 1, 1, 1)});
+  ASSERT_EQ(select_output_as_input(), 0);
+  std::int64_t& code = feldok::packet_word(fs, 1, feldok::packet::kFileCode);
+  code = code / 1000 * 1000 + 2;
+  std::int32_t isel = 3;
+  EXPECT_EQ(csel73(isel), -7337);
+  EXPECT_TRUE(catalogue().empty());
+}
+
 TEST_F(Superelements, Csel73OfASequentialInputDoesNothing) {
   std::int32_t isel = 3;
   select(0, "DEFAULT", 0, "DEFAULT");
