@@ -697,11 +697,22 @@ bool account_usable(const FileSystemContext& fs, Account& a, bool widened_empty)
   const std::int64_t IPSL1 = field(a, acc::kIPSL1);
   const std::int64_t IPSL2 = field(a, acc::kIPSL2);
   const std::int64_t ISAV = field(a, acc::kISAV);
-  if (IPLU < 2 || IPLU > IPL1) return false;
+  // The lowest word in use must lie above the first block, which holds the control information.
+  if (IPLU <= fs.NWR || IPLU > IPL1) return false;
   const bool no_slot = (IPSL1 == 0 && IPSL2 == 0) || widened_empty;
   const bool slot_inside = IPSL1 >= IPLU && IPSL2 <= IPL1 && IPSL1 <= IPSL2 + 1;
   if (!no_slot && !slot_inside) return false;
   return ISAV >= 1 && ISAV <= fs.NWR * library_nspi(fs);
+}
+
+// The warning of a stored account that is not put to use; IERR +2.
+void not_valid_warning(FileSystemContext& fs, PrintUnit& out, std::int64_t IFILE) {
+  fs.IERR = 2;
+  if (fs.IPSWAL >= 0) {
+    out.write("(//'   * WARNING from ALMD03 *')");
+    out.write("(5X,'Allocation account stored in MD-file',I5,' is not valid.')", IFILE);
+    out.write("(5X,'The file is opened without allocation.')");
+  }
 }
 
 }  // namespace
@@ -867,6 +878,14 @@ void ALMD03(FileSystemContext& fs, std::int64_t IFILE, std::int64_t NWR, std::in
 
     if (keyword == "RESTART") {
       if (!found || (stored_status != kInMemory && stored_status != kStored)) return;
+      if (stored_status == kStored && !account_usable(fs, s, widened_empty)) {
+        // As for "OLD": a damaged stored account is not put to use, and the file is restarted without
+        // allocation.
+        put_words(fs, account_word(IFILE, 1), Account{});
+        if (fs.IERR < 0) return fail(-1);
+        not_valid_warning(fs, out, IFILE);
+        return;
+      }
       if (stored_status == kStored) {
         field(s, acc::kIPL2) = std::abs(MAXLEN) + 1;
         put_words(fs, account_word(IFILE, 1), s);
@@ -892,12 +911,7 @@ void ALMD03(FileSystemContext& fs, std::int64_t IFILE, std::int64_t NWR, std::in
       } else {
         // A damaged account is not put to use: the file is opened without allocation, so that it can
         // still be read but no area is handed out over its control information.
-        fs.IERR = 2;
-        if (fs.IPSWAL >= 0) {
-          out.write("(//'   * WARNING from ALMD03 *')");
-          out.write("(5X,'Allocation account stored in MD-file',I5,' is not valid.')", IFILE);
-          out.write("(5X,'The file is opened without allocation.')");
-        }
+        not_valid_warning(fs, out, IFILE);
       }
     } else if (found && stored_status != kNoAccount) {
       fs.IERR = 0;

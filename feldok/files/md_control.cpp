@@ -440,7 +440,10 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       const std::int64_t n = std::min<std::int64_t>(N, kMaxExtendData);
       if (!read_data(n)) break;
       const bool read_only = keyword == "READ" || mode == kIstatRead;
-      packet_word(fs, INDT, packet::kMaxLength) = read_only ? -std::int64_t{unit(2)} : unit(2);
+      // The length up to which the file itself is used is taken only when it is positive: a length of 0
+      // or below, which only damaged control information holds, would make the open file look closed (so
+      // that no close writes it back or gives its handle up) or a read-only file writable.
+      if (unit(2) > 0) packet_word(fs, INDT, packet::kMaxLength) = read_only ? -std::int64_t{unit(2)} : unit(2);
       std::int64_t nchar = 0, nword = 0;
       if (n > 5) TXPK02(NAME, nchar, std::span(d).subspan(5, static_cast<std::size_t>(n - 5)), nword, 2);
       else platform::blank_text(NAME);
