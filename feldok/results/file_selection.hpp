@@ -6,9 +6,14 @@
 // the current number back, any other code clears the current logical file of that side.
 // Invariants: at most ten logical files are in use; a new selection starts from a free logical file with
 // nothing of an earlier file in it (width, record size, read-ahead state).
+// A direct-access file newly selected has its chain of control packets walked: the input reports 7341
+// (with "is empty." from print switch 1) when the chain holds no "RESULTS" packet, or a packet count
+// outside 1..100; on both sides a walk that leaves the file, fails to read or meets 1000 packets gives
+// 7341 too (the library's flag reset). The file is selected all the same. When the output becomes the
+// input, the temporary pointer tables of both files of the call are completed first.
 // Failure: status 7399 when all ten logical files are in use and another is asked for; that side's
-//   selection stays as it was, and on the input side the output side is not looked at. No error is
-//   negative.
+//   selection stays as it was, and on the input side the output side is not looked at. A failing
+//   completion of a temporary table gives its negative status.
 #pragma once
 
 #include <cstdint>

@@ -113,6 +113,13 @@ std::int64_t table_length(const ResultsContext& rc, std::int64_t IDGR) {
   return a;
 }
 
+// Headers, directories and pointer tables are words of 64-bit integers: a file whose values take more
+// than one word each (its precision code above 1, which no file of this library has) holds none of them.
+bool one_word_values(FileSystemContext& fs, std::int64_t file) {
+  if (file < 1 || file > fs.area.NMDF) return false;
+  return packet_word(fs, packet_of(file), packet::kFileCode) % 1000 == 1;
+}
+
 // ---- pointer-table headers on the file -----------------------------------------------------------------------
 
 // A header as stored: its name and up to nine header words (0 beyond what the file holds).
@@ -140,6 +147,7 @@ HeaderRead read_header(ResultsContext& rc, std::int64_t file, std::int64_t at, S
   FileSystemContext& fs = rc.fs;
   const bool in_units = MDIP02(fs, file) == 1;
   if (fs.IERR < 0) return HeaderRead::kReadError;
+  if (!one_word_values(fs, file)) return HeaderRead::kDamaged;
   const std::int64_t size = in_units ? written_units(fs, file) : written_words(fs, file);
   constexpr std::int64_t kMost = 3 + 9;
   constexpr std::int64_t kLeast = 2 + 5;
@@ -447,6 +455,10 @@ void CSEL73(ResultsContext& rc, std::int32_t& ISEL, std::int32_t& ISTAT) {
     return csel73_error(rc, ISTAT, -status73::kTableCorrupted);
   }
   const std::int64_t positions = std::min(ds.NWTAB, kMostDirectoryPositions);
+  if (!one_word_values(rc.fs, file)) {
+    damaged_header(rc, file, directory, dh);
+    return csel73_error(rc, ISTAT, -status73::kTableCorrupted);
+  }
   std::vector<std::int64_t> dir(static_cast<std::size_t>(positions + 1));
   std::int64_t ip = ds.IPTAB;
   MARI02(rc.fs, file, ip, positions + 1, dir);
@@ -524,6 +536,10 @@ void PSEL73(ResultsContext& rc, std::int32_t ISEL, std::int32_t& ISTAT) {
   }
   const std::int64_t file = rc.output().number;
   DGRCAT& c = rc.catalogue;
+  if (!one_word_values(fs, file)) {
+    p.write("('     Error writing to pointer table.')");
+    return psel73_error(rc, ISTAT, -status73::kTableWrite);
+  }
 
   // The directory: a pointer table "PTAB" of one position per catalogue entry.
   const std::int64_t extent = c.NCAT;

@@ -2,6 +2,7 @@
 // each side, and the completion of temporary pointer tables when the output becomes the input.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "feldok/files/allocation.hpp"
 #include "feldok/results/file_selection.hpp"
+#include "feldok/results/record_lookup.hpp"
+#include "feldok/results/record_writer.hpp"
+#include "feldok/results/superelements.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
 #include "tests/feldok/results/packet_builder.hpp"
 
@@ -121,6 +125,59 @@ TEST_F(DirectSelection, NumberWithoutMdFileIsEmpty) {
   EXPECT_EQ(select(9, "FELDOK", kResultsFile, "FELDOK", 1), 7341);
   EXPECT_EQ(printed(), (Lines{"     MD-file:    9 is empty.", "     Input  result file is FELDOK MD-file   9"}));
   EXPECT_EQ(fs.IERR, 0);
+}
+
+// ---- completion of temporary tables at the switch -------------------------------------------------------
+
+class SwitchToInput : public DirectSelection {
+ protected:
+  std::int32_t pres73(std::string_view name, std::vector<float> values) {
+    std::int32_t ndim = static_cast<std::int32_t>(values.size()), st = -99;
+    feldok::PRES73(rc, name, static_cast<std::int32_t>(values.size()), values, ndim, st);
+    return st;
+  }
+  std::int64_t entry_on(std::int64_t file) {
+    for (std::int64_t e = 1; e <= rc.catalogue.NCAT; ++e) {
+      const std::int64_t idgr = feldok::catalogue_index(e);
+      if (rc.catalogue.names(e) == "AMATRIX" && rc.catalogue.word(idgr, feldok::catword::IFTAB) == file) return idgr;
+    }
+    return 0;
+  }
+  std::int32_t slots_in_use() {
+    std::int32_t n = 0;
+    for (std::int32_t k = 1; k <= feldok::kSlots; ++k) n += rc.slots.SLOTAB(k).state == feldok::slotstate::kInUse;
+    return n;
+  }
+};
+
+// The file that was the output becomes the input: the temporary tables of both files named in the call
+// are put on their files first, so that the readers find every record.
+TEST_F(SwitchToInput, CompletesTheTemporaryTablesOfBothFiles) {
+  std::array<char, 8> status{};
+  platform::assign_text(status, "NEW");
+  feldok::OPEN73(rc, 2, "", "SECOND", ".JXD", status);
+  ASSERT_EQ(rc.output_number(), 2);
+  ASSERT_EQ(pres73("AMATRIX", {4, 1, 5, 6}), 0);
+  ASSERT_EQ(select(0, "DEFAULT", kResultsFile, "FELDOK"), 0);
+  ASSERT_EQ(pres73("AMATRIX", {4, 2, 7, 8}), 0);
+  ASSERT_EQ(slots_in_use(), 2);
+  for (const std::int64_t file : {1, 2}) ASSERT_LT(rc.catalogue.word(entry_on(file), feldok::catword::NWALL), 0);
+
+  EXPECT_EQ(select(kResultsFile, "FELDOK", 2, "FELDOK"), 0);
+  EXPECT_EQ(rc.input_number(), kResultsFile);
+  EXPECT_EQ(rc.output_number(), 2);
+  for (const std::int64_t file : {1, 2}) {
+    const std::int64_t e = entry_on(file);
+    EXPECT_EQ(rc.catalogue.word(e, feldok::catword::NWALL), file == 1 ? 2 : 1) << file;
+    EXPECT_EQ(rc.catalogue.word(e, feldok::catword::IATAB), 0) << file;
+  }
+  EXPECT_EQ(slots_in_use(), 0);
+  std::vector<float> q(8, 0.0f);
+  std::int32_t nw = 0, st = -99;
+  const std::array<std::int32_t, 1> ref{2};
+  feldok::GRES73(rc, "AMATRIX", nw, ref, 1, q, 8, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(std::vector<float>(q.begin(), q.begin() + 4), (std::vector<float>{4, 2, 7, 8}));
 }
 
 }  // namespace

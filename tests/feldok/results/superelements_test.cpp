@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "feldok/files/allocation.hpp"
 #include "feldok/files/md_transfer.hpp"
+#include "feldok/results/pointer_tables.hpp"
+#include "feldok/results/record_lookup.hpp"
+#include "feldok/results/record_writer.hpp"
 #include "feldok/results/data_groups.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
 #include "tests/feldok/results/packet_builder.hpp"
@@ -282,6 +287,18 @@ TEST_F(Superelements, Csel73RefusesADirectoryOfAnotherName) {
   EXPECT_TRUE(catalogue().empty());
 }
 
+// A file whose values take two words each (precision code 2, from a "FELDOK" packet written elsewhere)
+// holds no pointer-table words that this library could read.
+TEST_F(Superelements, Csel73RefusesAFileOfTwoWordValues) {
+  build.superelement(3, {build.header("GNODE", 31, 1, 1, 1)});
+  ASSERT_EQ(select_output_as_input(), 0);
+  std::int64_t& code = feldok::packet_word(fs, 1, feldok::packet::kFileCode);
+  code = code / 1000 * 1000 + 2;
+  std::int32_t isel = 3;
+  EXPECT_EQ(csel73(isel), -7337);
+  EXPECT_TRUE(catalogue().empty());
+}
+
 TEST_F(Superelements, Csel73OfASequentialInputDoesNothing) {
   std::int32_t isel = 3;
   select(0, "DEFAULT", 0, "DEFAULT");
@@ -298,6 +315,201 @@ TEST_F(Superelements, Csel73EndsAWalkThatLeadsBackIntoItself) {
   std::int32_t isel = 0;
   EXPECT_EQ(csel73(isel), -7346);
   EXPECT_TRUE(printed_line(" *** ERROR RETURN FROM CSEL73, ERROR FLAG = -7346"));
+}
+
+// ---- saving superelements with PSEL73 ----------------------------------------------------------------------
+
+class SavedGroups : public Superelements {
+ protected:
+  // A counted record (type 0 or 1) of the output file: its number of values, its reference, the rest.
+  std::int32_t pres73(std::string_view name, std::vector<float> values) {
+    std::int32_t ndim = static_cast<std::int32_t>(values.size()), st = -99;
+    feldok::PRES73(rc, name, static_cast<std::int32_t>(values.size()), values, ndim, st);
+    return st;
+  }
+  std::int32_t psel73(std::int32_t isel) {
+    std::int32_t st = -99;
+    feldok::PSEL73(rc, isel, st);
+    return st;
+  }
+  std::int32_t ptab73(std::string_view name, std::vector<std::int32_t> extents, std::int32_t code) {
+    std::int32_t st = 0;
+    feldok::PTAB73(rc, name, extents, code, st);
+    return st;
+  }
+  // The values of record NAME (references IREF) of the input file, with its status in front.
+  std::vector<float> gres73(std::string_view name, std::vector<std::int32_t> iref) {
+    std::vector<float> q(64, -1.0f);
+    std::int32_t nw = 0, st = -99;
+    feldok::GRES73(rc, name, nw, iref, static_cast<std::int32_t>(iref.size()), q, 64, st);
+    q.resize(static_cast<std::size_t>(std::clamp(nw, 0, 64)));
+    q.insert(q.begin(), static_cast<float>(st));
+    return q;
+  }
+  // Three groups: AMATRIX on a temporary table, SCONCEPT on a table of three, HIERARCH.
+  void write_groups() {
+    ASSERT_EQ(pres73("AMATRIX", {4, 1, 10.5f, 20.25f}), 0);
+    ASSERT_EQ(pres73("AMATRIX", {5, 2, 30, 40, 50}), 0);
+    ASSERT_EQ(ptab73("SCONCEPT", {3}, 1), 0);
+    ASSERT_EQ(pres73("SCONCEPT", {3, 3, 7}), 0);
+    ASSERT_EQ(pres73("HIERARCH", {3, 1, 99}), 0);
+  }
+  std::vector<std::vector<float>> read_groups() {
+    return {gres73("AMATRIX", {1}), gres73("AMATRIX", {2}), gres73("SCONCEPT", {3}), gres73("HIERARCH", {1})};
+  }
+};
+
+// The analysis's closer saves the file under superelement 0 and a later run restores it.
+TEST_F(SavedGroups, SavedUnderZeroRestoresTheSameRecords) {
+  write_groups();
+  ASSERT_EQ(select_output_as_input(), 0);
+  const auto before = read_groups();
+  for (const auto& r : before) ASSERT_EQ(r.front(), 0.0f);
+  mark();
+  EXPECT_EQ(psel73(0), 0);
+  const Lines out = printed();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "  ** Superelement reference   0 should not be used.     it may not be uniquely restored.");
+  EXPECT_EQ(rsel73(), 0);
+  EXPECT_EQ(catalogue(), (Lines{"HIERARCH"}));
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(fs.IERR, 0);
+  ASSERT_EQ(open73(kResultsFile, "RESULTS", "OLD"), "RESULTS");
+  std::int32_t isel = 0;
+  ASSERT_EQ(csel73(isel), 0);
+  EXPECT_EQ(isel, 0);
+  EXPECT_EQ(read_groups(), before);
+}
+
+TEST_F(SavedGroups, SavingTheSameNumberAgainReplacesTheDirectory) {
+  write_groups();
+  ASSERT_EQ(psel73(2), 0);
+  const std::int64_t first = rc.output().directory_header;
+  ASSERT_GT(first, 0);
+  // Its area: the packed name, five header words, word 0 and one position per group.
+  const std::int64_t words = 3 + 5 + 1 + 3;
+  rc.IPSW73 = 2;
+  mark();
+  EXPECT_EQ(psel73(2), 7342);
+  EXPECT_TRUE(printed_line("     Superelement reference already exists, IDGR: RESULTS  IREF:       2"));
+  const std::int64_t second = rc.output().directory_header;
+  EXPECT_NE(second, first);
+  // The old directory's area is free again: the next area of its size is handed out there.
+  std::int64_t f = kResultsFile;
+  EXPECT_EQ(feldok::IAMI03(fs, f, words), first);
+  // The packet points at the new directory, and a restore finds it.
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(open73(kResultsFile, "RESULTS", "OLD"), "RESULTS");
+  std::int32_t isel = 2;
+  ASSERT_EQ(csel73(isel), 0);
+  EXPECT_EQ(rc.input().directory_header, second);
+  EXPECT_EQ(gres73("AMATRIX", {2}), (std::vector<float>{0, 5, 2, 30, 40, 50}));
+}
+
+TEST_F(SavedGroups, SuperelementsAreFoundByNumber) {
+  ASSERT_EQ(pres73("AMATRIX", {4, 1, 1, 2}), 0);
+  ASSERT_EQ(psel73(3), 0);
+  // AMATRIX belongs to superelement 3 now: superelement 5 holds only the group written after it.
+  ASSERT_EQ(pres73("AMDFREQ", {3, 1, 5}), 0);
+  ASSERT_EQ(psel73(5), 0);
+  ASSERT_EQ(rsel73(), 0);
+  ASSERT_EQ(select_output_as_input(), 0);
+  struct Want {
+    std::int32_t isel, status, found;
+    Lines names;
+  };
+  for (const Want& w : {Want{0, 0, 3, {"AMATRIX"}}, Want{5, 0, 5, {"AMDFREQ"}}, Want{1, 7345, 3, {"AMATRIX"}},
+                        Want{4, 7345, 4, {}}}) {
+    std::int32_t isel = w.isel;
+    EXPECT_EQ(csel73(isel), w.status) << w.isel;
+    EXPECT_EQ(isel, w.found) << w.isel;
+    EXPECT_EQ(catalogue(), w.names) << w.isel;
+  }
+  std::int32_t isel = 0;
+  ASSERT_EQ(csel73(isel), 0);
+  EXPECT_EQ(gres73("AMATRIX", {1}), (std::vector<float>{0, 4, 1, 1, 2}));
+}
+
+// Each save puts a "RESULTS" packet where the "IEND" packet stood; when the file's first block is full the
+// chain goes on in new packet space, and every superelement is still found.
+TEST_F(SavedGroups, ManySuperelementsGoOnInNewPacketSpace) {
+  constexpr std::int32_t kMany = 260;
+  std::vector<std::int64_t> directory;
+  for (std::int32_t k = 1; k <= kMany; ++k) {
+    ASSERT_EQ(psel73(k), 0) << k;
+    directory.push_back(rc.output().directory_header);
+  }
+  feldok::PacketWalk walk(fs, kResultsFile, 1000);
+  feldok::ControlPacket p;
+  std::int32_t results = 0;
+  std::int64_t extension = 0;
+  while (walk.read(p) && p.name != "IEND") {
+    if (p.name == "IEXT") {
+      extension = walk.pointer_of(p);
+      walk.continue_at(extension);
+      continue;
+    }
+    if (p.name == "RESULTS") ++results;
+    walk.step_over(p);
+  }
+  EXPECT_EQ(p.name, "IEND");
+  EXPECT_EQ(results, kMany);
+  EXPECT_GT(extension, 2 * 1024);  // beyond the first block
+  ASSERT_EQ(select_output_as_input(), 0);
+  for (const std::int32_t k : {1, 200, kMany}) {
+    std::int32_t isel = k;
+    EXPECT_EQ(csel73(isel), 0) << k;
+    EXPECT_EQ(rc.input().directory_header, directory[static_cast<std::size_t>(k - 1)]) << k;
+  }
+}
+
+TEST_F(SavedGroups, Psel73EndsAWalkThatLeadsBackIntoItself) {
+  const std::int64_t at = build.end_packet();
+  build.packet(at, "IEXT", 0, static_cast<std::int32_t>(at), 0);
+  mark();
+  EXPECT_EQ(psel73(1), -7344);
+  EXPECT_EQ(printed(), (Lines{"     Impossible to update file key table.",
+                              " *** ERROR RETURN FROM PSEL73, ERROR FLAG = -7344"}));
+}
+
+// The record chunks of a file are handed back with its catalogue: a file opened anew under the same
+// number gets all its space from its own account, so no two of its areas share a unit.
+TEST_F(SavedGroups, ChunksDoNotOutliveTheirFile) {
+  ASSERT_EQ(ptab73("W1PANEL", {3, 2}, 2), 0);
+  ASSERT_EQ(pres73("W1PANEL", {4, 1, 1, 5}), 0);
+  ASSERT_EQ(pres73("W1PANEL", {4, 2, 2, 6}), 0);
+  ASSERT_EQ(rsel73(), 0);
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(open73(kResultsFile, "RESULTS", "NEW"), "EMPTY");
+  ASSERT_EQ(ptab73("W1PANEL", {3, 2}, 2), 0);
+  for (const auto& r : {std::vector<float>{4, 1, 1, 7}, {4, 1, 2, 8}, {4, 2, 1, 9}, {4, 3, 2, 10}})
+    ASSERT_EQ(pres73("W1PANEL", r), 0);
+  ASSERT_EQ(ptab73("SCONCEPT", {40}, 1), 0);
+  ASSERT_EQ(pres73("SCONCEPT", {3, 40, 1}), 0);
+  // Every area in units: the two tables with their headers, and each record.
+  struct Area {
+    std::int64_t from, to;  // units, the end excluded
+  };
+  std::vector<Area> areas;
+  for (const std::string_view name : {"W1PANEL", "SCONCEPT"}) {
+    const std::int64_t e = entry_of(name);
+    ASSERT_GT(e, 0);
+    const std::int64_t iptab = rc.catalogue.word(e, cw::IPTAB);
+    const std::int64_t len = name == "W1PANEL" ? 6 : 40;
+    areas.push_back({2 * (rc.catalogue.word(e, cw::IPHED) - 1) + 1, 2 * (iptab + len) + 1});
+    std::vector<std::int64_t> table(static_cast<std::size_t>(len));
+    std::int64_t ip = iptab + 1;
+    feldok::MARI02(fs, kResultsFile, ip, len, table);
+    ASSERT_EQ(fs.IERR, 0);
+    for (const std::int64_t a : table)
+      if (a > 0) areas.push_back({a, a + 4});
+  }
+  ASSERT_EQ(areas.size(), 2u + 5u);
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    for (std::size_t j = i + 1; j < areas.size(); ++j)
+      EXPECT_TRUE(areas[i].to <= areas[j].from || areas[j].to <= areas[i].from)
+          << "areas " << i << " and " << j << ": " << areas[i].from << ".." << areas[i].to << " and "
+          << areas[j].from << ".." << areas[j].to;
 }
 
 }  // namespace
