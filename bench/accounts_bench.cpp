@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dir.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "feldok/files/allocation.hpp"
 #include "feldok/files/cd_arrays.hpp"
@@ -47,23 +48,8 @@ constexpr std::int64_t kPointers = 11;  // CD-array of the record pointers
 constexpr std::int64_t kOps = 100000;
 constexpr int kTenths = 10;
 
-struct BenchDir {
-  std::string dir;
-  BenchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/accounts-bench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    dir = buf.data();
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-BenchDir& bench_dir() {
-  static BenchDir d;  // one directory for the program's run
+bench::BenchDir& bench_dir() {
+  static bench::BenchDir d("accounts-bench");  // one directory for the program's run
   return d;
 }
 

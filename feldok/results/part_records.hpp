@@ -1,7 +1,37 @@
 // Records in parts: GREM73_D (GREM73_R, GREM73 in single precision) read the values of a record from value
 // position IP on; PREM73 and PREM73_D write values of a record from position IP on, extending the record
-// when IP lies past its end. On a direct-access file the record is addressed by its NREF reference values;
-// on a sequential file it is the record a reader or writer left unfinished.
+// when the record's required length NW lies past its end. On a direct-access file the record is addressed
+// by its NREF reference values; on a sequential file it is the record a reader or writer left unfinished.
+//
+// The three readers are one algorithm; GREM73_D fills a double-precision array and refuses texts of a
+// sequential file (-7339), GREM73_R and GREM73 fill single-precision arrays and continue texts line by
+// line; GREM73 holds record lengths in 64 bits, the others in 32. PREM73 and PREM73_D are one algorithm;
+// PREM73_D refuses texts on a sequential file. Every position and address is a 64-bit integer.
+//
+// Sequential files: a reader continues from the input file's read-ahead values (value 1 the values of a
+// type-0/1 record still unread; values 3 and 4 the next and the last text line still unread) and keeps
+// the first line of the next record there; the continuation lines of types 2, 3 and 5 are 16-column lines
+// or single-precision records whatever the width, as the record writers write them; a writer appends
+// continuation lines or records after those already written.
+//
+// Mended against the system's description:
+// - a text line is counted before it is read (or unpacked) and taken only when it fits: a part that could
+//   take no line at all is -7304, one that took some is 7304 with NWMAX the values placed;
+// - the position of a call without reference values is the one of the last call on the same group; a
+//   group without an earlier call gives 7305;
+// - an extension writes its new area completely (length word, old values) before the pointer table points
+//   at it, and gives the new area back when a step before fails: the record stays as it was;
+// - a length word that is not a finite number of at least 1 is -7356 in the writers too; IP below 1 is
+//   7332;
+// - PREM73 writes the text lines packed in ARRAY(1..NW), the part the reader returned (the reader's
+//   read-ahead values name the lines it will read next, not those it delivered);
+// - on an unformatted output a type-0/1 part of NW <= NWMAX values is written whole; NW > NWMAX with
+//   NWMAX below the record size is -7304 and a record size of 0 is -7317, nothing written; a failed
+//   numeric line of a formatted output is -7316 as a text line is.
+// Nothing is placed in ARRAY beyond min(NWMAX, its size), and nothing is read from it beyond that.
+//
+// Status (IERR): 0, or on a sequential read the look-up's 7309 / 7331; 7304 the part was cut; 7305, 7306,
+// 7309, 7321, 7332, 7339 and the negative codes as the routines' reports say.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +44,16 @@ namespace feldok {
 struct ResultsContext;
 
 void GREM73_D(ResultsContext& rc, std::string_view NAME, std::int32_t& NW, std::span<const std::int32_t> IREF,
-              std::int32_t NREF, std::int32_t IP, std::span<double> ARRAY, std::int32_t NWMAX, std::int32_t& IERR);
+              std::int32_t NREF, std::int32_t IP, std::span<double> ARRAY, std::int32_t& NWMAX, std::int32_t& IERR);
 void GREM73_R(ResultsContext& rc, std::string_view NAME, std::int32_t& NW, std::span<const std::int32_t> IREF,
-              std::int32_t NREF, std::int32_t IP, std::span<float> ARRAY, std::int32_t NWMAX, std::int32_t& IERR);
+              std::int32_t NREF, std::int32_t IP, std::span<float> ARRAY, std::int32_t& NWMAX, std::int32_t& IERR);
 void GREM73(ResultsContext& rc, std::string_view NAME, std::int32_t& NW, std::span<const std::int32_t> IREF,
-            std::int32_t NREF, std::int32_t IP, std::span<float> ARRAY, std::int32_t NWMAX, std::int32_t& IERR);
+            std::int32_t NREF, std::int32_t IP, std::span<float> ARRAY, std::int32_t& NWMAX, std::int32_t& IERR);
 void PREM73(ResultsContext& rc, std::string_view NAME, std::int32_t NW, std::span<const std::int32_t> IREF,
-            std::int32_t NREF, std::int32_t IP, std::span<const float> ARRAY, std::int32_t NWMAX, std::int32_t& IERR);
+            std::int32_t NREF, std::int32_t IP, std::span<const float> ARRAY, std::int32_t& NWMAX,
+            std::int32_t& IERR);
 void PREM73_D(ResultsContext& rc, std::string_view NAME, std::int32_t NW, std::span<const std::int32_t> IREF,
-              std::int32_t NREF, std::int32_t IP, std::span<const double> ARRAY, std::int32_t NWMAX, std::int32_t& IERR);
+              std::int32_t NREF, std::int32_t IP, std::span<const double> ARRAY, std::int32_t& NWMAX,
+              std::int32_t& IERR);
 
 }  // namespace feldok

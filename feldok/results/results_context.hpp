@@ -23,6 +23,7 @@
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/accessor_state.hpp"
 #include "feldok/results/chunk_state.hpp"
+#include "feldok/results/copy_state.hpp"
 #include "feldok/results/part_state.hpp"
 #include "feldok/results/reader_state.hpp"
 #include "feldok/results/slot_registry.hpp"
@@ -237,6 +238,7 @@ struct ResultsContext {
   ReaderState reader;
   PartState parts;
   AccessorState accessors;
+  CopyState copy;
 
   // ---- TXRP73: the names of the name-group records (type code 41), listed once per run ----
   bool type41_listed = false;
