@@ -400,8 +400,8 @@ std::int32_t kept_node_count(ResultsContext& rc) {
   if (a.node_count_known) return 0;
   const std::array<std::int32_t, 1> iref{a.element};
   std::array<float, 1> type{};
-  std::int32_t nw = 0, nwmax = 1, st = 0;
-  GREM73(rc, kElement, nw, iref, 1, 4, type, nwmax, st);
+  std::int32_t nw = 0, st = 0, room = 1;
+  GREM73(rc, kElement, nw, iref, 1, 4, type, room, st);
   if (st != 0 && st != status73::kLongerThanBuffer) return -4;
   std::int32_t nodes = 0, ierr = 0;
   ELNODE(frame::nint(type[0]), nodes, ierr);
