@@ -7,14 +7,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "feldok/results/results_copy.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
 #include "tests/feldok/results/tfile_loader.hpp"
 
 namespace testsupport {
+
+// How a fixture reaches the direct-access file: copied by MRES73 as the analysis does, or placed by the
+// loader of the accessors' fuzz harness.
+enum class Road { Copy, Place };
+inline void PrintTo(Road r, std::ostream* os) { *os << (r == Road::Copy ? "copied" : "placed"); }
 
 class TFileFiles : public DirectFiles {
  protected:
@@ -38,8 +45,18 @@ class TFileFiles : public DirectFiles {
     return std::string(FIXTURES_DIR) + "/tfile/" + std::string(name);
   }
 
-  // The fixture's records on MD-file 1, with their catalogue entries.
-  void load(std::string_view name) {
+  // The fixture on MD-file 1, by default as the analysis has it: copied there (below).
+  void load(std::string_view name, Road road = Road::Copy) {
+    if (road == Road::Place) {
+      load_placed(name);
+      return;
+    }
+    const std::int32_t st = copy(name);
+    EXPECT_TRUE(st == feldok::status73::kEndOfResultFile || st == feldok::status73::kEndOfSuperelement) << st;
+  }
+
+  // The fixture's records placed on MD-file 1 by tfile_loader.hpp, with their catalogue entries.
+  void load_placed(std::string_view name) {
     platform::OpenRequest r;
     r.path = fixture(name);
     r.status = "OLD";
@@ -51,6 +68,22 @@ class TFileFiles : public DirectFiles {
     EXPECT_EQ(fc.io.close(kTFileUnit), 0);
     EXPECT_EQ(place_tfile(rc, kResultsFile, records), "") << name;
     ASSERT_EQ(fs.IERR, 0);
+  }
+
+  // The fixture copied onto MD-file 1 as the analysis opens its T-file: the formatted file selected as the
+  // input and MD-file 1 as the output, MRES73 with option 0, then MD-file 1 as both; MRES73's status.
+  std::int32_t copy(std::string_view name) {
+    platform::OpenRequest r;
+    r.path = fixture(name);
+    r.status = "OLD";
+    r.form = platform::Form::Formatted;
+    EXPECT_EQ(fc.io.open(kTFileUnit, r), 0) << r.path;
+    EXPECT_EQ(select(kTFileUnit, feldok::kTypeFormatted, kResultsFile, feldok::kTypeFeldok), 0);
+    std::int32_t st = 0;
+    feldok::MRES73(rc, 0, st);
+    EXPECT_EQ(select_output_as_input(), 0);
+    EXPECT_EQ(fc.io.close(kTFileUnit), 0);
+    return st;
   }
 
  private:
