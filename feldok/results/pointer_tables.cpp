@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "feldok/results/sequential_records.hpp"
+#include "feldok/results/table_words.hpp"
 
 namespace feldok {
 namespace {
@@ -104,34 +105,12 @@ void PTAB73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
     case seqrec::FileKind::Unformatted:
       declare(rc, *out, false, NAME, IREFMX, ICODE, ISTAT);
       return;
-    case seqrec::FileKind::Feldok: {
-      // The pointer tables of direct-access files come with the direct-access layer; until then such an
-      // output is refused.
-      ISTAT = seqrec::kImpossibleType;
-      PrintUnit p(rc.fs);
-      p.write("('     Impossible file type.')");
-      p.write("(' *** ERROR RETURN FROM PTAB73, ERROR FLAG =',I6)", ISTAT);
+    case seqrec::FileKind::Feldok:
+      tables::create_table(rc, NAME, IREFMX, ICODE, ISTAT);
       return;
-    }
     case seqrec::FileKind::None:
       return;
   }
-}
-
-}  // namespace feldok
-
-namespace feldok {
-
-// Not built yet: every call fails.
-void PTCL73(ResultsContext&, std::string_view, std::int32_t& ISTAT) { ISTAT = -status73::kImpossibleFileType; }
-void PHED73(ResultsContext&, std::string_view, std::int32_t, std::int32_t, std::int32_t& ISTAT) {
-  ISTAT = -status73::kImpossibleFileType;
-}
-void DTAB73(ResultsContext&, std::string_view, std::int32_t& ISTAT) { ISTAT = -status73::kImpossibleFileType; }
-void DREC73(ResultsContext&, std::string_view, std::int32_t& NWREC, std::span<const std::int32_t>, std::int32_t,
-            std::int32_t& ISTAT) {
-  NWREC = 0;
-  ISTAT = -status73::kImpossibleFileType;
 }
 
 }  // namespace feldok

@@ -38,6 +38,7 @@ constexpr std::int64_t kMostOtherPackets = 1000;    // packets of other names a 
 constexpr std::int64_t kMostTableSize = 2147300000; // largest product of a table's extents
 constexpr std::int64_t kPacketSpaceWithoutAccount = 512;  // units of new packet space without "ALLOCATE"
 constexpr std::int64_t kSmallestPacketSpace = 32;   // units: a "RESULTS" and an "IEND" packet and room
+constexpr std::int64_t kLargestPacketSpace = std::int64_t{1} << 30;  // units; a damaged account gives more
 constexpr std::int64_t kLeastRoomLeft = 10;         // units left in packet space after the new packets
 constexpr std::int64_t kPacketUnits = 8;            // a packet of five data units: 3 + 5
 constexpr std::int64_t kLargePointer = 2147483640;
@@ -51,6 +52,14 @@ platform::FixedText<8> name8(std::string_view name) {
   platform::FixedText<8> t;
   t = name;
   return t;
+}
+
+// No walk reads more packets than the file could hold (a packet takes at least four units), nor more
+// than a file of ten thousand superelements would have: a chain of "IEXT" packets that leads back
+// into itself, or a count that does not advance, would otherwise keep a walk going for ever.
+std::int64_t most_packets(const FileSystemContext& fs, std::int64_t file) {
+  constexpr std::int64_t kMostPackets = 10000;
+  return std::min(written_units(fs, file) / 4 + 1, kMostPackets);
 }
 
 bool is_direct(const LogicalFile& f) { return f.code == kTypeFeldok; }
@@ -270,8 +279,7 @@ enum class Found { kDirectory, kNotFound, kError };
 Found find_superelement(ResultsContext& rc, std::int64_t file, std::int32_t& ISEL, std::int64_t& directory,
                         std::int32_t& ISTAT) {
   PrintUnit p(rc.fs);
-  // Besides the packets of other names, no walk reads more packets than the file could hold.
-  PacketWalk walk(rc.fs, file, written_units(rc.fs, file) / 4 + 1);
+  PacketWalk walk(rc.fs, file, most_packets(rc.fs, file));
   ControlPacket pk;
   ControlPacket last;
   std::int64_t others = 0;
@@ -609,7 +617,7 @@ void PSEL73(ResultsContext& rc, std::int32_t ISEL, std::int32_t& ISTAT) {
   // The directory in the file control information: the "RESULTS" packet of the superelement gets the new
   // address, or a new one replaces the "IEND" packet.
   const std::int64_t directory = c.word(dir, catword::IPHED);
-  PacketWalk walk(fs, file, written_units(fs, file) / 4 + 1);
+  PacketWalk walk(fs, file, most_packets(fs, file));
   ControlPacket pk;
   std::int64_t others = 0;
   std::int64_t space = kPacketSpaceWithoutAccount;
@@ -675,7 +683,7 @@ void PSEL73(ResultsContext& rc, std::int32_t ISEL, std::int32_t& ISTAT) {
       }
       const std::int64_t lowest = per >= 2 ? joined_units(u[0], u[1]) : u[0];
       const std::int64_t size = (lowest - 1) * per;
-      space = size >= kSmallestPacketSpace && size <= written_units(fs, file) ? size : kPacketSpaceWithoutAccount;
+      space = size >= kSmallestPacketSpace && size <= kLargestPacketSpace ? size : kPacketSpaceWithoutAccount;
       walk.step_over(pk);
     } else if (pk.name == "IEXT") {
       space_start = walk.pointer_of(pk);

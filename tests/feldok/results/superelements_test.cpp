@@ -214,6 +214,18 @@ TEST_F(TwoSuperelements, Rsel73KeepsTheHierarchy) {
   EXPECT_EQ(rc.read_cache, 0);
 }
 
+// The packets and directories are on the file: a later run opens it again and finds them.
+TEST_F(TwoSuperelements, SuperelementsSurviveTheClose) {
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(fs.IERR, 0);
+  EXPECT_EQ(open73(kResultsFile, "RESULTS", "OLD"), "RESULTS");
+  std::int32_t isel = 5;
+  EXPECT_EQ(csel73(isel), 0);
+  EXPECT_EQ(catalogue(), (Lines{"GCOORD"}));
+  EXPECT_EQ(rc.catalogue.word(entry_of("GCOORD"), cw::IPHED), gcoord);
+  EXPECT_EQ(rc.catalogue.word(entry_of("GCOORD"), cw::NWALL), 3);
+}
+
 // ---- damaged directories and headers ----------------------------------------------------------------------
 
 struct DamageCase {

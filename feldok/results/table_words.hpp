@@ -1,0 +1,117 @@
+// The words of pointer tables on direct-access results files, shared by the pointer-table routines.
+// A pointer table is word 0 (not a pointer) followed by one 64-bit record pointer per linear index r of the
+// reference values; it lies in a CD-array (IATAB > 0) or on the MD-file IFTAB, from IPTAB on. A table on the
+// file is preceded by its header: the group's name packed (TXPK02) one unit to a 64-bit word (each
+// character word its four characters followed by four blanks, the form TXSW02 repairs), then the header
+// words. On a file of one unit per word (MDIP02 1) names and header words are 4-byte units.
+// A type-5 record is preceded by its chain word: the address of the next piece, 0 for the last; in a
+// single-precision group the file's NSPI units in front of the record (a 64-bit value, low unit first),
+// in a double-precision group the word in front of it.
+// Included only by the results layer's .cpp files and their tests.
+// Failure: the transfer helpers return false when the library's IERR is negative afterwards (or was on
+// entry); they print nothing themselves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "feldok/results/results_context.hpp"
+#include "platform/fixed_text.hpp"
+
+namespace feldok::tables {
+
+// The largest product of the extents of a table.
+inline constexpr std::int64_t kProductLimit = 2147300000;
+// Pointers move between tables, and between a table and the file, in blocks of at most this many words.
+inline constexpr std::int64_t kBlockWords = 300;
+// The library's statuses of a file protected against writing: a refused write and a refused allocation.
+inline constexpr std::int64_t kWriteProtected = -219;
+inline constexpr std::int64_t kAllocationProtected = -319;
+
+// The words of one catalogue entry, by word number (catword::...).
+class Entry {
+ public:
+  Entry(ResultsContext& rc, std::int64_t IDGR) : cat_(rc.catalogue), IDGR_(IDGR) {}
+  std::int64_t& operator[](std::int32_t w) { return cat_.word(IDGR_, w); }
+  std::int64_t IDGR() const { return IDGR_; }
+  std::int32_t nref() { return static_cast<std::int32_t>((*this)[catword::NRTAB] % 10); }
+  std::int32_t type() { return static_cast<std::int32_t>(((*this)[catword::NRTAB] % 100) / 10); }
+  // The precision P of the group's records: 2 double precision, below 2 single precision.
+  std::int64_t precision() { return (*this)[catword::NRTAB] / 100; }
+  // The 18 words as they stand.
+  std::array<std::int64_t, kEntryWords> saved() {
+    std::array<std::int64_t, kEntryWords> w{};
+    for (std::int32_t k = 1; k <= kEntryWords; ++k) w[static_cast<std::size_t>(k - 1)] = (*this)[k];
+    return w;
+  }
+
+ private:
+  DGRCAT& cat_;
+  std::int64_t IDGR_;
+};
+
+// a x b for non-negative a and b, saturating at the largest 64-bit integer.
+std::int64_t saturating_product(std::int64_t a, std::int64_t b);
+// The number of positions of a table of NREF reference values with these extents (non-positive extents
+// count as 0), saturating.
+std::int64_t positions(std::int32_t nref, std::int64_t e1, std::int64_t e2, std::int64_t e3);
+// The table length of an entry by its extents NWALL, NWALL2, NWALL3.
+std::int64_t table_length(Entry& e);
+// The linear index r of the reference values i1, i2, i3 in a table of second and third extents e2, e3.
+std::int64_t linear_index(std::int32_t nref, std::int64_t i1, std::int64_t i2, std::int64_t i3, std::int64_t e2,
+                          std::int64_t e3);
+
+// The number of header words of a table by its extents: 5 in the compatible form (NREF 0 and 1 always;
+// NREF 2 while NWALL <= 21473 and NWALL2 <= 99999; NREF 3 while NWALL <= 2147, NWALL2 <= 999 and
+// NWALL3 <= 999), otherwise 7 (NREF 2) or 9 (NREF 3).
+std::int64_t header_word_count(std::int32_t nref, std::int64_t NWALL, std::int64_t NWALL2, std::int64_t NWALL3);
+
+// Words of a table: in CD-array `iatab` when it is positive, else on MD-file `file`.
+bool read_table(ResultsContext& rc, std::int64_t iatab, std::int64_t file, std::int64_t address,
+                std::span<std::int64_t> words);
+bool write_table(ResultsContext& rc, std::int64_t iatab, std::int64_t file, std::int64_t address,
+                 std::span<const std::int64_t> words);
+// Copies n words of a table from one place to another in blocks of kBlockWords.
+bool copy_table(ResultsContext& rc, std::int64_t from_atab, std::int64_t from_file, std::int64_t from,
+                std::int64_t to_atab, std::int64_t to_file, std::int64_t to, std::int64_t n);
+
+// Whether MD-file `file` carries one 4-byte unit per word (its names and headers travel as units).
+bool unit_file(ResultsContext& rc, std::int64_t file);
+// The words of a header (or any integers of it) at `address` of MD-file `file`, as 64-bit words or, on a
+// file of one unit per word, as 4-byte units.
+bool read_header_words(ResultsContext& rc, std::int64_t file, std::int64_t address, std::span<std::int64_t> words);
+bool write_header_words(ResultsContext& rc, std::int64_t file, std::int64_t address,
+                        std::span<const std::int64_t> words);
+
+// The 8-character name packed into its header words; the number of words (3).
+inline constexpr std::size_t kNameWords = 3;
+std::array<std::int64_t, kNameWords> packed_name(std::string_view NAME);
+// The name of the header at `address`: its packed words read, repaired for a byte-swapped file and
+// unpacked. False after a failed read; a packed text that is not valid gives a blank name. `words` returns
+// the number of name words (0 for an invalid count).
+bool header_name(ResultsContext& rc, std::int64_t file, std::int64_t address, platform::FixedText<80>& name,
+                 std::int64_t& words);
+
+// The last address a record of precision P may have on MD-file `file` (units for P below 2, words for
+// P 2), and how many links a chain on it could have at most.
+std::int64_t record_end(ResultsContext& rc, std::int64_t file, std::int64_t P);
+// The chain word in front of the type-5 record at `address`.
+bool read_chain_word(ResultsContext& rc, std::int64_t file, std::int64_t P, std::int64_t address, std::int64_t& next);
+bool write_chain_word(ResultsContext& rc, std::int64_t file, std::int64_t P, std::int64_t address, std::int64_t next);
+// Units (P below 2) or words (P 2) of the chain word in front of a record.
+std::int64_t chain_units(ResultsContext& rc, std::int64_t file, std::int64_t P);
+// The first n values of the record at `address`, single or double precision by P.
+bool read_record_head(ResultsContext& rc, std::int64_t file, std::int64_t P, std::int64_t address,
+                      std::span<double> values);
+
+// The damaged-table lines: "     Pointer table is empty or corrupted, IDGR:" + NAME and the entry's first
+// eight words, each under its name.
+void print_damaged(ResultsContext& rc, std::string_view NAME, Entry& e);
+
+// The direct-access branch of PTAB73.
+void create_table(ResultsContext& rc, std::string_view NAME, std::span<const std::int32_t> IREFMX, std::int32_t ICODE,
+                  std::int32_t& ISTAT);
+
+}  // namespace feldok::tables
