@@ -236,6 +236,7 @@ void Copy::by_group() {
     if (nref == 3) cat.word(IDGR, catword::IDSEQ3) = 0;
     // A sequential output declares only what its reader cannot take from the record names alone.
     if (output_is_feldok() || nref == 0 || nref == 2 || nref == 3 || type == 4 || precision_ == 2) {
+      st = 0;
       PTAB73(rc_, group_.view(), iref, static_cast<std::int32_t>(code), st);
       ierr_ = st;
       if (st < 0) {

@@ -64,6 +64,7 @@ struct EndCase {
   std::int32_t ierr;
   bool iend_written;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << "'" << c.last_line.substr(0, 24) << "'"; }
 class CopyEnds : public CopyFiles, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(CopyEnds, SequentialOutputEndsWithOneIendOrTheErrorLine) {
