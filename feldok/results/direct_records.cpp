@@ -104,16 +104,24 @@ bool read_chain_word(ResultsContext& rc, const Group& g, std::int64_t address, s
   return rc.fs.IERR >= 0;
 }
 
-bool count_link(ResultsContext& rc, const Group& g, bool first) {
-  std::int64_t& links = rc.reader.chain_links(catalogue_entry(g.IDGR));
+bool count_link(ResultsContext& rc, const Group& g, std::int64_t address, bool first) {
+  ChainWalk& c = rc.reader.chains(catalogue_entry(g.IDGR));
   if (first) {
-    links = 0;
+    c = ChainWalk{};
+    c.mark = address;
     return true;
   }
-  ++links;
+  ++c.links;
+  // A circle is found within twice its length: the mark stays for `span` links, then moves on.
+  if (address == c.mark) return false;
+  if (++c.since == c.span) {
+    c.mark = address;
+    c.since = 0;
+    c.span = c.span > std::numeric_limits<std::int64_t>::max() / 2 ? c.span : 2 * c.span;
+  }
   // Every record of a chain takes its chain word and at least one value.
   const std::int64_t limit = file_limit(rc, g);
-  return limit == 0 || links <= limit;
+  return limit == 0 || c.links <= limit;
 }
 
 Length read_length(ResultsContext& rc, const Group& g, std::int64_t address, std::int32_t& nwg) {

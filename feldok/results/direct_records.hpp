@@ -62,9 +62,10 @@ bool address_inside(ResultsContext& rc, const Group& g, std::int64_t address);
 // The chain word in front of the type-5 record at `address`. False when IERR went negative.
 bool read_chain_word(ResultsContext& rc, const Group& g, std::int64_t address, std::int64_t& next);
 
-// Follows one more link of the group's chain walk: false when the walk has taken more links than the
-// file could hold. `first` starts a new walk (a record taken from the pointer table).
-bool count_link(ResultsContext& rc, const Group& g, bool first);
+// Follows one more link of the group's chain walk to `address`: false when the walk comes back to an
+// address it has met, or has taken more links than the file could hold. `first` starts a new walk (a
+// record taken from the pointer table).
+bool count_link(ResultsContext& rc, const Group& g, std::int64_t address, bool first);
 
 enum class Length { Ok, ReadError, Destroyed };
 // The record's length word as the nearest integer: Destroyed for a NaN, an infinite value or a length

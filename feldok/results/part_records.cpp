@@ -1063,14 +1063,26 @@ bool PartWrite<Traits>::extend(std::int64_t at_table, std::int64_t& address, std
   const std::int64_t file = rc_.catalogue.word(idgr_, catword::IFTAB);
   const bool dbl = double_group(rc_, idgr_);
   const std::int64_t length = nw_;
-  std::int64_t f = file;
-  const std::int64_t area = dbl ? IAMD03(fs, f, length) : IAMS03(fs, f, length);
-  if (fs.IERR < 0) {
+  // Each library call of the extension; a call refused by the tests' failure injection fails as a
+  // failed transfer does.
+  auto call = [&](auto&& library) -> bool {
+    if (rc_.parts.refuse_call()) {
+      fs.IERR = -1;
+      return false;
+    }
+    library();
+    return fs.IERR >= 0;
+  };
+  std::int64_t area = 0;
+  if (!call([&] {
+        std::int64_t f = file;
+        area = dbl ? IAMD03(fs, f, length) : IAMS03(fs, f, length);
+      })) {
     fail(-status73::kRecordAllocation, "('     Error in allocation of result file record.')");
     return false;
   }
   const std::array<double, 1> head{static_cast<double>(length)};
-  if (!write_stored<double>(fs, file, dbl, area, head)) {
+  if (!call([&] { write_stored<double>(fs, file, dbl, area, head); })) {
     give_back(file, dbl, area, length);
     fail(-status73::kAddressableWrite, "('     Error writing to addressable results file.')");
     return false;
@@ -1080,31 +1092,32 @@ bool PartWrite<Traits>::extend(std::int64_t at_table, std::int64_t& address, std
   for (std::int64_t k = 2; k <= nwg; k += kCopyBlock) {
     const std::int64_t m = std::min(kCopyBlock, nwg - k + 1);
     block.assign(static_cast<std::size_t>(m), 0.0);
-    if (!read_stored<double>(fs, file, dbl, address + k - 1, block)) {
+    if (!call([&] { read_stored<double>(fs, file, dbl, address + k - 1, block); })) {
       give_back(file, dbl, area, length);
       fail(-status73::kAddressableRead, "('     Error reading from results file.')");
       return false;
     }
-    if (!write_stored<double>(fs, file, dbl, area + k - 1, block)) {
+    if (!call([&] { write_stored<double>(fs, file, dbl, area + k - 1, block); })) {
       give_back(file, dbl, area, length);
       fail(-status73::kAddressableWrite, "('     Error writing to addressable results file.')");
       return false;
     }
   }
-  if (!write_entry(rc_, idgr_, at_table, area)) {
+  if (!call([&] { write_entry(rc_, idgr_, at_table, area); })) {
     give_back(file, dbl, area, length);
     fail(-status73::kTableWrite, "('     Error writing to pointer table.')");
     return false;
   }
-  const std::int64_t old = address;
+  const std::int64_t old = address, old_length = nwg;
   address = area;
-  if (dbl) {
-    REMD03(fs, file, old, nwg);
-  } else {
-    REMS03(fs, file, old, nwg);
-  }
   nwg = length;
-  if (fs.IERR < 0) {
+  if (!call([&] {
+        if (dbl) {
+          REMD03(fs, file, old, old_length);
+        } else {
+          REMS03(fs, file, old, old_length);
+        }
+      })) {
     // The record has moved; only its old area could not be given back.
     fail(-status73::kRecordNotReleased, "('     Failure to release record.')");
     return false;

@@ -4,6 +4,8 @@
 // A position is kept with the catalogue entry, the group's name, its MD-file and its table base at the
 // time: an entry released and taken by another group, or a table moved since, holds no position.
 // A fresh state holds no position.
+// Failure injection (tests): fail_after(n) makes the n-th library call (counting from 1) of the record
+// extensions that follow fail as the library reports a failed transfer: IERR -1, nothing moved.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,11 @@ struct PartState {
   PartPositions grem73;
   PartPositions prem73;
   PartPositions prem73_d;
+
+  void fail_after(int n) { fail_countdown = n; }
+  // Whether the library call about to be made is the one to fail.
+  bool refuse_call() { return fail_countdown > 0 && --fail_countdown == 0; }
+  int fail_countdown = 0;
 };
 
 }  // namespace feldok

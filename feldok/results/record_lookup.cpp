@@ -133,7 +133,7 @@ void gres73(ResultsContext& rc, std::string_view NAME, std::int32_t& NW, std::sp
   }
   if (g.type == 5) {
     std::int64_t next = 0;
-    direct::count_link(rc, g, true);
+    direct::count_link(rc, g, address, true);
     if (!direct::read_chain_word(rc, g, address, next)) {
       g.w(rc, catword::IPSEQ) = 0;
       read_error();
@@ -441,8 +441,8 @@ void GNRC73(ResultsContext& rc, std::string_view NAME, std::int32_t& NREC, std::
         if (e <= 0) continue;
         ++nrec;
         if (g.type != 5) continue;
-        direct::count_link(rc, g, true);
         std::int64_t address = e;
+        direct::count_link(rc, g, address, true);
         for (;;) {
           std::int64_t next = 0;
           if (!direct::address_inside(rc, g, address)) {
@@ -455,7 +455,7 @@ void GNRC73(ResultsContext& rc, std::string_view NAME, std::int32_t& NREC, std::
             return;
           }
           if (next <= 0) break;
-          if (!direct::count_link(rc, g, false)) {
+          if (!direct::count_link(rc, g, next, false)) {
             chain_error = true;
             bad_address = next;
             return;

@@ -1019,7 +1019,7 @@ void next_direct(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std
   std::int64_t address = 0;
   if (g.type == 5 && g.w(rc, catword::IPSEQ) > 0) {
     address = g.w(rc, catword::IPSEQ);
-    if (!direct::count_link(rc, g, false) || !direct::address_inside(rc, g, address)) {
+    if (!direct::count_link(rc, g, address, false) || !direct::address_inside(rc, g, address)) {
       g.w(rc, catword::IPSEQ) = 0;
       destroyed(address, 0);
       return;
@@ -1046,7 +1046,7 @@ void next_direct(ResultsContext& rc, std::span<char> NAME, std::int32_t& NW, std
       }
       if (entry[0] > 0) {
         address = entry[0];
-        direct::count_link(rc, g, true);
+        direct::count_link(rc, g, address, true);
         break;
       }
     }
