@@ -33,6 +33,7 @@ class DirectFiles : public StartFixture {
     open_print_file(kMessageUnit, "MESSAGES.LIS");
     frame::MESSAG(fc, kMessageUnit, 5, 5);
     start_toolkit(50);
+    start_messages_ = lines(kMessageUnit).size();  // the start's version line and blank line
     open_md_file(kResultsFile, "RESULTS.JXD", "NEW");
     ASSERT_EQ(fs.IERR, 0);
     select(0, "DEFAULT", kResultsFile, "FELDOK");
@@ -86,13 +87,18 @@ class DirectFiles : public StartFixture {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  std::vector<std::string> messages() { return lines(kMessageUnit); }
+  // Message-log lines written after the toolkit's start.
+  std::vector<std::string> messages() {
+    std::vector<std::string> all = lines(kMessageUnit);
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start_messages_, all.size())), all.end()};
+  }
 
   feldok::ResultsContext rc;
   std::int32_t NARR = 0;
 
  private:
   std::size_t mark_ = 0;
+  std::size_t start_messages_ = 0;
 };
 
 }  // namespace testsupport
