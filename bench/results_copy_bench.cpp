@@ -28,6 +28,7 @@
 #include "feldok/results/results_copy.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/units.hpp"
 
@@ -37,6 +38,7 @@ constexpr std::int32_t kSupports = 200;
 constexpr std::int32_t kLoadCases = 10;
 constexpr std::int32_t kStiffValues = 41;
 constexpr std::int32_t kPrintUnit = 27;
+constexpr std::int32_t kMessageUnit = 28;
 constexpr std::int32_t kIn = 30;
 constexpr std::int32_t kOut = 31;
 
@@ -62,6 +64,9 @@ struct Run {
   explicit Run(const std::string& dir) {
     open_unit(*fc, kPrintUnit, dir + "/FELDOK.LIS", true, "UNKNOWN");
     fs->IW = kPrintUnit;
+    // The toolkit's start prints its version line through the message module.
+    open_unit(*fc, kMessageUnit, dir + "/MESSAGES.LIS", true, "UNKNOWN");
+    frame::MESSAG(*fc, kMessageUnit, 5, 5);
   }
   std::int32_t select(std::int32_t nin, std::string_view tin, std::int32_t nout, std::string_view tout) {
     std::int32_t st = 0;
@@ -126,14 +131,15 @@ bool write_mfile(const std::string& dir, const std::string& path, bool formatted
 }
 
 // One copy JXT -> JXD -> JXT (or JXB -> JXD -> JXB) as the analysis makes it: the toolkit started, the
-// sequential file copied into MD-file 1, MD-file 1 copied into a new sequential file.
-bool copy_through_direct_access(const std::string& dir, const std::string& in, const std::string& out,
-                                bool formatted) {
+// sequential file copied into MD-file 1, MD-file 1 copied into a new sequential file. Empty when it went
+// well, else what failed.
+std::string copy_through_direct_access(const std::string& dir, const std::string& in, const std::string& out,
+                                       bool formatted) {
   Run run(dir);
   std::int32_t iw = kPrintUnit, iwstart = kPrintUnit, narr = 50, nmd = 2, ierr = 0;
   std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
   feldok::JXTTOL(*run.rc, iw, iwstart, narr, cd, nmd, md, ierr);
-  if (ierr != 0) return false;
+  if (ierr != 0) return "JXTTOL " + std::to_string(ierr);
   const std::string jxd = dir + "/COPY.JXD";
   std::filesystem::remove(jxd);
   std::vector<char> name(260, ' ');
@@ -141,22 +147,32 @@ bool copy_through_direct_access(const std::string& dir, const std::string& in, c
   std::array<char, 8> status{};
   platform::assign_text(status, "NEW");
   std::int64_t nws = 1;
+  // As the results-file open does: the MD-file closed first, a warning of that close forgotten.
+  feldok::MACL02(*run.fs, 1);
+  if (run.fs->IERR > 0) run.fs->IERR = 0;
   feldok::MAOP02(*run.fs, 1, nws, run.rc->toolkit.md_units.at(0), name, status);
-  if (run.fs->IERR != 0) return false;
+  if (run.fs->IERR != 0) return "MAOP02 " + std::to_string(run.fs->IERR);
   const std::string_view form = formatted ? "FORMATTED" : "UNFORMATTED";
-  if (!open_unit(*run.fc, kIn, in, formatted, "OLD")) return false;
+  if (!open_unit(*run.fc, kIn, in, formatted, "OLD")) return "open of the input";
   run.select(kIn, form, 1, "FELDOK");
   feldok::MRES73(*run.rc, 0, ierr);
-  if (ierr != feldok::status73::kEndOfResultFile) return false;
+  if (ierr != feldok::status73::kEndOfResultFile) return "MRES73 into the MD-file " + std::to_string(ierr);
   std::filesystem::remove(out);
-  if (!open_unit(*run.fc, kOut, out, formatted, "NEW")) return false;
+  if (!open_unit(*run.fc, kOut, out, formatted, "NEW")) return "open of the output";
   run.select(1, "FELDOK", kOut, form);
   feldok::MRES73(*run.rc, 0, ierr);
-  if (ierr != 0) return false;
+  if (ierr != 0) return "MRES73 from the MD-file " + std::to_string(ierr);
   run.fc->io.close(kIn);
   run.fc->io.close(kOut);
   feldok::MACL02(*run.fs, 0);
-  return true;
+  // Every record came through: the copy is as long as the file (the binary one gains a declaration or
+  // two of 32 bytes).
+  const auto in_size = static_cast<std::int64_t>(std::filesystem::file_size(in));
+  const auto out_size = static_cast<std::int64_t>(std::filesystem::file_size(out));
+  if (out_size < in_size || out_size > in_size + 200) {
+    return "the copy holds " + std::to_string(out_size) + " bytes, the file " + std::to_string(in_size);
+  }
+  return {};
 }
 
 void BM_CopyThroughDirectAccess(benchmark::State& state, bool formatted) {
@@ -168,8 +184,9 @@ void BM_CopyThroughDirectAccess(benchmark::State& state, bool formatted) {
     return;
   }
   for (auto _ : state) {
-    if (!copy_through_direct_access(d.dir, in, out, formatted)) {
-      state.SkipWithError("the copy failed");
+    const std::string failed = copy_through_direct_access(d.dir, in, out, formatted);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
       return;
     }
   }

@@ -1,8 +1,9 @@
 // Fuzz harness for the pile-model accessors on a T-file: the fuzzer's bytes are a formatted T-file, read
 // record by record and laid out on a direct-access results file of a started toolkit the way a copy into
-// it leaves them (tests/feldok/results/tfile_loader.hpp); then GETCPL, GETCEN of every concept it lists
-// and of concepts 1 to 3, GETRIX on the pipe and beam records, GETCONAT with every key and JXTGF1 with
-// every option on elements 0 to 4 run on it. Each run works in a fresh directory under $TMPDIR (else
+// it leaves them (tests/feldok/results/tfile_loader.hpp, which the accessors' tests hold against MRES73's
+// copy); then GETCPL, GETCEN of every concept it lists and of concepts 1 to 3, GETRIX on the pipe,
+// beam and concept records, GETCONAT with every key and JXTGF1 with every option on the elements met and
+// on elements 0 to 4 run on it. Each run works in a fresh directory under $TMPDIR (else
 // /tmp), removed with everything in it afterwards.
 // Checked on every call: nothing is written past the room the caller gives (a guard value behind every
 // list); the statuses are the documented ones; counts stay within the room; a failure clears the counts.
@@ -164,6 +165,8 @@ void load_and_read(const std::uint8_t* data, std::size_t size) {
   std::int32_t nin = kResultsFile, nout = kResultsFile, st = 0;
   feldok::SRES73(rc, nin, "FELDOK", nout, "FELDOK", 0, st);
 
+  // The T-file's records laid out as a copy leaves them, with every reference kept below 2000 (a copy
+  // of a reference of some millions spends its time filling the pointer table, not in the accessors).
   fuzzrun::write_whole_file("T1.FEM", data, size);
   platform::OpenRequest t;
   t.path = "T1.FEM";

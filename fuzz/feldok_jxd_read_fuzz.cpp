@@ -122,6 +122,7 @@ void run_file(const std::vector<jxdfuzz::Entry>& entries, std::size_t file_bytes
   if (fc.io.open(28, mlog) != 0) fail("message file not opened");
   fs.IW = 27;
   frame::MESSAG(fc, 28, 5, 5);
+  fs.LENGT = 60000;  // a pool of a few dozen buffers, so that a run starts quickly
   feldok::ResultsContext rc(fs);
   std::int32_t iw = 27, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
   std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};

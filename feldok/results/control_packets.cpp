@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <span>
 
 #include "feldok/files/md_control.hpp"
@@ -12,11 +13,16 @@ namespace feldok {
 
 std::int64_t written_words(const FileSystemContext& fs, std::int64_t file) {
   if (file < 1 || file > fs.area.NMDF) return 0;
-  return std::abs(packet_word(fs, kPacketWords * (file - 1) + 1, packet::kWrittenLength));
+  const std::int64_t w = packet_word(fs, kPacketWords * (file - 1) + 1, packet::kWrittenLength);
+  return w == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : std::abs(w);
 }
 
+// A length recorded in a damaged file may be near the largest integer: the units saturate.
 std::int64_t written_units(const FileSystemContext& fs, std::int64_t file) {
-  return written_words(fs, file) * std::max<std::int64_t>(fs.NSPI, 1);
+  const std::int64_t words = written_words(fs, file);
+  const std::int64_t per_word = std::max<std::int64_t>(fs.NSPI, 1);
+  return words > std::numeric_limits<std::int64_t>::max() / per_word ? std::numeric_limits<std::int64_t>::max()
+                                                                       : words * per_word;
 }
 
 std::array<std::int32_t, kPacketNameUnits> packed_packet_name(std::string_view name) {

@@ -429,6 +429,7 @@ class PartRead {
   void lines(SequentialIn& in);
   void counted_formatted(SequentialIn& in, LogicalFile& file);
   void counted_unformatted(SequentialIn& in, LogicalFile& file);
+  void counted_by_names(SequentialIn& in, LogicalFile& file, std::int64_t rest);
   void too_long(std::int64_t unread, const LogicalFile& file);
   void read_failed(SequentialIn& in, std::int64_t first, std::int64_t last);
   void value_trace(std::int64_t n);
@@ -780,9 +781,8 @@ template <class Traits>
 void PartRead<Traits>::counted_unformatted(SequentialIn& in, LogicalFile& file) {
   std::int64_t rest = std::max(seqrec::nint_or_zero(file.ahead_single(1)), 0);
   const std::int64_t size = file.record_size;
-  if (rest > 0 && size <= 0) {
-    // Without a record size the continuation records are not value-only records.
-    too_long(rest, file);
+  if (size <= 0) {
+    counted_by_names(in, file, rest);
     return;
   }
   if (rest > room_ && size > room_) {
@@ -818,6 +818,48 @@ void PartRead<Traits>::counted_unformatted(SequentialIn& in, LogicalFile& file) 
     rest -= m;
   }
   nw_ = narrow_count(t - 1);
+  file.ahead_single(1) = 0.0f;
+  value_trace(t - 1);
+}
+
+// Types 0 and 1 of a JXB file without a record size: records of a blank name and four single-precision
+// values, as the record reader takes them; a record with a name ends the record early and is kept as
+// read-ahead.
+template <class Traits>
+void PartRead<Traits>::counted_by_names(SequentialIn& in, LogicalFile& file, std::int64_t rest) {
+  std::int64_t t = 1;
+  nw_ = 0;
+  while (rest > 0) {
+    if (t + 3 > room_) {
+      if (t == 1) {
+        too_long(rest, file);
+        return;
+      }
+      ierr_ = status73::kLongerThanBuffer;
+      file.ahead_single(1) = static_cast<float>(rest);
+      return;
+    }
+    Name name;
+    std::array<double, 4> v{};
+    bool ended = false;
+    if (!in.named(name, v, ended)) {
+      read_failed(in, 1, t - 1);
+      return;
+    }
+    if (ended) {
+      in.ended_inside();
+      return;
+    }
+    if (!seqrec::is_blank(name.view())) {
+      in.stash(name, v);
+      return;
+    }
+    const std::int64_t m = std::min<std::int64_t>(4, rest);
+    for (std::int64_t i = 0; i < m; ++i) set(t + i, v[static_cast<std::size_t>(i)]);
+    t += m;
+    rest -= m;
+    nw_ = narrow_count(t - 1);
+  }
   file.ahead_single(1) = 0.0f;
   value_trace(t - 1);
 }
@@ -881,6 +923,7 @@ class PartWrite {
   void formatted(LogicalFile& file);
   void unformatted(LogicalFile& file);
   bool texts(LogicalFile& file, bool formatted);
+  std::int64_t part_count() const;
   void error_line() { p_.write(kPrem73ErrorLine, ierr_); }
   void fail(std::int32_t status, std::string_view report) {
     ierr_ = status;
@@ -1236,6 +1279,15 @@ bool PartWrite<Traits>::texts(LogicalFile& file, bool formatted) {
   return true;
 }
 
+// The values of a sequential part. The part reader gives NW of a type-2, 3 or 5 part as the record
+// position of its last value (IP + values - 1), of any other part as its number of values.
+template <class Traits>
+std::int64_t PartWrite<Traits>::part_count() const {
+  const std::int64_t nw = std::max(nw_, 0);
+  if (type_ == 2 || type_ == 3 || type_ == 5) return std::max<std::int64_t>(nw - std::max(ip_, 1) + 1, 0);
+  return nw;
+}
+
 template <class Traits>
 void PartWrite<Traits>::formatted(LogicalFile& file) {
   if (type_ == 4) {
@@ -1246,8 +1298,8 @@ void PartWrite<Traits>::formatted(LogicalFile& file) {
     }
     return;
   }
-  std::int64_t count = std::max(nw_, 0);
-  if (nw_ >= room_) {
+  std::int64_t count = part_count();
+  if (count >= room_) {
     ierr_ = status73::kLongerThanBuffer;
     count = 4 * (room_ / 4);
     nwmax_ = narrow_count(count);
@@ -1280,7 +1332,7 @@ void PartWrite<Traits>::unformatted(LogicalFile& file) {
     return;
   }
   if (type_ == 2 || type_ == 3 || type_ == 5) {
-    std::int64_t count = std::max(nw_, 0);
+    std::int64_t count = part_count();
     if (count > room_) {
       ierr_ = status73::kLongerThanBuffer;
       count = 4 * (room_ / 4);

@@ -24,7 +24,9 @@
 // - a length word that is not a finite number of at least 1 is -7356 in the writers too; IP below 1 is
 //   7332;
 // - PREM73 writes the text lines packed in ARRAY(1..NW), the part the reader returned (the reader's
-//   read-ahead values name the lines it will read next, not those it delivered);
+//   read-ahead values name the lines it will read next, not those it delivered); a sequential part of a
+//   type-2, 3 or 5 record is NW - IP + 1 values, since the reader gives its NW as the record position of
+//   the last value;
 // - on an unformatted output a type-0/1 part of NW <= NWMAX values is written whole; NW > NWMAX with
 //   NWMAX below the record size is -7304 and a record size of 0 is -7317, nothing written; a failed
 //   numeric line of a formatted output is -7316 as a text line is.

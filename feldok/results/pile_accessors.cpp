@@ -105,7 +105,7 @@ std::int32_t first_extent(ResultsContext& rc, std::string_view name, std::int32_
 
 // ---- messages ----------------------------------------------------------------------------------------------
 
-// One message of the given lines at `level`; the first "$" field takes `number`.
+// One message at `level`: the lines given; or a line whose "$" field takes `number`, then further lines.
 void report(ResultsContext& rc, std::int32_t level, std::initializer_list<std::string_view> lines) {
   for (const std::string_view line : lines) frame::MSGPUT(rc.fs.fc, line);
   frame::MSGUSE(rc.fs.fc, level);
@@ -243,6 +243,8 @@ bool connection_fixed_to(ResultsContext& rc, std::int32_t iconc, std::int32_t& i
 
 bool list_pile_concepts(ResultsContext& rc, std::int32_t room, float ftol, std::span<std::int32_t> ICONCL,
                         std::span<std::int32_t> INODEL, std::int32_t& NCONC) {
+  // Concepts that cannot be counted are an error with its message: the analysis stops on GETCPL's status
+  // and relies on GETCPL's own line to say why.
   std::int32_t concepts = 0;
   if (first_extent(rc, kConcept, concepts) != 0) {
     report(rc, kLevel, {kCplError});
@@ -276,7 +278,7 @@ bool list_pile_concepts(ResultsContext& rc, std::int32_t room, float ftol, std::
     INODEL[i] = 0;
     std::int32_t inode = 0;
     const bool found = conc.integer(4) == kFixedToFlag ? connection_fixed_to(rc, c, inode)
-                                                          : connection_by_coordinates(rc, conc, ftol, inode);
+                                                       : connection_by_coordinates(rc, conc, ftol, inode);
     if (!found) return false;
     INODEL[i] = inode;
   }
@@ -335,7 +337,7 @@ bool concept_elements(ResultsContext& rc, std::int32_t ICONC, std::int32_t room_
     }
     const std::array<std::int32_t, 2> ends{r.integer(6), r.integer(7)};
 
-    // The chain of nodes starts at the free end of the first element.
+    // The chain of nodes starts at the free end of the first element, whose two nodes need room for two.
     if (i == 1) {
       if (room_nod < 2) {
         report(rc, kLevel, {kCenError});

@@ -62,11 +62,11 @@ std::string slot_text(std::string_view NAME) {
   return t;
 }
 
-// The reference values of a record head: values 2, 3 and 4; a type-5 record carries its second one in
-// value 6, as the writers and readers place it.
-std::array<double, 3> head_references(std::int32_t type, std::span<const double> head) {
+// The reference values of a record head: values 2, 3 and 4; a type-5 record of two references carries
+// its second one in value 6, as the writers and readers place it.
+std::array<double, 3> head_references(std::int32_t type, std::int32_t nref, std::span<const double> head) {
   const auto at = [&](std::size_t k) { return k <= head.size() ? head[k - 1] : 0.0; };
-  if (type == 5) return {at(2), at(6), 0.0};
+  if (type == 5 && nref == 2) return {at(2), at(6), 0.0};
   return {at(2), at(3), at(4)};
 }
 
@@ -246,7 +246,7 @@ bool enter_arrival(ResultsContext& rc, std::string_view NAME, Entry& e, std::int
     ptcl_error(rc, -status73::kTableRead, "('     Error reading from pointer table.')", ISTAT);
     return false;
   }
-  const std::array<double, 3> refs = head_references(type, head);
+  const std::array<double, 3> refs = head_references(type, nref, head);
   std::array<std::int64_t, 3> iref{0, 0, 0};
   for (std::int32_t k = 0; k < nref; ++k) {
     const double v = refs[static_cast<std::size_t>(k)];
@@ -287,10 +287,11 @@ bool enter_arrival(ResultsContext& rc, std::string_view NAME, Entry& e, std::int
     // Link the record at the end of the chain of the record already there. The walk stops at a link
     // outside the file or after more links than the file could hold.
     const std::int64_t end = tables::record_end(rc, file, P);
+    const std::int64_t most = tables::most_links(rc, file, P);
     std::int64_t piece = at[0];
     for (std::int64_t links = 0;; ++links) {
       std::int64_t next = 0;
-      if (piece < 1 || piece > end || links > end) {
+      if (piece < 1 || piece > end || links > most) {
         ISTAT = -status73::kTableCorrupted;
         tables::print_damaged(rc, NAME, e);
         return false;

@@ -236,6 +236,7 @@ void Copy::by_group() {
     if (nref == 3) cat.word(IDGR, catword::IDSEQ3) = 0;
     // A sequential output declares only what its reader cannot take from the record names alone.
     if (output_is_feldok() || nref == 0 || nref == 2 || nref == 3 || type == 4 || precision_ == 2) {
+      st = 0;
       PTAB73(rc_, group_.view(), iref, static_cast<std::int32_t>(code), st);
       ierr_ = st;
       if (st < 0) {
@@ -358,15 +359,24 @@ bool Copy::part_copy(Loop loop) {
       GREM73_D(rc_, name.view(), ndata_, iref, nref, ip, double_, buffer_length_, st);
     }
     if (st == status73::kOutsideRecord) return true;
+    // A piece of a sequential input carries its name's look-up status, as a whole record does.
+    if (!input_is_feldok() && (st == status73::kTableNotEstablished || st == status73::kUnknownGroup)) st = 0;
     if (st != 0 && st != status73::kLongerThanBuffer) {
       ierr_ = st;
       error_exit();
       return false;
     }
+    // The part reader of a sequential input gives, for a record of type 2, 3 or 5, the position of its
+    // last value; a sequential output takes the number of values of the piece, a direct-access output the
+    // length the record needs.
+    const bool lined = !input_is_feldok() && type >= 2 && type <= 5;
+    const std::int32_t moved = lined ? static_cast<std::int32_t>(std::max<std::int64_t>(ndata_ - position + 1, 0)) : ndata_;
+    if (st != status73::kLongerThanBuffer && moved <= 0) return true;
+    const std::int32_t nw = output_is_feldok() ? ndata_ : moved;
     if (loop == Loop::Single) {
-      PREM73(rc_, name.view(), ndata_, iref, nref, ip, single_, buffer_length_, ierr_);
+      PREM73(rc_, name.view(), nw, iref, nref, ip, single_, buffer_length_, ierr_);
     } else {
-      PREM73_D(rc_, name.view(), ndata_, iref, nref, ip, double_, buffer_length_, ierr_);
+      PREM73_D(rc_, name.view(), nw, iref, nref, ip, double_, buffer_length_, ierr_);
     }
     rc_.copy.buffer_length = buffer_length_;
     if (ierr_ < 0) {
@@ -375,7 +385,7 @@ bool Copy::part_copy(Loop loop) {
     }
     if (st == status73::kLongerThanBuffer || ierr_ == status73::kLongerThanBuffer) {
       // A piece that moves nothing while more is announced would never end the record.
-      const std::int64_t step = std::min(ndata_, buffer_length_);
+      const std::int64_t step = std::min(moved, buffer_length_);
       if (step < 1 || position + step > std::numeric_limits<std::int32_t>::max()) {
         ierr_ = -status73::kLongerThanBuffer;
         error_exit();

@@ -68,9 +68,10 @@ Release release_record(ResultsContext& rc, Entry& e, std::int64_t pointer, std::
   const bool chained = e.type() == 5;
   const std::int64_t h = chained ? tables::chain_units(rc, file, P) : 0;
   const std::int64_t end = tables::record_end(rc, file, P);
+  const std::int64_t most = tables::most_links(rc, file, P);
   std::int64_t piece = pointer;
   for (std::int64_t links = 0; piece != 0; ++links) {
-    if (piece < 1 || piece > end || links > end) return Release::kDamaged;
+    if (piece < 1 || piece > end || links > most) return Release::kDamaged;
     std::array<double, 1> first{};
     if (!tables::read_record_head(rc, file, P, piece, first)) return Release::kReadFailed;
     if (!std::isfinite(first[0])) return Release::kDamaged;
@@ -128,22 +129,24 @@ void DTAB73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT) {
     }
   }
   const std::int64_t file = e[cw::IFTAB];
-  if (e[cw::NWTAB] != 0) {
-    const std::int64_t length = tables::table_length(e);
-    if (e[cw::IPTAB] > 0) {
-      if (e[cw::IATAB] > 0) {
-        RECD03(rc.fs, e[cw::IATAB], e[cw::IPTAB], length + 1);
-      } else if (e[cw::IPHED] > 0) {
-        // The header and the table are one area, allocated in words.
-        REMI03(rc.fs, file, e[cw::IPHED], e[cw::IPTAB] - e[cw::IPHED] + length + 1);
-      }
-      if (rc.fs.IERR < 0) {
-        ISTAT = -status73::kTableNotReleased;
-        p.write("('     Failure to release pointer table.',A8)", name.view());
-        error_return(p, "DTAB73", ISTAT);
-        return;
-      }
+  const std::int64_t length = tables::table_length(e);
+  // The table goes even when it holds no record any more (NWTAB 0, as after DREC73 of its last record),
+  // so that deleting every record and then the group leaves the file's space as it was.
+  if (e[cw::IPTAB] > 0) {
+    if (e[cw::IATAB] > 0) {
+      RECD03(rc.fs, e[cw::IATAB], e[cw::IPTAB], length + 1);
+    } else if (e[cw::IPHED] > 0) {
+      // The header and the table are one area, allocated in words.
+      REMI03(rc.fs, file, e[cw::IPHED], e[cw::IPTAB] - e[cw::IPHED] + length + 1);
     }
+    if (rc.fs.IERR < 0) {
+      ISTAT = -status73::kTableNotReleased;
+      p.write("('     Failure to release pointer table.',A8)", name.view());
+      error_return(p, "DTAB73", ISTAT);
+      return;
+    }
+  }
+  if (e[cw::NWTAB] != 0) {
     // The positions in index order: NREF 0 and 1 up to NWTAB, NREF 2 and 3 over the whole extents.
     const std::int64_t count = nref <= 1 ? e[cw::NWTAB] : length;
     const std::int64_t e2 = std::max<std::int64_t>(e[cw::NWALL2], 1);

@@ -170,10 +170,16 @@ bool header_name(ResultsContext& rc, std::int64_t file, std::int64_t address, pl
 }
 
 std::int64_t record_end(ResultsContext& rc, std::int64_t file, std::int64_t P) {
-  const std::int64_t length = packet_word(rc.fs, kPacketWords * (file - 1) + 1, packet::kWrittenLength);
+  if (file < 1 || file > rc.fs.area.NMDF) return 0;
+  const std::int64_t length = std::max<std::int64_t>(
+      packet_word(rc.fs, kPacketWords * (file - 1) + 1, packet::kWrittenLength), 0);
   if (P >= 2) return length;
   const std::int64_t per_word = std::max<std::int64_t>(MDIP02(rc.fs, file), 1);
   return saturating_product(std::max<std::int64_t>(length, 0), per_word);
+}
+
+std::int64_t most_links(ResultsContext& rc, std::int64_t file, std::int64_t P) {
+  return record_end(rc, file, P) / (chain_units(rc, file, P) + 1);
 }
 
 std::int64_t chain_units(ResultsContext& rc, std::int64_t file, std::int64_t P) {

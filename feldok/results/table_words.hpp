@@ -95,8 +95,10 @@ bool header_name(ResultsContext& rc, std::int64_t file, std::int64_t address, pl
                  std::int64_t& words);
 
 // The last address a record of precision P may have on MD-file `file` (units for P below 2, words for
-// P 2), and how many links a chain on it could have at most.
+// P 2), and how many pieces a chain of type-5 records on it could have at most (each piece takes its
+// chain word and at least one value).
 std::int64_t record_end(ResultsContext& rc, std::int64_t file, std::int64_t P);
+std::int64_t most_links(ResultsContext& rc, std::int64_t file, std::int64_t P);
 // The chain word in front of the type-5 record at `address`.
 bool read_chain_word(ResultsContext& rc, std::int64_t file, std::int64_t P, std::int64_t address, std::int64_t& next);
 bool write_chain_word(ResultsContext& rc, std::int64_t file, std::int64_t P, std::int64_t address, std::int64_t next);

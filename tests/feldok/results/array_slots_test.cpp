@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"returned text cut to the caller's", {kTab3}, "PTAB73", "POINTER TABLE AMD", 0, 0, 0, 3, 3,
                  "POINTER TABLE AMD"},
         FindCase{"all-blank text matches any", {kTab3}, "PTAB73", "    ", 0, 0, 0, 3, 3, "POIN"},
-        FindCase{"wrapped part of the search", {kTab3}, "PTAB73", "POINTER", 5, 0, 0, 3, 3, "POINTER"},
+        FindCase{"found after the search wraps round", {kTab3}, "PTAB73", "POINTER", 5, 0, 0, 3, 3, "POINTER"},
         FindCase{"given slot tried first", {kTab3, kTab7}, "PTAB73", "POINTER", 7, 0, 0, 7, 7, "POINTER"},
         FindCase{"given slot is the only one", {kTab3}, "PTAB73", "POINTER", 3, 0, 0, 3, 3, "POINTER"},
         FindCase{"out of range starts after the last found", {kTab3, kTab7}, "PTAB73", "POINTER", 0, 3, 0, 7, 7,

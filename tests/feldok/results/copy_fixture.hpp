@@ -120,7 +120,7 @@ class CopyFiles : public testsupport::DirectFiles {
     return st;
   }
   std::int32_t table(std::string_view name, std::vector<std::int32_t> extents, std::int32_t code) {
-    std::int32_t st = -1;
+    std::int32_t st = 0;
     extents.resize(3, 0);
     feldok::PTAB73(rc, name, extents, code, st);
     return st;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "feldok/results/pointer_tables.hpp"
 #include "feldok/results/record_writer.hpp"
 #include "tests/feldok/results/reader_calls.hpp"
 
@@ -18,16 +19,22 @@ namespace {
 using Refs = std::array<std::int64_t, 3>;
 
 enum class Writer { Pres73, Pres73R, Pres73D };
+// How the group's table comes about: placed by the test on the file, declared with PTAB73, or made
+// temporary by the first write and completed when the output becomes the input.
+enum class Table { Placed, Declared, Temporary };
 
 struct TripCase {
   std::string name;
   std::int64_t code;  // 100 P + 10 T + NREF
   Writer writer;
+  Table table = Table::Placed;
 };
 
 std::string label(const testing::TestParamInfo<TripCase>& i) {
   static constexpr const char* kWriter[] = {"Pres73", "Pres73R", "Pres73D"};
-  return i.param.name + "_" + std::to_string(i.param.code) + "_" + kWriter[static_cast<int>(i.param.writer)];
+  static constexpr const char* kTable[] = {"Placed", "Declared", "Temporary"};
+  return std::string(kTable[static_cast<int>(i.param.table)]) + "_" + i.param.name + "_" + std::to_string(i.param.code) +
+         "_" + kWriter[static_cast<int>(i.param.writer)];
 }
 
 class RoundTrip : public ReaderCalls, public testing::WithParamInterface<TripCase> {
@@ -74,7 +81,15 @@ TEST_P(RoundTrip, EveryReaderGivesTheValuesWritten) {
   const TripCase& c = GetParam();
   const std::int32_t nref = feldok::group_nref(c.code);
   const bool dbl = c.code / 100 >= 2;
-  const std::int64_t g = group(c.name, c.code, {3, 2, 2});
+  if (c.table == Table::Placed) {
+    group(c.name, c.code, {3, 2, 2});
+  } else if (c.table == Table::Declared) {
+    const std::array<std::int32_t, 3> extent{3, 2, 2};
+    std::int32_t st = -1;
+    feldok::PTAB73(rc, c.name, std::span<const std::int32_t>(extent.data(), static_cast<std::size_t>(std::max(nref, 1))),
+                   static_cast<std::int32_t>(c.code), st);
+    ASSERT_EQ(st, 0);
+  }
   std::vector<std::vector<double>> written;
   std::int32_t salt = 0;
   for (const Refs& r : places(nref)) {
@@ -82,7 +97,6 @@ TEST_P(RoundTrip, EveryReaderGivesTheValuesWritten) {
     const std::int32_t st = write(c.writer, c.name, written.back());
     ASSERT_TRUE(st == 0) << "write status " << st;
   }
-  (void)g;
   read_back();
   const std::vector<Refs> at = places(nref);
   for (const Next reader : {Next::Grec73, Next::Grec73R, Next::Grec73D}) {
@@ -114,14 +128,20 @@ TEST_P(RoundTrip, EveryReaderGivesTheValuesWritten) {
 std::vector<TripCase> trip_cases() {
   const std::vector<std::pair<std::string, std::int64_t>> groups{
       {"SCONCEPT", 1}, {"AMDDISP", 3}, {"GCOORD", 21}, {"GNODE", 31}, {"TDNODE", 41}, {"BLDEP", 51},
-      {"BNLOAD", 52}, {"W1PANEL", 2}, {"AME", 22}};
+      {"BNLOAD", 52}, {"W1PANEL", 2}, {"AME", 22}, {"CPDATA", 0}};
   std::vector<TripCase> out;
   for (const auto& [name, code] : groups) {
     for (const std::int64_t p : {0, 200}) {
-      // Two references in single precision place their records through the record space of the table.
-      if (p == 0 && feldok::group_nref(code) == 2 && feldok::group_type(code) != 5) continue;
-      for (const Writer w : {Writer::Pres73, Writer::Pres73R, Writer::Pres73D}) out.push_back({name, p + code, w});
+        for (const Writer w : {Writer::Pres73, Writer::Pres73R, Writer::Pres73D}) {
+        // A group of running numbers appends behind its highest number: its table is declared.
+        if (feldok::group_nref(code) > 0) out.push_back({name, p + code, w, Table::Placed});
+        out.push_back({name, p + code, w, Table::Declared});
+      }
     }
+  }
+  // Groups of types 0 and 1 without a table of their own keep their references through a temporary one.
+  for (const auto& [name, code] : std::vector<std::pair<std::string, std::int64_t>>{{"SCONCEPT", 1}, {"AMDDISP", 3}}) {
+    for (const Writer w : {Writer::Pres73, Writer::Pres73R, Writer::Pres73D}) out.push_back({name, code, w, Table::Temporary});
   }
   return out;
 }

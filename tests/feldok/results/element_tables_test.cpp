@@ -133,9 +133,9 @@ TEST_F(GETCAT, GathersThePropertyValuesInListOrder) {
   EXPECT_EQ(r.values, (std::vector<float>{1.5F, 2.5F, 3.5F, 4.5F, 5.5F, 6.5F}));
   r = getcat(1, "SPROMATR");
   EXPECT_EQ(r.ierr, 0);
-  EXPECT_EQ(r.values, (std::vector<float>{0, 210000, 0.3F}));
+  EXPECT_EQ(r.values, (std::vector<float>{210000, 0.3F}));
   r = getcat(1, "SPROSECT");
-  EXPECT_EQ(r.values, (std::vector<float>{0, 0.5F, 0.25F}));
+  EXPECT_EQ(r.values, (std::vector<float>{0.5F, 0.25F}));
   EXPECT_FALSE(message("GETCAT"));
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "feldok/files/allocation.hpp"
@@ -23,7 +24,7 @@ enum class Member { Grem73D, Grem73R, Grem73 };
 
 constexpr double kGuard = -777.5;
 
-struct Part {
+struct Piece {
   std::int32_t nw = -99, status = -99, nwmax = 0;
   std::vector<double> v;
   bool guard_intact = true;
@@ -31,9 +32,9 @@ struct Part {
 
 class DirectParts : public PlacedRecords {
  protected:
-  Part read(Member m, const std::string& name, std::vector<std::int32_t> iref, std::int32_t nref, std::int32_t ip,
+  Piece read(Member m, const std::string& name, std::vector<std::int32_t> iref, std::int32_t nref, std::int32_t ip,
             std::int32_t nwmax) {
-    Part p;
+    Piece p;
     p.nwmax = nwmax;
     const std::size_t n = static_cast<std::size_t>(nwmax);
     if (m == Member::Grem73D) {
@@ -72,7 +73,7 @@ class DirectParts : public PlacedRecords {
 
   // The whole record at `ref` of an NREF-1 group as GREM73_D gives it.
   std::vector<double> record(const std::string& name, std::int32_t ref) {
-    const Part p = read(Member::Grem73D, name, {ref}, 1, 1, 4000);
+    const Piece p = read(Member::Grem73D, name, {ref}, 1, 1, 4000);
     EXPECT_TRUE(p.status == 0) << p.status;
     return std::vector<double>(p.v.begin(), p.v.begin() + std::max(p.nw, 0));
   }
@@ -110,7 +111,7 @@ class GREM73DirectMembers : public DirectParts, public testing::WithParamInterfa
 // A record of 10 values: IP 5 and room 100 give values 5 to 10; room 4 gives 5 to 8 with 7304; IP 10 gives
 // one value; IP 11 (and IP 0) are outside the record (7332, NW the record's length).
 TEST_P(GREM73DirectMembers, PartsByPosition) {
-  Part p = read(member(), "PARTREC", {2}, 1, 5, 100);
+  Piece p = read(member(), "PARTREC", {2}, 1, 5, 100);
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.nw, 6);
   EXPECT_EQ(std::vector<double>(p.v.begin(), p.v.begin() + 6), (std::vector<double>{5.25, 6.25, 7.25, 8.25, 9.25, 10.25}));
@@ -138,13 +139,13 @@ TEST_P(GREM73DirectMembers, PartsByPosition) {
 // above 0), a group without a table 7309; NW and the array are left alone.
 TEST_P(GREM73DirectMembers, ReferencesOutsideOrEmpty) {
   for (const std::int32_t r : {0, 6, -1}) {
-    const Part p = read(member(), "PARTREC", {r}, 1, 1, 4);
+    const Piece p = read(member(), "PARTREC", {r}, 1, 1, 4);
     EXPECT_EQ(p.status, 7305) << r;
     EXPECT_EQ(p.nw, -99);
     EXPECT_TRUE(p.guard_intact);
   }
   mark();
-  Part p = read(member(), "PARTREC", {3}, 1, 1, 4);
+  Piece p = read(member(), "PARTREC", {3}, 1, 1, 4);
   EXPECT_EQ(p.status, 7306);
   EXPECT_TRUE(printed().empty());
   select(kFile, "FELDOK", kFile, "FELDOK", 1);
@@ -161,7 +162,7 @@ TEST_P(GREM73DirectMembers, ReferencesOutsideOrEmpty) {
 TEST_P(GREM73DirectMembers, CallWithoutReferencesKeepsItsGroup) {
   const std::int64_t other = group("OTHERREC", dbl() ? 201 : 101, {5, 0, 0});
   place_n(other, {1, 0, 0}, 6);
-  Part p = read(member(), "PARTREC", {}, 7, 3, 4);
+  Piece p = read(member(), "PARTREC", {}, 7, 3, 4);
   EXPECT_EQ(p.status, 7305);
   p = read(member(), "OTHERREC", {1}, 1, 1, 10);
   ASSERT_EQ(p.status, 0);
@@ -183,7 +184,7 @@ TEST_P(GREM73DirectMembers, DestroyedLengthWord) {
   const std::int64_t address = entry_at(position(idgr, {2, 0, 0}));
   for (const double bad : {std::numeric_limits<double>::quiet_NaN(), 0.0}) {
     write_values(idgr, address, {bad});
-    const Part p = read(member(), "PARTREC", {2}, 1, 1, 4);
+    const Piece p = read(member(), "PARTREC", {2}, 1, 1, 4);
     EXPECT_EQ(p.status, -7356);
     EXPECT_TRUE(p.guard_intact);
     EXPECT_TRUE(printed_line("     Record is empty or destroyed. IDGR:PARTREC"));
@@ -192,7 +193,14 @@ TEST_P(GREM73DirectMembers, DestroyedLengthWord) {
 
 INSTANTIATE_TEST_SUITE_P(Members, GREM73DirectMembers,
                          testing::Combine(testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73),
-                                          testing::Bool()));
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Member, bool>>& info) {
+                           const Member m = std::get<0>(info.param);
+                           return std::string(m == Member::Grem73D   ? "GREM73D"
+                                              : m == Member::Grem73R ? "GREM73R"
+                                                                     : "GREM73") +
+                                  (std::get<1>(info.param) ? "Double" : "Single");
+                         });
 
 // Two and three references: positions in the table's rows; a temporary table answers 7321 for two
 // references and 7305 for three.
@@ -202,7 +210,7 @@ TEST_F(DirectParts, GREM73TwoAndThreeReferences) {
   const std::int64_t three = group("THREEREF", 203, {2, 3, 4});
   place_n(three, {2, 1, 4}, 9);
   read_back();
-  Part p = read(Member::Grem73, "TWOREF", {2, 3}, 2, 2, 10);
+  Piece p = read(Member::Grem73, "TWOREF", {2, 3}, 2, 2, 10);
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.nw, 7);
   EXPECT_EQ(p.v[0], 2.0);
@@ -227,7 +235,7 @@ TEST_F(DirectParts, GREM73PrecisionOnTheWay) {
   const std::int64_t s = group("SGLREC", 101, {1, 0, 0});
   place(s, {1, 0, 0}, {3, 1, 0.1});
   read_back();
-  Part p = read(Member::Grem73D, "DBLREC", {1}, 1, 3, 2);
+  Piece p = read(Member::Grem73D, "DBLREC", {1}, 1, 3, 2);
   EXPECT_EQ(p.v, (std::vector<double>{1.0 / 3.0, 1e-300}));
   p = read(Member::Grem73R, "DBLREC", {1}, 1, 3, 2);
   EXPECT_EQ(p.v, (std::vector<double>{static_cast<double>(1.0f / 3.0f), 0.0}));
@@ -353,7 +361,7 @@ TEST_P(PREM73Direct, ExtensionFailingAtEachLibraryCall) {
     fs.IERR = 0;
     if (st == -7328) {
       // The new area holds the record's 1000 values and the new length; the part was not written.
-      const Part moved = read(Member::Grem73D, "PARTREC", {1}, 1, 1, 1000);
+      const Piece moved = read(Member::Grem73D, "PARTREC", {1}, 1, 1, 1000);
       ASSERT_EQ(moved.status, 7304);
       EXPECT_EQ(moved.v[0], 1500.0);
       EXPECT_EQ(std::vector<double>(moved.v.begin() + 1, moved.v.end()), std::vector<double>(before.begin() + 1, before.end()));
@@ -398,7 +406,7 @@ TEST_P(PREM73Direct, RecordWrittenInPartsReadsBack) {
   EXPECT_EQ(starts, (std::vector<std::int32_t>{1029, 2053}));
   std::vector<double> back;
   for (std::int32_t ip = 1; ip <= n; ip += 1024) {
-    const Part p = read(dbl() ? Member::Grem73D : Member::Grem73R, "BIGREC", {2}, 1, ip, 1024);
+    const Piece p = read(dbl() ? Member::Grem73D : Member::Grem73R, "BIGREC", {2}, 1, ip, 1024);
     ASSERT_TRUE(p.status == 0 || p.status == 7304) << p.status;
     ASSERT_TRUE(p.guard_intact);
     back.insert(back.end(), p.v.begin(), p.v.begin() + p.nw);
@@ -406,7 +414,10 @@ TEST_P(PREM73Direct, RecordWrittenInPartsReadsBack) {
   EXPECT_EQ(back, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, PREM73Direct, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Precisions, PREM73Direct, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "PREM73D" : "PREM73");
+                         });
 
 }  // namespace
 }  // namespace testsupport

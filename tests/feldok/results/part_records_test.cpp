@@ -25,6 +25,9 @@ constexpr float kSentinelF = -777.25f;
 constexpr double kSentinelD = -777.125;
 
 enum class Member { Grem73D, Grem73R, Grem73 };
+std::string member_name(const testing::TestParamInfo<Member>& info) {
+  return info.param == Member::Grem73D ? "GREM73D" : info.param == Member::Grem73R ? "GREM73R" : "GREM73";
+}
 
 // Value k of a record: exact in single precision, different at every position.
 double value_at(std::int64_t k) { return static_cast<double>(static_cast<float>(k + 0.25 * (k % 7))); }
@@ -61,7 +64,7 @@ std::string unpacked(const std::vector<double>& units, std::size_t at) {
 }
 
 // One part read: what came back, in double precision, the buffer guarded one element past NWMAX.
-struct Part {
+struct Piece {
   std::int32_t nw = -99;
   std::int32_t status = -99;
   std::int32_t nwmax = 0;
@@ -71,8 +74,8 @@ struct Part {
 
 class PartFiles : public SequentialFiles {
  protected:
-  Part read_part(Member m, std::int32_t ip, std::int32_t nwmax, const std::string& name) {
-    Part p;
+  Piece read_part(Member m, std::int32_t ip, std::int32_t nwmax, const std::string& name) {
+    Piece p;
     p.nwmax = nwmax;
     const std::vector<std::int32_t> iref{0};
     const std::size_t n = static_cast<std::size_t>(nwmax);
@@ -168,7 +171,7 @@ TEST_P(GREM73Members, FormattedCountedRecordInWholeLines) {
   ASSERT_EQ(first.status, kCut);
   ASSERT_EQ(in().ahead_single(1), 11.0f);
 
-  Part p = read_part(GetParam(), 5, 3, "CPDATA");
+  Piece p = read_part(GetParam(), 5, 3, "CPDATA");
   EXPECT_EQ(p.status, -kCut);
   EXPECT_TRUE(p.guard_intact);
   EXPECT_EQ(in().ahead_single(1), 11.0f);
@@ -199,7 +202,7 @@ TEST_P(GREM73Members, UnformattedCountedRecordInWholeRecords) {
   ASSERT_EQ(read(Reader::Grec73, 4).status, kCut);
   ASSERT_EQ(in().ahead_single(1), 2500.0f);
 
-  Part p = read_part(GetParam(), 5, 2048, "CPDATA");
+  Piece p = read_part(GetParam(), 5, 2048, "CPDATA");
   EXPECT_EQ(p.status, kCut);
   EXPECT_EQ(p.nw, 2048);
   EXPECT_TRUE(p.guard_intact);
@@ -221,7 +224,7 @@ TEST_P(GREM73Members, UnformattedRecordLargerThanTheRoomIsRefused) {
   reopen_as_input();
   in().record_size = 1024;
   ASSERT_EQ(read(Reader::Grec73, 4).status, kCut);
-  const Part p = read_part(GetParam(), 5, 1000, "CPDATA");
+  const Piece p = read_part(GetParam(), 5, 1000, "CPDATA");
   EXPECT_EQ(p.status, -kCut);
   EXPECT_TRUE(p.guard_intact);
   EXPECT_EQ(in().ahead_single(1), 2500.0f);
@@ -240,7 +243,7 @@ TEST_P(GREM73Members, LinesUpToTheNextRecord) {
   ASSERT_EQ(g.status, kCut);
   ASSERT_EQ(g.nw, 5);
 
-  Part p = read_part(GetParam(), 6, 100, "GNODE");
+  Piece p = read_part(GetParam(), 6, 100, "GNODE");
   EXPECT_EQ(p.status, kPredefined);
   EXPECT_EQ(p.nw, 6 + 7);
   EXPECT_TRUE(p.guard_intact);
@@ -266,14 +269,14 @@ TEST_P(GREM73Members, LinesNeedRoomForFour) {
   ASSERT_EQ(write(Writer::Pres73, "GNODE", counted(13)), 0);
   reopen_as_input();
   ASSERT_EQ(read(Reader::Grec73, 5).status, kCut);
-  const Part p = read_part(GetParam(), 6, 3, "GNODE");
+  const Piece p = read_part(GetParam(), 6, 3, "GNODE");
   EXPECT_EQ(p.status, kCut);
   EXPECT_EQ(p.nwmax, 0);
   EXPECT_TRUE(p.guard_intact);
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, GREM73Members,
-                         testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73));
+                         testing::Values(Member::Grem73D, Member::Grem73R, Member::Grem73), member_name);
 
 // A three-line DATE read with room for one line by the record reader leaves lines 2 and 3: room for one
 // line takes line 2 (7304, read-ahead (3, 3)); room for less than a line gives -7304; then line 3 and the
@@ -293,7 +296,7 @@ TEST_P(GREM73Texts, LinesTakenOnlyWhenTheyFit) {
   ASSERT_EQ(in().ahead_single(3), 2.0f);
   ASSERT_EQ(in().ahead_single(4), 3.0f);
 
-  Part p = read_part(GetParam(), 25, 18, "DATE");
+  Piece p = read_part(GetParam(), 25, 18, "DATE");
   EXPECT_EQ(p.status, -kCut);
   EXPECT_TRUE(p.guard_intact);
   EXPECT_EQ(in().ahead_single(3), 2.0f);
@@ -318,7 +321,7 @@ TEST_P(GREM73Texts, LinesTakenOnlyWhenTheyFit) {
   EXPECT_EQ(p.nw, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, GREM73Texts, testing::Values(Member::Grem73R, Member::Grem73));
+INSTANTIATE_TEST_SUITE_P(Members, GREM73Texts, testing::Values(Member::Grem73R, Member::Grem73), member_name);
 
 TEST_F(PartFiles, GREM73DRefusesTextsOfSequentialFiles) {
   open_output(false, "TEXT.JXB");
@@ -329,7 +332,7 @@ TEST_F(PartFiles, GREM73DRefusesTextsOfSequentialFiles) {
   ASSERT_EQ(write(Writer::Pres73, "DATE", date), 0);
   reopen_as_input();
   ASSERT_EQ(read(Reader::Grec73, 5 + 19).status, kCut);
-  const Part p = read_part(Member::Grem73D, 25, 100, "DATE");
+  const Piece p = read_part(Member::Grem73D, 25, 100, "DATE");
   EXPECT_EQ(p.status, -7339);
   EXPECT_TRUE(printed_line("     Impossible data group type. IDGR: DATE"));
   EXPECT_TRUE(printed_line(" *** ERROR RETURN FROM GREM73_D, ERROR FLAG = -7339"));
@@ -346,9 +349,32 @@ TEST_F(PartFiles, GREM73DKeepsDoublePrecision) {
   in().record_size = 1024;
   ASSERT_EQ(read(Reader::Grec73).status, 7354);
   ASSERT_EQ(read(Reader::Grec73, 4).status, kCut);
-  const Part p = read_part(Member::Grem73D, 5, 20, "CPDATA");
+  const Piece p = read_part(Member::Grem73D, 5, 20, "CPDATA");
   EXPECT_EQ(p.nw, 8);
   for (std::int32_t k = 0; k < 8; ++k) EXPECT_EQ(p.v[static_cast<std::size_t>(k)], 1.0 / (5 + k)) << k;
+}
+
+// A JXB file without a record size continues a type-0 record in records of a blank name and four values:
+// the part reader takes them four at a time, a record with a name ends the record.
+TEST_F(PartFiles, GREM73UnformattedWithoutRecordSize) {
+  open_output(false, "NAMES.JXB");
+  out().record_size = 0;
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(14)), 0);
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", counted(4)), 0);
+  reopen_as_input();
+  ASSERT_EQ(read(Reader::Grec73, 4).status, kCut);
+  ASSERT_EQ(in().ahead_single(1), 10.0f);
+  Piece p = read_part(Member::Grem73, 5, 9, "CPDATA");
+  EXPECT_EQ(p.status, kCut);
+  EXPECT_EQ(p.nw, 8);
+  EXPECT_TRUE(p.guard_intact);
+  EXPECT_EQ(in().ahead_single(1), 2.0f);
+  p = read_part(Member::Grem73, 13, 9, "CPDATA");
+  EXPECT_EQ(p.status, kPredefined);
+  EXPECT_EQ(p.nw, 2);
+  EXPECT_EQ(p.v[1], value_at(14));
+  const Got g = read(Reader::Grec73);
+  EXPECT_EQ(g.nw, 4);
 }
 
 // ---- the part writers on sequential files ----------------------------------------------------------------
@@ -441,7 +467,7 @@ TEST_P(PREM73RoundTrip, RecordCutIntoPartsReadsBackWhole) {
   back.assign(g.q.begin(), g.q.end());
   std::int32_t st = kCut;
   while (st == kCut) {
-    const Part p = read_part(Member::Grem73, static_cast<std::int32_t>(back.size()) + 1, 1024, "CPDATA");
+    const Piece p = read_part(Member::Grem73, static_cast<std::int32_t>(back.size()) + 1, 1024, "CPDATA");
     ASSERT_TRUE(p.guard_intact);
     st = p.status;
     back.insert(back.end(), p.v.begin(), p.v.begin() + p.nw);
@@ -452,6 +478,38 @@ TEST_P(PREM73RoundTrip, RecordCutIntoPartsReadsBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PREM73RoundTrip, testing::Values(true, false));
+
+// A type-3 record copied in parts: the reader's NW of such a part is the position of its last value, and
+// the writer takes NW - IP + 1 values from it; the record reads back whole.
+TEST_F(PartFiles, PREM73LinesCopiedFromTheReadersPart) {
+  open_output(true, "IN.JXT");
+  ASSERT_EQ(write(Writer::Pres73, "GNODE", counted(21)), 0);
+  ASSERT_EQ(write(Writer::Pres73, "IEND", {2, 0, 0, 0}), 0);
+  reopen_as_input();
+  const Got first = read(Reader::Grec73, 9);
+  ASSERT_EQ(first.status, kCut);
+  ASSERT_EQ(first.nw, 9);
+  const Piece p = read_part(Member::Grem73, 10, 100, "GNODE");
+  ASSERT_EQ(p.nw, 21);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+
+  open_output(true, "OUT.JXT");
+  std::int32_t ndim = 9;
+  std::vector<double> head(first.q.begin(), first.q.end());
+  head[0] = 21;
+  ASSERT_EQ(write(Writer::Pres73, "GNODE", head, 21, &ndim, 9), kCut);
+  std::int32_t nwmax = 100, st = -99;
+  const std::vector<std::int32_t> iref{0};
+  const std::vector<float> part(p.v.begin(), p.v.end());
+  feldok::PREM73(rc, "GNODE", p.nw, iref, 0, 10, part, nwmax, st);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  EXPECT_EQ(read_lines("OUT.JXT").size(), 5u);
+  open_input(true, "OUT.JXT");
+  const Got back = read(Reader::Grec73);
+  EXPECT_EQ(back.nw, 21);
+  for (std::int32_t k = 2; k <= 21; ++k) EXPECT_EQ(back.q[static_cast<std::size_t>(k - 1)], static_cast<float>(value_at(k))) << k;
+}
 
 // Texts: the packed lines of the part are written while they lie within NWMAX; with room for none -7304.
 TEST_F(PartFiles, PREM73TextLinesOnlyWhenTheyFit) {

@@ -7,12 +7,14 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tests/feldok/results/tfile_fixture.hpp"
 
 namespace {
 
+using testsupport::Road;
 using testsupport::TFileFiles;
 
 constexpr std::int32_t kSentinel = -777;
@@ -21,16 +23,59 @@ class Accessors : public TFileFiles {
  protected:
   // Whether a line of the message log holds `text`.
   bool said(std::string_view text) {
-    for (const std::string& l : messages())
+    for (const std::string& l : new_messages())
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
   std::string log() {
     std::string all;
-    for (const std::string& l : messages()) all += l + "\n";
+    for (const std::string& l : new_messages()) all += l + "\n";
     return all;
   }
 };
+
+// ---- the analysis' road ------------------------------------------------------------------------------------
+
+// The T-file copied with MRES73 as the analysis opens it, then read as the pile-model reader reads it.
+TEST_F(Accessors, ReadThePileModelOfACopiedTFile) {
+  const std::int32_t st = copy("pile.jxt");
+  EXPECT_TRUE(st == feldok::status73::kEndOfResultFile || st == feldok::status73::kEndOfSuperelement) << st;
+  float ftol = 0.012F;
+  std::array<std::int32_t, 100> iconcl{}, inodel{};
+  std::int32_t nconc = 0, ierr = 0;
+  feldok::GETCPL(rc, 100, ftol, iconcl, inodel, nconc, ierr);
+  EXPECT_EQ(ierr, 0) << log();
+  ASSERT_EQ(nconc, 1);
+  EXPECT_EQ(iconcl[0], 1);
+  EXPECT_EQ(inodel[0], 1);
+
+  std::array<std::int32_t, 100> ielem{};
+  std::array<std::int32_t, 101> inode{};
+  std::int32_t nel = 0, nnode = 0;
+  feldok::GETCEN(rc, 1, 100, 101, ielem, nel, inode, nnode, ierr);
+  EXPECT_EQ(ierr, 0) << log();
+  ASSERT_EQ(nel, 2);
+  ASSERT_EQ(nnode, 3);
+  EXPECT_EQ((std::array<std::int32_t, 2>{ielem[0], ielem[1]}), (std::array<std::int32_t, 2>{1, 2}));
+  EXPECT_EQ((std::array<std::int32_t, 3>{inode[0], inode[1], inode[2]}), (std::array<std::int32_t, 3>{2, 3, 4}));
+
+  std::array<std::int32_t, 1> ival{};
+  std::int32_t nval = 0;
+  feldok::JXTGF1(rc, "MATNO", 1, 1, nval, ival, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(ival[0], 1);
+  feldok::JXTGF1(rc, "GEO", 0, 1, nval, ival, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(ival[0], 1);
+
+  std::array<float, 200> rdata{};
+  std::int32_t ndata = 0, irix = 0, istat = 0;
+  const std::array<std::int32_t, 1> geometry{1};
+  feldok::JXTGIF(rc, "GBEAMG", ndata, geometry, 1, rdata, 200, irix, istat);
+  EXPECT_EQ(istat, 0);
+  EXPECT_EQ(irix, 1);
+  EXPECT_EQ(rdata[3], 7.6576E-02F);
+}
 
 // ---- GETCPL ----------------------------------------------------------------------------------------------------
 
@@ -44,11 +89,12 @@ struct CplCase {
 
 void PrintTo(const CplCase& c, std::ostream* os) { *os << c.file << ", capacity " << c.capacity; }
 
-class GETCPLTest : public Accessors, public testing::WithParamInterface<CplCase> {};
+// Each case on the file as the copy leaves it and as the fuzz harness's loader lays it out.
+class GETCPLTest : public Accessors, public testing::WithParamInterface<std::tuple<CplCase, Road>> {};
 
 TEST_P(GETCPLTest, ListsPileConceptsAndTheirConnections) {
-  const CplCase& c = GetParam();
-  load(c.file);
+  const CplCase& c = std::get<0>(GetParam());
+  load(c.file, std::get<1>(GetParam()));
   float ftol = 0.012F;
   // Lists one longer than the capacity: the entry past it is never written.
   std::vector<std::int32_t> iconcl(static_cast<std::size_t>(c.capacity) + 1, kSentinel);
@@ -63,7 +109,7 @@ TEST_P(GETCPLTest, ListsPileConceptsAndTheirConnections) {
     ASSERT_EQ(nconc, static_cast<std::int32_t>(c.concepts.size()));
     EXPECT_EQ(std::vector<std::int32_t>(iconcl.begin(), iconcl.begin() + nconc), c.concepts);
     EXPECT_EQ(std::vector<std::int32_t>(inodel.begin(), inodel.begin() + nconc), c.nodes);
-    EXPECT_TRUE(messages().empty()) << log();
+    EXPECT_TRUE(new_messages().empty()) << log();
   } else {
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(nconc, 0);
@@ -73,7 +119,7 @@ TEST_P(GETCPLTest, ListsPileConceptsAndTheirConnections) {
 
 INSTANTIATE_TEST_SUITE_P(
     TFiles, GETCPLTest,
-    testing::Values(
+    testing::Combine(testing::Values(
         // the pile head lies 0.01 from node 1, within 0.012 x the pipe's 1.0
         CplCase{"pile.jxt", 100, {1}, {1}, ""},
         CplCase{"fixed_to.jxt", 100, {1}, {-12}, ""},
@@ -90,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         CplCase{"no_sconcept.jxt", 100, {}, {}, "GETCPL: Error from PLIDKIT"},
         CplCase{"long_count.jxt", 100, {}, {}, "GETCPL: Error from PLIDKIT"},
         CplCase{"missing_mesh.jxt", 100, {}, {}, "GETCPL: Concept        7 not found"},
-        CplCase{"fixed_no_data.jxt", 100, {}, {}, "Unable to find FIXED TO data for concept        1"}));
+        CplCase{"fixed_no_data.jxt", 100, {}, {}, "Unable to find FIXED TO data for concept        1"}),
+    testing::Values(Road::Copy, Road::Place)));
 
 TEST_F(Accessors, GETCPLTakesTheDefaultToleranceForNone) {
   load("pile.jxt");
@@ -111,7 +158,7 @@ TEST_F(Accessors, GETCPLFixedToNeedsItsOwnLineAndTheErrorLine) {
   std::array<std::int32_t, 4> iconcl{}, inodel{};
   std::int32_t nconc = 0, ierr = 0;
   feldok::GETCPL(rc, 4, ftol, iconcl, inodel, nconc, ierr);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 2U) << log();
   EXPECT_EQ(m[0], "     * Unable to find FIXED TO data for concept        1");
   EXPECT_EQ(m[1], "       GETCPL: Error from PLIDKIT");
@@ -128,11 +175,11 @@ struct CenCase {
 
 void PrintTo(const CenCase& c, std::ostream* os) { *os << c.file << ", concept " << c.concept_number; }
 
-class GETCENTest : public Accessors, public testing::WithParamInterface<CenCase> {};
+class GETCENTest : public Accessors, public testing::WithParamInterface<std::tuple<CenCase, Road>> {};
 
 TEST_P(GETCENTest, GivesElementsAndTheirNodeChain) {
-  const CenCase& c = GetParam();
-  load(c.file);
+  const CenCase& c = std::get<0>(GetParam());
+  load(c.file, std::get<1>(GetParam()));
   std::array<std::int32_t, 100> ielem{};
   std::array<std::int32_t, 101> inode{};
   std::int32_t nel = kSentinel, nnode = kSentinel, ierr = kSentinel;
@@ -145,12 +192,13 @@ TEST_P(GETCENTest, GivesElementsAndTheirNodeChain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TFiles, GETCENTest,
-                         testing::Values(CenCase{"pile.jxt", 1, {1, 2}, {2, 3, 4}},
-                                         CenCase{"chains.jxt", 1, {1, 2, 3}, {10, 11, 12, 13}},
-                                         // (11, 10) then (11, 12): the chain turns to start at 10
-                                         CenCase{"chains.jxt", 2, {4, 5}, {10, 11, 12}},
-                                         // a concept of type 5 has no meshes
-                                         CenCase{"type5_concept.jxt", 1, {}, {}}));
+                         testing::Combine(testing::Values(CenCase{"pile.jxt", 1, {1, 2}, {2, 3, 4}},
+                                                          CenCase{"chains.jxt", 1, {1, 2, 3}, {10, 11, 12, 13}},
+                                                          // (11, 10) then (11, 12): the chain turns to start at 10
+                                                          CenCase{"chains.jxt", 2, {4, 5}, {10, 11, 12}},
+                                                          // a concept of type 5 has no meshes
+                                                          CenCase{"type5_concept.jxt", 1, {}, {}}),
+                                          testing::Values(Road::Copy, Road::Place)));
 
 struct CenErrorCase {
   std::string_view file;
@@ -229,8 +277,13 @@ TEST_F(Accessors, GETRIXPassesTheReadersStatusOn) {
   feldok::GETRIX(rc, "GPIPE", ndata, geometry, 1, rdata, 200, irix, istat);
   EXPECT_EQ(istat, feldok::status73::kTableNotEstablished);
   EXPECT_EQ(irix, 0);
-  // A record longer than the room: the reader's 7304 comes back at once.
+}
+
+TEST_F(Accessors, GETRIXStopsAtARecordLongerThanItsRoom) {
   load("pile.jxt");
+  std::array<float, 200> rdata{};
+  std::int32_t ndata = 0, irix = kSentinel, istat = 0;
+  const std::array<std::int32_t, 1> geometry{1};
   feldok::GETRIX(rc, "GBEAMG", ndata, geometry, 1, rdata, 8, irix, istat);
   EXPECT_EQ(istat, feldok::status73::kLongerThanBuffer);
   EXPECT_EQ(irix, 0);
@@ -349,7 +402,7 @@ TEST_F(Accessors, JXTGF1NeedsAnElementFirst) {
   feldok::JXTGF1(rc, "MATNO", 0, 2, nval, ival, ierr);
   EXPECT_EQ(ierr, -3);
   EXPECT_EQ(nval, 0);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 2U) << log();
   EXPECT_EQ(m[0], " ***** JXTGF1 called with IELNO = 0, but no data has been read. Call JXTGF1");
   EXPECT_EQ(m[1], "       with a positive element number first.");
@@ -363,7 +416,7 @@ TEST_F(Accessors, JXTGF1ReportsItsOptionAndMxval) {
   EXPECT_EQ(ierr, -2);
   feldok::JXTGF1(rc, "MATNO", 1, -3, nval, ival, ierr);
   EXPECT_EQ(ierr, -6);
-  const std::vector<std::string> m = messages();
+  const std::vector<std::string> m = new_messages();
   ASSERT_EQ(m.size(), 3U) << log();
   EXPECT_EQ(m[0], " ***** JXTGF1 called with illegal OPTION: STRE");
   EXPECT_EQ(m[1], " ***** JXTGF1 called with illegal value of MXVAL:      -3. The value must be");

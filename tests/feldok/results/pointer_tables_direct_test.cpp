@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feldok/results/array_slots.hpp"
+#include "feldok/results/record_space.hpp"
 #include "tests/feldok/results/table_fixture.hpp"
 
 namespace {
@@ -337,6 +338,68 @@ TEST_F(PTAB73Test, NoSlotToFreeGivesScratchNotAvailableAtOnce) {
   feldok::NEWSLT(rc, "PTAB73", "POINTER TABLE GHOST", one, ierr);
   ASSERT_EQ(ierr, 0);
   EXPECT_EQ(ptab("TEMP3", {-1, 0, 0}, 2), -7311);
+}
+
+// ---- the directory word and the base slot ---------------------------------------------------------------
+
+TEST_F(PTAB73Test, DirectoryWordFollowsTheHeader) {
+  // A word of the file standing for the group's position in a superelement's directory.
+  std::int64_t f = kResultsFile;
+  const std::int64_t dir = feldok::IAMI03(fs, f, 1);
+  put_file_word(dir, -1);
+  ASSERT_EQ(ptab("AMATRIX", {3}, 1), 0);
+  word("AMATRIX", testsupport::cw::IPDIR) = dir;
+  ASSERT_EQ(ptab("AMATRIX", {5}, 1), 7310);
+  EXPECT_EQ(file_words(dir, 1)[0], word("AMATRIX", IPHED));
+  // Extended into a temporary table: the old words as they stand, and no header (0) in the directory.
+  const std::int64_t a2 = place("AMATRIX", {3, 2, 1});
+  ASSERT_EQ(ptab("AMATRIX", {0}, 1), 7310);
+  EXPECT_GT(word("AMATRIX", IATAB), 0);
+  EXPECT_EQ(word("AMATRIX", NWALL), -1);
+  EXPECT_EQ(word("AMATRIX", NWTAB), 2);
+  EXPECT_EQ(pointer("AMATRIX", 2), a2);
+  EXPECT_EQ(file_words(dir, 1)[0], 0);
+  // Its completion enters the new header, its deletion 0.
+  ASSERT_EQ(ptcl("AMATRIX"), 0);
+  EXPECT_EQ(word("AMATRIX", NWALL), 2);
+  EXPECT_EQ(pointer("AMATRIX", 2), a2);
+  EXPECT_EQ(file_words(dir, 1)[0], word("AMATRIX", IPHED));
+  std::int32_t st = -1;
+  feldok::DTAB73(rc, "AMATRIX", st);
+  EXPECT_EQ(st, 7306);
+  EXPECT_EQ(file_words(dir, 1)[0], 0);
+  EXPECT_EQ(free_slots(), 9);
+}
+
+TEST_F(PTAB73Test, TypeOneTableWithoutSizesLiesInTheBaseSlot) {
+  ASSERT_EQ(ptab("PANEL", {0, 0}, 12), 0);
+  EXPECT_EQ(word("PANEL", IATAB), rc.base_slot);
+  EXPECT_EQ(word("PANEL", NWALL), 0);
+  EXPECT_EQ(word("PANEL", IDSEQ), 100000);
+  EXPECT_EQ(word("PANEL", IPHED), 0);
+  EXPECT_EQ(free_slots(), 9);
+}
+
+// ---- a file protected against writing ------------------------------------------------------------------
+
+TEST_F(PTAB73Test, ProtectedFileRefusesANewTable) {
+  feldok::MACL02(fs, kResultsFile);
+  ASSERT_EQ(fs.IERR, 0);
+  open_md_file(kResultsFile, "RESULTS.JXD", "READ");
+  ASSERT_EQ(fs.IERR, 0);
+  mark();
+  EXPECT_EQ(ptab("AMATRIX", {3}, 1), -7319);
+  EXPECT_EQ(fs.IERR, 0);
+  const auto lines = printed();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(printed_line("     Writing is not allowed on this file."));
+  EXPECT_EQ(lines.back(), " *** ERROR RETURN FROM PHED73, ERROR FLAG = -7319");
+  std::int64_t address = 0;
+  std::int32_t st = 0;
+  const std::vector<std::int32_t> ref{1, 1};
+  feldok::CHNK73(rc, "W1PANEL", ref, 2, kResultsFile, address, 10, st);
+  EXPECT_EQ(st, -7319);
+  EXPECT_EQ(fs.IERR, 0);
 }
 
 // ---- PHED73 ------------------------------------------------------------------------------------------------

@@ -226,6 +226,9 @@ TEST_F(ReaderCalls, CyclicChainEndsAsDestroyedRecord) {
   EXPECT_TRUE(printed_line("     Record is empty or destroyed. IDGR:BNLOAD"));
   EXPECT_TRUE(printed_line(" *** ERROR RETURN FROM GREC73, ERROR FLAG = -7356"));
   EXPECT_EQ(next(Next::Grec73, "BNLOAD").status, 7303);
+  // GRES73 starts the walk at the record; the circle is met on the next link.
+  EXPECT_EQ(by_ref(ByRef::Gres73, "BNLOAD", {1, 1}).status, 7351);
+  EXPECT_EQ(next(Next::Grec73, "BNLOAD").status, -7356);
 }
 
 // A chain word pointing outside the file ends the walk with -7356 at once.
@@ -238,6 +241,18 @@ TEST_F(ReaderCalls, ChainLinkOutsideTheFile) {
   mark();
   EXPECT_EQ(next(Next::Grec73D, "BNLOAD").status, -7356);
   EXPECT_EQ(printed()[1], "     POINTER: 68719476736 NWG:       0");
+}
+
+// A table entry that points outside the file is a destroyed record for the walk and for the look-up,
+// and the walk goes on with the next entry.
+TEST_F(ReaderCalls, TableEntryOutsideTheFile) {
+  const std::int64_t g = group("SCONCEPT", 1, {2, 0, 0});
+  place_n(g, {2, 0, 0}, 6);
+  set_entry(position(g, {1, 0, 0}), std::int64_t{1} << 36);
+  read_back();
+  EXPECT_EQ(next(Next::Grec73, "SCONCEPT").status, -7356);
+  EXPECT_EQ(next(Next::Grec73, "SCONCEPT").q[1], 2.0);
+  EXPECT_EQ(by_ref(ByRef::Gres73D, "SCONCEPT", {1}).status, -7356);
 }
 
 // ---- damaged records and precision ----------------------------------------------------------------------
@@ -306,6 +321,34 @@ TEST_F(ReaderCalls, InputOfNoKnownTypeIsRefused) {
   EXPECT_EQ(next(Next::Grec73D, "SCONCEPT").status, -7308);
   EXPECT_EQ(printed(), (std::vector<std::string>{"     Impossible file type for operation. TAPE",
                                                  " *** ERROR RETURN FROM GREC73, ERROR FLAG = -7308"}));
+}
+
+// ---- GREC73_D on a direct-access file --------------------------------------------------------------------
+
+using GREC73D = ReaderCalls;
+
+// An NREF-1 group with entries 1 and 3: the cycle 1, 3, 7303, 1 in double precision.
+TEST_F(GREC73D, JxdCycle) {
+  const std::int64_t g = group("SCONCEPT", 201, {3, 0, 0});
+  place_n(g, {1, 0, 0}, 5);
+  place_n(g, {3, 0, 0}, 5);
+  read_back();
+  std::vector<std::int32_t> seen;
+  for (int call = 0; call < 4; ++call) {
+    const Read<double> r = next(Next::Grec73D, "SCONCEPT");
+    seen.push_back(r.status == 0 ? static_cast<std::int32_t>(r.q[1]) : r.status);
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 3, 7303, 1}));
+}
+
+// One temporary table of two references: the walk answers 7321, a look-up by references 7305.
+TEST_F(GREC73D, TemporaryTableAnswers7321And7305) {
+  const std::int64_t g = group("W1PANEL", 202, {2, 2, 0});
+  place_n(g, {2, 1, 0}, 5);
+  read_back();
+  word(g, cw::NWALL) = -1;
+  EXPECT_EQ(next(Next::Grec73D, "W1PANEL").status, 7321);
+  EXPECT_EQ(by_ref(ByRef::Gres73D, "W1PANEL", {2, 1}).status, 7305);
 }
 
 }  // namespace

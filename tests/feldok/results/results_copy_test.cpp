@@ -64,6 +64,7 @@ struct EndCase {
   std::int32_t ierr;
   bool iend_written;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << "'" << c.last_line.substr(0, 24) << "'"; }
 class CopyEnds : public CopyFiles, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(CopyEnds, SequentialOutputEndsWithOneIendOrTheErrorLine) {
@@ -130,6 +131,36 @@ TEST_F(CopyFiles, TraceNamesOptionAndFiles) {
   EXPECT_EQ(ierr, 0);
   ASSERT_FALSE(printed().empty());
   EXPECT_EQ(printed().front(), "     MRES73 opt  12 from FORMATTED    30 to UNFORMATTED  31");
+}
+
+// ---- long records between sequential files --------------------------------------------------------------
+
+// A type-0 record of 3000 values and a type-2 record of 3001 from a JXT file into a JXB file: the whole
+// record moves 1028 values (1025 for the type-2 record), the rest in pieces of 1024 from positions 1029 and
+// 2053; the binary records show the pieces, and the copy back gives the text file again.
+TEST_F(CopyFiles, LongRecordsBetweenSequentialFilesGoInPieces) {
+  open_unit(kOut, "IN.JXT", "NEW", true);
+  select(0, "DEFAULT", kOut, "FORMATTED");
+  std::vector<double> a(3000), g(3001);
+  for (std::size_t k = 0; k < a.size(); ++k) a[k] = 0.125 * static_cast<double>(k) - 7.0;
+  for (std::size_t k = 0; k < g.size(); ++k) g[k] = 0.5 * static_cast<double>(k) + 0.25;
+  a[0] = 3000;
+  a[1] = 1;
+  g[0] = 3001;
+  g[1] = 1;
+  ASSERT_EQ(put("AMATRIX", a), 0);
+  ASSERT_EQ(put("GCOORD", g), 0);
+  ASSERT_EQ(put("IEND", {1, 0, 0, 0}), 0);
+  ASSERT_EQ(fc.io.close(kOut), 0);
+  EXPECT_EQ(copy_sequential("IN.JXT", true, "MID.JXB", false), 0);
+  const std::vector<std::uint32_t> n = record_lengths(read_file("MID.JXB"));
+  // IRECSIZE; AMATRIX 1-4, 5-1028, 1029-2052, 2053-3000; GCOORD 2-5 and 749 records of four; IEND.
+  ASSERT_EQ(n.size(), 1u + 4u + 1u + 749u + 1u);
+  EXPECT_EQ(std::vector<std::uint32_t>(n.begin(), n.begin() + 6),
+            (std::vector<std::uint32_t>{24, 24, 4096, 4096, 3792, 24}));
+  EXPECT_EQ(std::count(n.begin() + 6, n.end(), 24u), 750);
+  EXPECT_EQ(copy_sequential("MID.JXB", false, "OUT.JXT", true), 0);
+  EXPECT_EQ(read_file("OUT.JXT"), read_file("IN.JXT"));
 }
 
 }  // namespace
