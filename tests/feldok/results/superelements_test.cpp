@@ -430,21 +430,39 @@ TEST_F(SavedGroups, SuperelementsAreFoundByNumber) {
   EXPECT_EQ(gres73("AMATRIX", {1}), (std::vector<float>{0, 4, 1, 1, 2}));
 }
 
-// Each save puts a "RESULTS" packet where the "IEND" packet stood; when the file's first block is full the
-// chain goes on in new packet space, and every superelement is still found.
-TEST_F(SavedGroups, ManySuperelementsGoOnInNewPacketSpace) {
-  constexpr std::int32_t kMany = 260;
+// Each save puts a "RESULTS" packet where the "IEND" packet stood; when fewer than 10 units would be left
+// in the packet space the chain goes on in new space, as large as the file's first block by its
+// allocation account (2048 units), or 512 units for a file without an "ALLOCATE" packet. Every
+// superelement is still found.
+struct SpaceCase {
+  bool with_account;
+  std::int32_t saves;
+  std::int32_t before_extension;  // "RESULTS" packets in the first packet space
+};
+class PacketSpace : public SavedGroups, public testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(PacketSpace, ManySuperelementsGoOnInNewPacketSpace) {
+  const SpaceCase& c = GetParam();
+  if (!c.with_account) {
+    constexpr std::int64_t kAllocate = 19;  // behind "FELDOK" and "FILENAME" of RESULTS.JXD
+    const auto other = feldok::packed_packet_name("ALLOCATX");
+    std::int64_t ip = kAllocate;
+    feldok::MAWS02(fs, kResultsFile, ip, 3, other);
+    ASSERT_EQ(fs.IERR, 0);
+  }
   std::vector<std::int64_t> directory;
-  for (std::int32_t k = 1; k <= kMany; ++k) {
+  for (std::int32_t k = 1; k <= c.saves; ++k) {
     ASSERT_EQ(psel73(k), 0) << k;
     directory.push_back(rc.output().directory_header);
   }
   feldok::PacketWalk walk(fs, kResultsFile, 1000);
   feldok::ControlPacket p;
-  std::int32_t results = 0;
+  std::int32_t results = 0, before = -1;
   std::int64_t extension = 0;
   while (walk.read(p) && p.name != "IEND") {
     if (p.name == "IEXT") {
+      EXPECT_EQ(extension, 0);
+      before = results;
       extension = walk.pointer_of(p);
       walk.continue_at(extension);
       continue;
@@ -453,15 +471,20 @@ TEST_F(SavedGroups, ManySuperelementsGoOnInNewPacketSpace) {
     walk.step_over(p);
   }
   EXPECT_EQ(p.name, "IEND");
-  EXPECT_EQ(results, kMany);
+  EXPECT_EQ(results, c.saves);
+  EXPECT_EQ(before, c.before_extension);
   EXPECT_GT(extension, 2 * 1024);  // beyond the first block
   ASSERT_EQ(select_output_as_input(), 0);
-  for (const std::int32_t k : {1, 200, kMany}) {
+  for (const std::int32_t k : {1, c.before_extension, c.before_extension + 1, c.saves}) {
     std::int32_t isel = k;
     EXPECT_EQ(csel73(isel), 0) << k;
     EXPECT_EQ(rc.input().directory_header, directory[static_cast<std::size_t>(k - 1)]) << k;
   }
 }
+
+// The first "IEND" stands at unit 43; a save at unit u needs u + 16 + 10 - 1 within the space.
+INSTANTIATE_TEST_SUITE_P(Accounts, PacketSpace,
+                         testing::Values(SpaceCase{true, 260, 248}, SpaceCase{false, 70, 56}));
 
 TEST_F(SavedGroups, Psel73EndsAWalkThatLeadsBackIntoItself) {
   const std::int64_t at = build.end_packet();
