@@ -577,14 +577,6 @@ bool DirectWrite<Traits>::look_up() {
     std::int32_t made = 0;
     PTAB73(rc_, name_.view(), extents, code, made);
     PDGR73(rc_, name_.view(), idgr_, nref_, type_, st);
-    // PTAB73 gives a group known from DGRTAB (or from another file) that group's references; records of
-    // types 2, 3 and 5 without a prepared table stand in sequence all the same, so the new temporary
-    // table takes the code 10 T. Its words are those of any temporary table of one reference or none.
-    if (made >= 0 && idgr_ > 0 && code % 10 == 0 && nref_ != 0 && temporary()) {
-      std::int64_t& nrtab = word(catword::NRTAB);
-      nrtab = nrtab / 100 * 100 + code;
-      nref_ = 0;
-    }
     // A table that could not be made ends the write with the status of its creation.
     if (made < 0) {
       fail(made);

@@ -200,18 +200,31 @@ TEST_F(Pres73Direct, SequenceTableGrowsPastItsLength) {
 
 // ---- temporary tables ----
 
-TEST_F(Pres73Direct, TypeThreeGroupWithoutTableIsStoredInSequence) {
+// The writer asks for a table of code 10 T; PTAB73 gives a group known from DGRTAB its own references, so
+// that GNODE records stand by their node numbers.
+TEST_F(Pres73Direct, TypeThreeGroupWithoutTableGetsATemporaryTable) {
   const std::vector<float> a{5, 1, 7, 0.5f, -2.25f}, b{5, 1, 3, 1.5f, 0.1f};
   ASSERT_EQ(pres73("GNODE", a), 0);
-  EXPECT_EQ(cat("GNODE", NRTAB) % 100, 30);
   EXPECT_EQ(cat("GNODE", NWALL), -1);
   EXPECT_GT(cat("GNODE", IATAB), 0);
-  EXPECT_EQ(cat("GNODE", IPSEQ), cat("GNODE", IPTAB) + 1);
+  EXPECT_EQ(cat("GNODE", IPSEQ), cat("GNODE", IPTAB) + 7);
   ASSERT_EQ(pres73("GNODE", b), 0);
-  EXPECT_EQ(cat("GNODE", NWTAB), 2);
-  EXPECT_EQ(cat("GNODE", IPSEQ), cat("GNODE", IPTAB) + 2);
-  EXPECT_EQ(units(entry("GNODE", 1), 5), bits(a));
-  EXPECT_EQ(units(entry("GNODE", 2), 5), bits(b));
+  EXPECT_EQ(cat("GNODE", IPSEQ), cat("GNODE", IPTAB) + 3);
+  EXPECT_EQ(units(entry("GNODE", 7), 5), bits(a));
+  EXPECT_EQ(units(entry("GNODE", 3), 5), bits(b));
+}
+
+// Text records without references stand in sequence.
+TEST_F(Pres73Direct, GroupWithoutReferencesIsStoredInSequence) {
+  const std::vector<float> a{5, 1, 0, 0, 0}, b{5, 2, 0, 0, 0};
+  ASSERT_EQ(pres73("DATE", a), 0);
+  EXPECT_EQ(cat("DATE", NRTAB) % 100, 40);
+  EXPECT_EQ(cat("DATE", IPSEQ), cat("DATE", IPTAB) + 1);
+  ASSERT_EQ(pres73("DATE", b), 0);
+  EXPECT_EQ(cat("DATE", NWTAB), 2);
+  EXPECT_EQ(cat("DATE", IPSEQ), cat("DATE", IPTAB) + 2);
+  EXPECT_EQ(units(entry("DATE", 1), 5), bits(a));
+  EXPECT_EQ(units(entry("DATE", 2), 5), bits(b));
 }
 
 TEST_F(Pres73Direct, TemporaryTableOfOneReferenceGrowsToItsReferences) {
@@ -360,11 +373,11 @@ INSTANTIATE_TEST_SUITE_P(Links, Pres73DamagedChain,
 
 // A sequence table whose extent is 0 is damaged.
 TEST_F(Pres73Direct, EmptySequenceTableIsDamaged) {
-  ASSERT_EQ(pres73("GNODE", {5, 1, 1, 0, 0}), 0);
-  const std::int32_t i = idgr("GNODE");
+  ASSERT_EQ(pres73("DATE", {5, 1, 0, 0, 0}), 0);
+  const std::int32_t i = idgr("DATE");
   rc.catalogue.word(i, NWALL) = 0;
   mark();
-  EXPECT_EQ(pres73("GNODE", {5, 1, 2, 0, 0}), -7337);
+  EXPECT_EQ(pres73("DATE", {5, 2, 0, 0, 0}), -7337);
   const auto lines = printed();
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[4], "         NWALL         0");
