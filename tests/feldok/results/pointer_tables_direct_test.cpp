@@ -263,6 +263,19 @@ TEST_F(PTAB73Test, CompletionOfAOneReferenceTableCopiesItsWords) {
   EXPECT_EQ(header("GNODE"), (std::vector<std::int64_t>{5, 31, word("GNODE", IPTAB), 4, 4}));
 }
 
+TEST_F(PTAB73Test, CompletionOfThreeReferencesUsesTheHighestOfEach) {
+  ASSERT_EQ(ptab("CUBE", {0, 0, 0}, 3), 0);
+  const std::int64_t a = place("CUBE", {4, 2, 1, 3});
+  const std::int64_t b = place("CUBE", {4, 1, 4, 1});
+  EXPECT_EQ(ptcl("CUBE"), 0);
+  EXPECT_EQ(word("CUBE", NWALL), 2);
+  EXPECT_EQ(word("CUBE", NWALL2), 4);
+  EXPECT_EQ(word("CUBE", NWALL3), 3);
+  EXPECT_EQ(pointer("CUBE", 2, 1, 3), a);
+  EXPECT_EQ(pointer("CUBE", 1, 4, 1), b);
+  EXPECT_EQ(header("CUBE"), (std::vector<std::int64_t>{5, 3, word("CUBE", IPTAB), 2004003, 2004003}));
+}
+
 TEST_F(PTAB73Test, ExistingTemporaryTableIsCompletedBeforeItIsCompared) {
   ASSERT_EQ(ptab("TEMP2", {-1, 0, 0}, 2), 0);
   const std::int64_t a = place("TEMP2", {3, 2, 2});
