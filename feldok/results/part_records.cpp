@@ -923,7 +923,6 @@ class PartWrite {
   void formatted(LogicalFile& file);
   void unformatted(LogicalFile& file);
   bool texts(LogicalFile& file, bool formatted);
-  std::int64_t part_count() const;
   void error_line() { p_.write(kPrem73ErrorLine, ierr_); }
   void fail(std::int32_t status, std::string_view report) {
     ierr_ = status;
@@ -1279,15 +1278,6 @@ bool PartWrite<Traits>::texts(LogicalFile& file, bool formatted) {
   return true;
 }
 
-// The values of a sequential part. The part reader gives NW of a type-2, 3 or 5 part as the record
-// position of its last value (IP + values - 1), of any other part as its number of values.
-template <class Traits>
-std::int64_t PartWrite<Traits>::part_count() const {
-  const std::int64_t nw = std::max(nw_, 0);
-  if (type_ == 2 || type_ == 3 || type_ == 5) return std::max<std::int64_t>(nw - std::max(ip_, 1) + 1, 0);
-  return nw;
-}
-
 template <class Traits>
 void PartWrite<Traits>::formatted(LogicalFile& file) {
   if (type_ == 4) {
@@ -1298,7 +1288,8 @@ void PartWrite<Traits>::formatted(LogicalFile& file) {
     }
     return;
   }
-  std::int64_t count = part_count();
+  // NW is the number of values of the part, whatever the type.
+  std::int64_t count = std::max(nw_, 0);
   if (count >= room_) {
     ierr_ = status73::kLongerThanBuffer;
     count = 4 * (room_ / 4);
@@ -1332,7 +1323,7 @@ void PartWrite<Traits>::unformatted(LogicalFile& file) {
     return;
   }
   if (type_ == 2 || type_ == 3 || type_ == 5) {
-    std::int64_t count = part_count();
+    std::int64_t count = std::max(nw_, 0);
     if (count > room_) {
       ierr_ = status73::kLongerThanBuffer;
       count = 4 * (room_ / 4);

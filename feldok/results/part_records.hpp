@@ -12,7 +12,10 @@
 // type-0/1 record still unread; values 3 and 4 the next and the last text line still unread) and keeps
 // the first line of the next record there; the continuation lines of types 2, 3 and 5 are 16-column lines
 // or single-precision records whatever the width, as the record writers write them; a writer appends
-// continuation lines or records after those already written.
+// continuation lines or records after those already written. A reader's NW of a type-2, 3 or 5 part is
+// the record position of its last value (IP + values - 1), of any other part its number of values; a
+// writer's NW on a sequential file is always the number of values of the part, so a caller copying a
+// type-2, 3 or 5 part hands the writer NW - IP + 1.
 //
 // Mended against the system's description:
 // - a text line is counted before it is read (or unpacked) and taken only when it fits: a part that could
@@ -24,9 +27,7 @@
 // - a length word that is not a finite number of at least 1 is -7356 in the writers too; IP below 1 is
 //   7332;
 // - PREM73 writes the text lines packed in ARRAY(1..NW), the part the reader returned (the reader's
-//   read-ahead values name the lines it will read next, not those it delivered); a sequential part of a
-//   type-2, 3 or 5 record is NW - IP + 1 values, since the reader gives its NW as the record position of
-//   the last value;
+//   read-ahead values name the lines it will read next, not those it delivered);
 // - on an unformatted output a type-0/1 part of NW <= NWMAX values is written whole; NW > NWMAX with
 //   NWMAX below the record size is -7304 and a record size of 0 is -7317, nothing written; a failed
 //   numeric line of a formatted output is -7316 as a text line is.

@@ -479,8 +479,9 @@ TEST_P(PREM73RoundTrip, RecordCutIntoPartsReadsBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PREM73RoundTrip, testing::Values(true, false));
 
-// A type-3 record copied in parts: the reader's NW of such a part is the position of its last value, and
-// the writer takes NW - IP + 1 values from it; the record reads back whole.
+// A type-3 record copied in parts: the reader's NW of such a part is the position of its last value, the
+// writer takes the part's number of values, NW - IP + 1, as a copier hands it; the record reads back whole.
+// Handed the reader's NW as it is, the writer would take values past the part.
 TEST_F(PartFiles, PREM73LinesCopiedFromTheReadersPart) {
   open_output(true, "IN.JXT");
   ASSERT_EQ(write(Writer::Pres73, "GNODE", counted(21)), 0);
@@ -501,7 +502,7 @@ TEST_F(PartFiles, PREM73LinesCopiedFromTheReadersPart) {
   std::int32_t nwmax = 100, st = -99;
   const std::vector<std::int32_t> iref{0};
   const std::vector<float> part(p.v.begin(), p.v.end());
-  feldok::PREM73(rc, "GNODE", p.nw, iref, 0, 10, part, nwmax, st);
+  feldok::PREM73(rc, "GNODE", p.nw - 10 + 1, iref, 0, 10, part, nwmax, st);
   EXPECT_EQ(st, 0);
   ASSERT_EQ(fc.io.close(kUnit), 0);
   EXPECT_EQ(read_lines("OUT.JXT").size(), 5u);
