@@ -18,6 +18,7 @@ namespace {
 using testsupport::cw::IATAB;
 using testsupport::cw::NWALL;
 using testsupport::cw::NWALL2;
+using testsupport::cw::NWTAB;
 
 class TableRecordsTest : public testsupport::TableFiles {
  protected:
@@ -141,13 +142,18 @@ TEST_F(TableRecordsTest, SavedTablesOfEveryKindDeleteAfterTheirRestore) {
   std::int32_t isel = 1;
   feldok::CSEL73(rc, isel, st);
   ASSERT_EQ(st, 0);
+  // GNODE's records stand by their node numbers 7 and 3: the restored table holds 7 positions, of which
+  // 1, 2, 4, 5 and 6 are empty, so that its deletion reports missing records.
+  EXPECT_EQ(word("GNODE", NWTAB), 7);
+  EXPECT_EQ(word("GNODE", NWALL), 7);
+  EXPECT_EQ(word("GNODE", IATAB), 0);
   std::int32_t nw = 0;
   const std::vector<std::int32_t> ref{1, 2, 1};
   feldok::DREC73(rc, "BNLOAD", nw, ref, 2, st);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(nw, 14);
   for (const auto& [name, want] : std::vector<std::pair<std::string, std::int32_t>>{
-           {"AMDDISP", 7306}, {"BNLOAD", 7306}, {"GNODE", 0}, {"AMATRIX", 0}, {"W1PANEL", 7306}}) {
+           {"AMDDISP", 7306}, {"BNLOAD", 7306}, {"GNODE", 7306}, {"AMATRIX", 0}, {"W1PANEL", 7306}}) {
     feldok::DTAB73(rc, name, st);
     EXPECT_EQ(st, want) << name;
     EXPECT_EQ(fs.IERR, 0) << name;
