@@ -26,6 +26,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "fuzz/toolkit_run.hpp"
 #include "platform/fixed_text.hpp"
 #include "tests/feldok/results/tfile_loader.hpp"
 
@@ -38,17 +39,7 @@ constexpr std::int64_t kResultsFile = 1;
 constexpr std::int32_t kGuard = -777;
 constexpr float kGuardValue = -777.0F;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
-
-void open_print(frame::FrameContext& fc, std::int32_t unit, const char* name) {
-  platform::OpenRequest r;
-  r.path = name;
-  r.status = "UNKNOWN";
-  if (fc.io.open(unit, r) != 0) fail("print file not opened");
-}
+using toolkitrun::fail;
 
 // A list of `room` entries followed by one guard entry.
 std::vector<std::int32_t> guarded(std::int32_t room) { return std::vector<std::int32_t>(static_cast<std::size_t>(room) + 1, kGuard); }
@@ -141,16 +132,13 @@ void run_accessors(feldok::ResultsContext& rc) {
 void load_and_read(const std::uint8_t* data, std::size_t size) {
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  open_print(fc, kPrintUnit, "FELDOK.LIS");
+  toolkitrun::open_print(fc, kPrintUnit, "FELDOK.LIS", "UNKNOWN");
   fs.IW = kPrintUnit;
-  open_print(fc, kMessageUnit, "MESSAGES.LIS");
+  toolkitrun::open_print(fc, kMessageUnit, "MESSAGES.LIS", "UNKNOWN");
   frame::MESSAG(fc, kMessageUnit, 5, 5);
   feldok::ResultsContext rc(fs);
 
-  std::int32_t iw = kPrintUnit, iwstart = kPrintUnit, narr = 50, nmd = 2, ierr = 0;
-  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-  feldok::JXTTOL(rc, iw, iwstart, narr, cd, nmd, md, ierr);
-  if (ierr != 0) fail("toolkit not started");
+  toolkitrun::start_toolkit(rc);
   std::vector<char> name(260, ' ');
   const std::string_view file = "RESULTS.JXD";
   std::copy(file.begin(), file.end(), name.begin());

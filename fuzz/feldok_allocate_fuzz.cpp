@@ -26,23 +26,18 @@
 #include "feldok/files/md_transfer.hpp"
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
+#include "fuzz/toolkit_run.hpp"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using toolkitrun::fail;
 
 void run(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
-  log.status = "NEW";
-  if (fc.io.open(27, log) != 0) fail("print file not opened");
-  fs.IW = 27;
+  toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "NEW");
+  fs.IW = toolkitrun::kPrintUnit;
   std::int64_t NCDA = 50, NMDF = 2, NSF = 0, NWR = 0;
   std::vector<std::int64_t> MNWSR, MNWS{1, 1}, MCDFU{20, 21}, MMDFU{22, 23}, MSFU;
   feldok::OPEN00(fs, NCDA, NMDF, NSF, NWR, MNWSR, MNWS, MCDFU, MMDFU, MSFU);

@@ -24,13 +24,11 @@
 #include "feldok/results/results_context.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "fuzz/toolkit_run.hpp"
 
 namespace grecfuzz {
 
-[[noreturn]] inline void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using toolkitrun::fail;
 
 inline bool known_status(std::int32_t st) {
   switch (st) {
@@ -45,27 +43,11 @@ inline bool known_status(std::int32_t st) {
 inline void read_all(bool formatted, std::size_t size, bool second_build, std::int32_t maxw) {
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
-  log.status = "UNKNOWN";
-  if (fc.io.open(27, log) != 0) fail("print file not opened");
-  fs.IW = 27;
+  toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "UNKNOWN");
+  fs.IW = toolkitrun::kPrintUnit;
   feldok::ResultsContext rc(fs);
-  platform::OpenRequest in;
-  in.path = "input.jx";
-  in.status = "OLD";
-  in.form = formatted ? platform::Form::Formatted : platform::Form::Unformatted;
-  if (fc.io.open(31, in) != 0) fail("input not opened");
-  rc.RESFIL(1).number = 31;
-  rc.RESFIL(1).code = formatted ? feldok::kTypeFormatted : feldok::kTypeUnformatted;
-  rc.IIN = 1;
-  platform::OpenRequest out;
-  out.path = "output.jx";
-  out.status = "UNKNOWN";
-  out.form = formatted ? platform::Form::Formatted : platform::Form::Unformatted;
-  if (fc.io.open(32, out) != 0) fail("output not opened");
-  rc.RESFIL(2).number = 32;
-  rc.RESFIL(2).code = rc.RESFIL(1).code;
+  toolkitrun::open_sequential_input(fc, rc, formatted);
+  toolkitrun::open_sequential(fc, rc, 2, 32, "output.jx", "UNKNOWN", formatted, "output not opened");
   rc.IOUT = 2;
   rc.IPSW73 = 3;
 

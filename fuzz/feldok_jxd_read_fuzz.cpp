@@ -29,13 +29,11 @@
 #include "frame/messages.hpp"
 #include "fuzz/feldok_jxd_read_run.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "fuzz/toolkit_run.hpp"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using toolkitrun::fail;
 
 bool known(std::int32_t st) {
   switch (st) {
@@ -112,22 +110,11 @@ void read_group(feldok::ResultsContext& rc, std::string_view name, std::int64_t 
 void run_file(const std::vector<jxdfuzz::Entry>& entries, std::size_t file_bytes) {
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
-  log.status = "NEW";
-  if (fc.io.open(27, log) != 0) fail("print file not opened");
-  platform::OpenRequest mlog;
-  mlog.path = "MESSAGES.LIS";
-  mlog.status = "NEW";
-  if (fc.io.open(28, mlog) != 0) fail("message file not opened");
-  fs.IW = 27;
-  frame::MESSAG(fc, 28, 5, 5);
+  toolkitrun::open_lists(fc);
+  fs.IW = toolkitrun::kPrintUnit;
   fs.LENGT = 60000;  // a pool of a few dozen buffers, so that a run starts quickly
   feldok::ResultsContext rc(fs);
-  std::int32_t iw = 27, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-  feldok::JXTTOL(rc, iw, iwstart, narr, cd, nmd, md, ierr);
-  if (ierr != 0) fail("toolkit not started");
+  toolkitrun::start_toolkit(rc);
   std::array<char, 260> name{};
   std::fill(name.begin(), name.end(), ' ');
   const std::string file = "FUZZ.JXD";

@@ -22,13 +22,11 @@
 #include "feldok/results/results_context.hpp"
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "fuzz/toolkit_run.hpp"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using toolkitrun::fail;
 
 bool known_status(std::int32_t st) {
   switch (st) {
@@ -68,21 +66,11 @@ std::int32_t part(feldok::ResultsContext& rc, std::string_view name, int m, std:
 void read_all(bool formatted, std::size_t size) {
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
-  log.status = "UNKNOWN";
-  if (fc.io.open(27, log) != 0) fail("print file not opened");
-  fs.IW = 27;
+  toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "UNKNOWN");
+  fs.IW = toolkitrun::kPrintUnit;
   feldok::ResultsContext rc(fs);
-  platform::OpenRequest in;
-  in.path = "input.jx";
-  in.status = "OLD";
-  in.form = formatted ? platform::Form::Formatted : platform::Form::Unformatted;
-  if (fc.io.open(31, in) != 0) fail("input not opened");
-  rc.RESFIL(1).number = 31;
-  rc.RESFIL(1).code = formatted ? feldok::kTypeFormatted : feldok::kTypeUnformatted;
+  toolkitrun::open_sequential_input(fc, rc, formatted);
   rc.RESFIL(1).record_size = formatted ? 0 : feldok::kDefaultRecordSize;
-  rc.IIN = 1;
   rc.IPSW73 = 3;
 
   const int member = static_cast<int>(size % 3);

@@ -26,6 +26,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
+#include "fuzz/toolkit_run.hpp"
 
 namespace {
 
@@ -34,10 +35,7 @@ namespace cw = feldok::catword;
 // A table of more positions than this is not made by the harness (its clearing would outlast a run).
 constexpr std::int64_t kLargestTable = 1000000;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using toolkitrun::fail;
 
 bool one_of(std::int32_t st, std::initializer_list<std::int32_t> allowed) {
   return std::find(allowed.begin(), allowed.end(), st) != allowed.end();
@@ -115,26 +113,12 @@ void exercise(feldok::ResultsContext& rc) {
 void run() {
   frame::FrameContext fc;
   feldok::FileSystemContext fs(fc);
-  platform::OpenRequest log;
-  log.path = "FELDOK.LIS";
-  log.status = "NEW";
-  if (fc.io.open(27, log) != 0) fail("print file not opened");
-  platform::OpenRequest msg;
-  msg.path = "MESSAGES.LIS";
-  msg.status = "NEW";
-  if (fc.io.open(28, msg) != 0) fail("message file not opened");
-  frame::MESSAG(fc, 28, 5, 5);
+  toolkitrun::open_lists(fc);
   fs.LENGT = 40000;  // a pool of a few dozen buffers
   feldok::ResultsContext rc(fs);
-  std::int32_t iw = 27, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-  feldok::JXTTOL(rc, iw, iwstart, narr, cd, nmd, md, ierr);
-  if (ierr != 0) fail("toolkit not started");
+  toolkitrun::start_toolkit(rc);
 
-  std::array<char, 8> status{};
-  platform::assign_text(status, "OLD");
-  feldok::OPEN73(rc, 1, "", "model", ".jxd", status);
-  const std::string answer = platform::trimmed(std::string_view(status.data(), status.size()));
+  const std::string answer = toolkitrun::open_old_model(rc);
   if (answer == "RESULTS") {
     std::int32_t in = 1, out = 1, sel = 0;
     feldok::SRES73(rc, in, feldok::kTypeFeldok, out, feldok::kTypeFeldok, 0, sel);
@@ -144,19 +128,12 @@ void run() {
     check_ncat(rc);
     exercise(rc);
   }
-  fs.IERR = 0;
-  feldok::MACL02(fs, 0);
-  if (fs.cio.open_count() != 0) fail("a handle is left open");
-  fc.io.close(27);
-  fc.io.close(28);
+  toolkitrun::close_checked(fc, fs);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzrun::in_fresh_directory("tables-fuzz", [&] {
-    fuzzrun::write_whole_file("model.jxd", data, size);
-    run();
-  });
+  toolkitrun::on_model_file("tables-fuzz", data, size, run);
   return 0;
 }
