@@ -395,6 +395,9 @@ void read_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::s
   std::int64_t t = 0;
   std::int64_t words = 0;
   if (!word_range(IPT, c.NW, s, t, words)) return fail(fs, c, {kErrArgument});
+  // A file whose code claims integers of several words (none of this library's files does) needs more
+  // words than the caller's values hold: the file's control information is damaged, not the call.
+  if (s > 1 && static_cast<std::uint64_t>(words) > A.size()) return fail(fs, c, {kErrControl});
   require_elements(A, words, c.name.data());
   // The common case: buffered words within the written data of the file itself.
   const std::int64_t kmax = pk(packet::kMaxLength);
@@ -427,6 +430,9 @@ void write_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::
   std::int64_t t = 0;
   std::int64_t words = 0;
   if (!word_range(IPT, c.NW, s, t, words)) return fail(fs, c, {kErrArgument});
+  // A file whose code claims integers of several words (none of this library's files does) needs more
+  // words than the caller's values hold: the file's control information is damaged, not the call.
+  if (s > 1 && static_cast<std::uint64_t>(words) > A.size()) return fail(fs, c, {kErrControl});
   require_elements(A, words, c.name.data());
   const std::int64_t kmax = packet_word(fs, indt, packet::kMaxLength);
   if (t + words - 1 > kmax) {

@@ -270,6 +270,26 @@ TEST_F(MARI02Test, SixtyFourBitIntegers) {
   EXPECT_EQ(read(2, 7, 5), v);
 }
 
+// A damaged file code that claims integers of many words makes a transfer of one value an error of the
+// file's control information, never a run ended by the caller's one-value array.
+TEST_F(MARI02Test, DamagedPrecisionCodeIsAnErrorNotAnEnd) {
+  start();
+  word(1, feldok::packet::kFileCode) = 2289;
+  for (const bool write : {true, false}) {
+    std::vector<std::int64_t> v{7};
+    std::int64_t ipt = 5;
+    fs.IERR = 0;
+    if (write) {
+      MAWI02(fs, 1, ipt, 1, v);
+    } else {
+      MARI02(fs, 1, ipt, 1, v);
+    }
+    EXPECT_EQ(fs.IERR, -8) << (write ? "MAWI02" : "MARI02");
+    EXPECT_EQ(v[0], 7);
+  }
+  EXPECT_TRUE(printed_line("     Error in file control information."));
+}
+
 // A file of 4-byte integers: values are units, read back sign-extended, 1024 a call; 1025 is -9 for both.
 TEST_F(MARI02Test, FourByteIntegerFile) {
   start();
