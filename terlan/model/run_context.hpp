@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
+#include "feldok/results/results_context.hpp"
 #include "frame/input_copy.hpp"
 #include "terlan/model/head_values.hpp"
+#include "terlan/model/interface_state.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "platform/fixed_text.hpp"
@@ -60,6 +63,7 @@ struct RUNCOM {
   platform::FixedText<80> TITLE, TITLE2, TITLE3, TEXT4, TEXT5;
   platform::FixedText<11> RELDAT;
   platform::FixedText<80> SSDESC;  // the superstructure description line
+  platform::FixedText<80> PFDESC;  // the pile model description line of the T-file
 
   // Integers.
   std::int32_t NPH = 0, NLPH = 0, JACK = 0, LAYER = 0, NSDSP = 0, NUMVEC = 0, ISTART = 0, ISECM = 0, INTER = 0;
@@ -147,6 +151,10 @@ struct TerlanContext {
   PFORCE pforce;
   RunClock clock;
   feldok::FileSystemContext fs;  // the data-handling library of this run
+  feldok::ResultsContext results{fs};  // the results layer and toolkit over it (interface files)
+  InterfaceRoute route;  // tables of the interface-file route (T-file model, M-file support matching)
+  // Failure injection (tests): the heap work array of this name fails to allocate, as if memory ran out.
+  std::string failing_allocation;
   std::unique_ptr<PILREC> pilrec;
   std::unique_ptr<PILGEO> pilgeo;
   std::unique_ptr<SECTAB> sectab;

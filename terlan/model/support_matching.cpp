@@ -30,4 +30,8 @@ void ZERJAC(TerlanContext& ctx) {
   if (ctx.rc().LVEC > 0) clear_results(ctx);
 }
 
+void ZERJAC_KDMR(TerlanContext& ctx) {
+  if (ctx.rc().LVEC > 0) clear_results(ctx);
+}
+
 }  // namespace terlan

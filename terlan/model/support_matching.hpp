@@ -10,5 +10,6 @@
 namespace terlan {
 
 void ZERJAC(TerlanContext& ctx);
+void ZERJAC_KDMR(TerlanContext& ctx);
 
 }  // namespace terlan

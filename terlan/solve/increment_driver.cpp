@@ -210,12 +210,14 @@ void INCDRV(TerlanContext& ctx) {
   INCDRV(ctx, steps);
 }
 
-// The pile model of the T-file never reaches the driver (the run control stops that route before its pile
-// records), so LOAD and PRT6 stand for their T-file forms here.
 void INCDRV(TerlanContext& ctx, IterationSteps& steps) {
   RUNCOM& rc = ctx.rc();
   for (rc.LVEC = 1; rc.LVEC <= rc.NUMVEC; ++rc.LVEC) {
-    LOAD(ctx);
+    if (rc.LTFILE) {
+      LOAD_KDMR(ctx);
+    } else {
+      LOAD(ctx);
+    }
     rc.QPREV = 0.0;
     // NUMINC is taken anew at every step: it is the current load vector's.
     for (rc.NINC = 1; rc.NINC <= rc.NUMINC; ++rc.NINC) {
@@ -271,7 +273,11 @@ void ENDINC(TerlanContext& ctx) {
   rewind_and_swap(ctx);
   RUNTRC(ctx, 13, rc.NINC, rc.KZERO);
   PRTSUM(ctx);
-  PRT6(ctx);
+  if (ctx.rc().LTFILE) {
+    PRT6_KDMR(ctx);
+  } else {
+    PRT6(ctx);
+  }
 }
 
 }  // namespace terlan

@@ -346,6 +346,11 @@ void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, Equation
   REWIND_DA(ctx, NF18, status);
 }
 
+void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK,
+                EquationVector& EQLOAD) {
+  BUILD(ctx, NF8, NF18, EQWORK, EQLOAD);
+}
+
 void SOLVE1(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   EQUATION_WORK& w = *ctx.eqwork;

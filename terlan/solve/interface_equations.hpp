@@ -33,6 +33,10 @@ void SOLVE1(TerlanContext& ctx);
 // Without a superstructure: sets NSUPRT, writes the block rows on NF18 and fills EQLOAD (B). NF8 is not used.
 void BUILD(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQLOAD);
 
+// The same for the T-file route: the superstructure blocks are addressed by the M-file nodes of the supports.
+void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK,
+                EquationVector& EQLOAD);
+
 // Solves A X = B for X = EQSOLN (B = EQLOAD is copied into it first); STATUS 0 on success, 1, 2 or 3 for a
 // matrix that is not positive definite (both files rewound, X partly reduced).
 void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,

@@ -239,6 +239,8 @@ bool restart_read_at_load(std::int32_t LC, std::int32_t KEEP, std::int32_t ISTAR
   return ISTART != 0 && ISTART != 10;
 }
 
+void LOAD_KDMR(TerlanContext& ctx) { LOAD(ctx); }
+
 void LOAD(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;

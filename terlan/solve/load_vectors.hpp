@@ -21,6 +21,8 @@
 namespace terlan {
 
 void LOAD(TerlanContext& ctx);
+// The same for the T-file route: the superstructure loads are addressed by the M-file node of each support.
+void LOAD_KDMR(TerlanContext& ctx);
 
 // The turning matrix TRAN66: COS in rows and columns 1-3 and again in 4-6, zero elsewhere, built by two
 // INSM11 insertions; status is INSM11's (0 on success).

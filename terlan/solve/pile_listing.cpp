@@ -12,6 +12,7 @@
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "terlan/solve/interface_output.hpp"
+#include "terlan/solve/matrix_writeback.hpp"
 
 namespace terlan {
 namespace {
@@ -320,13 +321,14 @@ bool pile_node_listed(std::int32_t tens, std::int32_t NEL, std::int32_t n) {
   return n <= 15 || n >= NEL - 4;
 }
 
+void PRT6_KDMR(TerlanContext& ctx) { PRT6(ctx); }
+
 void PRT6(TerlanContext& ctx) {
   const RUNCOM& rc = ctx.rc();
   const Digits d = digits_of(rc.IPRT3);
   Printer out(ctx);
   if (d.units != 0) head_stiffness_print(ctx, out);
-  // With the superstructure coupled (JACK = 1) the write-back to the matrix interface file comes here; it
-  // arrives with the coupling itself.
+  write_back_displacements(ctx, false);
   write_interface_output(ctx);
   if (d.tens != 0) displacement_table(ctx, out, d.tens);
   if (d.tens != 0 || d.hundreds != 0) {

@@ -25,6 +25,8 @@
 namespace terlan {
 
 void PRT6(TerlanContext& ctx);
+// The same for the T-file route, whose write-back adds the displacements of every pile node.
+void PRT6_KDMR(TerlanContext& ctx);
 
 // Our own helper of the two tables along a pile (and of their tests): whether node n of a pile of NEL
 // elements is printed for the tens digit `tens` of IPRT3 (0: no table, so no node).
