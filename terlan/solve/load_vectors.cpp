@@ -270,22 +270,6 @@ bool restart_read_at_load(std::int32_t LC, std::int32_t KEEP, std::int32_t ISTAR
 
 namespace {
 
-// A failed read of the M-file or a record found unusable: STSRPT under the routine's name with the failing
-// results routine, the two texts and the labelled values, the M-file path and the status; then the error
-// end of the run with that status.
-[[noreturn]] void matrix_file_failure(TerlanContext& ctx, const LoadForm& form, std::string_view failing,
-                                      std::string_view text1, std::string_view text2,
-                                      std::span<const std::string_view> labels,
-                                      std::span<const std::int32_t> values, std::int32_t status) {
-  std::array<MessageLine, 4> lines{};
-  for (std::size_t k = 0; k < labels.size() && k < lines.size(); ++k) lines.at(k) = labels[k];
-  platform::FixedText<108> path = ctx.rc().MFPATH;
-  const auto n = static_cast<std::int32_t>(labels.size());
-  STSRPT(ctx.fc, {form.routine, failing}, text1, text2, std::span<const MessageLine>(lines.data(), labels.size()),
-         values, n, path.span(), status);
-  error_end(ctx, status, kRunCodeStop);
-}
-
 // Step 6.1: title line 3 is the superstructure description with the load case in columns 8 to 25.
 void superstructure_title(TerlanContext& ctx, std::int32_t LC) {
   RUNCOM& rc = ctx.rc();
@@ -316,10 +300,9 @@ std::array<double, kMaxLoadValues> support_load_record(TerlanContext& ctx, const
     return q;
   }
   if (status != 0) {
-    constexpr std::array<std::string_view, 2> labels{"NODE I:", "LOCAL LOADCASE:"};
-    const std::array<std::int32_t, 2> values{k, LC};
-    matrix_file_failure(ctx, form, "GRES73", "NODAL LOAD VECTORS FOR SUPERSTRUCTURE NOT FOUND",
-                        "WHEN READING FROM MATRIX INTERFACE FILE.", labels, values, status);
+    const std::array<ReportValue, 2> values{{{"NODE I:", k}, {"LOCAL LOADCASE:", LC}}};
+    matrix_file_failed(ctx, form.routine, "GRES73", "NODAL LOAD VECTORS FOR SUPERSTRUCTURE NOT FOUND",
+                       kReadingMatrixFile, values, status);
   }
   return q;
 }
@@ -338,8 +321,8 @@ void superstructure_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t
                                 "STRUCT. WHEN READING FROM MATRIX INTERFACE FILE (NF8)."});
   const std::optional<AmatrixEntry> loads = se.entries.first_of_type(kLoadVectorType);
   if (!loads) {
-    ERRWRN(ctx.fc, form.routine, "SUPERSTRUCTURE (JACKET) LOAD VECTOR(S) NOT FOUND",
-           "WHEN READING FROM MATRIX INTERFACE FILE.", {}, {}, 0, 0);
+    ERRWRN(ctx.fc, form.routine, "SUPERSTRUCTURE (JACKET) LOAD VECTOR(S) NOT FOUND", kReadingMatrixFile, {}, {}, 0,
+           0);
     rc.TITLE3.blank();
     return;
   }
@@ -361,11 +344,9 @@ void superstructure_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t
     // An entry length other than 4 or 8 gives no place for the degrees of freedom: reported as 0.
     const std::int32_t dofs = dof_value ? frame::nint(q.at(static_cast<std::size_t>(*dof_value - 1))) : 0;
     if (dofs != kSupportDofs) {
-      rc.IERR = kDofStatus;
-      constexpr std::array<std::string_view, 3> labels{"NODE NO.:", "DEGREES OF FREEDOM:", "LOCAL LOADCASE:"};
-      const std::array<std::int32_t, 3> values{k, dofs, LC};
-      matrix_file_failure(ctx, form, "GRES73", "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD",
-                          "WHEN READING FROM MATRIX INTERFACE FILE.", labels, values, rc.IERR);
+      const std::array<ReportValue, 3> values{{{"NODE NO.:", k}, {"DEGREES OF FREEDOM:", dofs}, {"LOCAL LOADCASE:", LC}}};
+      matrix_file_failed(ctx, form.routine, "GRES73", "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD",
+                         kReadingMatrixFile, values, kDofStatus);
     }
     std::array<double, kComponents> v{};
     for (std::size_t c = 0; c < v.size(); ++c) v[c] = q.at(static_cast<std::size_t>(*dof_value) + c);
