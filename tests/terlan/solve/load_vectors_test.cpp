@@ -694,6 +694,28 @@ TEST(LOAD, NoLoadedPilesReadsNoMatrixFile) {
   EXPECT_TRUE(run.rc().TITLE3.is_blank());
 }
 
+// The fixed-load table of a jacket without LOAD.09 lists only the piles that carry a support (pile 5 has
+// none), and the resultant sums every pile: with all heads at the origin, the turned loads times
+// 11 + 12 + 13 + 14 = 50.
+TEST(LOAD, JacketLoadTableListsTheSupportPiles) {
+  JacketRun run(5, 4);
+  run.mfile();
+  run.rc().SUBMODE = 1;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  const std::string lis = run.lis();
+  const std::size_t table = lis.find(" FIXED INTERFACE LOAD VECTOR\n");
+  const std::size_t sum = lis.find("SUM OF FIXED FORCES AND MOMENTS");
+  ASSERT_NE(table, std::string::npos) << lis;
+  ASSERT_NE(sum, std::string::npos) << lis;
+  const std::string rows = lis.substr(table, sum - table);
+  // Pile 1 carries support 2: 12 x (30, 10, -20, 3, 1, -2).
+  EXPECT_TRUE(contains(rows, "\n   1   3.600E+02  1.200E+02 -2.400E+02  3.600E+01  1.200E+01 -2.400E+01\n")) << rows;
+  for (const char* pile : {"\n   2  ", "\n   3  ", "\n   4  "}) EXPECT_TRUE(contains(rows, pile)) << pile;
+  EXPECT_FALSE(contains(rows, "\n   5  ")) << rows;
+  EXPECT_TRUE(contains(lis, "ORIGIN\n\n       1.500E+03  5.000E+02 -1.000E+03  1.500E+02  5.000E+01 -1.000E+02\n"))
+      << lis;
+}
+
 // A missing AMDLOAD record: with entries of 8 values it stands for a zero load vector at that support; with
 // 4 values the zero record holds no degrees of freedom where they are looked for, so the check fails.
 TEST(LOAD, MissingLoadRecordIsZeroWithEightValueEntries) {
