@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,39 @@ TEST(CLOMIF, FailedRewriteEndsTheRunAsAnError) {
   EXPECT_TRUE(contains(lis, "\n ERROR EXIT FROM TERLAN\n")) << lis;
   EXPECT_FALSE(contains(lis, "NORMAL EXIT"));
   EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+}
+
+// Every write of the close is checked. A failure at each write in turn is reported by the routine that
+// made it (the copy's records under MRES73, the end record under PRES73 with its own texts); the file
+// read at the start is intact as ".bak" whichever write failed.
+TEST(CLOMIF, EachFailedWriteOfTheRewriteIsReported) {
+  const std::string mfile = fixture("mfile/M21.JXB");
+  std::map<std::string, int> named;
+  for (int n = 1; n <= 45; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    run.use_mfile(Form::Unformatted, mfile);
+    ASSERT_EQ(run.open(), 0) << run.log();
+    run.fc.io.fail_after(platform::IoOp::Write, n, ENOSPC);
+    run.close();
+    run.fc.io.clear_failures();
+    const std::string log = run.log();
+    const std::size_t at = log.find("STATUS RETURNED FROM ROUTINE ");
+    if (at != std::string::npos) {
+      EXPECT_NE(run.ctx.rc().IERR, 0);
+      named[log.substr(at + 29, 6)] += 1;
+    }
+    EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+    if (contains(log, "ROUTINE PRES73")) {
+      EXPECT_TRUE(contains(log, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND'\n")) << log;
+      EXPECT_TRUE(contains(log, " RECORD TO MATRIX INTERFACE FILE.\n")) << log;
+      EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXB\n")) << log;
+      EXPECT_FALSE(contains(log, "BEING CLOSED")) << log;
+    }
+  }
+  EXPECT_GT(named["MRES73"], 1);
+  EXPECT_EQ(named["PRES73"], 1);
+  EXPECT_EQ(named.size(), 2U);
 }
 
 // The same run without the failure ends normally: the close itself leaves IERR at 0.
