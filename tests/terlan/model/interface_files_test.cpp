@@ -49,6 +49,9 @@ struct InterfaceRun : terlantest::TerlanRun {
     rc.MFDIR = "./";
     rc.TFDIR = "./";
     rc.MFNAME = "M21";
+    rc.MFFORM = "UNFORMATTED";
+    rc.MFEXT = ".JXB";
+    frame::FILNAM(rc.MFDIR, rc.MFNAME, rc.MFEXT, rc.MFPATH.span());
     rc.TFNAME = "T1";
     rc.TFEXT = ".FEM";
     rc.TFFORM = "FORMATTED";
@@ -316,6 +319,22 @@ TEST(OPEMIF, FeldokOpenErrorIsMinusOne) {
   EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXD\n"));
   EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPEN73      ,\n"));
   EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =       -1\n"));
+}
+
+// The toolkit serves both files: when it cannot start, the report names the M-file (file 1 and its path)
+// even though only the T-file is in use.
+TEST(OPEMIF, FailedToolkitStartIsReportedUnderTheMFile) {
+  InterfaceRun run;
+  run.use_tfile(fixture("tfile/pile.jxt"));
+  run.ctx.fs.cio.fail_after(platform::CioOp::Open, 1, ENOSPC);
+  const std::int32_t status = run.open();
+  EXPECT_NE(status, 0);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXB\n")) << log;
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE JXTTOL      ,\n")) << log;
+  EXPECT_FALSE(run.fc.io.is_open(29));
 }
 
 // A T-file that is not a results file: the copy's failure is reported under MRES73 for file 2.
