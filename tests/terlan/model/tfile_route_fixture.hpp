@@ -52,38 +52,46 @@ inline bool write_tfile(frame::FrameContext& fc, std::int32_t unit, const std::s
   return fc.io.close(unit) == 0 && good;
 }
 
+// The values of a record of a group of type 0 or 1, which carries its number of values as value 1.
+inline std::vector<double> counted(std::vector<double> v) {
+  v.insert(v.begin(), static_cast<double>(v.size() + 1));
+  return v;
+}
+
+// Writes T1.FEM in the run's directory and opens it as MD-file 2, with TFPATH set; the first status that
+// is not a success, 0 when none.
+inline std::int32_t open_tfile(TerlanRun& run, const std::vector<TFileRecord>& records) {
+  constexpr std::int32_t kTFile = 2;  // MD-file of the T-file
+  terlan::RUNCOM& rc = run.ctx.rc();
+  frame::FrameContext& fc = run.fc;
+  rc.LTFILE = true;
+  rc.TFPATH = "T1.FEM";
+  if (!write_tfile(fc, rc.nftab.NF29, run.dir.file("T1.FEM"), records)) return -1;
+  platform::OpenRequest mnt;
+  mnt.path = "FELDOK.MNT";
+  mnt.status = "NEW";
+  if (fc.io.open(rc.nftab.NF27, mnt) != 0) return -2;
+  std::int32_t iw = rc.nftab.NF16, iwstart = rc.nftab.NF27, narr = 50, nmd = 2, st = 0;
+  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
+  feldok::JXTTOL(run.ctx.results, iw, iwstart, narr, cd, nmd, md, st);
+  if (st != 0) return st;
+  frame::OPENRF(fc, rc.nftab.NF29, "", "T1", ".FEM", "OLD", "FORMATTED", st);
+  if (st != 0) return st;
+  std::int32_t nin = rc.nftab.NF29, nout = kTFile;
+  feldok::SRES73(run.ctx.results, nin, feldok::kTypeFormatted, nout, feldok::kTypeFeldok, 0, st);
+  if (st != 0) return st;
+  feldok::MRES73(run.ctx.results, 0, st);
+  if (st != feldok::status73::kEndOfResultFile && st != feldok::status73::kEndOfSuperelement) return st;
+  nin = kTFile;
+  feldok::SRES73(run.ctx.results, nin, feldok::kTypeFeldok, nout, feldok::kTypeFeldok, 0, st);
+  return st;
+}
+
 // An analysis run in a temporary directory with a T-file.
 struct TFileRun : TerlanRun {
-  static constexpr std::int32_t kTFile = 2;  // MD-file of the T-file
   std::vector<TFileRecord> records;
 
-  void add(const std::string& name, std::vector<double> values) { records.push_back({name, std::move(values)}); }
-
-  // Writes T1.FEM and opens it as MD-file 2; the first status that is not a success, 0 when none.
-  std::int32_t open_tfile() {
-    terlan::RUNCOM& rc = ctx.rc();
-    rc.LTFILE = true;
-    rc.TFPATH = "T1.FEM";
-    if (!write_tfile(fc, rc.nftab.NF29, dir.file("T1.FEM"), records)) return -1;
-    platform::OpenRequest mnt;
-    mnt.path = "FELDOK.MNT";
-    mnt.status = "NEW";
-    if (fc.io.open(rc.nftab.NF27, mnt) != 0) return -2;
-    std::int32_t iw = rc.nftab.NF16, iwstart = rc.nftab.NF27, narr = 50, nmd = 2, st = 0;
-    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-    feldok::JXTTOL(ctx.results, iw, iwstart, narr, cd, nmd, md, st);
-    if (st != 0) return st;
-    frame::OPENRF(fc, rc.nftab.NF29, "", "T1", ".FEM", "OLD", "FORMATTED", st);
-    if (st != 0) return st;
-    std::int32_t nin = rc.nftab.NF29, nout = kTFile;
-    feldok::SRES73(ctx.results, nin, feldok::kTypeFormatted, nout, feldok::kTypeFeldok, 0, st);
-    if (st != 0) return st;
-    feldok::MRES73(ctx.results, 0, st);
-    if (st != feldok::status73::kEndOfResultFile && st != feldok::status73::kEndOfSuperelement) return st;
-    nin = kTFile;
-    feldok::SRES73(ctx.results, nin, feldok::kTypeFeldok, nout, feldok::kTypeFeldok, 0, st);
-    return st;
-  }
+  std::int32_t open_tfile() { return terlantest::open_tfile(*this, records); }
 };
 
 }  // namespace terlantest
