@@ -42,4 +42,8 @@ inline constexpr double kMindlinVerticalBase = static_cast<double>(1.6f);
 // ... of the coupling terms.
 inline constexpr double kMindlinCouplingBase = static_cast<double>(0.7f);
 
+// Relative tolerance of the pile head on its structure node in the T-file, handed to the pile concept
+// reader and to the pile records of that route: 0.012 in single precision.
+inline constexpr double kPileConceptTolerance = static_cast<double>(0.012f);
+
 }  // namespace terlan
