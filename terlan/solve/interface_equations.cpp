@@ -1,19 +1,27 @@
 #include "terlan/solve/interface_equations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "feldok/files/matrix_routines.hpp"
+#include "feldok/results/record_lookup.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/numbers.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
+#include "terlan/solve/load_vectors.hpp"
+#include "terlan/solve/superelement_matrix.hpp"
 
 namespace terlan {
 namespace {
@@ -122,6 +130,187 @@ void reduce_by_factor_row(double* A, const double* F, std::int32_t h) {
   }
 }
 
+// The two routes of the interface equations: the routine name of the reports and whether the supports
+// are addressed on the M-file by their own number (pile file) or by their M-file node (T-file).
+struct BuildRoute {
+  std::string_view routine;
+  bool by_mfile_node;
+};
+constexpr BuildRoute kPileFileRoute{"BUILD", false};
+constexpr BuildRoute kTFileRoute{"BUILD_KDMR", true};
+
+constexpr std::int32_t kStiffnessType = 1;       // AMATRIX matrix type of the stiffness matrix
+constexpr std::int32_t kUpperTriangle = 1;       // its storage code
+constexpr std::int32_t kSixAndSix = 6006;        // AMDSTIFF value 5: 1000 x dofs of node I + dofs of node J
+constexpr std::int32_t kBlockValues = 200;       // room for an AMDSTIFF record
+constexpr std::int32_t kBlockFirstValue = 6;     // element (1, 1) of the block
+constexpr std::int32_t kFoundByBuild = 1;        // status of a fault the routine finds itself
+constexpr std::int32_t kBuildWithJacket = 1;     // location of a failed write with a superstructure
+
+using Block = platform::OneBased<double, 6, 6>;
+
+// The line of a block row that could not be written: the pile of the row and the location, on the listing
+// (while it is open) and the message log; then the error end.
+[[noreturn]] void row_write_failed(TerlanContext& ctx, const BuildRoute& route, std::int32_t pile,
+                                   std::int32_t location, std::int32_t status) {
+  const std::string layout =
+      "(/' ERROR OCCURED IN SR/" + std::string(route.routine) + "  PILE,LOCATION =',2I5)";
+  to_listing_and_log(ctx, ctx.rc().nftab.NF14, ctx.rc().nftab.NF16, layout, pile, location);
+  error_end(ctx, status, kRunCodeStop);
+}
+
+// With MISC(1) = 2: the diagonal block of block row t + 1 beside its loads, under the heading's number.
+void print_row(TerlanContext& ctx, std::int32_t number, std::int32_t pile, std::int32_t t,
+               const EquationRow& EQWORK, const EquationVector& EQLOAD) {
+  const std::int32_t NF16 = ctx.rc().nftab.NF16;
+  ctx.fc.io.write(NF16, "(//' STIFFNESSES AND LOADS  SUPPORT,PILE=',2I5/)", number, pile);
+  for (std::int32_t r = 1; r <= 6; ++r) {
+    const auto a = [&](std::int32_t c) { return EQWORK(6 * (6 * t + c - 1) + r); };
+    ctx.fc.io.write(NF16, "(1P,6E11.3,E13.3)", a(1), a(2), a(3), a(4), a(5), a(6), EQLOAD(6 * t + r));
+  }
+}
+
+// Without a superstructure every pile with IFIX 0 or its own number is a support of its own, uncoupled.
+void assemble_without_jacket(TerlanContext& ctx, const BuildRoute& route, std::int32_t NF18, EquationRow& EQWORK,
+                             EquationVector& EQLOAD) {
+  RUNCOM& rc = ctx.rc();
+  const HEADVL& hv = *ctx.headvl;
+  std::int32_t status = 0;
+  rc.NSUPRT = 0;
+  REWIND_DA(ctx, NF18, status);
+  if (rc.NPH < 1) return;
+  rc.IOPDA = kSpeedWrite;
+  for (std::int32_t o = 1; o <= rc.NPH; ++o) {
+    if (rc.IFIX(o) != 0 && rc.IFIX(o) != o) continue;
+    const std::int32_t t = rc.NSUPRT;
+    rc.NSUPRT = t + 1;
+    const std::int32_t reals = 36 * (t + 1);
+    check_extent(EQWORK, t + 1);
+    check_extent(EQLOAD, 6 * (t + 1));
+    std::fill_n(EQWORK.storage().data(), reals, 0.0);
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) EQWORK(6 * (6 * t + c - 1) + r) = hv.HSTIFF(o, r, c);
+      EQLOAD(6 * t + c) = hv.FIXLOD(o, c) * rc.QINC - hv.HLCORR(o, c);
+    }
+    status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
+    if (status != 0) row_write_failed(ctx, route, o, kBuildWithoutJacket, status);
+    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, t + 1, o, t, EQWORK, EQLOAD);
+  }
+  REWIND_DA(ctx, NF18, status);
+}
+
+// The superstructure's block of row node `a` and column node `b` (M-file nodes) in the analysis axes.
+// AMDSTIFF(matrix, I, J) with I <= J holds at element (l, m) the force at dof l of node J per unit
+// displacement m of node I: the block of row node J and column node I. So the record (b, a) is the block
+// itself when b <= a, and the record (a, b) is its transpose when b > a (the matrix is symmetric).
+void superstructure_block(TerlanContext& ctx, const BuildRoute& route, std::int32_t matrix, std::int32_t a,
+                          std::int32_t b, const Block& TRAN66, Block& block) {
+  const std::int32_t I = std::min(a, b), J = std::max(a, b);
+  const std::int32_t iref[] = {matrix, I, J};
+  std::array<double, kBlockValues> q{};
+  std::int32_t nw = 0, status = 0;
+  feldok::GRES73_D(ctx.results, "AMDSTIFF", nw, iref, 3, q, kBlockValues, status);
+  if (status != 0) {
+    const ReportValue v[] = {{"NODE I:", I}, {"NODE J:", J}};
+    matrix_file_failed(ctx, route.routine, "GRES73", "NODAL STIFFNESS FOR SUPERSTRUCTURE NOT FOUND",
+                       kReadingMatrixFile, v, status);
+  }
+  const std::int32_t dofs = nw >= 5 ? frame::nint(q[4]) : 0;
+  if (dofs != kSixAndSix || nw < kBlockFirstValue + 35) {
+    const ReportValue v[] = {{"NODE I:", I}, {"DEGREES OF FREEDOM:", dofs / 1000}, {"NODE J:", J},
+                             {"DEGREES OF FREEDOM:", dofs % 1000}};
+    matrix_file_failed(ctx, route.routine, "GRES73", "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT.",
+                       kReadingMatrixFile, v, kFoundByBuild);
+  }
+  const bool transposed = b > a;
+  for (std::int32_t l = 1; l <= 6; ++l) {
+    for (std::int32_t m = 1; m <= 6; ++m) {
+      const double e = q[static_cast<std::size_t>(kBlockFirstValue - 1 + 6 * (l - 1) + (m - 1))];
+      if (transposed) block(m, l) = e;
+      else block(l, m) = e;
+    }
+  }
+  if (ctx.rc().NOPOS) return;
+  // block := TRAN66t block TRAN66.
+  Block C{"C"};
+  std::int64_t st = 0;
+  feldok::MULT10(ctx.fs, TRAN66.storage(), block.storage(), C.storage(), 6, 6, 6, 2, st);
+  if (st == 0) feldok::MULT10(ctx.fs, C.storage(), TRAN66.storage(), block.storage(), 6, 6, 6, 1, st);
+  if (st != 0) error_end(ctx, static_cast<std::int32_t>(st), kRunCodeStop);
+}
+
+// With a superstructure: block row i holds the superstructure's blocks of support i against supports
+// 1..i, turned into the analysis axes, with the head stiffness of its pile added on the diagonal.
+void assemble_with_jacket(TerlanContext& ctx, const BuildRoute& route, std::int32_t NF18, EquationRow& EQWORK,
+                          EquationVector& EQLOAD) {
+  RUNCOM& rc = ctx.rc();
+  const HEADVL& hv = *ctx.headvl;
+  std::int32_t status = 0;
+  REWIND_DA(ctx, NF18, status);
+  Block TRAN66{"TRAN66"};
+  std::int64_t tran_status = 0;
+  build_tran66(ctx, TRAN66, tran_status);
+  if (tran_status != 0) error_end(ctx, static_cast<std::int32_t>(tran_status), kRunCodeStop);
+
+  const SuperelementMatrix se = find_superelement_matrix(ctx, route.routine, kStiffnessAmatrixMissing);
+  const std::optional<AmatrixEntry> stiffness = se.entries.first_of_type(kStiffnessType);
+  if (!stiffness) {
+    matrix_file_failed(ctx, route.routine, "GRES73", "SUPERSTRUCTURE STIFFNESS MATRIX NOT FOUND", kReadingMatrixFile,
+                       {}, kFoundByBuild);
+  }
+  if (stiffness->storage != kUpperTriangle) {
+    matrix_file_failed(ctx, route.routine, "GRES73", "SUPERSTRUCTURE STIFFNESS MATRIX NOT STORED AS",
+                       "UPPER TRIANGLE ON MATRIX INTERFACE FILE.", {}, kFoundByBuild);
+  }
+  if (rc.NSUPRT < 1) {
+    REWIND_DA(ctx, NF18, status);
+    return;
+  }
+  const auto node = [&](std::int32_t k) { return route.by_mfile_node ? ctx.route.support.NODE_COUPL(k) : k; };
+  rc.IOPDA = kSpeedWrite;
+  Block block{"block"};
+  for (std::int32_t i = 1; i <= rc.NSUPRT; ++i) {
+    const std::int32_t t = i - 1;
+    const std::int32_t reals = 36 * i;
+    check_extent(EQWORK, i);
+    check_extent(EQLOAD, 6 * i);
+    const std::int32_t a = node(i);
+    for (std::int32_t k = 1; k <= i; ++k) {
+      superstructure_block(ctx, route, stiffness->number, a, node(k), TRAN66, block);
+      for (std::int32_t m = 1; m <= 6; ++m) {
+        for (std::int32_t l = 1; l <= 6; ++l) EQWORK(6 * (6 * (k - 1) + m - 1) + l) = block(l, m);
+      }
+    }
+    const std::int32_t P = rc.ISUPPL(i);
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      EQLOAD(6 * t + c) = hv.FIXLOD(P, c) * rc.QINC - hv.HLCORR(P, c);
+      for (std::int32_t r = 1; r <= 6; ++r) EQWORK(6 * (6 * t + c - 1) + r) += hv.HSTIFF(P, r, c);
+    }
+    status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
+    if (status != 0) row_write_failed(ctx, route, P, kBuildWithJacket, status);
+    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, a, P, t, EQWORK, EQLOAD);
+  }
+  REWIND_DA(ctx, NF18, status);
+}
+
+void assemble_rows(TerlanContext& ctx, const BuildRoute& route, std::int32_t NF18, EquationRow& EQWORK,
+                   EquationVector& EQLOAD) {
+  if (ctx.rc().JACK != 0) {
+    assemble_with_jacket(ctx, route, NF18, EQWORK, EQLOAD);
+  } else {
+    assemble_without_jacket(ctx, route, NF18, EQWORK, EQLOAD);
+  }
+}
+
+// The solution spread over the supports of the superstructure.
+void spread_with_jacket(TerlanContext& ctx, const EquationVector& X) {
+  RUNCOM& rc = ctx.rc();
+  HEADVL& hv = *ctx.headvl;
+  for (std::int32_t k = 1; k <= rc.NSUPRT; ++k) {
+    for (std::int32_t c = 1; c <= 6; ++c) hv.DSPINC(rc.ISUPPL(k), c) = X(6 * (k - 1) + c);
+  }
+}
+
 void spread_without_jacket(TerlanContext& ctx, const EquationVector& X) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;
@@ -197,41 +386,7 @@ void DOTACC(const double* X, const double* Y, double& Z, std::int32_t INCX, std:
 }
 
 void BUILD(TerlanContext& ctx, std::int32_t, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQLOAD) {
-  RUNCOM& rc = ctx.rc();
-  const HEADVL& hv = *ctx.headvl;
-  std::int32_t status = 0;
-  rc.NSUPRT = 0;
-  REWIND_DA(ctx, NF18, status);
-  if (rc.NPH < 1) return;
-  rc.IOPDA = kSpeedWrite;
-  for (std::int32_t o = 1; o <= rc.NPH; ++o) {
-    if (rc.IFIX(o) != 0 && rc.IFIX(o) != o) continue;
-    const std::int32_t t = rc.NSUPRT;
-    rc.NSUPRT = t + 1;
-    const std::int32_t reals = 36 * (t + 1);
-    check_extent(EQWORK, t + 1);
-    check_extent(EQLOAD, 6 * (t + 1));
-    std::fill_n(EQWORK.storage().data(), reals, 0.0);
-    for (std::int32_t c = 1; c <= 6; ++c) {
-      for (std::int32_t r = 1; r <= 6; ++r) EQWORK(6 * (6 * t + c - 1) + r) = hv.HSTIFF(o, r, c);
-      EQLOAD(6 * t + c) = hv.FIXLOD(o, c) * rc.QINC - hv.HLCORR(o, c);
-    }
-    status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
-    if (status != 0) {
-      to_listing_and_log(ctx, rc.nftab.NF14, rc.nftab.NF16, "(/' ERROR OCCURED IN SR/BUILD  PILE,LOCATION =',2I5)",
-                         o, kBuildWithoutJacket);
-      error_end(ctx, status, kRunCodeStop);
-    }
-    if (rc.MISC(kMiscEquations) == 2) {
-      const std::int32_t NF16 = rc.nftab.NF16;
-      ctx.fc.io.write(NF16, "(//' STIFFNESSES AND LOADS  SUPPORT,PILE=',2I5/)", t + 1, o);
-      for (std::int32_t r = 1; r <= 6; ++r) {
-        const auto a = [&](std::int32_t c) { return EQWORK(6 * (6 * t + c - 1) + r); };
-        ctx.fc.io.write(NF16, "(1P,6E11.3,E13.3)", a(1), a(2), a(3), a(4), a(5), a(6), EQLOAD(6 * t + r));
-      }
-    }
-  }
-  REWIND_DA(ctx, NF18, status);
+  assemble_rows(ctx, kPileFileRoute, NF18, EQWORK, EQLOAD);
 }
 
 void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
@@ -346,21 +501,20 @@ void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, Equation
   REWIND_DA(ctx, NF18, status);
 }
 
-void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK,
+void BUILD_KDMR(TerlanContext& ctx, std::int32_t, std::int32_t NF18, EquationRow& EQWORK,
                 EquationVector& EQLOAD) {
-  BUILD(ctx, NF8, NF18, EQWORK, EQLOAD);
+  assemble_rows(ctx, kTFileRoute, NF18, EQWORK, EQLOAD);
 }
 
 void SOLVE1(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   EQUATION_WORK& w = *ctx.eqwork;
   const NFTAB& nf = rc.nftab;
-  if (rc.LTFILE || rc.JACK != 0) {
-    // The coupling through a superstructure has no equations yet: the run cannot go on without them.
-    ctx.fc.io.write(nf.NF16, sr_layout("SOLVE1", "'SUPERSTRUCTURE COUPLING NOT YET AVAILABLE'"));
-    error_end(ctx, 1, kRunCodeStop);
+  if (rc.LTFILE) {
+    BUILD_KDMR(ctx, nf.NF8, nf.NF18, w.EQWORK, w.EQLOAD);
+  } else {
+    BUILD(ctx, nf.NF8, nf.NF18, w.EQWORK, w.EQLOAD);
   }
-  BUILD(ctx, nf.NF8, nf.NF18, w.EQWORK, w.EQLOAD);
 
   const std::int32_t N6 = 6 * rc.NSUPRT;
   std::int32_t STATUS = 0;
@@ -384,7 +538,11 @@ void SOLVE1(TerlanContext& ctx) {
     ctx.fc.io.write(nf.NF16, "(5X,' EQUATION SOLUTION ERROR   ELM , ERR =',I5,E12.3)", at, rc.EQERR);
   }
 
-  spread_without_jacket(ctx, w.EQSOLN);
+  if (rc.JACK != 0) {
+    spread_with_jacket(ctx, w.EQSOLN);
+  } else {
+    spread_without_jacket(ctx, w.EQSOLN);
+  }
   if (rc.IGROUP != 0) follow_group_heads(ctx);
 
   HEADVL& hv = *ctx.headvl;

@@ -7,11 +7,21 @@
 // Every block left of the diagonal is on the file, also when it is zero. Only one block row and one factor
 // row are in memory (EQUATION_WORK: EQWORK and FACROW).
 // Without a superstructure every pile with IFIX 0 or its own number is a support of its own, in pile order;
-// group members follow their group head rigidly. The coupling through a superstructure (JACK <> 0 or the
-// T-file route) is not available yet: SOLVE1 ends the run there with a note on the message log.
+// group members follow their group head rigidly. With a superstructure (JACK <> 0) the supports are those
+// of the support matching (NSUPRT, ISUPPL): block (i, k) of A is the superelement's condensed stiffness
+// between the M-file nodes of supports i and k from AMDSTIFF on the matrix interface file (MD-file 1, the
+// selected input), turned into the analysis axes as TRAN66t block TRAN66 unless NOPOS, with the head
+// stiffness of the support's pile added on the diagonal. AMDSTIFF(matrix, I, J), I <= J, holds at element
+// (l, m) the force at dof l of node J per unit displacement m of node I. The M-file node of support k is k
+// on the pile-file route (BUILD) and NODE_COUPL(k) on the T-file route (BUILD_KDMR), where a record is
+// taken transposed when the column's node is the higher. Both routes share one assembly.
 // Every sum of products is taken in increasing order of its terms, as DOTACC takes it, so that a solution
 // is the same to the last bit wherever it is computed.
-// Failure: a failed transfer on SCRATCH.18 or SCRATCH.19 writes the routine's location line on the listing
+// Failure: a failed read of the M-file, a missing stiffness entry in AMATRIX, a storage code other than 1
+// or a block whose degrees of freedom are not 6 and 6 is reported through STSRPT under "BUILD" or
+// "BUILD_KDMR" with the M-file path and ends the run (status 1 where the routine found the fault itself);
+// a refused INSM11 or MULT10 call ends it with the call's status.
+// A failed transfer on SCRATCH.18 or SCRATCH.19 writes the routine's location line on the listing
 // (while it is open) and the message log and ends the run with the record service's status; a matrix that
 // is not positive definite ends it with error 1410, 1420 or 1430 (SOLVER's STATUS 1, 2 or 3: the first of
 // a zero or negative assembled diagonal, a reduced pivot <= 0, a reduced pivot below 1e-10 of its
@@ -30,10 +40,12 @@ using EquationVector = platform::OneBased<double, 600>;   // EQLOAD, EQSOLN, EQR
 
 void SOLVE1(TerlanContext& ctx);
 
-// Without a superstructure: sets NSUPRT, writes the block rows on NF18 and fills EQLOAD (B). NF8 is not used.
+// Writes the block rows on NF18 and fills EQLOAD (B = FIXLOD QINC - HLCORR of each support's pile); without
+// a superstructure it sets NSUPRT. NF8 is not used.
 void BUILD(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQLOAD);
 
-// The same for the T-file route: the superstructure blocks are addressed by the M-file nodes of the supports.
+// The same for the T-file route: the superstructure blocks are addressed by the M-file nodes NODE_COUPL of
+// the supports.
 void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK,
                 EquationVector& EQLOAD);
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -25,7 +26,9 @@
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_context.hpp"
+#include "terlan/model/work_arrays.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/terlan/solve/superelement_file.hpp"
 
 namespace {
 
@@ -739,14 +742,344 @@ TEST(SOLVE1, SpreadsTheSolutionOverSupportsAndGroupMembers) {
   EXPECT_EQ(mlg.substr(head2, head3 - head2).find("DSP LC"), std::string::npos);
 }
 
-// The coupling through a superstructure has no equations yet: the run ends with a note, not with a
-// solution of the wrong equations.
-TEST(SOLVE1, EndsTheRunWhereASuperstructureCouplesTheSupports) {
-  Model run(1);
-  run.rc.JACK = 1;
+// ---- BUILD and BUILD_KDMR with a superstructure ----------------------------------------------------------
+
+// A symmetric positive definite superstructure K of M nodes whose off-diagonal blocks are not symmetric:
+// K = Gt G / (6M) + I for a random G.
+solvetest::DenseMatrix superstructure(std::int32_t nodes, std::uint64_t seed) {
+  const std::int32_t n = 6 * nodes;
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  solvetest::DenseMatrix G(n), K(n);
+  for (double& x : G.a) x = u(rng);
+  for (std::int32_t j = 1; j <= n; ++j) {
+    for (std::int32_t i = 1; i <= j; ++i) {
+      double s = 0.0;
+      for (std::int32_t k = 1; k <= n; ++k) s += G(k, i) * G(k, j);
+      K(i, j) = K(j, i) = s / n + (i == j ? 1.0 : 0.0);
+    }
+  }
+  return K;
+}
+
+// A turn of the superstructure's axes against the analysis axes: about (1, 2, 2) / 3 by 0.7 rad.
+void turned_axes(terlan::RUNCOM& rc) {
+  const double a[3] = {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0};
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    for (std::int32_t j = 1; j <= 3; ++j) {
+      double r = (1.0 - c) * a[i - 1] * a[j - 1] + (i == j ? c : 0.0);
+      const std::int32_t k = 6 - i - j;  // the third axis when i <> j
+      if (i != j) r += ((j - i + 3) % 3 == 1 ? -1.0 : 1.0) * s * a[k - 1];
+      rc.COS(i, j) = r;
+    }
+  }
+}
+
+// The test's own dense system of the coupled supports: A = Tt Ks T + blockdiag(HSTIFF(ISUPPL(k))), with Ks
+// the blocks of K between the M-file nodes of the supports and T = blockdiag(TRAN66); F = FIXLOD QINC -
+// HLCORR of each support's pile. Solved by Gaussian elimination with partial pivoting.
+std::vector<double> dense_support_solution(const terlan::TerlanContext& ctx, const solvetest::DenseMatrix& K,
+                                           const std::vector<std::int32_t>& node) {
+  const terlan::RUNCOM& rc = ctx.rc();
+  const terlan::HEADVL& hv = *ctx.headvl;
+  const std::int32_t ns = rc.NSUPRT, n = 6 * ns;
+  double T[6][6] = {};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    for (std::int32_t j = 0; j < 3; ++j) {
+      T[i][j] = rc.NOPOS ? (i == j ? 1.0 : 0.0) : rc.COS(i + 1, j + 1);
+      T[i + 3][j + 3] = T[i][j];
+    }
+  }
+  std::vector<std::vector<double>> A(static_cast<std::size_t>(n), std::vector<double>(n + 1, 0.0));
+  for (std::int32_t p = 0; p < ns; ++p) {
+    for (std::int32_t q = 0; q < ns; ++q) {
+      for (std::int32_t r = 0; r < 6; ++r) {
+        for (std::int32_t c = 0; c < 6; ++c) {
+          double s = 0.0;  // (Tt Kpq T)(r, c)
+          for (std::int32_t x = 0; x < 6; ++x) {
+            for (std::int32_t y = 0; y < 6; ++y) {
+              s += T[x][r] * K(6 * (node[p] - 1) + x + 1, 6 * (node[q] - 1) + y + 1) * T[y][c];
+            }
+          }
+          A[6 * p + r][6 * q + c] = s;
+        }
+      }
+    }
+    const std::int32_t P = rc.ISUPPL(p + 1);
+    for (std::int32_t r = 0; r < 6; ++r) {
+      for (std::int32_t c = 0; c < 6; ++c) A[6 * p + r][6 * p + c] += hv.HSTIFF(P, r + 1, c + 1);
+      A[6 * p + r][n] = hv.FIXLOD(P, r + 1) * rc.QINC - hv.HLCORR(P, r + 1);
+    }
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t piv = k;
+    for (std::int32_t i = k + 1; i < n; ++i) {
+      if (std::abs(A[i][k]) > std::abs(A[piv][k])) piv = i;
+    }
+    std::swap(A[k], A[piv]);
+    for (std::int32_t i = k + 1; i < n; ++i) {
+      const double f = A[i][k] / A[k][k];
+      for (std::int32_t j = k; j <= n; ++j) A[i][j] -= f * A[k][j];
+    }
+  }
+  std::vector<double> x(static_cast<std::size_t>(n));
+  for (std::int32_t i = n - 1; i >= 0; --i) {
+    double s = A[i][n];
+    for (std::int32_t j = i + 1; j < n; ++j) s -= A[i][j] * x[j];
+    x[i] = s / A[i][i];
+  }
+  return x;
+}
+
+// Four piles under a superstructure of `mfile_nodes` M-file nodes, the supports resting on the piles in
+// the order ISUPPL = 3, 1, 4, 2; each pile with a coupled head stiffness of its own, fixed loads and load
+// corrections.
+struct Jacket : Model {
+  solvetest::SuperelementFile file;
+  explicit Jacket(std::int32_t mfile_nodes, std::uint64_t seed = 11) : Model(4) {
+    rc.JACK = 1;
+    rc.QINC = 0.75;
+    rc.NSUPRT = 4;
+    const std::int32_t piles[] = {3, 1, 4, 2};
+    for (std::int32_t k = 1; k <= 4; ++k) rc.ISUPPL(k) = piles[k - 1];
+    turned_axes(rc);
+    std::mt19937_64 rng(seed + 1);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::int32_t i = 1; i <= 4; ++i) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        for (std::int32_t c = 1; c <= r; ++c) {
+          const double v = 0.3 * u(rng) + (r == c ? 2.0 + i : 0.0);
+          hv.HSTIFF(i, r, c) = hv.HSTIFF(i, c, r) = v;
+        }
+        hv.FIXLOD(i, r) = u(rng);
+        hv.HLCORR(i, r) = 0.1 * u(rng);
+      }
+    }
+    file.K = superstructure(mfile_nodes, seed);
+  }
+
+  // The T-file route: support k on M-file node `nodes[k-1]`, the element record buffer allocated.
+  void on_tfile_route(const std::vector<std::int32_t>& nodes) {
+    rc.LTFILE = true;
+    std::int32_t status = 0;
+    terlan::SupportTables& st = ctx.route.support;
+    st.NMNODE = file.nodes();
+    ASSERT_TRUE(terlan::allocate_work_array(ctx, "ZERJAC_KDMR", st.REC_GELMNT1, status, st.NMNODE + 8));
+    ASSERT_TRUE(terlan::allocate_work_array(ctx, "ZERJAC_KDMR", st.NODE_COUPL, status, rc.NSUPRT));
+    for (std::int32_t k = 1; k <= rc.NSUPRT; ++k) st.NODE_COUPL(k) = nodes[static_cast<std::size_t>(k - 1)];
+  }
+
+  // The largest difference of the support displacements from the dense solution, relative to its largest
+  // component.
+  double error_against_dense(const std::vector<std::int32_t>& nodes) {
+    const std::vector<double> x = dense_support_solution(ctx, file.K, nodes);
+    double worst = 0.0;
+    for (std::int32_t k = 1; k <= rc.NSUPRT; ++k) {
+      for (std::int32_t c = 1; c <= 6; ++c) {
+        worst = std::max(worst, std::abs(hv.DSPINC(rc.ISUPPL(k), c) - x[static_cast<std::size_t>(6 * (k - 1) + c - 1)]));
+      }
+    }
+    return worst / max_abs(x);
+  }
+};
+
+struct CouplingCase {
+  const char* name;
+  std::int32_t mfile_nodes;
+  std::vector<std::int32_t> nodes;  // M-file node of each support; empty: the pile-file route (1..4)
+  bool nopos;
+};
+
+class SOLVE1Coupling : public testing::TestWithParam<CouplingCase> {};
+
+// The support displacements solve (Tt K T + blockdiag(HSTIFF)) u = F, also with the superstructure's
+// nodes in another order than the supports (T-file route); blocks written the other way round do not.
+TEST_P(SOLVE1Coupling, SolvesTheDenseCoupledSystem) {
+  const CouplingCase& c = GetParam();
+  std::vector<std::int32_t> nodes = c.nodes.empty() ? std::vector<std::int32_t>{1, 2, 3, 4} : c.nodes;
+  for (const bool transposed : {false, true}) {
+    Jacket run(c.mfile_nodes);
+    run.rc.NOPOS = c.nopos;
+    run.rc.MISC(1) = 1;
+    if (!c.nodes.empty()) run.on_tfile_route(nodes);
+    run.file.transposed = transposed;
+    run.file.reference_in_element = c.nodes.empty();
+    solvetest::make_matrix_file(run, run.file);
+    ASSERT_EQ(run.solve1(), -9999) << run.mlg();
+    const double e = run.error_against_dense(nodes);
+    if (!transposed) {
+      EXPECT_LT(e, 1e-9);
+      EXPECT_LT(run.rc.EQERR, 1e-12);
+      // The head forces are HSTIFF DSPINC + HLCORR of every pile.
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        double f = run.hv.HLCORR(3, r);
+        for (std::int32_t k = 1; k <= 6; ++k) f += run.hv.HSTIFF(3, r, k) * run.hv.DSPINC(3, k);
+        EXPECT_NEAR(run.hv.FRCINC(3, r), f, 1e-14);
+      }
+    } else {
+      EXPECT_GT(e, 1e-3) << "blocks written transposed";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SOLVE1Coupling,
+    testing::Values(CouplingCase{"PileFile", 4, {}, false}, CouplingCase{"PileFileNopos", 4, {}, true},
+                    CouplingCase{"TFileReverseOrder", 7, {7, 5, 3, 2}, false},
+                    CouplingCase{"TFileMixedOrder", 7, {2, 6, 1, 4}, false}),
+    [](const testing::TestParamInfo<CouplingCase>& i) { return std::string(i.param.name); });
+
+// Block row i on SCRATCH.18: the superstructure's blocks (i, k) turned into the analysis axes, HSTIFF of
+// the support's pile added on the diagonal; B from that pile; the print with MISC(1) = 2 names the support
+// (BUILD) or its M-file node (BUILD_KDMR) and the pile.
+TEST(BUILD, WritesTheTurnedSuperstructureRowsWithThePilesOnTheDiagonal) {
+  for (const bool tfile : {false, true}) {
+    Jacket run(tfile ? 7 : 4);
+    run.rc.MISC(1) = 2;
+    run.rc.NOPOS = true;  // blocks as on the file
+    const std::vector<std::int32_t> nodes = tfile ? std::vector<std::int32_t>{7, 5, 3, 2} : std::vector<std::int32_t>{1, 2, 3, 4};
+    if (tfile) run.on_tfile_route(nodes);
+    solvetest::make_matrix_file(run, run.file);
+    if (tfile) {
+      terlan::BUILD_KDMR(run.ctx, run.rc.nftab.NF8, run.rc.nftab.NF18, run.w.EQWORK, run.w.EQLOAD);
+    } else {
+      terlan::BUILD(run.ctx, run.rc.nftab.NF8, run.rc.nftab.NF18, run.w.EQWORK, run.w.EQLOAD);
+    }
+    EXPECT_EQ(run.rc.NSUPRT, 4);
+    EXPECT_EQ(run.ctx.IRECPT(run.rc.nftab.NF18), 1);
+    for (std::int32_t i = 1; i <= 4; ++i) {
+      const std::vector<double> row = run.record(run.rc.nftab.NF18, i);
+      const std::int32_t P = run.rc.ISUPPL(i);
+      for (std::int32_t k = 1; k <= i; ++k) {
+        for (std::int32_t m = 1; m <= 6; ++m) {
+          for (std::int32_t l = 1; l <= 6; ++l) {
+            double want = run.file.K(6 * (nodes[i - 1] - 1) + l, 6 * (nodes[k - 1] - 1) + m);
+            if (k == i) want += run.hv.HSTIFF(P, l, m);
+            EXPECT_EQ(row[static_cast<std::size_t>(6 * (6 * (k - 1) + m - 1) + l - 1)], want)
+                << "row " << i << " block " << k;
+          }
+        }
+      }
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        EXPECT_EQ(run.w.EQLOAD(6 * (i - 1) + r), run.hv.FIXLOD(P, r) * 0.75 - run.hv.HLCORR(P, r));
+      }
+    }
+    const std::string heading = tfile ? "\n\n\n STIFFNESSES AND LOADS  SUPPORT,PILE=    5    1\n\n"
+                                      : "\n\n\n STIFFNESSES AND LOADS  SUPPORT,PILE=    2    1\n\n";
+    EXPECT_TRUE(contains(run.mlg(), heading)) << run.mlg();
+  }
+}
+
+// Two supports on one pile: that pile's head stiffness and fixed loads enter both rows; the pile keeps the
+// later support's displacements.
+TEST(SOLVE1, TwoSupportsOnOnePileTakeItsStiffnessTwiceAndTheLaterDisplacement) {
+  Jacket run(4);
+  run.rc.ISUPPL(4) = 3;  // supports 1 and 4 on pile 3
+  run.file.K = solvetest::DenseMatrix(24);
+  for (std::int32_t i = 1; i <= 24; ++i) run.file.K(i, i) = 1.0;
+  run.rc.NOPOS = true;
+  for (std::int32_t r = 1; r <= 6; ++r) {
+    for (std::int32_t c = 1; c <= 6; ++c) run.hv.HSTIFF(3, r, c) = r == c ? 3.0 : 0.0;
+  }
+  solvetest::make_matrix_file(run, run.file);
+  ASSERT_EQ(run.solve1(), -9999) << run.mlg();
+  // Both rows: (1 + 3) u = FIXLOD(3) QINC - HLCORR(3).
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_NEAR(run.w.EQSOLN(c), run.w.EQSOLN(18 + c), 1e-15);
+    EXPECT_NEAR(run.hv.DSPINC(3, c), (run.hv.FIXLOD(3, c) * 0.75 - run.hv.HLCORR(3, c)) / 4.0, 1e-15);
+  }
+}
+
+struct BuildFailure {
+  const char* name;
+  void (*spoil)(solvetest::SuperelementFile&);
+  const char* called;
+  std::vector<std::string> lines;
+};
+
+class BUILDFailures : public testing::TestWithParam<BuildFailure> {};
+
+// Every row of the failure table: the report under BUILD (or BUILD_KDMR) with the M-file path, then the
+// error end.
+TEST_P(BUILDFailures, ReportTheRowAndEndTheRun) {
+  for (const bool tfile : {false, true}) {
+    Jacket run(4);
+    if (tfile) run.on_tfile_route({1, 2, 3, 4});
+    GetParam().spoil(run.file);
+    solvetest::make_matrix_file(run, run.file);
+    EXPECT_NE(platform::exit_status(run.solve1()), 0);
+    const std::string mlg = run.mlg();
+    for (const std::string& l : GetParam().lines) EXPECT_TRUE(contains(mlg, l)) << l << "\n" << mlg;
+    EXPECT_TRUE(contains(mlg, "FILENAME: M21.JXD\n")) << mlg;
+    EXPECT_TRUE(contains(mlg, std::string("RETURNED FROM ROUTINE ") + GetParam().called + " ")) << mlg;
+    EXPECT_TRUE(contains(mlg, tfile ? "CALLED FROM BUILD_KDMR " : "CALLED FROM BUILD ")) << mlg;
+    EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BUILDFailures,
+    testing::Values(
+        BuildFailure{"NoSuperelement", [](solvetest::SuperelementFile& f) { f.with_superelement = false; }, "GREC73",
+                     {" ** WARNING ** NO STIFFNESS MATRIX ELEMENT (TYPE 70) FOUND.",
+                      "               WHEN READING FROM MATRIX INTERFACE FILE."}},
+        BuildFailure{"NoGelref1",
+                     [](solvetest::SuperelementFile& f) {
+                       f.reference_in_element = false;
+                       f.with_gelref = false;
+                     },
+                     "GRES73",
+                     {"NOT FOUND 'GELREF1' REC. FOR STIFFNES FOR SUPER-",
+                      "               STRUCT. WHEN READING FROM MATRIX INTERFACE FILE.",
+                      "               INTERN. ELEMENT NO.:       2"}},
+        BuildFailure{"NoAmatrix", [](solvetest::SuperelementFile& f) { f.with_amatrix = false; }, "GRES73",
+                     {"NOT FOUND MATRIX CONTROL DATA FOR STIFFNES FOR SUPER-",
+                      "               STRUCT. WHEN READING FROM MATRIX INTERFACE FILE."}},
+        BuildFailure{"NoStiffnessEntry", [](solvetest::SuperelementFile& f) { f.with_stiffness_entry = false; },
+                     "GRES73",
+                     {" ** WARNING ** SUPERSTRUCTURE STIFFNESS MATRIX NOT FOUND",
+                      "               WHEN READING FROM MATRIX INTERFACE FILE.", "STATUS FLAG =        1"}},
+        BuildFailure{"NoEntries", [](solvetest::SuperelementFile& f) { f.no_entries = true; }, "GRES73",
+                     {"SUPERSTRUCTURE STIFFNESS MATRIX NOT FOUND"}},
+        BuildFailure{"StorageCodeNotOne", [](solvetest::SuperelementFile& f) { f.storage = 2; }, "GRES73",
+                     {"SUPERSTRUCTURE STIFFNESS MATRIX NOT STORED AS",
+                      "               UPPER TRIANGLE ON MATRIX INTERFACE FILE."}},
+        BuildFailure{"DegreesOfFreedomNotSix",
+                     [](solvetest::SuperelementFile& f) { f.odd_dofs_block = std::pair{2, 3}; }, "GRES73",
+                     {"NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT.",
+                      "NODE I:       2\n                      DEGREES OF FREEDOM:       6\n"
+                      "                      NODE J:       3\n                      DEGREES OF FREEDOM:       5\n"}},
+        BuildFailure{"MissingBlock", [](solvetest::SuperelementFile& f) { f.missing_block = std::pair{1, 4}; },
+                     "GRES73",
+                     {"NODAL STIFFNESS FOR SUPERSTRUCTURE NOT FOUND",
+                      "NODE I:       1\n                      NODE J:       4\n"}}),
+    [](const testing::TestParamInfo<BuildFailure>& i) { return std::string(i.param.name); });
+
+// A block row that cannot be written ends the run with the support's pile and location 1: the second row
+// is support 2's, on pile 1.
+TEST(BUILD, FailedWriteWithASuperstructureEndsTheRunWithThePile) {
+  for (const bool tfile : {false, true}) {
+    Jacket run(4);
+    if (tfile) run.on_tfile_route({1, 2, 3, 4});
+    solvetest::make_matrix_file(run, run.file);
+    run.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+    EXPECT_NE(platform::exit_status(run.solve1()), 0);
+    const std::string line = std::string(" ERROR OCCURED IN SR/") + (tfile ? "BUILD_KDMR" : "BUILD") +
+                             "  PILE,LOCATION =    1    1\n";
+    EXPECT_TRUE(contains(run.mlg(), "\n" + line)) << run.mlg();
+    EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
+  }
+}
+
+// Without a superstructure the T-file route has the uncoupled rows of the pile-file route, and its failed
+// write names BUILD_KDMR with location 2.
+TEST(BUILDKDMR, WithoutASuperstructureFailsAsBuildDoesUnderItsOwnName) {
+  Model run(3);
+  run.rc.LTFILE = true;
+  run.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
   EXPECT_NE(platform::exit_status(run.solve1()), 0);
-  EXPECT_TRUE(contains(run.mlg(), " **** SR/SOLVE1 : SUPERSTRUCTURE COUPLING NOT YET AVAILABLE\n")) << run.mlg();
-  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR OCCURED IN SR/BUILD_KDMR  PILE,LOCATION =    2    2\n")) << run.mlg();
 }
 
 }  // namespace

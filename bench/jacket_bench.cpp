@@ -1,0 +1,398 @@
+// Benchmark of the coupling through a superstructure: the 100 piles of 100 elements of the increment
+// benchmark (yielding soil curves, several iterations per increment, no interaction, no result prints),
+// once with every pile its own support and once coupled through a dense superelement of 100 nodes on a
+// direct-access ("FELDOK") matrix interface file, one support per pile head, measured in the same run.
+//
+// Each analysis runs in-process in a fresh directory of its own: the run control up to the pile records,
+// then the load-vector driver, with the steps of every iteration timed through IterationSteps. For the
+// coupled run the state that the opening of the M-file and the support matching leave is put in place
+// before the driver starts: the toolkit started, "M21.JXD" written as MD-file 1 (the type-70 element of
+// nodes 1..100, AMATRIX with the stiffness entry, the 5050 AMDSTIFF blocks of a dense symmetric K whose
+// off-diagonal blocks are not symmetric) and selected as input and output, JACK 1, NSUPRT 100 and
+// ISUPPL(k) = k, the superstructure's axes turned against the analysis axes (TRAN66 is applied). The
+// fixed loads come from LOAD.09 in both runs.
+//
+// Reported: the median time per iteration (first pass, SOLVE1, second pass) of each run, the ratio coupled
+// / uncoupled per iteration and for SOLVE1 alone, the iterations per increment, and the whole driver's
+// time of each. Target: a ratio per iteration of at most 1.5.
+//
+// The BLAS runs on one thread: without OPENBLAS_NUM_THREADS (or OMP_NUM_THREADS) set, the program sets
+// both to 1 and starts itself again, since the library reads them when it is loaded.
+//
+// Usage: jacket_bench [--dir DIR] [--keep]
+//   DIR (default $TMPDIR, else /tmp) gets the work directories, removed at the end unless --keep is given.
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feldok/results/file_selection.hpp"
+#include "feldok/results/pointer_tables.hpp"
+#include "feldok/results/record_writer.hpp"
+#include "feldok/results/superelements.hpp"
+#include "feldok/results/toolkit_start.hpp"
+#include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
+#include "platform/fixed_text.hpp"
+#include "platform/program_end.hpp"
+#include "platform/units.hpp"
+#include "terlan/model/run_context.hpp"
+#include "terlan/model/run_control.hpp"
+#include "terlan/solve/increment_driver.hpp"
+#include "tests/terlan/solve/linear_model_files.hpp"
+
+#ifndef JACKET_BENCH_BUILD_TYPE
+#define JACKET_BENCH_BUILD_TYPE "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "jacket_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Options {
+  std::string dir;
+  bool keep = false;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  const char* tmp = std::getenv("TMPDIR");
+  o.dir = tmp && *tmp ? tmp : "/tmp";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--keep") {
+      o.keep = true;
+    } else if (a == "--dir" && i + 1 < argc) {
+      o.dir = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--dir DIR] [--keep]\n", argv[0]);
+      std::exit(2);
+    }
+  }
+  return o;
+}
+
+// ---- the model (that of the increment benchmark) --------------------------------------------------------
+
+constexpr std::int32_t kPiles = 100;
+constexpr std::int32_t kElements = 100;
+constexpr double kPileLength = 50.0;
+constexpr double kSpacing = 6.0;
+
+// A curve that starts with slope k and bends over to the ultimate stress pu: pu tanh(k d / pu), at
+// displacements from 1e-4 to 2 units either side of the origin (and flat far out), 23 slots.
+void yielding_curve(testsupport::SoilCurve& c, std::array<double, 3>& top, std::array<double, 3>& slope,
+                    std::array<double, 3>& low, std::size_t column, double k, double pu) {
+  static constexpr std::array<double, 11> d = {1e-4, 3e-4, 1e-3, 2e-3, 4e-3, 8e-3, 0.016, 0.032, 0.1, 0.5, 100.0};
+  c.count = testsupport::kSoilSlots;
+  c.origin = 12;
+  for (std::size_t j = 1; j <= 11; ++j) {
+    const double s = pu * std::tanh(k * d[j - 1] / pu);
+    c.disp[11 + j] = d[j - 1];
+    c.stress[11 + j] = s;
+    c.disp[11 - j] = -d[j - 1];
+    c.stress[11 - j] = -s;
+  }
+  top[column] = pu;
+  slope[column] = k;
+  low[column] = -pu;
+}
+
+solvetest::LinearModel limit_model() {
+  solvetest::LinearModel m;
+  m.title = "JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS";
+  const double D = m.section.D;
+  const double A = solvetest::kModelPi / 4.0 * D * D;
+  testsupport::SoilCurveSet c;
+  auto& s = c.summary;
+  yielding_curve(c.py, s[0], s[1], s[2], 0, m.springs.k_lat / D, 35.0);
+  yielding_curve(c.tz, s[0], s[1], s[2], 1, m.springs.k_ax / (solvetest::kModelPi * D), 1.0e4);
+  yielding_curve(c.qz, s[0], s[1], s[2], 2, m.springs.k_tip / A, 1.0e5);
+  s[2][0] = 0.0;
+  m.curves = c;
+  for (std::int32_t i = 0; i < kPiles; ++i) {
+    const double x = kSpacing * (i % 10), y = kSpacing * (i / 10);
+    m.piles.push_back(solvetest::vertical_pile(x, y, 0.0, kPileLength, kElements));
+  }
+  solvetest::ModelLoadVector v;
+  v.label = "LATERAL AND VERTICAL LOAD ON EVERY PILE";
+  for (std::int32_t i = 1; i <= kPiles; ++i) v.loads.push_back({i, {250.0, 100.0, 1500.0, 0.0, 0.0, 0.0}});
+  v.increments.resize(3);
+  for (std::size_t k = 0; k < 3; ++k) {
+    v.increments[k].qtot = 0.6 + 0.2 * static_cast<double>(k);
+    v.increments[k].conv = 1e-4;
+  }
+  m.vectors = {v};
+  return m;
+}
+
+// ---- the superstructure ---------------------------------------------------------------------------------
+
+// A dense symmetric positive definite K of 6N unknowns, of the order of the piles' head stiffness:
+// scale (Gt G / (6N) + I) for a random G, so that no block is symmetric off the diagonal.
+std::vector<double> superstructure(std::int32_t nodes, double scale) {
+  const std::int32_t n = 6 * nodes;
+  const auto N = static_cast<std::size_t>(n);
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> G(N * N), K(N * N);
+  for (double& x : G) x = u(rng);
+  // K(i, j) at (j-1) n + (i-1); columns of G are contiguous.
+  for (std::size_t j = 0; j < N; ++j) {
+    for (std::size_t i = 0; i <= j; ++i) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < N; ++k) s += G[i * N + k] * G[j * N + k];
+      K[j * N + i] = K[i * N + j] = scale * (s / n + (i == j ? 1.0 : 0.0));
+    }
+  }
+  return K;
+}
+
+void check(std::int32_t status, const char* what) {
+  if (status != 0) fail(std::string(what) + " failed with status " + std::to_string(status));
+}
+
+// The M-file state of a coupled run: toolkit, "M21.JXD" as MD-file 1 with the superelement, selected as
+// input and output; JACK, NSUPRT, ISUPPL and the superstructure's axes.
+void couple_through_superelement(terlan::TerlanContext& ctx) {
+  terlan::RUNCOM& rc = ctx.rc();
+  feldok::ResultsContext& res = ctx.results;
+  platform::OpenRequest mnt;
+  mnt.path = "FELDOK.MNT";
+  mnt.status = "NEW";
+  if (ctx.fc.io.open(27, mnt) != 0) fail("cannot open FELDOK.MNT");
+  std::int32_t iw = rc.nftab.NF16, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
+  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
+  feldok::JXTTOL(res, iw, iwstart, narr, cd, nmd, md, ierr);
+  check(ierr, "JXTTOL");
+  std::array<char, 8> status{};
+  platform::assign_text(status, "NEW");
+  feldok::OPEN73(res, 1, "", "M21", ".JXD", status);
+  if (platform::trimmed(std::string_view(status.data(), status.size())) == "ERROR") fail("OPEN73 failed");
+  std::int32_t nin = 0, nout = 1, st = 0;
+  feldok::SRES73(res, nin, "DEFAULT", nout, "FELDOK", 0, st);
+  check(st, "SRES73");
+
+  const std::int32_t N = kPiles;
+  std::vector<float> element{0, 1, 1, 70, 1};
+  for (std::int32_t k = 1; k <= N; ++k) element.push_back(static_cast<float>(k));
+  element[0] = static_cast<float>(element.size());
+  std::int32_t ndim = static_cast<std::int32_t>(element.size());
+  feldok::PRES73_R(res, "GELMNT1", ndim, element, ndim, st);
+  check(st, "PRES73_R GELMNT1");
+  std::vector<float> amatrix{16, 1, 0, 0, 8, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+  ndim = 16;
+  feldok::PRES73_R(res, "AMATRIX", 16, amatrix, ndim, st);
+  check(st, "PRES73_R AMATRIX");
+  const std::int32_t extents[] = {1, N, N};
+  feldok::PTAB73(res, "AMDSTIFF", extents, 203, st);
+  check(st, "PTAB73 AMDSTIFF");
+  const std::vector<double> K = superstructure(N, 1.0e5);
+  const auto n = static_cast<std::size_t>(6 * N);
+  std::vector<double> v(41);
+  for (std::int32_t J = 1; J <= N; ++J) {
+    for (std::int32_t I = 1; I <= J; ++I) {
+      v[0] = 41.0;
+      v[1] = 1.0;
+      v[2] = I;
+      v[3] = J;
+      v[4] = 6006.0;
+      // Element (l, m): the force at dof l of node J per unit displacement m of node I.
+      for (std::size_t l = 1; l <= 6; ++l) {
+        for (std::size_t m = 1; m <= 6; ++m) {
+          const std::size_t row = 6 * static_cast<std::size_t>(J - 1) + l - 1;
+          const std::size_t col = 6 * static_cast<std::size_t>(I - 1) + m - 1;
+          v[5 + 6 * (l - 1) + (m - 1)] = K[col * n + row];
+        }
+      }
+      ndim = 41;
+      feldok::PRES73_D(res, "AMDSTIFF", 41, v, ndim, st);
+      check(st, "PRES73_D AMDSTIFF");
+    }
+  }
+  nin = 1;
+  nout = 1;
+  feldok::SRES73(res, nin, "FELDOK", nout, "FELDOK", 0, st);
+  check(st, "SRES73 input");
+  rc.MFPATH = "M21.JXD";
+
+  rc.JACK = 1;
+  rc.NSUPRT = N;
+  for (std::int32_t k = 1; k <= N; ++k) rc.ISUPPL(k) = k;
+  // The superstructure's axes: z down and y turned, as a jacket model often has them.
+  rc.COS.fill(0.0);
+  rc.COS(1, 1) = 1.0;
+  rc.COS(2, 2) = -1.0;
+  rc.COS(3, 3) = -1.0;
+  rc.NOPOS = false;
+}
+
+// ---- the timed run --------------------------------------------------------------------------------------
+
+class TimedSteps : public terlan::IterationSteps {
+ public:
+  std::vector<double> first, solve_times, second;
+  std::vector<std::int32_t> iterations_per_increment;
+
+  void first_pass(terlan::TerlanContext& ctx) override {
+    const auto t0 = Clock::now();
+    terlan::IterationSteps::first_pass(ctx);
+    first.push_back(seconds_since(t0));
+  }
+  void solve(terlan::TerlanContext& ctx) override {
+    const auto t0 = Clock::now();
+    terlan::IterationSteps::solve(ctx);
+    solve_times.push_back(seconds_since(t0));
+  }
+  void second_pass(terlan::TerlanContext& ctx) override {
+    const auto t0 = Clock::now();
+    terlan::IterationSteps::second_pass(ctx);
+    second.push_back(seconds_since(t0));
+  }
+  void end_increment(terlan::TerlanContext& ctx) override {
+    iterations_per_increment.push_back(ctx.rc().IT);
+    terlan::IterationSteps::end_increment(ctx);
+  }
+
+  std::vector<double> iterations() const {
+    const std::size_t n = std::min({first.size(), solve_times.size(), second.size()});
+    std::vector<double> t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = first[i] + solve_times[i] + second[i];
+    return t;
+  }
+};
+
+struct RunResult {
+  TimedSteps steps;
+  double driver_seconds = 0.0;
+  std::int32_t nsuprt = 0;
+};
+
+RunResult run_analysis(const fs::path& work, bool coupled) {
+  fs::create_directories(work);
+  const fs::path old = fs::current_path();
+  solvetest::write_linear_model(work.string(), limit_model());
+  fs::current_path(work);
+
+  RunResult r;
+  frame::FrameContext fc;
+  auto ctx = std::make_unique<terlan::TerlanContext>(fc);
+  terlan::set_run_constants(*ctx);
+  platform::OpenRequest log;
+  log.path = "TERLAN.MLG";
+  log.status = "NEW";
+  if (fc.io.open(6, log) != 0) fail("cannot open the message log in " + work.string());
+  frame::MESSAG(fc, 6, 5, 2);
+  std::int32_t code = -9999;
+  try {
+    terlan::run_to_pile_records(*ctx);
+    if (coupled) couple_through_superelement(*ctx);
+    const auto t0 = Clock::now();
+    try {
+      terlan::INCDRV(*ctx, r.steps);
+      r.driver_seconds = seconds_since(t0);
+    } catch (const platform::ProgramEnd&) {
+      r.driver_seconds = seconds_since(t0);
+      throw;
+    }
+  } catch (const platform::ProgramEnd& e) {
+    code = e.code();
+  }
+  r.nsuprt = ctx->rc().NSUPRT;
+  fc.io.flush(6);
+  std::string mlg;
+  {
+    std::ifstream in("TERLAN.MLG");
+    mlg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::current_path(old);
+  if (code != 0 || mlg.find(" NORMAL EXIT FROM TERLAN") == std::string::npos) {
+    fail("the " + std::string(coupled ? "coupled" : "uncoupled") + " analysis ended with code " +
+         std::to_string(code) + "; message log in " + work.string() + ":\n" + mlg);
+  }
+  return r;
+}
+
+std::string machine() {
+  std::string cpu;
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) cpu = line.substr(colon + 2);
+      break;
+    }
+  }
+  utsname u{};
+  std::string system = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release + " " + u.machine : "unknown";
+  return (cpu.empty() ? std::string("unknown processor") : cpu) + ", " + system;
+}
+
+void single_threaded_blas(char** argv) {
+  if (std::getenv("OPENBLAS_NUM_THREADS") || std::getenv("OMP_NUM_THREADS")) return;
+  setenv("OPENBLAS_NUM_THREADS", "1", 1);
+  setenv("OMP_NUM_THREADS", "1", 1);
+  execv("/proc/self/exe", argv);
+  std::perror("jacket_bench: cannot start again with one BLAS thread");
+  std::exit(1);
+}
+
+void print_run(const char* name, const RunResult& r) {
+  std::printf("%-10s %3d supports, iterations per increment:", name, r.nsuprt);
+  for (const std::int32_t k : r.steps.iterations_per_increment) std::printf(" %d", k);
+  std::printf("\n           median per iteration %9.3f ms (first pass %.3f, SOLVE1 %.3f, second pass %.3f ms); "
+              "driver %.3f s\n",
+              median(r.steps.iterations()) * 1e3, median(r.steps.first) * 1e3, median(r.steps.solve_times) * 1e3,
+              median(r.steps.second) * 1e3, r.driver_seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  single_threaded_blas(argv);
+  const Options opt = parse_options(argc, argv);
+  const fs::path base = fs::path(opt.dir) / ("jacket_bench." + std::to_string(getpid()));
+  const RunResult alone = run_analysis(base / "uncoupled", false);
+  const RunResult coupled = run_analysis(base / "coupled", true);
+  if (!opt.keep) fs::remove_all(base);
+
+  std::printf("jacket_bench: %d piles of %d elements, dense superelement of %d nodes (5050 AMDSTIFF blocks)\n",
+              kPiles, kElements, kPiles);
+  std::printf("machine:    %s\n", machine().c_str());
+  std::printf("build type: %s\n", JACKET_BENCH_BUILD_TYPE);
+  print_run("uncoupled", alone);
+  print_run("coupled", coupled);
+  const double per_iteration = median(coupled.steps.iterations()) / median(alone.steps.iterations());
+  std::printf("ratio coupled/uncoupled per iteration: %.2f (target at most 1.5); SOLVE1 alone %.2f; driver %.2f\n",
+              per_iteration, median(coupled.steps.solve_times) / median(alone.steps.solve_times),
+              coupled.driver_seconds / alone.driver_seconds);
+  return 0;
+}
