@@ -218,12 +218,14 @@ TEST(CRNF12KDMR, RecordsAsFromThePileDataFile) {
   }
 }
 
-// Every way out gives back the route's work arrays but the node coordinate tables.
+// Every way out gives back the route's work arrays but the node coordinate tables, after the report of
+// the way out.
 struct ExitCase {
   std::string label;
   std::function<void(RecordsRun&)> change;  // before the T-file is written
   std::function<void(RecordsRun&)> before;  // after the tables are filled
   bool ends;                                // the run ends inside CRNF12_KDMR
+  std::vector<std::string> texts;           // on the message log
 };
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.label; }
 class CRNF12KDMRRelease : public testing::TestWithParam<ExitCase> {};
@@ -234,6 +236,8 @@ TEST_P(CRNF12KDMRRelease, WorkArraysGoneCoordinatesStay) {
   GetParam().before(run);
   const std::int32_t code = run.ends_with([&] { terlan::CRNF12_KDMR(run.ctx); });
   EXPECT_EQ(code != -9999, GetParam().ends) << run.mlg();
+  const std::string mlg = run.mlg();
+  for (const std::string& t : GetParam().texts) EXPECT_TRUE(contains(mlg, t)) << t << "\n" << mlg;
   const terlan::TFileModel& m = run.ctx.route.model;
   const terlan::TFileSpecials& s = run.ctx.route.specials;
   for (const auto* t : {&m.I_GELMNT1, &m.INTERFELNO, &m.INTERFNODNO, &m.IEL_CRS_COMB, &m.ICROSS_ALL_PILES,
@@ -250,17 +254,29 @@ TEST_P(CRNF12KDMRRelease, WorkArraysGoneCoordinatesStay) {
 INSTANTIATE_TEST_SUITE_P(
     Exits, CRNF12KDMRRelease,
     testing::Values(
-        ExitCase{"normal end", [](RecordsRun&) {}, [](RecordsRun&) {}, false},
+        ExitCase{"normal end", [](RecordsRun&) {}, [](RecordsRun&) {}, false, {}},
         ExitCase{"spring of 5 degrees of freedom",
                  [](RecordsRun& r) {
                    for (TFileRecord& t : r.records)
                      if (t.name == "MGSPRNG") t.values[1] = 5.0;
                  },
-                 [](RecordsRun&) {}, true},
-        ExitCase{"node below the last layer",
-                 [](RecordsRun&) {}, [](RecordsRun& r) { r.ctx.pilgeo->ZNOD(5, 1) = 40.5; }, true},
+                 [](RecordsRun&) {}, true, {" *** ERROR *** TINFO1"}},
+        ExitCase{"node below the last layer", [](RecordsRun&) {},
+                 [](RecordsRun& r) { r.ctx.pilgeo->ZNOD(5, 1) = 40.5; }, true, {"SR/CRNF12_KDMR : ERROR, PILE NODE"}},
         ExitCase{"failing write", [](RecordsRun&) {},
-                 [](RecordsRun& r) { r.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC); }, false}));
+                 [](RecordsRun& r) { r.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC); }, false,
+                 {" ERROR OCCURED IN SR/CRNF12_KDMR"}},
+        // A property list entry that is no selector: the tip-code look-up fails.
+        ExitCase{"tip code not to be had",
+                 [](RecordsRun& r) {
+                   for (TFileRecord& t : r.records)
+                     if (t.name == "SCONPLIS") t.values[3] = 2.0;
+                 },
+                 [](RecordsRun&) {}, true,
+                 {" *** ERROR *** GETCONAT", "ERROR/WARNING IN ROUTINE CRNF12_KDMR"}},
+        ExitCase{"allocation of a TINFO1 table", [](RecordsRun&) {},
+                 [](RecordsRun& r) { r.ctx.failing_allocation = "R_BNDISPL"; }, true,
+                 {"MEMORY ALLOCATION OF REAL ARRAY R_BNDISPL", " *** ERROR *** TINFO1"}}));
 
 // The run's end after a report of a called routine, under this routine's name.
 TEST(CRNF12KDMR, SpringOfFiveDegreesOfFreedomEndsTheRun) {
