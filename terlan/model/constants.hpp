@@ -42,4 +42,12 @@ inline constexpr double kMindlinVerticalBase = static_cast<double>(1.6f);
 // ... of the coupling terms.
 inline constexpr double kMindlinCouplingBase = static_cast<double>(0.7f);
 
+// Matching tolerance of a superstructure support against a pile head, in units of the first p-y diameter:
+// 0.01 in single precision.
+inline constexpr double kSupportTolerance = static_cast<double>(0.01f);
+
+// Relative tolerance of the pile head on its structure node in the T-file, handed to the pile concept
+// reader and to the pile records of that route: 0.012 in single precision.
+inline constexpr double kPileConceptTolerance = static_cast<double>(0.012f);
+
 }  // namespace terlan

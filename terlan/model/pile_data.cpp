@@ -85,10 +85,12 @@ void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&...
   }
 }
 
+}  // namespace
+
 // The checks of a pile's head record; IFIX(n) := n for a pile without elements, which also marks the
 // presence of pile groups. Returns false when the element count lies outside 0..MAXEL: the pile's records
 // then cannot be stored.
-bool head_checks(TerlanContext& ctx, std::int32_t n, std::int32_t number) {
+bool pile_head_checks(TerlanContext& ctx, std::int32_t n, std::int32_t number) {
   RUNCOM& rc = ctx.rc();
   const std::int32_t nel = rc.NEL(n);
   if (nel == 0) rc.IFIX(n) = n;
@@ -110,7 +112,7 @@ bool head_checks(TerlanContext& ctx, std::int32_t n, std::int32_t number) {
 
 // Section numbers and diameters of the elements: a section outside the table and a diameter the solution
 // cannot divide by are reported for every element. Returns false when any was found.
-bool element_checks(TerlanContext& ctx, std::int32_t n) {
+bool pile_element_checks(TerlanContext& ctx, std::int32_t n) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   bool good = true;
@@ -128,7 +130,7 @@ bool element_checks(TerlanContext& ctx, std::int32_t n) {
 }
 
 // The soil layer of every node: the first layer whose bottom the node does not lie below.
-void node_layers(TerlanContext& ctx, std::int32_t n) {
+void pile_node_layers(TerlanContext& ctx, std::string_view routine, std::int32_t n) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   SOILCV& soil = *ctx.soilcv;
@@ -144,7 +146,7 @@ void node_layers(TerlanContext& ctx, std::int32_t n) {
     }
     if (layer == 0) {
       to_listing_and_log(ctx,
-                         sr_layout("CRNF12",
+                         sr_layout(routine,
                                    "'ERROR, PILE NODE BELOW LAST SOIL',' LAYER'/"
                                    "' **** PILE,NODE,Z-NODE,Z-LAYER = ',2I5,2F10.3/",
                                    0),
@@ -157,7 +159,7 @@ void node_layers(TerlanContext& ctx, std::int32_t n) {
 
 // The p-y diameter of every node: the mean diameter of the elements at the node against the midpoints
 // between neighbouring p-y diameters.
-void node_diameters(TerlanContext& ctx, std::int32_t n) {
+void pile_node_diameters(TerlanContext& ctx, std::int32_t n) {
   const std::int32_t nel = ctx.rc().NEL(n);
   PILREC& rec = *ctx.pilrec;
   SOILCV& soil = *ctx.soilcv;
@@ -171,20 +173,37 @@ void node_diameters(TerlanContext& ctx, std::int32_t n) {
   }
 }
 
-void write_pile_record(TerlanContext& ctx) {
+std::int32_t write_pile_record(TerlanContext& ctx, std::string_view routine) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   for (const std::int32_t unit : {rc.nftab.NF12, rc.nftab.NF13}) {
     std::int32_t status = 0;
-    SPEED_DA(ctx, 1, unit, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
+    SPEED_DA(ctx, kSpeedWrite, unit, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
     if (status != 0) {
-      ctx.fc.io.write(rc.nftab.NF16, "(//' ERROR OCCURED IN SR/CRNF12',3I5)", 1, unit, status);
-      error_end(ctx, status, kRunCodeStop);
+      ctx.fc.io.write(rc.nftab.NF16, "(//' ERROR OCCURED IN SR/" + std::string(routine) + "',3I5)", kSpeedWrite,
+                      unit, status);
+      return status;
     }
+  }
+  return 0;
+}
+
+void keep_special_values(TerlanContext& ctx, std::int32_t n) {
+  PILREC& rec = *ctx.pilrec;
+  PILGEO& geo = *ctx.pilgeo;
+  for (std::int32_t k = 1; k <= kComponents; ++k) {
+    geo.special_value(k, n) = rec.SPV1(k, 1);
+    geo.special_value(kComponents + k, n) = rec.SPV2(k, 1);
+    geo.special_value(2 * kComponents + k, n) = rec.SPV3(k, 1);
   }
 }
 
-}  // namespace
+void check_head_level(TerlanContext& ctx, std::int32_t w, double tolerance) {
+  const PILGEO& geo = *ctx.pilgeo;
+  const std::int32_t head = ctx.rc().IFIX(w);
+  const double difference = geo.ZNOD(1, w) - geo.ZNOD(1, head);
+  if (std::abs(difference) > tolerance) ERRMSG(ctx, kErrHeadLevel, w, head, difference);
+}
 
 void PILEIN(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
@@ -231,7 +250,7 @@ void CRNF12(TerlanContext& ctx) {
     rc.ICTIP(n) = ictip;
     // An element count outside the tables: the pile's records cannot be stored, the run ends after the
     // checks of its head.
-    if (!head_checks(ctx, n, number)) error_end(ctx, rc.IERR, kRunCodeStop);
+    if (!pile_head_checks(ctx, n, number)) error_end(ctx, rc.IERR, kRunCodeStop);
 
     const std::int32_t nodes = nel + 1;
     for (std::int32_t c = 1; c <= 3; ++c) {
@@ -253,11 +272,7 @@ void CRNF12(TerlanContext& ctx) {
 
     if (nel == 0) {
       // The special values of a pile without elements are kept in the places of its two matrices.
-      for (std::int32_t k = 1; k <= kComponents; ++k) {
-        geo.special_value(k, n) = rec.SPV1(k, 1);
-        geo.special_value(kComponents + k, n) = rec.SPV2(k, 1);
-        geo.special_value(2 * kComponents + k, n) = rec.SPV3(k, 1);
-      }
+      keep_special_values(ctx, n);
       continue;
     }
 
@@ -275,22 +290,19 @@ void CRNF12(TerlanContext& ctx) {
     });
     // A section outside the table or a diameter of zero or less: the pile is not built, the run ends
     // after its checks.
-    if (!element_checks(ctx, n)) error_end(ctx, rc.IERR, kRunCodeStop);
+    if (!pile_element_checks(ctx, n)) error_end(ctx, rc.IERR, kRunCodeStop);
 
-    node_layers(ctx, n);
-    node_diameters(ctx, n);
+    pile_node_layers(ctx, "CRNF12", n);
+    pile_node_diameters(ctx, n);
     PILTIP(ctx, n);
     SDISPN(ctx, n);
     if (rc.IERR != 0) error_end(ctx, rc.IERR, kRunCodeStop);
-    write_pile_record(ctx);
+    if (const std::int32_t s = write_pile_record(ctx, "CRNF12"); s != 0) error_end(ctx, s, kRunCodeStop);
   }
 
   if (rc.IGROUP == 1) {
     for (std::int32_t w = 1; w <= rc.NPH; ++w) {
-      const std::int32_t head = rc.IFIX(w);
-      if (head == 0) continue;
-      const double difference = geo.ZNOD(1, w) - geo.ZNOD(1, head);
-      if (std::abs(difference) > rc.EPS) ERRMSG(ctx, kErrHeadLevel, w, head, difference);
+      if (rc.IFIX(w) != 0) check_head_level(ctx, w, rc.EPS);
     }
   }
 }

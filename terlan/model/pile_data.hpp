@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "terlan/model/run_context.hpp"
 
@@ -21,5 +22,24 @@ namespace terlan {
 
 void PILEIN(TerlanContext& ctx);
 void CRNF12(TerlanContext& ctx);
+
+// The steps the pile records of the T-file route share with CRNF12, for the pile n whose NEL, IFIX and
+// ICTIP are in RUNCOM and whose record is in memory; `routine` names the caller in its messages.
+// The head checks 410-460 (410 when `number`, the pile number read, is not n); IFIX(n) := n and IGROUP := 1
+// for a pile without elements. False when the element count lies outside 0..MAXEL.
+bool pile_head_checks(TerlanContext& ctx, std::int32_t n, std::int32_t number);
+// The element checks 480 and 490; false when any was found.
+bool pile_element_checks(TerlanContext& ctx, std::int32_t n);
+// The special values of a pile without elements into TRMAT and TRMATT.
+void keep_special_values(TerlanContext& ctx, std::int32_t n);
+// LAYNOD of every node; a node below the last soil layer ends the run.
+void pile_node_layers(TerlanContext& ctx, std::string_view routine, std::int32_t n);
+// IDIANO of every node.
+void pile_node_diameters(TerlanContext& ctx, std::int32_t n);
+// The record to NF12 and NF13; a failing write prints " ERROR OCCURED IN SR/" + routine with the operation,
+// the unit and the status on NF16 and gives that status (0 when both writes succeed).
+std::int32_t write_pile_record(TerlanContext& ctx, std::string_view routine);
+// Check 470 of pile w against its group head IFIX(w): a head level more than `tolerance` away.
+void check_head_level(TerlanContext& ctx, std::int32_t w, double tolerance);
 
 }  // namespace terlan

@@ -15,11 +15,15 @@
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 #include "terlan/model/input_reader.hpp"
+#include "terlan/model/interface_files.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/mindlin.hpp"
 #include "terlan/model/pile_data.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "terlan/model/soil_data.hpp"
+#include "terlan/model/support_matching.hpp"
+#include "terlan/model/tfile_piles.hpp"
+#include "terlan/model/tfile_records.hpp"
 #include "terlan/model/summaries.hpp"
 
 namespace terlan {
@@ -117,6 +121,16 @@ void close_run_units(TerlanContext& ctx) {
   if (ctx.nf17_open) {
     frame::CLOSEQ(ctx.fc, nf.NF17, status);
     ctx.nf17_open = false;
+  }
+}
+
+// The support matching of the route: ZERJAC against the M-file for piles from PILE.07, ZERJAC_KDMR for
+// piles from the T-file.
+void match_supports(TerlanContext& ctx) {
+  if (ctx.rc().LTFILE) {
+    ZERJAC_KDMR(ctx);
+  } else {
+    ZERJAC(ctx);
   }
 }
 
@@ -248,10 +262,9 @@ void run_to_pile_records(TerlanContext& ctx) {
     terla1_note(ctx, "PILE INPUT INTERFACE FILE NAME: " + (path.empty() ? std::string(" ") : path));
   }
   if (rc.LMFILE || rc.LTFILE) {
-    // The interface files (M-file and T-file) are not served by this build: the run stops before any of
-    // them is opened.
-    terla1_note(ctx, "INTERFACE-FILE ROUTE (M-FILE OR T-FILE) NOT YET AVAILABLE");
-    error_end(ctx, 1, kRunCodeStopNoFiles);
+    frame::OPNFMT(fc, nf.NF27, "", "FELDOK", ".MNT", "NEW", rc.IERR);
+    if (rc.IERR == 0) open_interface_files(ctx, rc.IERR);
+    if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR MATRIX INTERFACE FILE", rc.IERR, kRunCodeStopNoFiles);
   }
 
   frame::OPNSEQ(fc, nf.NF10, "", "SOIL", ".10", "OLD", "UNFORMATTED", rc.IERR);
@@ -266,19 +279,35 @@ void run_to_pile_records(TerlanContext& ctx) {
   }
 
   PRTPAR(ctx);
-  // The pile model comes from PILE.07: the interface-file route has ended the run above.
   SOILIN(ctx);
   frame::CLOSEQ(fc, nf.NF10, status);
-  PILEIN(ctx);
+  if (rc.LTFILE) {
+    PILEIN_KDMR(ctx);
+  } else {
+    PILEIN(ctx);
+  }
+  // The superstructure's supports are read before the pile records are built and matched after them.
+  if (rc.JACK != 0) {
+    rc.LVEC = -1;
+    match_supports(ctx);
+  }
 
   RUNTRC(ctx, 2, rc.KZERO, rc.KZERO);
-  CRNF12(ctx);
-  frame::CLOSEQ(fc, nf.NF7, status);
+  if (rc.LTFILE) {
+    CRNF12_KDMR(ctx);
+  } else {
+    CRNF12(ctx);
+    frame::CLOSEQ(fc, nf.NF7, status);
+  }
   if (rc.IERR != 0) error_end(ctx, rc.IERR, rc.LMFILE ? kRunCodeStop : kRunCodeStopNoFiles);
 
   rc.NFOLD = nf.NF12;
   rc.NFNEW = nf.NF13;
   RUNTRC(ctx, 3, rc.KZERO, rc.KZERO);
+  if (rc.JACK != 0) {
+    rc.LVEC = 0;
+    match_supports(ctx);
+  }
 }
 
 }  // namespace terlan

@@ -23,8 +23,11 @@ void PROGID(std::span<char> name, std::span<char> title, std::span<char> version
             std::span<char> notes, std::span<char> release);
 
 // Our own helper for TERLA1 (and tests): TERLA1's road from PROGID up to the pile data storage files
-// (RUNTRC(3), NFOLD = NF12, NFNEW = NF13). Returns there with both files open and positioned after their
-// last record; every error on the way ends the run.
+// (RUNTRC(3), NFOLD = NF12, NFNEW = NF13) and, with a superstructure (JACK not 0), the matching of its
+// supports to the pile heads. The pile model comes from PILE.07 or, when there is no such file, from the
+// T-file; the interface files in use (the M-file with a superstructure, the T-file without PILE.07) are
+// opened after FELDOK.MNT. Returns with both storage files open and positioned after their last record;
+// every error on the way ends the run.
 void run_to_pile_records(TerlanContext& ctx);
 
 // Our own helper for TERLA1 (and tests): the constants, the unit table NFTAB and the dimension limits.

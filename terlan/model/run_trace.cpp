@@ -11,6 +11,8 @@
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
+#include "terlan/model/interface_files.hpp"
+#include "terlan/model/run_control.hpp"
 
 namespace terlan {
 namespace {
@@ -125,14 +127,23 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   }
 }
 
-[[noreturn]] void end_of_run(TerlanContext& ctx) {
+[[noreturn]] void end_of_run(TerlanContext& ctx, std::int32_t code) {
   RUNCOM& rc = ctx.rc();
   auto& io = ctx.fc.io;
   const std::int32_t nf14 = rc.nftab.NF14;
   const std::int32_t nf16 = rc.nftab.NF16;
   const bool listing = listing_open(ctx);
   // With the M-file in use (JACK = 1) and a code other than -2 the interface files get their end record
-  // and are closed here; no run reaches this point with them open yet.
+  // and are closed. Only OPEMIF starts the data-handling library, and a failed OPEMIF ends with -2: a run
+  // stopped before its interface files were opened (a lost line of the input copy) leaves the user's
+  // M-file untouched.
+  if (rc.JACK == 1 && code != kRunCodeStopNoFiles && ctx.fs.started) close_interface_files(ctx);
+  // Every file of the data-handling library is written back and closed before the exit text is chosen,
+  // so that a file that could not be written ends the run as an error. An error the library met earlier
+  // has been reported where it arose; the close is judged on its own.
+  ctx.fs.IERR = 0;
+  feldok::MACL02(ctx.fs, 0);
+  if (ctx.fs.IERR < 0) rc.IERR = static_cast<std::int32_t>(ctx.fs.IERR);
   if (listing) {
     io.write(nf14,
              "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"
@@ -152,7 +163,6 @@ void start_block(TerlanContext& ctx, std::string_view version) {
     if (listing) io.write(nf14, "(/A)", " NORMAL EXIT FROM TERLAN");
     io.write(nf16, "(/A)", " NORMAL EXIT FROM TERLAN");
   }
-  feldok::MACL02(ctx.fs, 0);
   frame::PRGEND(ctx.fc, "TERLAN");
   // IERR is the exit code; a code whose low 8 bits are 0 leaves the process as 1, never as success.
   frame::PGEXIT(ctx.fc, rc.IERR);
@@ -221,7 +231,7 @@ void RUNTRC(TerlanContext& ctx, std::int32_t code, std::int32_t i1, std::int32_t
       io.write(nf16, "(' TRACE MSG  LOC=',I3,'  NP=',I3)", i1, i2);
       return;
     default:
-      end_of_run(ctx);
+      end_of_run(ctx, code);
   }
 }
 

@@ -1,10 +1,11 @@
 // Progress printer RUNTRC (which also ends the run), the run parameter print PRTPAR and the listing page
 // header PAGEHD.
 // RUNTRC keeps the date and time of its latest call in RUNCOM and counts elapsed whole seconds on the
-// monotonic clock from its first call. The end-of-run codes (-1, -2, 5 and any code not listed) print the
-// end texts, close the data-handling library, wind up the frame and end the process with IERR as exit code
-// (frame::PGEXIT, which throws platform::ProgramEnd). Lines meant for the listing NF14 are written only
-// while the listing is open.
+// monotonic clock from its first call. The end-of-run codes (-1, -2, 5 and any code not listed) write the
+// interface files back and close them (CLOMIF, with a superstructure and a code other than -2), close the
+// data-handling library, print the end texts, wind up the frame and end the process with IERR as exit
+// code (frame::PGEXIT, which throws platform::ProgramEnd). A failure of either close sets IERR before the
+// exit text is chosen. Lines meant for the listing NF14 are written only while the listing is open.
 #pragma once
 
 #include <cstdint>

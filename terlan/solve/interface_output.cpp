@@ -49,29 +49,29 @@ bool file_ready(TerlanContext& ctx) {
 }
 
 // One record of the file: the bytes given, zeros behind them.
-void write_head_record(TerlanContext& ctx, std::int32_t record, std::span<const std::byte> values,
-                       std::int32_t pile) {
+void write_head_record(TerlanContext& ctx, std::string_view routine, std::int32_t record,
+                       std::span<const std::byte> values, std::int32_t pile) {
   std::array<std::byte, kRecordBytes> buffer{};
   std::copy(values.begin(), values.end(), buffer.begin());
   std::int32_t status = 0;
   frame::DIRREC(ctx.fc, 'W', ctx.rc().nftab.NF15, record, buffer, kRecordWords, status);
-  if (status != 0) pile_record_failed(ctx, "PRT6", pile, kWriteHeadRecord, status);
+  if (status != 0) pile_record_failed(ctx, routine, pile, kWriteHeadRecord, status);
 }
 
-void write_head_values(TerlanContext& ctx) {
+void write_head_values(TerlanContext& ctx, std::string_view routine) {
   const RUNCOM& rc = ctx.rc();
   const HEADVL& hv = *ctx.headvl;
   platform::RecordWriter title;
   title.text(rc.TITLE2.view(), 80).text(rc.TITLE3.view(), 80).i32(rc.LVEC).i32(rc.NINC);
-  write_head_record(ctx, 1, title.bytes(), 0);
+  write_head_record(ctx, routine, 1, title.bytes(), 0);
   for (std::int32_t j = 1; j <= rc.NPH; ++j) {
     platform::RecordWriter head;
     for (std::int32_t k = 1; k <= 6; ++k) head.f64(hv.DSPRES(j, k)).f64(hv.FRCRES(j, k));
-    write_head_record(ctx, 1 + j, head.bytes(), j);
+    write_head_record(ctx, routine, 1 + j, head.bytes(), j);
   }
 }
 
-void append_pile_records(TerlanContext& ctx) {
+void append_pile_records(TerlanContext& ctx, std::string_view routine) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   std::int32_t status = 0;
@@ -79,22 +79,22 @@ void append_pile_records(TerlanContext& ctx) {
     if (rc.NEL(j) == 0) continue;
     rc.IOPDA = kSpeedRead;
     SPEED_DA(ctx, rc.IOPDA, rc.NFOLD, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) pile_record_failed(ctx, "PRT6", j, kReadPileRecord, status);
+    if (status != 0) pile_record_failed(ctx, routine, j, kReadPileRecord, status);
     rc.IOPDA = kSpeedWrite;
     SPEED_DA(ctx, rc.IOPDA, rc.nftab.NF15, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
-    if (status != 0) pile_record_failed(ctx, "PRT6", j, kWritePileRecord, status);
+    if (status != 0) pile_record_failed(ctx, routine, j, kWritePileRecord, status);
   }
   REWIND_DA(ctx, rc.NFOLD, status);
 }
 
 }  // namespace
 
-void write_interface_output(TerlanContext& ctx) {
+void write_interface_output(TerlanContext& ctx, std::string_view routine) {
   const std::int32_t T = ctx.rc().IPRT3 / 1000;
   if (T < kHeadValues || T > kBoth) return;
   if (!file_ready(ctx)) return;
-  if (T == kHeadValues || T == kBoth) write_head_values(ctx);
-  if (T == kPileRecords || T == kBoth) append_pile_records(ctx);
+  if (T == kHeadValues || T == kBoth) write_head_values(ctx, routine);
+  if (T == kPileRecords || T == kBoth) append_pile_records(ctx, routine);
 }
 
 }  // namespace terlan

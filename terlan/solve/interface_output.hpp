@@ -20,13 +20,17 @@
 // back to 0 and the file is left out for the rest of the run (ctx.nf15_disabled); the run goes on.
 // Failure: a pile record that cannot be read from NFOLD (location 1), a pile record that cannot be written
 // (location 2) or a head record that cannot be written (location 3, with pile 0 for record 1) prints
-// " ERROR OCCURED IN SR/PRT6    PILE,LOCATION =" on NF14 and NF16 and ends the run with the failing status.
+// " ERROR OCCURED IN SR/" + routine + "    PILE,LOCATION =" on NF14 and NF16 and ends the run with the
+// failing status; routine is the results routine that writes the file ("PRT6", or "PRT6_KDMR" on the T-file
+// route).
 #pragma once
+
+#include <string_view>
 
 #include "terlan/model/run_context.hpp"
 
 namespace terlan {
 
-void write_interface_output(TerlanContext& ctx);
+void write_interface_output(TerlanContext& ctx, std::string_view routine);
 
 }  // namespace terlan

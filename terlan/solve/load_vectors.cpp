@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "feldok/files/matrix_routines.hpp"
+#include "feldok/results/record_lookup.hpp"
+#include "feldok/results/results_context.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/numbers.hpp"
+#include "platform/format.hpp"
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
@@ -16,12 +20,13 @@
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "terlan/model/support_matching.hpp"
+#include "terlan/solve/amatrix_entries.hpp"
 #include "terlan/solve/restart_file.hpp"
+#include "terlan/solve/superelement_matrix.hpp"
 
 namespace terlan {
 namespace {
 
-constexpr std::string_view kRoutine = "LOAD";
 constexpr std::int32_t kErrLoadedPiles = 820;
 constexpr std::int32_t kComponents = 6;
 constexpr std::int32_t kLinesPerBlock = 5;
@@ -32,17 +37,38 @@ constexpr std::size_t kCountBytes = 4;
 constexpr std::size_t kPileLoadBytes = 4 + 6 * 8;
 // The status of a record whose length is not that of its layout: the record layer has none for it.
 constexpr std::int32_t kWrongLength = 1;
+// The superstructure's load vectors on the M-file: the AMATRIX matrix type of the load vectors, the
+// largest AMDLOAD record read, its number of references (matrix number, node, load case), the degrees of
+// freedom a support must have, and the values of the record that stands for a missing one.
+constexpr std::int32_t kLoadVectorType = 4;
+constexpr std::int32_t kMaxLoadValues = 200;
+constexpr std::int32_t kLoadReferences = 3;
+constexpr std::int32_t kSupportDofs = 6;
+constexpr double kRecordLengthCode = 12.0;
+// IERR of a support whose load record does not hold six degrees of freedom.
+constexpr std::int32_t kDofStatus = -1;
+// Columns of SSDESC that title line 3 replaces by the load case.
+constexpr std::size_t kCaseLabelFrom = 8, kCaseLabelTo = 20, kCaseFrom = 21, kCaseTo = 25;
+
+// The two forms of the routine: LOAD, and LOAD_KDMR on the T-file route, which addresses the
+// superstructure loads by the M-file node of each support and clears the results through ZERJAC_KDMR.
+struct LoadForm {
+  std::string_view routine;
+  bool tfile_route;
+};
+constexpr LoadForm kLoad{"LOAD", false};
+constexpr LoadForm kLoadKdmr{"LOAD_KDMR", true};
 
 // Every line of LOAD goes through one writer: a line that the listing or the message log refuses is
 // reported on the message log and ends the run with its status, so that no run ends in success after a
 // lost line.
 class Lines {
  public:
-  explicit Lines(TerlanContext& ctx) : ctx_(ctx) {}
+  Lines(TerlanContext& ctx, std::string_view routine) : ctx_(ctx), routine_(routine) {}
 
   template <class... A>
   void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    checked_write(ctx_, kRoutine, unit, layout, a...);
+    checked_write(ctx_, routine_, unit, layout, a...);
   }
   template <class... A>
   void log(std::string_view layout, const A&... a) {
@@ -55,12 +81,14 @@ class Lines {
 
  private:
   TerlanContext& ctx_;
+  std::string_view routine_;
 };
 
 // The records of LOAD.09 on NF9, each taken whole and held to the size of its layout.
 class LoadFile {
  public:
-  explicit LoadFile(TerlanContext& ctx) : ctx_(ctx), unit_(ctx.rc().nftab.NF9) {}
+  LoadFile(TerlanContext& ctx, std::string_view routine)
+      : ctx_(ctx), routine_(routine), unit_(ctx.rc().nftab.NF9) {}
 
   void rewind() {
     const std::int32_t status = ctx_.fc.io.rewind(unit_);
@@ -79,8 +107,8 @@ class LoadFile {
   // The pile number of a pile load record outside 1..NPH: nothing is stored beside FIXLOD.
   [[noreturn]] void pile_out_of_range(std::int32_t vector, std::int32_t record, std::int32_t pile) {
     RUNCOM& rc = ctx_.rc();
-    Lines(ctx_).log(sr_layout(kRoutine, "'PILE NUMBER OUT OF RANGE AT UNIT \"',A,'\"'/'  LOAD VECTOR,RECORD,PILE,NPH=',"
-                                        "4I5"),
+    Lines(ctx_, routine_)
+        .log(sr_layout(routine_, "'PILE NUMBER OUT OF RANGE AT UNIT \"',A,'\"'/'  LOAD VECTOR,RECORD,PILE,NPH=',4I5"),
                     std::to_string(unit_), vector, record, pile, rc.NPH);
     rc.IERR = 1;
     error_end(ctx_, rc.IERR, kRunCodeStop);
@@ -90,20 +118,21 @@ class LoadFile {
   [[noreturn]] void read_error(std::int32_t status) { stop("ERROR TRYING TO READ FILE", status); }
 
   [[noreturn]] void stop(std::string_view text, std::int32_t status) {
-    Lines(ctx_).log(sr_layout(kRoutine, "A,' \"',A,'\"'"), text, std::to_string(unit_));
+    Lines(ctx_, routine_).log(sr_layout(routine_, "A,' \"',A,'\"'"), text, std::to_string(unit_));
     error_end(ctx_, status, kRunCodeStop);
   }
 
   TerlanContext& ctx_;
+  std::string_view routine_;
   std::int32_t unit_;
   std::vector<std::byte> bytes_;
 };
 
 // Step 5: the label, the count and the pile loads of the next vector of LOAD.09, each load times VFACT(1).
-void read_fixed_loads(TerlanContext& ctx, std::int32_t LC) {
+void read_fixed_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t LC) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;
-  LoadFile file(ctx);
+  LoadFile file(ctx, form.routine);
   if (LC == 1) file.rewind();
   {
     platform::RecordReader r = file.next(kLabelBytes);
@@ -155,10 +184,10 @@ void move_group_loads(TerlanContext& ctx) {
 }
 
 // Step 9: the load-vector heading on the message log.
-void log_heading(TerlanContext& ctx, std::int32_t LC) {
+void log_heading(TerlanContext& ctx, const LoadForm& form, std::int32_t LC) {
   RUNCOM& rc = ctx.rc();
   const std::string dashes(20, '-');
-  Lines lines(ctx);
+  Lines lines(ctx, form.routine);
   if (rc.LOAPIL == 1 && rc.JACK == 1) {
     lines.log("(//1X,A/' LOAD VECTOR NO =',I4/1X,A//1X,A80/1X,A80/)", dashes, LC, dashes, rc.TITLE2, rc.TITLE3);
   } else if (rc.LOAPIL == 1) {
@@ -169,10 +198,10 @@ void log_heading(TerlanContext& ctx, std::int32_t LC) {
 }
 
 // Step 10: the load-vector block of the listing.
-void listing_block(TerlanContext& ctx, std::int32_t LC) {
+void listing_block(TerlanContext& ctx, const LoadForm& form, std::int32_t LC) {
   RUNCOM& rc = ctx.rc();
   const std::string dashes(24, '-');
-  Lines(ctx).listing(
+  Lines(ctx, form.routine).listing(
       "(/1X,A/' LOAD VECTOR NUMBER =',I4/1X,A//' LOAD VECTOR LABEL (WODRIX) : ',A80/' LOAD VECTOR LABEL "
       "(JACKET) : ',A80//' NUMBER OF LOAD INCREMENTS',' =',I7//' START CONDITION CODE      =',I7//' LOAD "
       "VECTOR MULTIPLIER    =',F9.3//' SOIL DISPL  MULTIPLIER    =',F9.3//' POINT FORCE MULTIPLIER','    "
@@ -181,11 +210,11 @@ void listing_block(TerlanContext& ctx, std::int32_t LC) {
 }
 
 // Step 11: the fixed loads, five lines to a block, and their resultant about the origin.
-void print_fixed_loads(TerlanContext& ctx) {
+void print_fixed_loads(TerlanContext& ctx, const LoadForm& form) {
   RUNCOM& rc = ctx.rc();
   const HEADVL& hv = *ctx.headvl;
   const PILGEO& geo = *ctx.pilgeo;
-  Lines lines(ctx);
+  Lines lines(ctx, form.routine);
   const auto heading = [&] {
     lines.listing("(//' FIXED INTERFACE LOAD VECTOR'/1X,A//'  PILE',5X,'X',10X,'Y',10X,'Z',9X,'XX',9X,'YY',9X,"
                   "'ZZ'/)",
@@ -239,9 +268,107 @@ bool restart_read_at_load(std::int32_t LC, std::int32_t KEEP, std::int32_t ISTAR
   return ISTART != 0 && ISTART != 10;
 }
 
-void LOAD_KDMR(TerlanContext& ctx) { LOAD(ctx); }
+namespace {
 
-void LOAD(TerlanContext& ctx) {
+// Step 6.1: title line 3 is the superstructure description with the load case in columns 8 to 25.
+void superstructure_title(TerlanContext& ctx, std::int32_t LC) {
+  RUNCOM& rc = ctx.rc();
+  rc.TITLE3 = rc.SSDESC;
+  rc.TITLE3.set_sub(kCaseLabelFrom, kCaseLabelTo, "LOADCASE NO.:");
+  const std::span<char> field = rc.TITLE3.span().subspan(kCaseFrom - 1, kCaseTo - kCaseFrom + 1);
+  const std::int32_t status = platform::write_internal(ctx.fc.io.formats(), field, "(I5)", platform::out_items(LC));
+  if (status != 0) error_end(ctx, status, kRunCodeStop);
+}
+
+// Step 6.4 for one support: the AMDLOAD record of the support's node and load case LC, a missing record
+// standing for a zero load vector.
+std::array<double, kMaxLoadValues> support_load_record(TerlanContext& ctx, const LoadForm& form,
+                                                       std::int32_t matrix, std::int32_t k, std::int32_t node,
+                                                       std::int32_t LC) {
+  std::array<double, kMaxLoadValues> q{};
+  const std::array<std::int32_t, kLoadReferences> iref{matrix, node, LC};
+  std::int32_t nw = 0;
+  std::int32_t status = 0;
+  feldok::GRES73_D(ctx.results, "AMDLOAD", nw, iref, kLoadReferences, q, kMaxLoadValues, status);
+  if (status == feldok::status73::kReferenceOutside || status == feldok::status73::kRecordNotEstablished) {
+    q.fill(0.0);
+    q[0] = kRecordLengthCode;
+    q[1] = matrix;
+    q[2] = node;
+    q[3] = LC;
+    q[5] = kSupportDofs;
+    return q;
+  }
+  if (status != 0) {
+    const std::array<ReportValue, 2> values{{{"NODE I:", k}, {"LOCAL LOADCASE:", LC}}};
+    matrix_file_failed(ctx, form.routine, "GRES73", "NODAL LOAD VECTORS FOR SUPERSTRUCTURE NOT FOUND",
+                       kReadingMatrixFile, values, status);
+  }
+  return q;
+}
+
+// Step 6: the superstructure's loads of load case LC at the supports 1..NLPH, turned into the analysis
+// axes, into FIXLOD of each support's pile (added to the loads of LOAD.09 when both are given).
+void superstructure_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t LC,
+                          const platform::OneBased<double, 6, 6>& TRAN66) {
+  RUNCOM& rc = ctx.rc();
+  HEADVL& hv = *ctx.headvl;
+  superstructure_title(ctx, LC);
+
+  const SuperelementMatrix se =
+      find_superelement_matrix(ctx, form.routine,
+                               {"NOT FOUND MATRIX CONTROL DATA FOR LOAD VECTORS FOR SUPER-",
+                                "STRUCT. WHEN READING FROM MATRIX INTERFACE FILE (NF8)."});
+  const std::optional<AmatrixEntry> loads = se.entries.first_of_type(kLoadVectorType);
+  if (!loads) {
+    ERRWRN(ctx.fc, form.routine, "SUPERSTRUCTURE (JACKET) LOAD VECTOR(S) NOT FOUND", kReadingMatrixFile, {}, {}, 0,
+           0);
+    rc.TITLE3.blank();
+    return;
+  }
+
+  // Every loaded pile is a support of the superstructure: a support number beyond NSUPRT has no pile (and
+  // no M-file node), so its loads would land beside FIXLOD. The run ends before any load is stored.
+  if (rc.NLPH > rc.NSUPRT) {
+    Lines(ctx, form.routine)
+        .log(sr_layout(form.routine, "'MORE LOADED PILES THAN SUPERSTRUCTURE SUPPORTS'/'  NLPH,NSUPRT=',2I5"),
+             rc.NLPH, rc.NSUPRT);
+    rc.IERR = 1;
+    error_end(ctx, rc.IERR, kRunCodeStop);
+  }
+
+  const std::optional<std::int32_t> dof_value = amdload_dof_position(se.entries.E);
+  for (std::int32_t k = 1; k <= rc.NLPH; ++k) {
+    const std::int32_t node = form.tfile_route ? ctx.route.support.NODE_COUPL(k) : k;
+    const std::array<double, kMaxLoadValues> q = support_load_record(ctx, form, loads->number, k, node, LC);
+    // An entry length other than 4 or 8 gives no place for the degrees of freedom: reported as 0.
+    const std::int32_t dofs = dof_value ? frame::nint(q.at(static_cast<std::size_t>(*dof_value - 1))) : 0;
+    if (dofs != kSupportDofs) {
+      const std::array<ReportValue, 3> values{{{"NODE NO.:", k}, {"DEGREES OF FREEDOM:", dofs}, {"LOCAL LOADCASE:", LC}}};
+      matrix_file_failed(ctx, form.routine, "GRES73", "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD",
+                         kReadingMatrixFile, values, kDofStatus);
+    }
+    std::array<double, kComponents> v{};
+    for (std::size_t c = 0; c < v.size(); ++c) v[c] = q.at(static_cast<std::size_t>(*dof_value) + c);
+    std::array<double, kComponents> w = v;
+    if (!rc.NOPOS) {
+      std::int64_t status = 0;
+      feldok::MULT10(ctx.fs, TRAN66.storage(), v, w, kComponents, kComponents, 1, 2, status);
+      if (status != 0) error_end(ctx, static_cast<std::int32_t>(status), kRunCodeStop);
+    }
+    const std::int32_t P = rc.ISUPPL(k);
+    for (std::int32_t c = 1; c <= kComponents; ++c) {
+      const double load = w[static_cast<std::size_t>(c - 1)] * rc.VFACT(1);
+      if (rc.LOAPIL == 1) {
+        hv.FIXLOD(P, c) += load;
+      } else {
+        hv.FIXLOD(P, c) = load;
+      }
+    }
+  }
+}
+
+void load_vector(TerlanContext& ctx, const LoadForm& form) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;
   const std::int32_t LC = rc.LVEC;
@@ -274,21 +401,34 @@ void LOAD(TerlanContext& ctx) {
 
   // Steps 4 to 7.
   if (rc.NLPH != 0) {
-    if (rc.LOAPIL == 1) read_fixed_loads(ctx, LC);
+    if (rc.LOAPIL == 1) read_fixed_loads(ctx, form, LC);
+    if (rc.JACK == 1) superstructure_loads(ctx, form, LC, TRAN66);
     if (rc.IGROUP != 0) move_group_loads(ctx);
   }
 
   // Step 8.
-  if (rc.KEEP == 0) ZERJAC(ctx);
+  if (rc.KEEP == 0) {
+    if (form.tfile_route) {
+      ZERJAC_KDMR(ctx);
+    } else {
+      ZERJAC(ctx);
+    }
+  }
 
   // Steps 9 to 11.
-  log_heading(ctx, LC);
+  log_heading(ctx, form, LC);
   PAGEHD(ctx);
-  listing_block(ctx, LC);
-  if (rc.fixed_load_print != 0) print_fixed_loads(ctx);
+  listing_block(ctx, form, LC);
+  if (rc.fixed_load_print != 0) print_fixed_loads(ctx, form);
 
   // Step 12.
   if (restart_read_at_load(LC, rc.KEEP, rc.ISTART)) RSTART(ctx, kReadRestart);
 }
+
+}  // namespace
+
+void LOAD(TerlanContext& ctx) { load_vector(ctx, kLoad); }
+
+void LOAD_KDMR(TerlanContext& ctx) { load_vector(ctx, kLoadKdmr); }
 
 }  // namespace terlan

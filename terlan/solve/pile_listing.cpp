@@ -38,7 +38,9 @@ Digits digits_of(std::int32_t iprt3) { return {iprt3 % 10, iprt3 / 10 % 10, iprt
 // on the message log and ends the run with its status, so that no run ends in success after a lost line.
 class Printer {
  public:
-  explicit Printer(TerlanContext& ctx) : ctx_(ctx) {}
+  Printer(TerlanContext& ctx, std::string_view routine) : ctx_(ctx), routine_(routine) {}
+
+  std::string_view routine() const { return routine_; }
 
   template <class... A>
   void lis(std::string_view layout, const A&... a) {
@@ -62,10 +64,11 @@ class Printer {
  private:
   template <class... A>
   void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    checked_write(ctx_, "PRT6", unit, layout, a...);
+    checked_write(ctx_, routine_, unit, layout, a...);
   }
 
   TerlanContext& ctx_;
+  std::string_view routine_;
 };
 
 // The fixing node f of a pile: |ICTIP| for a negative tip code, else the tip node. From f down the tables
@@ -127,7 +130,7 @@ void displacement_table(TerlanContext& ctx, Printer& out, std::int32_t tens) {
   for (std::int32_t j = 1; j <= rc.NPH; ++j) {
     const std::int32_t nel = rc.NEL(j);
     if (nel == 0) continue;
-    read_old_pile_record(ctx, "PRT6", j, kDisplacementPass);
+    read_old_pile_record(ctx, out.routine(), j, kDisplacementPass);
     out.title_lines();
     out.lis("(//' CONDITIONS ALONG PILE',I4,'   AFTER LOAD INCREMENT',I4,4X,'RESULTING DISPLACEMENTS AND MOMENTS'//"
             "' ND LR CR PY   Z-GLB        PILE ','DISPLACEMENTS GLOBAL',8X,'SOIL DISPLACEMENTS GLOBAL',7X,"
@@ -180,7 +183,7 @@ void stress_table(TerlanContext& ctx, Printer& out, const Digits& d, SummaryTabl
   for (std::int32_t j = 1; j <= rc.NPH; ++j) {
     const std::int32_t nel = rc.NEL(j);
     if (nel == 0) continue;
-    read_old_pile_record(ctx, "PRT6", j, kStressPass);
+    read_old_pile_record(ctx, out.routine(), j, kStressPass);
     const std::int32_t tip = nel + 1;
     if (collect) {
       for (std::int32_t v = 1; v <= 11; ++v) sum(v, j) = 0.0;
@@ -321,15 +324,16 @@ bool pile_node_listed(std::int32_t tens, std::int32_t NEL, std::int32_t n) {
   return n <= 15 || n >= NEL - 4;
 }
 
-void PRT6_KDMR(TerlanContext& ctx) { PRT6(ctx); }
+namespace {
 
-void PRT6(TerlanContext& ctx) {
+// The results routine of both routes: the parts in their order, every report under the routine's name.
+void results_routine(TerlanContext& ctx, std::string_view routine, bool pile_nodes) {
   const RUNCOM& rc = ctx.rc();
   const Digits d = digits_of(rc.IPRT3);
-  Printer out(ctx);
+  Printer out(ctx, routine);
   if (d.units != 0) head_stiffness_print(ctx, out);
-  write_back_displacements(ctx, false);
-  write_interface_output(ctx);
+  write_back_displacements(ctx, pile_nodes);
+  write_interface_output(ctx, routine);
   if (d.tens != 0) displacement_table(ctx, out, d.tens);
   if (d.tens != 0 || d.hundreds != 0) {
     SummaryTable sum{"PRT6 SUMMARY"};
@@ -337,5 +341,11 @@ void PRT6(TerlanContext& ctx) {
     if (d.hundreds != 0) summary_and_maxima(ctx, out, sum);
   }
 }
+
+}  // namespace
+
+void PRT6(TerlanContext& ctx) { results_routine(ctx, "PRT6", false); }
+
+void PRT6_KDMR(TerlanContext& ctx) { results_routine(ctx, "PRT6_KDMR", true); }
 
 }  // namespace terlan

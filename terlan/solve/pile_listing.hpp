@@ -2,7 +2,7 @@
 // each pile, the summary of pile solutions and the maxima.
 // PRT6 runs its parts in a fixed order, each as a digit of the increment's output code IPRT3 asks:
 //   1. the head stiffness matrices and load corrections of every pile (units digit);
-//   2. the write-back to the matrix interface file (JACK = 1; it comes with the superstructure coupling);
+//   2. the write-back to the matrix interface file (JACK = 1; write_back_displacements);
 //   3. the interface output file INTERF.15 (write_interface_output, thousands digit);
 //   4. the displacements and moments along every pile with elements (tens digit);
 //   5. the shear and stresses along every pile (tens digit), in the same pass over the pile records as the
@@ -12,6 +12,8 @@
 // after the last one, so that NFOLD is at its first record again when PRT6 returns.
 // With a tens digit above 1 the two tables show nodes 1..15 and NEL-4..NEL+1 only, each node once and
 // none beyond the tip.
+// PRT6_KDMR, the results routine of the T-file route, runs the same parts; its write-back adds the
+// displacements of every pile node, and every report of its own parts names "PRT6_KDMR".
 // Failure: a pile record that cannot be read prints " ERROR OCCURED IN SR/PRT6    PILE,LOCATION =" with
 //   the pile and the pass (2 displacement table, 3 stress table and summary collection) on the listing
 //   and the message log and ends the run with the read status; a line the listing or the message log
@@ -25,7 +27,6 @@
 namespace terlan {
 
 void PRT6(TerlanContext& ctx);
-// The same for the T-file route, whose write-back adds the displacements of every pile node.
 void PRT6_KDMR(TerlanContext& ctx);
 
 // Our own helper of the two tables along a pile (and of their tests): whether node n of a pile of NEL

@@ -110,28 +110,91 @@ TEST(TERLAN, ExampleEndsAtEmptyLoadFileAsError) {
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
 }
 
-TEST(TERLAN, WithoutPileFileTakesInterfaceRoute) {
+// Without PILE.07 the pile model comes from the T-file: FELDOK.MNT is opened and then the T-file, whose
+// absence ends the run with the open report for file 2 and run code -2 (no interface file is closed).
+TEST(TERLAN, WithoutPileFileOrTFileEndsAtTheTFileOpen) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
   p.run({"SOIL.10", "LOAD.09"});
-  EXPECT_EQ(p.result.exit_status, 1);
+  EXPECT_EQ(p.result.exit_status, 29);
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : PILE INPUT INTERFACE FILE NAME: ./T1.FEM\n")) << p.mlg;
-  EXPECT_TRUE(contains(
-      p.mlg, "\n **** SR/TERLA1 : INTERFACE-FILE ROUTE (M-FILE OR T-FILE) NOT YET AVAILABLE\n\n ERROR EXIT FROM TERLAN\n"));
-  EXPECT_FALSE(testsupport::file_exists(p.dir.file("FELDOK.MNT")));
+  EXPECT_TRUE(contains(p.mlg, " ** WARNING ** NOT POSSIBLE TO OPEN PILE INPUT INTERFACE FILE.\n")) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, " FILENAME: ./T1.FEM\n"));
+  EXPECT_TRUE(contains(p.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       2\n"));
+  EXPECT_TRUE(contains(p.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n"));
+  EXPECT_TRUE(contains(p.mlg, " CALLED FROM OPEMIF       . STATUS FLAG =       29\n"));
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=   29\n"
+                              " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND\n\n ERROR EXIT FROM TERLAN\n"))
+      << p.mlg;
+  EXPECT_TRUE(testsupport::file_exists(p.dir.file("FELDOK.MNT")));
   EXPECT_FALSE(contains(p.mlg, "SOIL.10"));
+  EXPECT_FALSE(contains(p.mlg, "MATRIX INTERFACE FILE."));
+  EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
 }
 
-TEST(TERLAN, MatrixFileRouteStopsBeforeOpening) {
+// With a T-file the route goes on past the open to the soil data (here an empty file, which ends the
+// run); without a superstructure the M-file is never opened and the T-file is left as it was.
+TEST(TERLAN, WithTFileTheRouteGoesOn) {
+  ProgramRun p;
+  p.with_input(terlantest::example_input());
+  const std::string tfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/tfile/pile.jxt");
+  testsupport::write_file(p.dir.file("T1.FEM"), tfile);
+  p.run({"SOIL.10", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "OPEN ERROR")) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/SOILIN : END-OF-FILE AT UNIT \"NF10\"\n")) << p.mlg;
+  EXPECT_EQ(testsupport::read_file(p.dir.file("T1.FEM")), tfile);
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("T1.FEM.bak")));
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("M21.JXB")));
+}
+
+// With a superstructure the M-file is opened after FELDOK.MNT; a missing one ends the run with the open
+// report for file 1 and run code -2, so that nothing is written in its place.
+TEST(TERLAN, MissingMatrixFileEndsAtItsOpen) {
   ProgramRun p;
   auto lines = terlantest::split_lines(terlantest::example_input());
   lines[7] = "1";
   p.with_input(terlantest::join_lines(lines));
   p.run({"PILE.07", "SOIL.10", "LOAD.09"});
-  EXPECT_EQ(p.result.exit_status, 1);
+  EXPECT_EQ(p.result.exit_status, 29);
   EXPECT_TRUE(contains(p.mlg, " **** SR/READSP : MATRIX INTERFACE FILE NAME: ./M21.JXB\n"));
-  EXPECT_TRUE(contains(p.mlg, " **** SR/TERLA1 : INTERFACE-FILE ROUTE (M-FILE OR T-FILE) NOT YET AVAILABLE\n"));
-  EXPECT_FALSE(testsupport::file_exists(p.dir.file("FELDOK.MNT")));
+  EXPECT_TRUE(contains(p.mlg, " ** WARNING ** NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, " FILENAME: ./M21.JXB\n"));
+  EXPECT_TRUE(contains(p.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n"));
+  EXPECT_TRUE(contains(p.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n"));
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=   29\n"));
+  EXPECT_TRUE(testsupport::file_exists(p.dir.file("FELDOK.MNT")));
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("M21.JXB")));
+  EXPECT_FALSE(contains(p.mlg, "CLOMIF"));
+}
+
+// A superstructure on the T-file route, stopped by the empty soil data file (run code -1): the end of the
+// run writes the M-file anew from its MD-file, keeping the file read at the start as ".bak" and ending
+// the new file with "IEND" 2.0; the T-file is closed and never written.
+TEST(TERLAN, StopAfterTheOpenWritesTheMatrixFileBack) {
+  ProgramRun p;
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[7] = "1";
+  p.with_input(terlantest::join_lines(lines));
+  const std::string tfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/tfile/pile.jxt");
+  const std::string mfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/mfile/M21.JXB");
+  testsupport::write_file(p.dir.file("T1.FEM"), tfile);
+  testsupport::write_file(p.dir.file("M21.JXB"), mfile);
+  p.run({"SOIL.10", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/SOILIN : END-OF-FILE AT UNIT \"NF10\"\n")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO")) << p.mlg;
+  EXPECT_EQ(testsupport::read_file(p.dir.file("M21.JXB.bak")), mfile);
+  const std::string rewritten = testsupport::read_file(p.dir.file("M21.JXB"));
+  // The last record: "IEND" with 2.0, 0, 0, 0 in single precision, framed by its byte count 24.
+  ASSERT_GE(rewritten.size(), 32U);
+  const std::string tail = rewritten.substr(rewritten.size() - 32);
+  EXPECT_EQ(tail.substr(4, 8), "IEND    ");
+  EXPECT_EQ(tail.substr(12, 4), std::string("\x00\x00\x00\x40", 4));
+  EXPECT_EQ(testsupport::read_file(p.dir.file("T1.FEM")), tfile);
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("T1.FEM.bak")));
+  EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
 }
 
 TEST(TERLAN, WithoutSoilFileEndsWithItsOpenError) {

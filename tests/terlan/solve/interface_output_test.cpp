@@ -105,7 +105,7 @@ TEST_P(InterfaceOutputSequence, FileHoldsLatestHeadsAndEveryPileRecord) {
     const std::int32_t T = c.T[inc];
     const std::vector<std::byte> records = prepare_increment(run, n);
     run.rc().IPRT3 = T * 1000 + 121;
-    terlan::write_interface_output(run.ctx);
+    terlan::write_interface_output(run.ctx, "PRT6");
     if (T >= 1 && T <= 3) opened = true;
     if (T == 1 || T == 3) place_head_records(want, run, n);
     if (T == 2 || T == 3) {
@@ -143,7 +143,7 @@ TEST(WriteInterfaceOutput, ExistingFileIsKeptAsBackup) {
   testsupport::write_file(run.dir.file("INTERF.15"), "EARLIER RUN");
   prepare_increment(run, 1);
   run.rc().IPRT3 = 1000;
-  terlan::write_interface_output(run.ctx);
+  terlan::write_interface_output(run.ctx, "PRT6");
   run.fc.io.close(run.rc().nftab.NF15);
   EXPECT_EQ(testsupport::read_file(run.dir.file("INTERF.15.bak")), "EARLIER RUN");
   EXPECT_EQ(testsupport::read_file(run.dir.file("INTERF.15")).size(), (run.rc().NPH + 1) * kBlockBytes);
@@ -156,7 +156,7 @@ TEST(WriteInterfaceOutput, FailedOpenIsReportedOnceAndTheFileLeftOut) {
   for (std::int32_t n = 1; n <= 2; ++n) {
     prepare_increment(run, n);
     run.rc().IPRT3 = 3000;
-    terlan::write_interface_output(run.ctx);
+    terlan::write_interface_output(run.ctx, "PRT6");
     EXPECT_EQ(run.rc().IERR, 0);
   }
   EXPECT_TRUE(run.ctx.nf15_disabled);
@@ -172,20 +172,23 @@ TEST(WriteInterfaceOutput, FailedOpenIsReportedOnceAndTheFileLeftOut) {
   EXPECT_EQ(*(at + 1), "      NEITHER/NOR NF12/NF13 DATA MAY BE STORED. IERR=  600");
 }
 
+// The message names the results routine of the route.
 TEST(WriteInterfaceOutput, UnreadablePileRecordEndsTheRun) {
-  ResultsRun run(kPiles);
-  run.rc().NINC = 1;
-  run.rc().LVEC = 1;
-  run.rc().IPRT3 = 2000;  // nothing was written to the pile data file
-  const std::int32_t code = run.ends_with([&] { terlan::write_interface_output(run.ctx); });
-  EXPECT_NE(code, 0);
-  EXPECT_NE(code, -9999);
-  const std::string line = " ERROR OCCURED IN SR/PRT6    PILE,LOCATION =    1    1";
-  for (const auto& lines : {run.lis_lines(), run.mlg_lines()}) {
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+  for (const std::string routine : {"PRT6", "PRT6_KDMR"}) {
+    ResultsRun run(kPiles);
+    run.rc().NINC = 1;
+    run.rc().LVEC = 1;
+    run.rc().IPRT3 = 2000;  // nothing was written to the pile data file
+    const std::int32_t code = run.ends_with([&] { terlan::write_interface_output(run.ctx, routine); });
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -9999);
+    const std::string line = " ERROR OCCURED IN SR/" + routine + "    PILE,LOCATION =    1    1";
+    for (const auto& lines : {run.lis_lines(), run.mlg_lines()}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << routine;
+    }
+    const std::vector<std::string> lis = run.lis_lines();
+    EXPECT_NE(std::find(lis.begin(), lis.end(), " ERROR EXIT FROM TERLAN"), lis.end());
   }
-  const std::vector<std::string> lis = run.lis_lines();
-  EXPECT_NE(std::find(lis.begin(), lis.end(), " ERROR EXIT FROM TERLAN"), lis.end());
 }
 
 // ---- whole runs ----------------------------------------------------------------------------------------

@@ -1,0 +1,53 @@
+// The open and the close of the two interface files of the analysis: the matrix interface file (M-file,
+// entry 1, MD-file 1) and the pile input interface file (T-file, entry 2, MD-file 2).
+// OPEMIF starts the toolkit and makes each file in use an MD-file of the data-handling library: a
+// sequential file (FORMATTED or UNFORMATTED) is copied whole into its MD-file and its unit stays open,
+// read-only; a FELDOK file is opened as the MD-file itself. MD-file k is left selected as both input and
+// output results file.
+// CLOMIF writes a sequential M-file anew from MD-file 1 (the file read at the start kept as its ".bak"),
+// ending it with the end record "IEND" 2.0; a FELDOK M-file has its group headers stored and is closed in
+// place; the T-file's unit and MD-file are closed, never written.
+// Every argument array holds the M-file's entry first and the T-file's second; the in-use flags are
+// logicals (-1 true, 0 false).
+// Failure: each failing call is reported once through STSRPT under the calling routine's name and the
+// name of the failed routine. OPEMIF returns that status (-1 for a FELDOK open that failed) and stops at
+// once; CLOMIF stops at once, leaving the rest unclosed, and sets IERR of the run to the status (1 when
+// it is 0), so that a run whose M-file could not be written back never ends as a success.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/fixed_text.hpp"
+#include "terlan/model/run_context.hpp"
+
+namespace terlan {
+
+// The fixed values of the toolkit start: print unit aside, the file system's start-up report on unit 27,
+// 50 array slots, its Master-file and CD-file on units 20 and 21, two MD-files on units 22 and 23.
+inline constexpr std::int32_t kToolkitReportUnit = 27;
+inline constexpr std::int32_t kToolkitSlots = 50;
+inline constexpr std::int32_t kMatrixFile = 1;  // MD-file of the M-file for the whole run
+inline constexpr std::int32_t kPileFile = 2;    // MD-file of the T-file for the whole run
+
+using InterfaceDirs = std::span<const platform::FixedText<52>, 2>;
+using InterfaceNames = std::span<const platform::FixedText<52>, 2>;
+using InterfaceExts = std::span<const platform::FixedText<4>, 2>;
+using InterfaceForms = std::span<const platform::FixedText<11>, 2>;
+using InterfacePaths = std::span<platform::FixedText<108>, 2>;
+using InterfaceUnits = std::span<const std::int32_t, 2>;
+
+void OPEMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR, InterfaceNames NAME,
+            InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT, std::int32_t IPRINT,
+            std::int32_t& ISTAT);
+
+void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR, InterfaceNames NAME,
+            InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT,
+            std::int32_t IPRINT);
+
+// Our own helpers for TERLA1 and RUNTRC: the arguments of both routines taken from RUNCOM (LMFILE/LTFILE,
+// MFDIR/TFDIR, MFNAME/TFNAME, MFEXT/TFEXT, MFFORM/TFFORM, MFPATH/TFPATH, units NF28 and NF29, NF16).
+void open_interface_files(TerlanContext& ctx, std::int32_t& status);
+void close_interface_files(TerlanContext& ctx);
+
+}  // namespace terlan

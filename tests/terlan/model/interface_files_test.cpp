@@ -1,0 +1,476 @@
+// The open and close of the interface files in one process: the M-file in its three forms and the
+// T-file copied into their MD-files and read back through the results layer, the sequential M-file
+// written anew (the file read kept as ".bak", the end records "IEND" 1.0 and 2.0), the direct-access
+// M-file updated in place, the T-file never written; each failure with its report, and a failed close
+// ending the run as an error.
+#include "terlan/model/interface_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "feldok/files/md_files.hpp"
+#include "feldok/results/file_selection.hpp"
+#include "feldok/results/pointer_tables.hpp"
+#include "feldok/results/record_lookup.hpp"
+#include "feldok/results/record_writer.hpp"
+#include "feldok/results/results_context.hpp"
+#include "feldok/results/results_copy.hpp"
+#include "feldok/results/superelements.hpp"
+#include "feldok/results/toolkit_start.hpp"
+#include "frame/file_units.hpp"
+#include "terlan/model/run_trace.hpp"
+#include "tests/terlan/model/terlan_fixture.hpp"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string fixture(const std::string& name) { return testsupport::read_file(std::string(FIXTURES_DIR) + "/" + name); }
+
+enum class Form { Formatted, Unformatted, Feldok };
+
+std::string form_word(Form f) {
+  return f == Form::Formatted ? "FORMATTED" : f == Form::Unformatted ? "UNFORMATTED" : "FELDOK";
+}
+std::string extension(Form f) { return f == Form::Formatted ? ".JXT" : f == Form::Unformatted ? ".JXB" : ".JXD"; }
+
+// A run whose interface files are described in RUNCOM as the input reader leaves them (directory "./",
+// names "M21" and "T1"), with FELDOK.MNT open on NF27 as TERLA1 opens it.
+struct InterfaceRun : terlantest::TerlanRun {
+  InterfaceRun() {
+    terlan::RUNCOM& rc = ctx.rc();
+    std::int32_t status = 0;
+    frame::OPNFMT(fc, rc.nftab.NF27, "", "FELDOK", ".MNT", "NEW", status);
+    rc.MFDIR = "./";
+    rc.TFDIR = "./";
+    rc.MFNAME = "M21";
+    rc.MFFORM = "UNFORMATTED";
+    rc.MFEXT = ".JXB";
+    frame::FILNAM(rc.MFDIR, rc.MFNAME, rc.MFEXT, rc.MFPATH.span());
+    rc.TFNAME = "T1";
+    rc.TFEXT = ".FEM";
+    rc.TFFORM = "FORMATTED";
+    frame::FILNAM(rc.TFDIR, rc.TFNAME, rc.TFEXT, rc.TFPATH.span());
+  }
+  // The M-file in use in form f (JACK 1); the file itself written from `contents` unless empty.
+  void use_mfile(Form f, const std::string& contents) {
+    terlan::RUNCOM& rc = ctx.rc();
+    rc.JACK = 1;
+    rc.LMFILE = true;
+    rc.MFFORM = form_word(f);
+    rc.MFEXT = extension(f);
+    frame::FILNAM(rc.MFDIR, rc.MFNAME, rc.MFEXT, rc.MFPATH.span());
+    if (!contents.empty()) testsupport::write_file(dir.file("M21" + extension(f)), contents);
+  }
+  void use_tfile(const std::string& contents) {
+    ctx.rc().LTFILE = true;
+    if (!contents.empty()) testsupport::write_file(dir.file("T1.FEM"), contents);
+  }
+  std::int32_t open() {
+    std::int32_t status = 0;
+    terlan::open_interface_files(ctx, status);
+    return status;
+  }
+  void close() { terlan::close_interface_files(ctx); }
+
+  // The toolkit started as OPEMIF starts it (a later start returns the first one's outcome).
+  void start_toolkit() {
+    std::int32_t iw = 6, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
+    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
+    feldok::JXTTOL(ctx.results, iw, iwstart, narr, cd, nmd, md, ierr);
+    ASSERT_EQ(ierr, 0);
+  }
+  // M21.JXD: the text M-file of the fixtures copied into a new direct-access file, saved as superelement 0.
+  void make_direct_mfile() {
+    start_toolkit();
+    feldok::ResultsContext& rc = ctx.results;
+    std::array<char, 50> status{};
+    platform::assign_text(status, "NEW");
+    feldok::OPEN73(rc, 1, "", "M21", ".JXD", status);
+    ASSERT_NE(std::string(status.data(), 5), "ERROR");
+    testsupport::write_file(dir.file("SOURCE.JXT"), fixture("mfile/M21.JXT"));
+    std::int32_t ios = 0;
+    frame::OPENRF(fc, 30, "", "SOURCE", ".JXT", "OLD", "FORMATTED", ios);
+    ASSERT_EQ(ios, 0);
+    std::int32_t nin = 30, nout = 1, st = 0;
+    feldok::SRES73(rc, nin, "FORMATTED", nout, "FELDOK", 0, st);
+    feldok::MRES73(rc, 0, st);
+    ASSERT_EQ(st, 7301);
+    frame::CLOSRF(fc, 30, ios);
+    feldok::PSEL73(rc, 0, st);
+    ASSERT_EQ(st, 0);
+    feldok::RSEL73(rc, st);
+    ASSERT_EQ(st, 0);
+    feldok::MACL02(ctx.fs, 1);
+  }
+
+  // Record counts and values from the selected input file.
+  std::int32_t records(std::string_view group) {
+    std::int32_t nrec = 0, nref = 0, st = 0;
+    std::array<std::int32_t, 3> ext{};
+    feldok::GNRC73(ctx.results, group, nrec, ext, nref, st);
+    return st == 0 ? nrec : -st;
+  }
+  std::vector<float> record(std::string_view group, std::int32_t ref) {
+    std::vector<float> q(200);
+    std::int32_t nw = 0, st = 0;
+    const std::array<std::int32_t, 1> r{ref};
+    feldok::GRES73(ctx.results, group, nw, r, 1, q, 200, st);
+    if (st != 0) return {};
+    q.resize(static_cast<std::size_t>(nw));
+    return q;
+  }
+  // A displacement record written into the selected output (MD-file 1), as the write-back adds one.
+  void add_displacements() {
+    std::int32_t st = 0;
+    const std::array<std::int32_t, 3> maxima{1, 2, 1};
+    feldok::PTAB73(ctx.results, "AMDDISP", maxima, 203, st);
+    ASSERT_EQ(st, 0);
+    const std::vector<double> d{12, 1, 2, 1, 0, 6, 0.5, -0.25, 0.125, 1.0 / 1024, 0, -1.0 / 512};
+    std::int32_t ndim = 12;
+    feldok::PRES73_D(ctx.results, "AMDDISP", 12, d, ndim, st);
+    ASSERT_EQ(st, 0);
+  }
+  std::string log() { return mlg(); }
+};
+
+std::vector<std::string> lines_of(const std::string& text) { return terlantest::split_lines(text); }
+
+// ---- neither file in use ---------------------------------------------------------------------------------
+
+TEST(OPEMIF, NeitherFileInUseLeavesStatusAndStartsNothing) {
+  InterfaceRun run;
+  std::int32_t status = 4711;
+  terlan::open_interface_files(run.ctx, status);
+  EXPECT_EQ(status, 4711);
+  EXPECT_FALSE(run.ctx.fs.started);
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0);
+  EXPECT_FALSE(contains(run.log(), "Plidkit"));
+}
+
+// ---- the T-file ------------------------------------------------------------------------------------------
+
+// Without a superstructure only MD-file 2 is opened: the T-file's records are read from it, its unit stays
+// open, and the M-file's unit is never used. The close shuts unit and MD-file and leaves the file as it was.
+TEST(OPEMIF, TFileAloneBecomesMDFileTwo) {
+  InterfaceRun run;
+  const std::string tfile = fixture("tfile/pile.jxt");
+  run.use_tfile(tfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  EXPECT_TRUE(contains(run.log(), "Plidkit    version D8.3-07  30-MAR-2011"));
+  EXPECT_EQ(run.ctx.results.input_number(), 2);
+  EXPECT_EQ(run.ctx.results.output_number(), 2);
+  EXPECT_EQ(run.ctx.results.input().code, "FELDOK");
+  EXPECT_TRUE(run.fc.io.is_open(29));
+  EXPECT_FALSE(run.fc.io.is_open(28));
+  EXPECT_EQ(run.records("GCOORD"), 4);
+  EXPECT_EQ(run.records("GELMNT1"), 2);
+  const std::vector<float> node3 = run.record("GCOORD", 3);
+  ASSERT_EQ(node3.size(), 5U);
+  EXPECT_EQ(node3[4], -5.0F);
+
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_FALSE(run.fc.io.is_open(29));
+  EXPECT_EQ(testsupport::read_file(run.dir.file("T1.FEM")), tfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("T1.FEM.bak")));
+  EXPECT_FALSE(contains(run.log(), "NOT POSSIBLE"));
+}
+
+TEST(OPEMIF, MissingTFileReportsFileTwo) {
+  InterfaceRun run;
+  run.use_tfile("");
+  EXPECT_EQ(run.open(), 29);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, " ** WARNING ** NOT POSSIBLE TO OPEN PILE INPUT INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./T1.FEM\n"));
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       2\n"));
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n"));
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =       29\n"));
+}
+
+// ---- the M-file in its three forms -----------------------------------------------------------------------
+
+class MFileForms : public testing::TestWithParam<Form> {};
+
+// The M-file copied into (or opened as) MD-file 1 holds the superstructure's records; a record the run
+// adds reaches the file at the close. A sequential file is written anew and ends with "IEND" 1.0 (the
+// copy's) and 2.0 (the close's), the file read kept byte for byte as ".bak"; a direct-access file is
+// updated in place.
+TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
+  const Form f = GetParam();
+  InterfaceRun run;
+  const std::string original = f == Form::Formatted ? fixture("mfile/M21.JXT") : fixture("mfile/M21.JXB");
+  if (f == Form::Feldok) {
+    run.make_direct_mfile();
+    if (HasFatalFailure()) return;
+    run.use_mfile(f, "");
+  } else {
+    run.use_mfile(f, original);
+  }
+  ASSERT_EQ(run.open(), 0) << run.log();
+  EXPECT_EQ(run.ctx.results.input_number(), 1);
+  EXPECT_EQ(run.ctx.results.output_number(), 1);
+  EXPECT_EQ(run.fc.io.is_open(28), f != Form::Feldok);
+  EXPECT_FALSE(run.fc.io.is_open(29));
+  EXPECT_EQ(run.records("GCOORD"), 2);
+  const std::vector<float> node2 = run.record("GCOORD", 2);
+  ASSERT_EQ(node2.size(), 5U);
+  EXPECT_EQ(node2[2], -10.0F);
+  run.add_displacements();
+  if (HasFatalFailure()) return;
+
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_FALSE(contains(run.log(), "NOT POSSIBLE")) << run.log();
+  EXPECT_FALSE(run.fc.io.is_open(28));
+  const std::string path = run.dir.file("M21" + extension(f));
+  if (f == Form::Feldok) {
+    EXPECT_FALSE(testsupport::file_exists(path + ".bak"));
+    // Opened again as a new run opens it: the added record is there.
+    run.ctx.rc().LTFILE = false;
+    ASSERT_EQ(run.open(), 0) << run.log();
+    std::vector<double> d(200);
+    std::int32_t nw = 0, st = 0;
+    const std::array<std::int32_t, 3> ref{1, 2, 1};
+    feldok::GRES73_D(run.ctx.results, "AMDDISP", nw, ref, 3, d, 200, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(nw, 12);
+    EXPECT_EQ(d[9], 1.0 / 1024);
+    EXPECT_EQ(run.records("GCOORD"), 2);
+    return;
+  }
+  EXPECT_EQ(testsupport::read_file(path + ".bak"), original);
+  const std::string rewritten = testsupport::read_file(path);
+  if (f == Form::Formatted) {
+    const std::vector<std::string> lines = lines_of(rewritten);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], "IEND                1.00            0.00            0.00            0.00");
+    EXPECT_EQ(lines[lines.size() - 1], "IEND                2.00            0.00            0.00            0.00");
+    EXPECT_TRUE(contains(rewritten, "\nAMDDISP ")) << rewritten;
+  } else {
+    // The last two records: "IEND" with 1.0 and with 2.0, four single-precision values each.
+    ASSERT_GE(rewritten.size(), 64U);
+    const std::string tail = rewritten.substr(rewritten.size() - 64);
+    EXPECT_EQ(tail.substr(4, 8), "IEND    ");
+    EXPECT_EQ(tail.substr(12, 4), std::string("\x00\x00\x80\x3f", 4));
+    EXPECT_EQ(tail.substr(36, 8), "IEND    ");
+    EXPECT_EQ(tail.substr(44, 4), std::string("\x00\x00\x00\x40", 4));
+    EXPECT_TRUE(contains(rewritten, "AMDDISP "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MFileForms, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// Both files in use: MD-file 1 the M-file, MD-file 2 the T-file; MD-file 2 is left selected, each file
+// holds its own records, and the close writes the M-file back and leaves the T-file alone.
+TEST(OPEMIF, BothFilesEachOnItsMDFile) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXB");
+  const std::string tfile = fixture("tfile/pile.jxt");
+  run.use_mfile(Form::Unformatted, mfile);
+  run.use_tfile(tfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  EXPECT_EQ(run.ctx.results.input_number(), 2);
+  EXPECT_EQ(run.records("GCOORD"), 4);
+  std::int32_t nin = 1, nout = 1, st = 0;
+  feldok::SRES73(run.ctx.results, nin, "FELDOK", nout, "FELDOK", 0, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(run.records("GCOORD"), 2);
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_FALSE(run.fc.io.is_open(28));
+  EXPECT_FALSE(run.fc.io.is_open(29));
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("T1.FEM")), tfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("T1.FEM.bak")));
+}
+
+// ---- open failures ---------------------------------------------------------------------------------------
+
+TEST(OPEMIF, MissingUnformattedMFileReportsOpenOfFileOne) {
+  InterfaceRun run;
+  run.use_mfile(Form::Unformatted, "");
+  EXPECT_EQ(run.open(), 29);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, " ** WARNING ** NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXB\n"));
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n"));
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n"));
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =       29\n"));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB")));
+}
+
+// A direct-access M-file that cannot be opened comes back from OPEN73 as "ERROR": status -1, an error.
+TEST(OPEMIF, FeldokOpenErrorIsMinusOne) {
+  InterfaceRun run;
+  run.use_mfile(Form::Feldok, "");
+  EXPECT_EQ(run.open(), -1);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_FALSE(contains(log, "** WARNING ** NOT POSSIBLE")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXD\n"));
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPEN73      ,\n"));
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =       -1\n"));
+}
+
+// The toolkit serves both files: when it cannot start, the report names the M-file (file 1 and its path)
+// even though only the T-file is in use.
+TEST(OPEMIF, FailedToolkitStartIsReportedUnderTheMFile) {
+  InterfaceRun run;
+  run.use_tfile(fixture("tfile/pile.jxt"));
+  run.ctx.fs.cio.fail_after(platform::CioOp::Open, 1, ENOSPC);
+  const std::int32_t status = run.open();
+  EXPECT_NE(status, 0);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXB\n")) << log;
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE JXTTOL      ,\n")) << log;
+  EXPECT_FALSE(run.fc.io.is_open(29));
+}
+
+// A T-file that is not a results file: the copy's failure is reported under MRES73 for file 2.
+TEST(OPEMIF, UnreadableTFileReportsTheCopy) {
+  InterfaceRun run;
+  run.use_tfile("NOT A RESULTS FILE\n");
+  const std::int32_t status = run.open();
+  EXPECT_NE(status, 0);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN PILE INPUT INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE MRES73      ,\n")) << log;
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       2\n"));
+}
+
+// ---- close failures --------------------------------------------------------------------------------------
+
+// The first record write into the new UNFORMATTED M-file fails: the close reports it under MRES73, IERR
+// takes the status, the end of the run chooses the error exit and a non-zero exit code, and the M-file
+// read at the start survives intact as ".bak".
+TEST(CLOMIF, FailedRewriteEndsTheRunAsAnError) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, mfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  // Writes at the close before the M-file's first record: the output selection's note on the log.
+  run.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
+  const std::int32_t code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+  EXPECT_NE(code, 0);
+  EXPECT_NE(run.ctx.rc().IERR, 0);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING CLOSED:       1\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE MRES73      ,\n")) << log;
+  EXPECT_TRUE(contains(log, " CALLED FROM CLOMIF")) << log;
+  EXPECT_FALSE(contains(log, "NORMAL EXIT")) << log;
+  const std::string lis = run.lis();
+  EXPECT_TRUE(contains(lis, "\n ERROR EXIT FROM TERLAN\n")) << lis;
+  EXPECT_FALSE(contains(lis, "NORMAL EXIT"));
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+}
+
+// Every write of the close is checked. A failure at each write in turn is reported by the routine that
+// made it (the copy's records under MRES73, the end record under PRES73 with its own texts); the file
+// read at the start is intact as ".bak" whichever write failed.
+TEST(CLOMIF, EachFailedWriteOfTheRewriteIsReported) {
+  const std::string mfile = fixture("mfile/M21.JXB");
+  std::map<std::string, int> named;
+  for (int n = 1; n <= 45; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    run.use_mfile(Form::Unformatted, mfile);
+    ASSERT_EQ(run.open(), 0) << run.log();
+    run.fc.io.fail_after(platform::IoOp::Write, n, ENOSPC);
+    run.close();
+    run.fc.io.clear_failures();
+    const std::string log = run.log();
+    const std::size_t at = log.find("STATUS RETURNED FROM ROUTINE ");
+    if (at != std::string::npos) {
+      EXPECT_NE(run.ctx.rc().IERR, 0);
+      named[log.substr(at + 29, 6)] += 1;
+    }
+    EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+    if (contains(log, "ROUTINE PRES73")) {
+      EXPECT_TRUE(contains(log, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND'\n")) << log;
+      EXPECT_TRUE(contains(log, " RECORD TO MATRIX INTERFACE FILE.\n")) << log;
+      EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXB\n")) << log;
+      EXPECT_FALSE(contains(log, "BEING CLOSED")) << log;
+    }
+  }
+  EXPECT_GT(named["MRES73"], 1);
+  EXPECT_EQ(named["PRES73"], 1);
+  EXPECT_EQ(named.size(), 2U);
+}
+
+// The same run without the failure ends normally: the close itself leaves IERR at 0.
+TEST(CLOMIF, RewriteAtTheEndOfANormalRun) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, mfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  const std::int32_t code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+  EXPECT_EQ(code, 0) << run.log();
+  EXPECT_TRUE(contains(run.log(), "\n NORMAL EXIT FROM TERLAN\n"));
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+}
+
+// Code -2 never closes the interface files: the M-file stays as it was, without a ".bak".
+TEST(CLOMIF, NotCalledForRunCodeMinusTwo) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, mfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  run.ends_with([&] { terlan::end_run(run.ctx, -2); });
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB")), mfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.bak")));
+}
+
+// A run stopped before the interface files were opened (a lost line of the input copy ends with -1)
+// leaves the user's M-file untouched.
+TEST(CLOMIF, NotCalledBeforeTheFilesWereOpened) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, mfile);
+  run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB")), mfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.bak")));
+}
+
+// Without a superstructure on the T-file route CLOMIF is not called; the library's final close shuts
+// MD-file 2 and the run ends normally.
+TEST(CLOMIF, TFileWithoutJacketClosedByTheLibrary) {
+  InterfaceRun run;
+  const std::string tfile = fixture("tfile/pile.jxt");
+  run.use_tfile(tfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  const std::int32_t code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+  EXPECT_EQ(code, 0) << run.log();
+  EXPECT_FALSE(contains(run.log(), "CLOMIF"));
+  EXPECT_EQ(feldok::packet_word(run.ctx.fs, feldok::kPacketWords + 1, feldok::packet::kMaxLength), 0);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("T1.FEM")), tfile);
+}
+
+// The library's final close is checked before the exit text is chosen: an MD-file whose unit cannot be
+// closed (written words perhaps not on the disk) ends the run as an error with the library's status.
+TEST(RUNTRC, FailedFinalLibraryCloseEndsTheRunAsAnError) {
+  InterfaceRun run;
+  run.use_tfile(fixture("tfile/pile.jxt"));
+  ASSERT_EQ(run.open(), 0) << run.log();
+  run.ctx.fs.cio.fail_after(platform::CioOp::Close, 1, EIO);
+  const std::int32_t code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+  EXPECT_EQ(code, -2);
+  EXPECT_EQ(run.ctx.rc().IERR, -2);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, " *** Error writing buffer to disk.")) << log;
+  EXPECT_FALSE(contains(log, "NORMAL EXIT")) << log;
+  EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+}  // namespace
