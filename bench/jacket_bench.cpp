@@ -7,9 +7,10 @@
 // pile records, then the load-vector driver, with the steps of every iteration timed through
 // IterationSteps. The coupled run's input has JACK 1 and names the M-file "M21.JXD" of the FELDOK form,
 // written before the run by the tests' M-file writer: one node on every pile head, the dense symmetric K
-// of 600 unknowns whose off-diagonal blocks are not symmetric (5050 AMDSTIFF blocks), one load case of zero support loads. So
-// the run opens the file, matches the supports, reads the blocks at every iteration, turns them into the
-// analysis axes and writes the displacements back. The fixed loads come from LOAD.09 in both runs.
+// of 600 unknowns whose off-diagonal blocks are not symmetric (5050 AMDSTIFF blocks), one load case of
+// zero support loads. So the run opens the file, matches the supports, reads the blocks at every
+// iteration, turns them into the analysis axes and writes the displacements back. The fixed loads come
+// from LOAD.09 in both runs.
 //
 // Reported: the median time per iteration (first pass, SOLVE1, second pass) of each run, the ratio coupled
 // / uncoupled per iteration and for SOLVE1 alone, the iterations per increment, and the whole driver's
