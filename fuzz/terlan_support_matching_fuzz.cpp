@@ -2,7 +2,8 @@
 // support matching of a coupled run in-process with a fresh run context, in a directory of its own.
 // The toolkit starts as the interface-file open starts it, the file is opened "OLD" as MD-file 1,
 // selected as input and output and its superelement 0 restored; then the matching runs with LVEC -1 and
-// 0. The last byte's lowest bit chooses the route: ZERJAC on four piles with heads at (+-5, +-5, 0), or
+// 0. The seeds are the four-pile superelement of the tests and an M-file of the eight nodes of the T-file
+// model below, both in FELDOK form. The last byte's lowest bit chooses the route: ZERJAC on four piles with heads at (+-5, +-5, 0), or
 // ZERJAC_KDMR on two T-file piles of two elements with a connection node 2 above each head (eight nodes).
 // The run's own error end is caught by the run frame; an end without the error flag set (the end an
 // index outside a table takes) aborts, so that the fuzzer reports it.
@@ -16,6 +17,7 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "fuzz/terlan_reader_run.hpp"
 #include "platform/fixed_text.hpp"
@@ -47,6 +49,9 @@ void match_on(terlan::TerlanContext& ctx, frame::FrameContext& fc, bool tfile) {
   terlan::set_run_constants(ctx);
   terlan::RUNCOM& rc = ctx.rc();
   fuzzrun::open_listing_and_log(fc, rc);
+  // The message module writes on the log, as the run control sets it up: the matching's coordinate
+  // messages and the reports go through it.
+  frame::MESSAG(fc, rc.nftab.NF16, 5, 2);
   platform::OpenRequest mnt;
   mnt.path = "FELDOK.MNT";
   mnt.status = "NEW";
