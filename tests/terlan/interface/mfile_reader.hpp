@@ -75,6 +75,7 @@ class MFileReader : public StartFixture {
       feldok::GREC73_R(rc, name, nw, q, maxw, st);
       Rec rec{std::string(name.data(), 8), st, {}};
       for (std::int32_t i = 0; i < std::clamp(nw, 0, maxw); ++i) rec.v.push_back(q[static_cast<std::size_t>(i)]);
+      if (st == feldok::status73::kPrecisionChanged) continue;  // "FORMAT24": the width changes, no record
       all.push_back(rec);
       if (!is_record(st)) break;
     }
@@ -98,6 +99,13 @@ class MFileReader : public StartFixture {
       ASSERT_EQ(st, 0);
       return;
     }
+    // A direct-access file of its own for each copy, so that a test may open several files in turn.
+    {
+      std::array<char, 50> status{};
+      platform::assign_text(status, "NEW");
+      feldok::OPEN73(rc, 1, "", "COPY" + std::to_string(++copies_), ".JXD", status);
+      ASSERT_NE(std::string(status.data(), 5), "ERROR");
+    }
     const bool formatted = form == MFileForm::Formatted;
     platform::OpenRequest r;
     r.path = path;
@@ -106,6 +114,7 @@ class MFileReader : public StartFixture {
     ASSERT_EQ(fc.io.open(kUnit, r), 0);
     ASSERT_EQ(select(kUnit, testsupport::mfile_form_name(form), 1, "FELDOK"), 0);
     feldok::MRES73(rc, 0, st);
+    EXPECT_EQ(fc.io.close(kUnit), 0);
     ASSERT_TRUE(st == 7301 || st == 7302) << st;
     ASSERT_EQ(select(1, "FELDOK", 1, "FELDOK"), 0);
   }
@@ -125,6 +134,9 @@ class MFileReader : public StartFixture {
   }
 
   feldok::ResultsContext rc;
+
+ private:
+  std::int32_t copies_ = 0;
 };
 
 }  // namespace testsupport
