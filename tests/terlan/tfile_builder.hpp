@@ -36,8 +36,13 @@
 
 namespace tfiletest {
 
-// A value as the T-file holds it: rounded to single precision, widened back.
-inline double f32(double v) { return static_cast<double>(static_cast<float>(v)); }
+// A value as the T-file holds it: rounded to single precision, widened back. The rounding goes through a
+// volatile float: g++ 12 at -O2 drops a narrowing and widening pair when it vectorises two of them side
+// by side (an array initialised with two such values came back unrounded).
+inline double f32(double v) {
+  volatile float f = static_cast<float>(v);
+  return static_cast<double>(f);
+}
 
 // Attribute codes of the property records.
 inline constexpr std::int32_t kTipCode = 900, kFixedTo = 901, kYieldStress = 300, kEaNew = 202, kEiNew = 203,
@@ -51,9 +56,11 @@ struct TNode {
 
 struct TElement {
   std::int32_t external = 0;  // 0: the internal number
+  std::int32_t internal = 0;  // GELMNT1 position 3; 0: the element's place in the file
   std::int32_t type = 15;     // 15 beam, 18 spring to ground
   std::int32_t node1 = 0, node2 = 0;
   std::int32_t matno = 1, geono = 1;  // GELREF1
+  bool gelref = true;                 // write the GELREF1 record
 };
 
 struct TPipe {  // GPIPE and its GBEAMG
@@ -232,11 +239,12 @@ struct TFileBuilder {
     for (std::size_t k = 0; k < elements.size(); ++k) {
       const TElement& e = elements[k];
       const double n = static_cast<double>(k + 1);
-      record("GELMNT1", {e.external != 0 ? e.external : n, n, static_cast<double>(e.type), 0.0,
+      record("GELMNT1", {e.external != 0 ? e.external : n, e.internal != 0 ? e.internal : n, static_cast<double>(e.type), 0.0,
                          static_cast<double>(e.node1), static_cast<double>(e.node2)}, false);
     }
     for (std::size_t k = 0; k < elements.size(); ++k) {
       const TElement& e = elements[k];
+      if (!e.gelref) continue;
       record("GELREF1", {static_cast<double>(k + 1), static_cast<double>(e.matno), 0, 0, 0, 0, 0, 0,
                          static_cast<double>(e.geono), 0, 0, 0}, false);
     }

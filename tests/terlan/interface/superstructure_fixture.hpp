@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,8 +125,15 @@ inline std::string mfile_name(MFileForm form, std::string_view name = "M21") {
 // The head records of INTERF.15 (piles 1..NPH, 12 values each) as one increment left them.
 struct Heads {
   std::int32_t lvec = 0, ninc = 0;
-  std::vector<double> values;  // 12 per pile
+  std::vector<double> values;  // 12 per pile: DSPRES(j, k), FRCRES(j, k) for k = 1..6
 };
+// DSPRES(pile, c) and FRCRES(pile, c) of an increment.
+inline double displacement(const Heads& h, std::int32_t pile, std::int32_t c) {
+  return h.values.at(static_cast<std::size_t>(12 * (pile - 1) + 2 * (c - 1)));
+}
+inline double force(const Heads& h, std::int32_t pile, std::int32_t c) {
+  return h.values.at(static_cast<std::size_t>(12 * (pile - 1) + 2 * (c - 1) + 1));
+}
 
 inline Heads heads_of(const std::string& interf) {
   Heads h;
@@ -163,21 +173,28 @@ struct Outcome {
   std::int32_t code = -9999;
   std::string mlg, lis;
   std::vector<Heads> increments;
+  std::string mfile_before;                    // the M-file as the run found it
+  std::map<std::string, std::string> files;    // every file of the run's directory after the run
 };
 
 // One run in-process through TERLA1's road (no interaction, no summaries) with the head records of every
 // increment; `mfile` is written first when given, in the form of the input.
+// `setup` may change the run's directory before the run (another M-file, say).
 inline Outcome run_recorded(const solvetest::LinearModel& m, std::int32_t jack, std::int32_t loapil, MFileForm form,
-                            const MFileModel* mfile) {
+                            const MFileModel* mfile,
+                            const std::function<void(const std::string& dir)>& setup = {}) {
   terlantest::TerlanRun run(false);
   solvetest::write_linear_model(run.dir.path(), m);
   testsupport::write_file(run.dir.file("TERLAN.INP"), input_with(m, jack, loapil, form));
   if (mfile != nullptr) {
     EXPECT_EQ(testsupport::write_mfile(*mfile, run.dir.file(mfile_name(form)), form), "");
   }
+  if (setup) setup(run.dir.path());
   HeadRecorder steps;
   steps.path = run.dir.file("INTERF.15");
   Outcome o;
+  if (testsupport::file_exists(run.dir.file(mfile_name(form))))
+    o.mfile_before = testsupport::read_file(run.dir.file(mfile_name(form)));
   o.code = run.ends_with([&] {
     terlan::run_to_pile_records(run.ctx);
     run.ctx.rc().INTER = std::abs(run.ctx.rc().INTER);
@@ -186,6 +203,8 @@ inline Outcome run_recorded(const solvetest::LinearModel& m, std::int32_t jack, 
   steps.take(run.ctx);
   o.increments = steps.increments;
   o.mlg = run.mlg();
+  for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
+    if (e.is_regular_file()) o.files[e.path().filename().string()] = testsupport::read_file(e.path().string());
   return o;
 }
 

@@ -889,6 +889,7 @@ struct CouplingCase {
   std::int32_t mfile_nodes;
   std::vector<std::int32_t> nodes;  // M-file node of each support; empty: the pile-file route (1..4)
   bool nopos;
+  bool reopened = false;  // the FELDOK file closed and opened again as a run opens it
 };
 
 class SOLVE1Coupling : public testing::TestWithParam<CouplingCase> {};
@@ -906,6 +907,7 @@ TEST_P(SOLVE1Coupling, SolvesTheDenseCoupledSystem) {
     run.file.transposed = transposed;
     run.file.reference_in_element = c.nodes.empty();
     solvetest::make_matrix_file(run, run.file);
+    if (c.reopened) solvetest::reopen_matrix_file(run);
     ASSERT_EQ(run.solve1(), -9999) << run.mlg();
     const double e = run.error_against_dense(nodes);
     if (!transposed) {
@@ -927,7 +929,9 @@ INSTANTIATE_TEST_SUITE_P(
     Routes, SOLVE1Coupling,
     testing::Values(CouplingCase{"PileFile", 4, {}, false}, CouplingCase{"PileFileNopos", 4, {}, true},
                     CouplingCase{"TFileReverseOrder", 7, {7, 5, 3, 2}, false},
-                    CouplingCase{"TFileMixedOrder", 7, {2, 6, 1, 4}, false}),
+                    CouplingCase{"TFileMixedOrder", 7, {2, 6, 1, 4}, false},
+                    CouplingCase{"PileFileReopened", 4, {}, false, true},
+                    CouplingCase{"TFileReopened", 7, {7, 5, 3, 2}, false, true}),
     [](const testing::TestParamInfo<CouplingCase>& i) { return std::string(i.param.name); });
 
 // Block row i on SCRATCH.18: the superstructure's blocks (i, k) turned into the analysis axes, HSTIFF of

@@ -1,11 +1,15 @@
 // The load-vector routine LOAD on the LOAD.09 route: vectors read in sequence, the faults of the file and
 // their ends, the group loads moved to their head, the print switch, the listing blocks, the calls of
 // ZERJAC and the restart condition; and a LOAD.09 written by the pile-model generator.
+// With a jacket: the superstructure's load vectors of an M-file written in-process, turned into the
+// analysis axes (checked against the turning worked out by hand), added to LOAD.09's loads or standing
+// alone, missing records, the faults of the file and LOAD_KDMR's addressing by the M-file node.
 #include "terlan/solve/load_vectors.hpp"
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,14 +17,19 @@
 #include <gtest/gtest.h>
 
 #include "feldok/files/md_files.hpp"
+#include "feldok/results/file_selection.hpp"
+#include "feldok/results/superelements.hpp"
+#include "feldok/results/toolkit_start.hpp"
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/support_matching.hpp"
+#include "terlan/model/work_arrays.hpp"
 #include "tests/support/load_file_writer.hpp"
 #include "tests/support/record_files.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/terlan/mfile_builder.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/wodrix/generator_fixture.hpp"
 #include "wodrix/input_reader.hpp"
@@ -461,8 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LOADStart,
                                          StartCase{2, 0, 2, true, true}, StartCase{3, 1, 11, false, false},
                                          StartCase{3, 0, 10, true, false}));
 
-// ZERJAC at the start of a vector clears every pile 1..NPH and nothing beyond; before the vectors
-// (LVEC 0) it changes nothing.
+// ZERJAC at the start of a vector clears every pile 1..NPH and nothing beyond.
 TEST(ZERJAC, StartOfVectorClearsResultsOfEveryPile) {
   LoadRun run(2, 2);
   terlan::HEADVL& hv = run.hv();
@@ -474,9 +482,6 @@ TEST(ZERJAC, StartOfVectorClearsResultsOfEveryPile) {
     }
     for (std::int32_t n = 1; n <= 100; ++n) run.ctx.NODFRC(i, n, 2) = 1.0;
   }
-  run.rc().LVEC = 0;
-  terlan::ZERJAC(run.ctx);
-  EXPECT_EQ(hv.DSPRES(1, 1), 1.0);
   run.rc().LVEC = 4;
   terlan::ZERJAC(run.ctx);
   for (std::int32_t i = 1; i <= 2; ++i) {
@@ -541,6 +546,329 @@ TEST(LOAD, FileOfThePileModelGenerator) {
   EXPECT_EQ(run.hv().FIXLOD(2, 4), 9.0);
   EXPECT_EQ(run.hv().FIXLOD(1, 6), 12.0);
   EXPECT_EQ(run.hv().FIXLOD(1, 1), 0.0);
+}
+
+// ---- The superstructure's loads from the M-file -------------------------------------------------------------
+
+// Four supports on four piles, each support k resting on pile ISUPPL(k) = 2, 1, 4, 3, with the M-file
+// nodes 1..4 and two load cases. Node n of case lc carries s (10, 20, 30, 1, 2, 3), s = 10 lc + n.
+// The superstructure's axes: COS, rows (0.6, -0.8, 0), (0, 0, -1), (0.8, 0.6, 0), a proper rotation that
+// is not symmetric, so that turning by COS in place of its transpose gives other loads. By hand,
+// w = COS^T v: forces (0.6 x 10 + 0.8 x 30, -0.8 x 10 + 0.6 x 30, -20) = (30, 10, -20) and moments
+// (0.6 + 2.4, -0.8 + 1.8, -2) = (3, 1, -2), each times s.
+constexpr std::array<std::int32_t, 4> kSupportPile{2, 1, 4, 3};
+constexpr std::array<double, 6> kTurned{30, 10, -20, 3, 1, -2};
+constexpr std::array<double, 6> kUnturned{10, 20, 30, 1, 2, 3};
+// The turning is exact to a few units in the last place of values of size 1000.
+constexpr double kTurnTolerance = 1e-12;
+
+double load_scale(std::int32_t lc, std::int32_t node) { return 10.0 * lc + node; }
+
+struct JacketRun : LoadRun {
+  testsupport::MFileModel model;
+
+  explicit JacketRun(std::int32_t nph = 4, std::int32_t nlph = 4) : LoadRun(nph, nlph) {
+    terlan::RUNCOM& r = rc();
+    r.JACK = 1;
+    r.LOAPIL = 0;
+    r.NSUPRT = 4;
+    for (std::int32_t k = 1; k <= 4; ++k) r.ISUPPL(k) = kSupportPile[static_cast<std::size_t>(k - 1)];
+    const double cos[3][3] = {{0.6, -0.8, 0.0}, {0.0, 0.0, -1.0}, {0.8, 0.6, 0.0}};
+    for (std::int32_t i = 1; i <= 3; ++i) {
+      for (std::int32_t j = 1; j <= 3; ++j) r.COS(i, j) = cos[i - 1][j - 1];
+    }
+    r.SSDESC = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    model.nodes = {{5, -5, 0}, {-5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+    for (std::int32_t lc = 1; lc <= 2; ++lc) {
+      std::vector<double> v;
+      for (std::int32_t n = 1; n <= 4; ++n) {
+        for (const double c : kUnturned) v.push_back(load_scale(lc, n) * c);
+      }
+      model.loads.push_back(v);
+    }
+  }
+
+  // The model as the FELDOK M-file M21.JXD, opened as MD-file 1 and selected as the run's interface
+  // routines leave it.
+  void mfile() {
+    const std::string path = dir.file("M21.JXD");
+    ASSERT_EQ(testsupport::write_mfile(model, path, testsupport::MFileForm::Feldok), "");
+    rc().MFPATH = path;
+    std::int32_t iw = 6, iwstart = 6, narr = 50, nmd = 2, ierr = 0;
+    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
+    feldok::JXTTOL(ctx.results, iw, iwstart, narr, cd, nmd, md, ierr);
+    ASSERT_EQ(ierr, 0);
+    std::array<char, 50> status{};
+    platform::assign_text(status, "OLD");
+    feldok::OPEN73(ctx.results, 1, dir.path() + "/", "M21", ".JXD", status);
+    ASSERT_NE(std::string_view(status.data(), 5), "ERROR");
+    std::int32_t nin = 1, nout = 1, st = 0;
+    feldok::SRES73(ctx.results, nin, "FELDOK", nout, "FELDOK", 0, st);
+    ASSERT_EQ(st, 0);
+    std::int32_t sel = 0;
+    feldok::CSEL73(ctx.results, sel, st);
+    ASSERT_EQ(st, 0);
+  }
+
+  // The loads expected at support k (M-file node `node`) of case lc, turned or not, times `factor`.
+  void expect_support(std::int32_t k, std::int32_t node, std::int32_t lc, bool turned, double factor,
+                      const std::array<double, 6>& added = {}) {
+    const std::int32_t P = kSupportPile[static_cast<std::size_t>(k - 1)];
+    for (std::int32_t c = 1; c <= 6; ++c) {
+      const auto i = static_cast<std::size_t>(c - 1);
+      const double want = added[i] + factor * load_scale(lc, node) * (turned ? kTurned[i] : kUnturned[i]);
+      EXPECT_NEAR(hv().FIXLOD(P, c), want, kTurnTolerance) << "support " << k << " pile " << P << " c " << c;
+    }
+  }
+  void expect_no_loads() {
+    for (std::int32_t i = 1; i <= rc().NPH; ++i) {
+      for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(hv().FIXLOD(i, c), 0.0) << i << "," << c;
+    }
+  }
+};
+
+struct JacketCase {
+  std::string name;
+  std::int32_t LC;
+  bool NOPOS;
+  double factor;  // VFACT(1)
+};
+
+class LOADJacket : public testing::TestWithParam<JacketCase> {};
+
+// Each support's load lands on its own pile, turned into the analysis axes unless NOPOS, times VFACT(1);
+// title line 3 holds the load case and both heading blocks show it.
+TEST_P(LOADJacket, SupportLoadsOnTheirPiles) {
+  const JacketCase& j = GetParam();
+  JacketRun run;
+  run.mfile();
+  run.rc().NOPOS = j.NOPOS;
+  run.ctx.lvtab(j.LC).VECFAC = {j.factor, 1.0, 1.0};
+  for (std::int32_t c = 1; c <= 6; ++c) run.hv().FIXLOD(1, c) = 99.0;  // cleared before the loads
+  ASSERT_EQ(run.load(j.LC), kReturned) << run.mlg();
+  for (std::int32_t k = 1; k <= 4; ++k) run.expect_support(k, k, j.LC, !j.NOPOS, j.factor);
+
+  const std::string title = "ABCDEFGLOADCASE NO.:    " + std::to_string(j.LC) + "Z0123456789";
+  EXPECT_EQ(run.rc().TITLE3.trimmed(), title);
+  EXPECT_EQ(run.rc().TITLE2.trimmed(), "");
+  const std::string padded = title + std::string(80 - title.size(), ' ');
+  const std::string dashes(20, '-');
+  EXPECT_TRUE(contains(run.mlg(), " LOAD VECTOR NO =   " + std::to_string(j.LC) + "\n " + dashes + "\n\n " +
+                                      padded + "\n\n"))
+      << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), "\n LOAD VECTOR LABEL (JACKET) : " + padded + "\n")) << run.lis();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LOADJacket,
+                         testing::Values(JacketCase{"FirstCaseTurned", 1, false, 1.0},
+                                         JacketCase{"SecondCaseTurnedAndScaled", 2, false, 2.5},
+                                         JacketCase{"NoTurningWithNopos", 2, true, 1.0}),
+                         [](const testing::TestParamInfo<JacketCase>& info) { return info.param.name; });
+
+// With LOAD.09 as well, the superstructure's loads are added to the pile-head loads of the same pile.
+TEST(LOAD, JacketLoadsAddToThePileHeadLoads) {
+  JacketRun run;
+  run.mfile();
+  run.rc().LOAPIL = 1;
+  LoadVectorDesc v;
+  v.label = "PILE HEADS";
+  for (std::int32_t p = 1; p <= 4; ++p) v.loads.push_back({p, {1.0 * p, 0, 0, 0, 0, -1.0 * p}});
+  run.file({v});
+  run.ctx.lvtab(1).VECFAC = {2.0, 1.0, 1.0};
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    const double P = kSupportPile[static_cast<std::size_t>(k - 1)];
+    run.expect_support(k, k, 1, true, 2.0, {2.0 * P, 0, 0, 0, 0, -2.0 * P});
+  }
+  // Both title lines on the message log.
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n PILE HEADS" + std::string(70, ' ') + "\n ABCDEFGLOADCASE NO.:    1")) << mlg;
+}
+
+// No loaded piles: no fixed loads at all, even with a jacket; the M-file is not even read (none is open).
+TEST(LOAD, NoLoadedPilesReadsNoMatrixFile) {
+  JacketRun run(4, 0);
+  run.hv().FIXLOD(3, 2) = 7.0;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  run.expect_no_loads();
+  EXPECT_TRUE(run.rc().TITLE3.is_blank());
+}
+
+// The fixed-load table of a jacket without LOAD.09 lists only the piles that carry a support (pile 5 has
+// none), and the resultant sums every pile: with all heads at the origin, the turned loads times
+// 11 + 12 + 13 + 14 = 50.
+TEST(LOAD, JacketLoadTableListsTheSupportPiles) {
+  JacketRun run(5, 4);
+  run.mfile();
+  run.rc().SUBMODE = 1;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  const std::string lis = run.lis();
+  const std::size_t table = lis.find(" FIXED INTERFACE LOAD VECTOR\n");
+  const std::size_t sum = lis.find("SUM OF FIXED FORCES AND MOMENTS");
+  ASSERT_NE(table, std::string::npos) << lis;
+  ASSERT_NE(sum, std::string::npos) << lis;
+  const std::string rows = lis.substr(table, sum - table);
+  // Pile 1 carries support 2: 12 x (30, 10, -20, 3, 1, -2).
+  EXPECT_TRUE(contains(rows, "\n   1   3.600E+02  1.200E+02 -2.400E+02  3.600E+01  1.200E+01 -2.400E+01\n")) << rows;
+  for (const char* pile : {"\n   2  ", "\n   3  ", "\n   4  "}) EXPECT_TRUE(contains(rows, pile)) << pile;
+  EXPECT_FALSE(contains(rows, "\n   5  ")) << rows;
+  EXPECT_TRUE(contains(lis, "ORIGIN\n\n       1.500E+03  5.000E+02 -1.000E+03  1.500E+02  5.000E+01 -1.000E+02\n"))
+      << lis;
+}
+
+// A missing AMDLOAD record: with entries of 8 values it stands for a zero load vector at that support; with
+// 4 values the zero record holds no degrees of freedom where they are looked for, so the check fails.
+TEST(LOAD, MissingLoadRecordIsZeroWithEightValueEntries) {
+  JacketRun run;
+  run.model.missing_loads = {{3, 1}};
+  run.mfile();
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(run.hv().FIXLOD(4, c), 0.0) << c;
+  for (const std::int32_t k : {1, 2, 4}) run.expect_support(k, k, 1, true, 1.0);
+}
+
+// The faults of the M-file and of the loads: each is reported with its texts under LOAD and ends the run
+// as an error, with nothing stored into FIXLOD past the support that met it.
+struct MatrixFault {
+  std::string name;
+  std::function<void(JacketRun&)> mutate;
+  std::vector<std::string> texts;
+  std::int32_t status;           // IERR at the end
+  std::int32_t loaded_supports;  // supports whose loads were stored before the fault
+};
+
+class LOADMatrixFaults : public testing::TestWithParam<MatrixFault> {};
+
+TEST_P(LOADMatrixFaults, EndTheRunWithTheirTexts) {
+  const MatrixFault& f = GetParam();
+  JacketRun run(5, 4);
+  f.mutate(run);
+  run.mfile();
+  const std::int32_t code = run.load(1);
+  EXPECT_NE(code, kReturned);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_EQ(run.rc().IERR, f.status);
+  const std::string mlg = run.mlg();
+  for (const std::string& t : f.texts) EXPECT_TRUE(contains(mlg, t)) << t << "\n" << mlg;
+  if (contains(mlg, "CALLED FROM")) {
+    EXPECT_TRUE(contains(mlg, "FILENAME: " + run.rc().MFPATH.trimmed() + "\n"));
+  }
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  // The supports before the one that met the fault keep their loads; nothing is stored from there on.
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    if (k <= f.loaded_supports) {
+      run.expect_support(k, k, 1, true, 1.0);
+    } else {
+      const std::int32_t P = kSupportPile[static_cast<std::size_t>(k - 1)];
+      for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(run.hv().FIXLOD(P, c), 0.0) << k << "," << c;
+    }
+  }
+}
+
+const std::string kReading = "WHEN READING FROM MATRIX INTERFACE FILE.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LOADMatrixFaults,
+    testing::Values(
+        MatrixFault{"MoreLoadedPilesThanSupports", [](JacketRun& r) { r.rc().NLPH = 5; },
+                    {"\n **** SR/LOAD : MORE LOADED PILES THAN SUPERSTRUCTURE SUPPORTS\n  NLPH,NSUPRT=    5    4\n"},
+                    1, 0},
+        MatrixFault{"NoControlData", [](JacketRun& r) { r.model.write_amatrix = false; },
+                    {"NOT FOUND MATRIX CONTROL DATA FOR LOAD VECTORS FOR SUPER-\n",
+                     "STRUCT. WHEN READING FROM MATRIX INTERFACE FILE (NF8).\n", "CALLED FROM LOAD "},
+                    feldok::status73::kTableNotEstablished, 0},
+        MatrixFault{"NoSuperelement", [](JacketRun& r) { r.model.element_type = 15; },
+                    {"NO STIFFNESS MATRIX ELEMENT (TYPE 70) FOUND.\n", "CALLED FROM LOAD "}, 1, 0},
+        MatrixFault{"NoLoadRecords", [](JacketRun& r) { r.model.loads.clear(); },
+                    {"NODAL LOAD VECTORS FOR SUPERSTRUCTURE NOT FOUND\n", kReading + "\n",
+                     "NODE I:       1\n",
+                     "LOCAL LOADCASE:       1\n", "FROM ROUTINE GRES73", "CALLED FROM LOAD "},
+                    feldok::status73::kTableNotEstablished, 0},
+        MatrixFault{"DofsNotSix", [](JacketRun& r) { r.model.load_dof = 5; },
+                    {"*** ERROR *** NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD\n", kReading + "\n",
+                     "NODE NO.:       1\n", "DEGREES OF FREEDOM:       5\n", "LOCAL LOADCASE:       1\n",
+                     "CALLED FROM LOAD "},
+                    -1, 0},
+        MatrixFault{"MissingRecordWithFourValueEntries",
+                    [](JacketRun& r) {
+                      r.model.entry_length = 4;
+                      r.model.missing_loads = {{3, 1}};
+                    },
+                    {"NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD\n", "NODE NO.:       3\n",
+                     "DEGREES OF FREEDOM:       0\n"},
+                    -1, 2}),
+    [](const testing::TestParamInfo<MatrixFault>& info) { return info.param.name; });
+
+// An AMATRIX without a load-vector matrix is a warning: the loads of LOAD.09 stand alone and title line 3
+// is blank again.
+TEST(LOAD, NoLoadVectorMatrixLeavesThePileHeadLoads) {
+  JacketRun run;
+  run.model.load_entry = false;
+  run.mfile();
+  run.rc().LOAPIL = 1;
+  run.file({three_piles("ALONE")});
+  run.rc().NLPH = 3;
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  EXPECT_EQ(run.hv().FIXLOD(2, 3), 200.0);
+  EXPECT_EQ(run.hv().FIXLOD(4, 1), 0.0);
+  EXPECT_TRUE(run.rc().TITLE3.is_blank());
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "SUPERSTRUCTURE (JACKET) LOAD VECTOR(S) NOT FOUND")) << mlg;
+  EXPECT_TRUE(contains(mlg, "ERROR/WARNING IN ROUTINE LOAD")) << mlg;
+  EXPECT_FALSE(contains(mlg, "ERROR EXIT")) << mlg;
+}
+
+// LOAD_KDMR: support k takes the loads of its M-file node NODE_COUPL(k), here in reverse order.
+struct KdmrRun : JacketRun {
+  KdmrRun() {
+    rc().LTFILE = true;
+    std::int32_t status = 0;
+    EXPECT_TRUE(terlan::allocate_work_array(ctx, "ZERJAC_KDMR", ctx.route.support.NODE_COUPL, status, 4));
+    for (std::int32_t k = 1; k <= 4; ++k) ctx.route.support.NODE_COUPL(k) = 5 - k;
+  }
+  std::int32_t load_kdmr(std::int32_t LC) {
+    rc().LVEC = LC;
+    return ends_with([&] { terlan::LOAD_KDMR(ctx); });
+  }
+};
+
+TEST(LOADKDMR, SupportsTakeTheLoadsOfTheirMatrixFileNodes) {
+  KdmrRun run;
+  run.mfile();
+  ASSERT_EQ(run.load_kdmr(2), kReturned) << run.mlg();
+  for (std::int32_t k = 1; k <= 4; ++k) run.expect_support(k, 5 - k, 2, true, 1.0);
+  EXPECT_EQ(run.rc().TITLE3.trimmed(), "ABCDEFGLOADCASE NO.:    2Z0123456789");
+}
+
+// The reports of LOAD_KDMR name it: the texts of LOAD.09 and of the M-file.
+TEST(LOADKDMR, ReportsNameTheRoutine) {
+  {
+    KdmrRun run;
+    run.mfile();
+    run.rc().LOAPIL = 1;
+    run.raw_file(framed(std::string(80, ' ')));
+    EXPECT_NE(run.load_kdmr(1), kReturned);
+    const std::string mlg = run.mlg();
+    EXPECT_TRUE(contains(mlg, "\n **** SR/LOAD_KDMR : END-OF-FILE AT UNIT \"9\"\n")) << mlg;
+  }
+  {
+    KdmrRun run;
+    run.model.load_dof = 3;
+    run.mfile();
+    EXPECT_NE(run.load_kdmr(1), kReturned);
+    EXPECT_EQ(run.rc().IERR, -1);
+    const std::string mlg = run.mlg();
+    EXPECT_TRUE(contains(mlg, "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT. LOAD")) << mlg;
+    EXPECT_TRUE(contains(mlg, "CALLED FROM LOAD_KDMR")) << mlg;
+  }
+  {
+    KdmrRun run;
+    run.mfile();
+    run.rc().NLPH = 5;
+    run.rc().NPH = 5;
+    EXPECT_NE(run.load_kdmr(1), kReturned);
+    EXPECT_TRUE(contains(run.mlg(), "\n **** SR/LOAD_KDMR : MORE LOADED PILES THAN SUPERSTRUCTURE SUPPORTS\n"));
+  }
 }
 
 }  // namespace

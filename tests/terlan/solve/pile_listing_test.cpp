@@ -597,27 +597,37 @@ struct ReadFailureCase {
 };
 class PRT6ReadFailure : public testing::TestWithParam<ReadFailureCase> {};
 
-// A pile record that cannot be read names the pile and the pass on both units and ends the run with a
-// non-zero status and the error exit.
+// The results routine of each route: PRT6 and PRT6_KDMR print the same listing, each under its own name.
+struct ResultsRoutine {
+  std::string name;
+  void (*routine)(terlan::TerlanContext&);
+};
+const std::vector<ResultsRoutine> kRoutines = {{"PRT6", terlan::PRT6}, {"PRT6_KDMR", terlan::PRT6_KDMR}};
+
+// A pile record that cannot be read names the routine, the pile and the pass on both units and ends the
+// run with a non-zero status and the error exit.
 TEST_P(PRT6ReadFailure, NamesPileAndPassThenEnds) {
   const ReadFailureCase c = GetParam();
-  ListingRun run;
-  run.write_records();
-  terlan::RUNCOM& r = run.ctx.rc();
-  if (c.failing_read == 0) {
-    r.NFOLD = r.nftab.NF13;  // nothing written there
-  } else {
-    run.fc.io.fail_after(platform::IoOp::Read, c.failing_read, EIO);
+  for (const ResultsRoutine& routine : kRoutines) {
+    ListingRun run;
+    run.write_records();
+    terlan::RUNCOM& r = run.ctx.rc();
+    if (c.failing_read == 0) {
+      r.NFOLD = r.nftab.NF13;  // nothing written there
+    } else {
+      run.fc.io.fail_after(platform::IoOp::Read, c.failing_read, EIO);
+    }
+    r.IPRT3 = c.iprt3;
+    const std::int32_t code = run.ends_with([&] { routine.routine(run.ctx); });
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -9999);
+    const std::string line =
+        " ERROR OCCURED IN SR/" + routine.name + "    PILE,LOCATION =    1    " + std::to_string(c.location);
+    EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
+    EXPECT_TRUE(contains(run.mlg(), line)) << run.mlg();
+    EXPECT_TRUE(contains(run.lis(), " ERROR EXIT FROM TERLAN"));
+    EXPECT_FALSE(contains(run.mlg(), " NORMAL EXIT FROM TERLAN"));
   }
-  r.IPRT3 = c.iprt3;
-  const std::int32_t code = run.ends_with([&] { terlan::PRT6(run.ctx); });
-  EXPECT_NE(code, 0);
-  EXPECT_NE(code, -9999);
-  const std::string line = " ERROR OCCURED IN SR/PRT6    PILE,LOCATION =    1    " + std::to_string(c.location);
-  EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
-  EXPECT_TRUE(contains(run.mlg(), line)) << run.mlg();
-  EXPECT_TRUE(contains(run.lis(), " ERROR EXIT FROM TERLAN"));
-  EXPECT_FALSE(contains(run.mlg(), " NORMAL EXIT FROM TERLAN"));
 }
 
 // A pile record takes 113 direct-access records: read 114 is the first of the second pass.
@@ -628,15 +638,35 @@ INSTANTIATE_TEST_SUITE_P(Passes, PRT6ReadFailure,
 
 // A listing line that cannot be written ends the run with the write status, never in success.
 TEST(PRT6, RefusedListingLineEndsTheRun) {
-  ListingRun run;
-  run.write_records();
-  run.fc.io.close(run.ctx.rc().nftab.NF14);
-  run.ctx.rc().IPRT3 = 100;
-  const std::int32_t code = run.ends_with([&] { terlan::PRT6(run.ctx); });
-  EXPECT_NE(code, 0);
-  EXPECT_NE(code, -9999);
-  EXPECT_TRUE(contains(run.mlg(), " **** SR/PRT6 : WRITE ERROR ON UNIT   14")) << run.mlg();
-  EXPECT_FALSE(contains(run.mlg(), " NORMAL EXIT FROM TERLAN"));
+  for (const ResultsRoutine& routine : kRoutines) {
+    ListingRun run;
+    run.write_records();
+    run.fc.io.close(run.ctx.rc().nftab.NF14);
+    run.ctx.rc().IPRT3 = 100;
+    const std::int32_t code = run.ends_with([&] { routine.routine(run.ctx); });
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -9999);
+    EXPECT_TRUE(contains(run.mlg(), " **** SR/" + routine.name + " : WRITE ERROR ON UNIT   14")) << run.mlg();
+    EXPECT_FALSE(contains(run.mlg(), " NORMAL EXIT FROM TERLAN"));
+  }
+}
+
+// Without a superstructure PRT6_KDMR prints, line for line, the listing and the maxima of PRT6.
+TEST(PRT6KDMR, PrintsTheListingOfPRT6) {
+  std::vector<std::string> listings, logs;
+  for (const ResultsRoutine& routine : kRoutines) {
+    ListingRun run;
+    run.piles({24, 6, 0}, {3, 3, 3});
+    run.fill_every_value();
+    run.write_records();
+    run.ctx.rc().IPRT3 = 121;
+    ASSERT_EQ(run.ends_with([&] { routine.routine(run.ctx); }), -9999) << run.mlg();
+    listings.push_back(run.lis());
+    logs.push_back(run.mlg());
+  }
+  EXPECT_TRUE(contains(listings[0], kSummaryHeading));
+  EXPECT_EQ(listings[1], listings[0]);
+  EXPECT_EQ(logs[1], logs[0]);
 }
 
 // ---- golden listings ----------------------------------------------------------------------------------

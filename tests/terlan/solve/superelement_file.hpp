@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
 #include "feldok/results/pointer_tables.hpp"
 #include "feldok/results/record_writer.hpp"
@@ -158,6 +159,28 @@ inline void write_superelement_records(terlantest::TerlanRun& run, const Superel
 inline void select_matrix_file(terlantest::TerlanRun& run) {
   std::int32_t nin = 1, nout = 1, st = 0;
   feldok::SRES73(run.ctx.results, nin, "FELDOK", nout, "FELDOK", 0, st);
+  ASSERT_EQ(st, 0);
+}
+
+// The file closed as the end of a run closes a FELDOK M-file (the group headers stored under superelement
+// 0, the groups released, MD-file 1 closed) and opened again as the interface-file open opens it ("OLD",
+// selected as input and output, superelement 0 restored).
+inline void reopen_matrix_file(terlantest::TerlanRun& run) {
+  feldok::ResultsContext& res = run.ctx.results;
+  std::int32_t st = 0;
+  feldok::PSEL73(res, 0, st);
+  ASSERT_TRUE(st == 0 || st == 7342) << st;
+  feldok::RSEL73(res, st);
+  ASSERT_EQ(st, 0);
+  feldok::MACL02(run.ctx.fs, 1);
+  ASSERT_EQ(run.ctx.fs.IERR, 0);
+  std::array<char, 8> status{};
+  platform::assign_text(status, "OLD");
+  feldok::OPEN73(res, 1, "", "M21", ".JXD", status);
+  ASSERT_NE(platform::trimmed(std::string_view(status.data(), status.size())), "ERROR");
+  select_matrix_file(run);
+  std::int32_t isel = 0;
+  feldok::CSEL73(res, isel, st);
   ASSERT_EQ(st, 0);
 }
 
