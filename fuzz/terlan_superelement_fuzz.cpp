@@ -18,6 +18,7 @@
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "fuzz/terlan_reader_run.hpp"
 #include "platform/fixed_text.hpp"
@@ -45,6 +46,8 @@ void couple_on(terlan::TerlanContext& ctx, frame::FrameContext& fc, bool tfile) 
   terlan::set_run_constants(ctx);
   terlan::RUNCOM& rc = ctx.rc();
   fuzzrun::open_listing_and_log(fc, rc);
+  // The message module reports on the log as the run sets it up; the toolkit starts only with it.
+  frame::MESSAG(fc, rc.nftab.NF16, 5, 2);
   std::int32_t status = 0;
   frame::OPNDIR(fc, rc.nftab.NF18, "", "SCRATCH", ".18", "SCRATCH", 256, "UNFORMATTED", status);
   if (status != 0) return;

@@ -17,6 +17,7 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "fuzz/terlan_reader_run.hpp"
 #include "platform/fixed_text.hpp"
@@ -44,6 +45,8 @@ void write_back_on(terlan::TerlanContext& ctx, frame::FrameContext& fc, bool tfi
   terlan::set_run_constants(ctx);
   terlan::RUNCOM& rc = ctx.rc();
   fuzzrun::open_listing_and_log(fc, rc);
+  // The message module reports on the log as the run sets it up; the toolkit starts only with it.
+  frame::MESSAG(fc, rc.nftab.NF16, 5, 2);
   platform::OpenRequest mnt;
   mnt.path = "FELDOK.MNT";
   mnt.status = "NEW";
