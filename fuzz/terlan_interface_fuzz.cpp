@@ -11,6 +11,7 @@
 #include "feldok/results/record_lookup.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "frame/messages.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "fuzz/terlan_reader_run.hpp"
 #include "terlan/model/interface_files.hpp"
@@ -26,6 +27,7 @@ void open_and_close(frame::FrameContext& fc, bool text) {
   terlan::set_run_constants(ctx);
   terlan::RUNCOM& rc = ctx.rc();
   fuzzrun::open_listing_and_log(fc, rc);
+  frame::MESSAG(fc, rc.nftab.NF16, 5, 2);
   std::int32_t status = 0;
   frame::OPNFMT(fc, rc.nftab.NF27, "", "FELDOK", ".MNT", "NEW", status);
   if (status != 0) return;

@@ -85,8 +85,13 @@ class MFileReader : public StartFixture {
 
   // The M-file opened as the analysis opens it: a sequential form copied into MD-file 1, a FELDOK file
   // opened as MD-file 1; MD-file 1 is then the input and the output.
+  // A file opened before gives its catalogue entries back first, so that none of them outlives it.
   void open_mfile(const std::string& path, MFileForm form) {
     std::int32_t st = 0;
+    if (opened_++ > 0) {
+      feldok::RSEL73(rc, st);
+      ASSERT_EQ(st, 0);
+    }
     if (form == MFileForm::Feldok) {
       std::array<char, 50> status{};
       platform::assign_text(status, "OLD");
@@ -137,6 +142,7 @@ class MFileReader : public StartFixture {
 
  private:
   std::int32_t copies_ = 0;
+  std::int32_t opened_ = 0;
 };
 
 }  // namespace testsupport

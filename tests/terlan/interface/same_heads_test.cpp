@@ -49,7 +49,6 @@ TEST_P(SameHeads, AsTheSameModelGivenDirectly) {
   const Outcome direct = run_recorded(m, 0, 1, GetParam(), nullptr);
   ASSERT_TRUE(contains(direct.mlg, "NORMAL EXIT")) << direct.mlg;
   const Outcome coupled = run_recorded(m, 1, 0, GetParam(), &jacket);
-  if (contains(coupled.mlg, "NOT YET AVAILABLE")) GTEST_SKIP() << "the coupled equations are not built yet";
   ASSERT_TRUE(contains(coupled.mlg, "NORMAL EXIT")) << coupled.mlg;
   EXPECT_EQ(coupled.code, direct.code);
   expect_same_heads(coupled, direct);

@@ -40,12 +40,7 @@ using testsupport::MFileModel;
 inline constexpr std::int32_t kPiles = 4;
 inline constexpr std::size_t kBlockBytes = 1024;
 
-inline bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-inline std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+inline bool contains(const std::string& text, std::string_view piece) { return text.find(piece) != std::string::npos; }
 
 // The heads in pile order and the M-file node of each (the head turned into the superstructure's axes).
 inline const std::array<std::array<double, 2>, kPiles> kHeads{{{5, 5}, {-5, 5}, {-5, -5}, {5, -5}}};
@@ -76,8 +71,8 @@ inline MFileModel four_supports(std::int32_t vectors = 2) {
   return m;
 }
 
-// The piles with two load vectors of two increments each (IPRT3 1000: the head records of INTERF.15 at
-// every increment); with `direct` the loads of LOAD.09 are the turned superstructure loads.
+// The piles with load vectors of two increments each (IPRT3 1000: the head records of INTERF.15 at every
+// increment); LOAD.09 holds the turned superstructure loads, which a run without the jacket takes.
 inline solvetest::LinearModel four_piles(std::int32_t vectors = 2) {
   solvetest::LinearModel m;
   for (const auto& h : kHeads) m.piles.push_back(solvetest::vertical_pile(h[0], h[1], 0.0, 20.0, 10));

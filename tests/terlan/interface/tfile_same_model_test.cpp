@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_end.hpp"
 #include "tests/support/pile_file_writer.hpp"
 #include "tests/terlan/interface/superstructure_fixture.hpp"
 #include "tests/terlan/tfile_builder.hpp"
@@ -218,5 +219,44 @@ TEST(TFileSameModel, FixedToNodesAsDummyPiles) {
   expect_normal_ends(r);
   expect_same_interface_file(r, 6);
 }
+
+// A T-file whose springs, loads or boundary records cannot be taken ends the whole run with the report,
+// " ERROR EXIT FROM TERLAN" and a status that is not 0.
+struct ErrorCase {
+  std::string label;
+  std::function<void(tfiletest::TFileBuilder&)> change;
+  std::vector<std::string> texts;
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+class TFileRunError : public testing::TestWithParam<ErrorCase> {};
+TEST_P(TFileRunError, ErrorExit) {
+  const solvetest::LinearModel m = linear_piles(false);
+  tfiletest::TFileBuilder t = tfile_piles(false);
+  GetParam().change(t);
+  const Outcome o = run_recorded(m, 0, 1, MFileForm::Unformatted, nullptr, [&](const std::string& dir) {
+    std::filesystem::remove(dir + "/PILE.07");
+    t.write(dir + "/T1.FEM");
+  });
+  EXPECT_NE(o.code, -9999);
+  EXPECT_NE(platform::exit_status(o.code), 0);
+  EXPECT_TRUE(contains(o.mlg, "\n ERROR EXIT FROM TERLAN\n")) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
+  for (const std::string& text : GetParam().texts) EXPECT_TRUE(contains(o.mlg, text)) << text << "\n" << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "ERROR/WARNING IN ROUTINE CRNF12_KDMR")) << o.mlg;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TFileRunError,
+    testing::Values(
+        ErrorCase{"spring of 5 degrees of freedom",
+                  [](tfiletest::TFileBuilder& t) {
+                    t.spring_element(tfile_node(3, 4, false), 2);
+                    t.springs.push_back({2, 5, {1, 1, 1, 1, 1, 1}});
+                  },
+                  {" *** ERROR *** Number of degrees of freedom is not equal to 6 for", "spring element on 'T-file'.",
+                   "ERROR/WARNING IN ROUTINE TINFO1"}},
+        ErrorCase{"load of 7 components",
+                  [](tfiletest::TFileBuilder& t) { t.loads.push_back({1, tfile_node(1, 2, false), {1, 1, 1, 1, 1, 1, 1}}); },
+                  {" *** ERROR *** MORE THAN 6 COMPONENTS IN 'BNLOAD' OR 'BNBCD' RECORD.",
+                   "WHEN READING FROM PILE INPUT INTERFACE FILE.", "RECORD NO.:       1", "COMPONENTS:       7"}}));
 
 }  // namespace

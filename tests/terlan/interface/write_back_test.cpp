@@ -189,6 +189,7 @@ TEST_P(WriteBackForms, SecondRunReplacesTheDisplacements) {
     EXPECT_EQ(first.files.at(mfile_name(form) + ".bak"), first.mfile_before);
   }
   {
+    SCOPED_TRACE("first run");
     open_mfile(place(first, form, "FIRST"), form);
     expect_displacements(first, 2);
     EXPECT_EQ(get("AMATRIX", {1}).size(), 32u);
@@ -212,9 +213,11 @@ TEST_P(WriteBackForms, SecondRunReplacesTheDisplacements) {
   EXPECT_TRUE(contains(fewer.mlg, " NUMBER OF LOADCASES TO BE WRITTEN:       1\n")) << fewer.mlg;
 
   // The second run's file: the entry reused, the displacements its own; the third run's: one vector.
+  SCOPED_TRACE("second run");
   open_mfile(place(second, form, "SECOND"), form);
   EXPECT_EQ(get("AMATRIX", {1}).size(), 32u);
   expect_displacements(second, 2);
+  SCOPED_TRACE("third run");
   open_mfile(place(fewer, form, "THIRD"), form);
   EXPECT_EQ(get("AMATRIX", {1}).size(), 32u);
   expect_displacements(fewer, 1);

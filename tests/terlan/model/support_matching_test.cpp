@@ -91,6 +91,31 @@ TEST_F(FourPiles, MatchesTheTurnedNodesToTheirPiles) {
   }
 }
 
+class FourPilesForms : public FourPiles, public testing::WithParamInterface<terlantest::MForm> {};
+
+TEST_P(FourPilesForms, EveryFormOfTheMFileMatchesAlike) {
+  MFileRecords m;
+  m.nodes = on_piles({2, 4, 1, 3});
+  write_mfile(m, GetParam());
+  ASSERT_EQ(zerjac_both(), -9999);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  EXPECT_EQ(rc.SSDESC.trimmed(), kDescription);
+  EXPECT_EQ(rc.NSUPRT, 4);
+  EXPECT_EQ(rc.ISUPPL(1), 2);
+  EXPECT_EQ(rc.ISUPPL(2), 4);
+  EXPECT_EQ(rc.ISUPPL(3), 1);
+  EXPECT_EQ(rc.ISUPPL(4), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FourPilesForms,
+                         testing::Values(terlantest::MForm::Formatted, terlantest::MForm::Unformatted,
+                                         terlantest::MForm::Feldok),
+                         [](const testing::TestParamInfo<terlantest::MForm>& info) {
+                           return info.param == terlantest::MForm::Formatted     ? std::string("Jxt")
+                                  : info.param == terlantest::MForm::Unformatted ? std::string("Jxb")
+                                                                                 : std::string("Jxd");
+                         });
+
 TEST_F(FourPiles, LaterCandidateWithinToleranceIsTaken) {
   // Pile 4 lies 0.004 from pile 1, which is fixed to it; both are within the tolerance of the first node.
   pile(4, 4, 0, {5.004, 5, 0});
@@ -607,6 +632,32 @@ TEST_F(TFileRoute, TwoSupportsOnOneMFileNode) {
                   "                1          0.000          0.000          0.000",
                   "                2         10.000          0.000          0.000"}));
   }
+}
+
+TEST_F(TFileRoute, MFileWithoutCoordinatesEndsTheFirstCall) {
+  MFileRecords m = scrambled();
+  m.nodes.clear();
+  write_mfile(m);
+  EXPECT_NE(kdmr_both(), -9999);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "NOT POSSIBLE TO FIND NO. OF 'GCOORD' RECORDS."));
+  EXPECT_TRUE(has(lines, "ERROR/WARNING STATUS RETURNED FROM ROUTINE GNRC73"));
+  EXPECT_TRUE(has(lines, "CALLED FROM ZERJAC_KDMR"));
+  EXPECT_FALSE(has(lines, " SUPERSTRUCTURE USED :"));
+}
+
+TEST_F(TFileRoute, MissingCoordinateOfAnMFileNode) {
+  // Eight GCOORD records, but numbered 1..7 and 9: node 8 has none.
+  MFileRecords m = scrambled();
+  m.node_numbers = {1, 2, 3, 4, 5, 6, 7, 9};
+  write_mfile(m);
+  EXPECT_NE(kdmr_both(), -9999);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "COORDINATE FOR PILE OR SUPERSTR. NODE NOT FOUND:"));
+  EXPECT_TRUE(has(lines, "NODE NO. IN SUPERSTRUCTURE:       8"));
+  EXPECT_TRUE(has(lines, "ERROR/WARNING STATUS RETURNED FROM ROUTINE GRES73"));
+  EXPECT_TRUE(has(lines, "WHEN READING FROM MATRIX INTERFACE FILE."));
+  EXPECT_TRUE(has(lines, " ERROR EXIT FROM TERLAN"));
 }
 
 class TFileAllocation : public TFileRoute, public testing::WithParamInterface<std::string> {};

@@ -492,6 +492,28 @@ TEST_F(PileinKdmr, ElementWithoutReferenceRecordIsReported) {
   EXPECT_TRUE(has_line(log, "CALLED FROM PILEIN_KDMR"));
 }
 
+// The T-file cannot be selected when every logical file of the results layer is taken by another file.
+TEST_F(PileinKdmr, FailedSelectionIsReported) {
+  two_piles(t);
+  t.write(run.dir.file("T1.FEM"));
+  tfiletest::open_tfile(run.ctx);
+  feldok::ResultsContext& results = run.ctx.results;
+  for (std::int64_t k = 1; k <= feldok::kLogicalFiles; ++k) {
+    results.RESFIL(k).release();
+    results.RESFIL(k).number = 60 + k;
+    results.RESFIL(k).code = "FORMATTED";
+  }
+  results.IIN = results.IOUT = 0;
+  EXPECT_EQ(run.ends_with([&] { terlan::PILEIN_KDMR(run.ctx); }), feldok::status73::kNoFreeLogicalFile);
+  const auto log = run.mlg_lines();
+  EXPECT_TRUE(has_line(log, " ** WARNING ** NOT POSSIBLE TO SELECT PILE INPUT INTERFACE FILE.")) << run.mlg();
+  EXPECT_TRUE(has_line(log, "WHEN READING FROM PILE INPUT INTERFACE FILE."));
+  EXPECT_TRUE(has_line(log, "FILENAME: T1.FEM"));
+  EXPECT_TRUE(has_line(log, "ERROR/WARNING STATUS RETURNED FROM ROUTINE SRES73"));
+  EXPECT_EQ(value_after(log, "CALLED FROM PILEIN_KDMR  . STATUS FLAG ="), feldok::status73::kNoFreeLogicalFile);
+  EXPECT_TRUE(has_line(log, " ERROR EXIT FROM TERLAN"));
+}
+
 TEST_F(PileinKdmr, MissingGroupsAreReported) {
   struct Case {
     const char* group;
