@@ -71,7 +71,7 @@ seed feldok_accessor_fuzz tests/fixtures/tfile/*.jxt
 seed feldok_tables_fuzz fuzz/seeds/feldok_tables/* fuzz/seeds/feldok_superelement/*
 seed feldok_part_read_fuzz tests/fixtures/feldok_results/*.jxt tests/fixtures/feldok_results/*.jxb
 seed terlan_superelement_fuzz fuzz/seeds/terlan_superelement/*
-seed terlan_writeback_fuzz fuzz/seeds/terlan_superelement/*
+seed terlan_writeback_fuzz fuzz/seeds/terlan_writeback/* fuzz/seeds/terlan_superelement/*
 # Every harness gets its corpus and findings folders, seeded or not.
 for h in $harnesses; do mkdir -p "$work/corpus/$h" "$findings/$h"; done
 
