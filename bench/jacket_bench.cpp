@@ -3,14 +3,14 @@
 // once with every pile its own support and once coupled through a dense superelement of 100 nodes on a
 // direct-access ("FELDOK") matrix interface file, one support per pile head, measured in the same run.
 //
-// Each analysis runs in-process in a fresh directory of its own: the run control up to the pile records,
-// then the load-vector driver, with the steps of every iteration timed through IterationSteps. For the
-// coupled run the state that the opening of the M-file and the support matching leave is put in place
-// before the driver starts: the toolkit started, "M21.JXD" written as MD-file 1 (the type-70 element of
-// nodes 1..100, AMATRIX with the stiffness entry, the 5050 AMDSTIFF blocks of a dense symmetric K whose
-// off-diagonal blocks are not symmetric) and selected as input and output, JACK 1, NSUPRT 100 and
-// ISUPPL(k) = k, the superstructure's axes turned against the analysis axes (TRAN66 is applied). The
-// fixed loads come from LOAD.09 in both runs.
+// Each analysis runs in-process in a fresh directory of its own, through the run control's road up to the
+// pile records, then the load-vector driver, with the steps of every iteration timed through
+// IterationSteps. The coupled run's input has JACK 1 and names the M-file "M21.JXD" of the FELDOK form,
+// written before the run by the tests' M-file writer: one node on every pile head, the dense symmetric K
+// of 600 unknowns whose off-diagonal blocks are not symmetric (5050 AMDSTIFF blocks), one load case of
+// zero support loads. So the run opens the file, matches the supports, reads the blocks at every
+// iteration, turns them into the analysis axes and writes the displacements back. The fixed loads come
+// from LOAD.09 in both runs.
 //
 // Reported: the median time per iteration (first pass, SOLVE1, second pass) of each run, the ratio coupled
 // / uncoupled per iteration and for SOLVE1 alone, the iterations per increment, and the whole driver's
@@ -36,22 +36,17 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "feldok/results/file_selection.hpp"
-#include "feldok/results/pointer_tables.hpp"
-#include "feldok/results/record_writer.hpp"
-#include "feldok/results/superelements.hpp"
-#include "feldok/results/toolkit_start.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/messages.hpp"
-#include "platform/fixed_text.hpp"
 #include "platform/program_end.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/solve/increment_driver.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/terlan/mfile_builder.hpp"
 #include "tests/terlan/solve/linear_model_files.hpp"
 
 #ifndef JACKET_BENCH_BUILD_TYPE
@@ -75,6 +70,26 @@ double median(std::vector<double> v) {
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "jacket_bench: %s\n", what.c_str());
   std::exit(1);
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 struct Options {
@@ -157,7 +172,8 @@ solvetest::LinearModel limit_model() {
 // ---- the superstructure ---------------------------------------------------------------------------------
 
 // A dense symmetric positive definite K of 6N unknowns, of the order of the piles' head stiffness:
-// scale (Gt G / (6N) + I) for a random G, so that no block is symmetric off the diagonal.
+// scale (Gt G / (6N) + I) for a random G, so that no block is symmetric off the diagonal. K(r, c) at
+// (r - 1) 6N + (c - 1), as the M-file writer takes it.
 std::vector<double> superstructure(std::int32_t nodes, double scale) {
   const std::int32_t n = 6 * nodes;
   const auto N = static_cast<std::size_t>(n);
@@ -165,7 +181,6 @@ std::vector<double> superstructure(std::int32_t nodes, double scale) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> G(N * N), K(N * N);
   for (double& x : G) x = u(rng);
-  // K(i, j) at (j-1) n + (i-1); columns of G are contiguous.
   for (std::size_t j = 0; j < N; ++j) {
     for (std::size_t i = 0; i <= j; ++i) {
       double s = 0.0;
@@ -176,83 +191,33 @@ std::vector<double> superstructure(std::int32_t nodes, double scale) {
   return K;
 }
 
-void check(std::int32_t status, const char* what) {
-  if (status != 0) fail(std::string(what) + " failed with status " + std::to_string(status));
-}
-
-// The M-file state of a coupled run: toolkit, "M21.JXD" as MD-file 1 with the superelement, selected as
-// input and output; JACK, NSUPRT, ISUPPL and the superstructure's axes.
-void couple_through_superelement(terlan::TerlanContext& ctx) {
-  terlan::RUNCOM& rc = ctx.rc();
-  feldok::ResultsContext& res = ctx.results;
-  platform::OpenRequest mnt;
-  mnt.path = "FELDOK.MNT";
-  mnt.status = "NEW";
-  if (ctx.fc.io.open(27, mnt) != 0) fail("cannot open FELDOK.MNT");
-  std::int32_t iw = rc.nftab.NF16, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-  feldok::JXTTOL(res, iw, iwstart, narr, cd, nmd, md, ierr);
-  check(ierr, "JXTTOL");
-  std::array<char, 8> status{};
-  platform::assign_text(status, "NEW");
-  feldok::OPEN73(res, 1, "", "M21", ".JXD", status);
-  if (platform::trimmed(std::string_view(status.data(), status.size())) == "ERROR") fail("OPEN73 failed");
-  std::int32_t nin = 0, nout = 1, st = 0;
-  feldok::SRES73(res, nin, "DEFAULT", nout, "FELDOK", 0, st);
-  check(st, "SRES73");
-
-  const std::int32_t N = kPiles;
-  std::vector<float> element{0, 1, 1, 70, 1};
-  for (std::int32_t k = 1; k <= N; ++k) element.push_back(static_cast<float>(k));
-  element[0] = static_cast<float>(element.size());
-  std::int32_t ndim = static_cast<std::int32_t>(element.size());
-  feldok::PRES73_R(res, "GELMNT1", ndim, element, ndim, st);
-  check(st, "PRES73_R GELMNT1");
-  std::vector<float> amatrix{16, 1, 0, 0, 8, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
-  ndim = 16;
-  feldok::PRES73_R(res, "AMATRIX", 16, amatrix, ndim, st);
-  check(st, "PRES73_R AMATRIX");
-  const std::int32_t extents[] = {1, N, N};
-  feldok::PTAB73(res, "AMDSTIFF", extents, 203, st);
-  check(st, "PTAB73 AMDSTIFF");
-  const std::vector<double> K = superstructure(N, 1.0e5);
-  const auto n = static_cast<std::size_t>(6 * N);
-  std::vector<double> v(41);
-  for (std::int32_t J = 1; J <= N; ++J) {
-    for (std::int32_t I = 1; I <= J; ++I) {
-      v[0] = 41.0;
-      v[1] = 1.0;
-      v[2] = I;
-      v[3] = J;
-      v[4] = 6006.0;
-      // Element (l, m): the force at dof l of node J per unit displacement m of node I.
-      for (std::size_t l = 1; l <= 6; ++l) {
-        for (std::size_t m = 1; m <= 6; ++m) {
-          const std::size_t row = 6 * static_cast<std::size_t>(J - 1) + l - 1;
-          const std::size_t col = 6 * static_cast<std::size_t>(I - 1) + m - 1;
-          v[5 + 6 * (l - 1) + (m - 1)] = K[col * n + row];
-        }
-      }
-      ndim = 41;
-      feldok::PRES73_D(res, "AMDSTIFF", 41, v, ndim, st);
-      check(st, "PRES73_D AMDSTIFF");
+// The coupled run's files: TERLAN.INP with JACK 1 (the loads still from LOAD.09, LOAPIL 1) and the M-file
+// "M21.JXD" in the FELDOK form: one node on every pile head, in the superstructure's axes (the input's
+// direction cosines diag(1, -1, -1) turn (x, -y, z) onto the head at (x, y, z)), the dense K, no load
+// case of zero support loads.
+void write_coupled_files(const std::string& dir, const solvetest::LinearModel& m) {
+  std::vector<std::string> lines = split_lines(read_whole(dir + "/TERLAN.INP"));
+  for (std::size_t i = 0; i + 6 < lines.size(); ++i) {
+    if (lines[i] == " CONTROL SECTION") {
+      lines[i + 5] = "1";
+      lines[i + 6] = "1";
+    }
+    if (lines[i] == " MATRIX INTERFACE FILE") {
+      lines[i + 2] = "M21";
+      lines[i + 3] = "FELDOK";
     }
   }
-  nin = 1;
-  nout = 1;
-  feldok::SRES73(res, nin, "FELDOK", nout, "FELDOK", 0, st);
-  check(st, "SRES73 input");
-  rc.MFPATH = "M21.JXD";
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  testsupport::write_file(dir + "/TERLAN.INP", text);
 
-  rc.JACK = 1;
-  rc.NSUPRT = N;
-  for (std::int32_t k = 1; k <= N; ++k) rc.ISUPPL(k) = k;
-  // The superstructure's axes: z down and y turned, as a jacket model often has them.
-  rc.COS.fill(0.0);
-  rc.COS(1, 1) = 1.0;
-  rc.COS(2, 2) = -1.0;
-  rc.COS(3, 3) = -1.0;
-  rc.NOPOS = false;
+  testsupport::MFileModel mf;
+  for (const solvetest::ModelPile& p : m.piles) mf.nodes.push_back({p.head[0], -p.head[1], -p.head[2]});
+  mf.K = superstructure(mf.N(), 1.0e5);
+  mf.loads = {std::vector<double>(static_cast<std::size_t>(6 * mf.N()), 0.0)};
+  mf.double_precision = true;
+  const std::string error = testsupport::write_mfile(mf, dir + "/M21.JXD", testsupport::MFileForm::Feldok);
+  if (!error.empty()) fail("the M-file could not be written: " + error);
 }
 
 // ---- the timed run --------------------------------------------------------------------------------------
@@ -299,7 +264,9 @@ struct RunResult {
 RunResult run_analysis(const fs::path& work, bool coupled) {
   fs::create_directories(work);
   const fs::path old = fs::current_path();
-  solvetest::write_linear_model(work.string(), limit_model());
+  const solvetest::LinearModel model = limit_model();
+  solvetest::write_linear_model(work.string(), model);
+  if (coupled) write_coupled_files(work.string(), model);
   fs::current_path(work);
 
   RunResult r;
@@ -314,7 +281,7 @@ RunResult run_analysis(const fs::path& work, bool coupled) {
   std::int32_t code = -9999;
   try {
     terlan::run_to_pile_records(*ctx);
-    if (coupled) couple_through_superelement(*ctx);
+    if (ctx->rc().JACK != (coupled ? 1 : 0)) fail("the input's JACK is not that of the run");
     const auto t0 = Clock::now();
     try {
       terlan::INCDRV(*ctx, r.steps);

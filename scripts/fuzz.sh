@@ -30,7 +30,7 @@ jobs="${JOBS:-$(nproc)}"
 ./scripts/install-deps.sh fuzz
 
 build="$root/build-fuzz"
-harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terlan_soil_fuzz terlan_pile_fuzz terlan_mindlin_fuzz terlan_load_fuzz terlan_restart_fuzz feldok_catalogue_fuzz feldok_grec_jxt_fuzz feldok_grec_jxb_fuzz feldok_allocate_fuzz feldok_superelement_fuzz feldok_jxd_read_fuzz feldok_accessor_fuzz feldok_md_open_fuzz feldok_account_open_fuzz feldok_tables_fuzz feldok_part_read_fuzz terlan_superelement_fuzz terlan_writeback_fuzz"
+harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terlan_soil_fuzz terlan_pile_fuzz terlan_mindlin_fuzz terlan_load_fuzz terlan_restart_fuzz feldok_catalogue_fuzz feldok_grec_jxt_fuzz feldok_grec_jxb_fuzz feldok_allocate_fuzz feldok_superelement_fuzz feldok_jxd_read_fuzz feldok_accessor_fuzz feldok_md_open_fuzz feldok_account_open_fuzz feldok_tables_fuzz feldok_part_read_fuzz terlan_superelement_fuzz terlan_jacket_load_fuzz terlan_interface_fuzz terlan_tfile_fuzz terlan_tfile_specials_fuzz terlan_support_matching_fuzz terlan_writeback_fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
@@ -71,6 +71,11 @@ seed feldok_accessor_fuzz tests/fixtures/tfile/*.jxt
 seed feldok_tables_fuzz fuzz/seeds/feldok_tables/* fuzz/seeds/feldok_superelement/*
 seed feldok_part_read_fuzz tests/fixtures/feldok_results/*.jxt tests/fixtures/feldok_results/*.jxb
 seed terlan_superelement_fuzz fuzz/seeds/terlan_superelement/*
+seed terlan_jacket_load_fuzz tests/fixtures/mfile/*.JXT fuzz/seeds/terlan_jacket_load/*
+seed terlan_interface_fuzz tests/fixtures/mfile/M21*.JXT tests/fixtures/mfile/M21*.JXB
+seed terlan_tfile_fuzz fuzz/seeds/terlan_tfile/* tests/fixtures/tfile/*.jxt
+seed terlan_tfile_specials_fuzz fuzz/seeds/terlan_tfile_specials/* tests/fixtures/tfile/*.jxt
+seed terlan_support_matching_fuzz fuzz/seeds/terlan_support_matching/*
 seed terlan_writeback_fuzz fuzz/seeds/terlan_writeback/* fuzz/seeds/terlan_superelement/*
 # Every harness gets its corpus and findings folders, seeded or not.
 for h in $harnesses; do mkdir -p "$work/corpus/$h" "$findings/$h"; done

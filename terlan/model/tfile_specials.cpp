@@ -41,6 +41,12 @@ constexpr std::int32_t kPrescribed = 2;       // boundary code of a prescribed d
 constexpr std::int32_t kLoadCase = 1;         // the only load case read
 constexpr std::int32_t kRecordRoom = 200;     // values asked of the readers; only the first few are used
 
+// Options of the matrix routines: INSM11 replaces the block; MULT10 forms TRANS transposed times the
+// vector, added to the result (12) or replacing it (2).
+constexpr std::int32_t kReplaceBlock = 0;
+constexpr std::int32_t kAddTransposedProduct = 12;
+constexpr std::int32_t kTransposedProduct = 2;
+
 // Positions of the upper triangle, row by row from MGSPRNG position 4, of the diagonal terms K11 .. K66.
 constexpr std::array<std::int32_t, kComponents> kDiagonal{4, 10, 15, 19, 22, 24};
 
@@ -84,6 +90,9 @@ class Reader {
  private:
   // Whether the step may go on after a status s other than 0 that STSRPT reported: a warning is kept
   // (the first one becomes the result), an error is the result.
+  // A warning does not stop the reading: the entry keeps the value it states and the entries and tables
+  // after it are read all the same, so that one record missing from the file cannot silently drop every
+  // later spring, load and boundary condition.
   bool warned(std::int32_t s) {
     if (s < 0) {
       result_ = s;
@@ -357,12 +366,12 @@ void STFRCDIS(TerlanContext& ctx, std::int32_t& pile, std::int32_t& NEL) {
   platform::OneBased<double, 6, 6> TRANS{"TRANS"};
   std::int64_t status = 0;
   const std::span<const double> cos = rc.COS.storage();
-  feldok::INSM11(ctx.fs, cos, TRANS.storage(), 3, 3, 6, 6, 1, 1, 0, status);
+  feldok::INSM11(ctx.fs, cos, TRANS.storage(), 3, 3, 6, 6, 1, 1, kReplaceBlock, status);
   if (status != 0) {
     rc.IERR = matrix_refused(ctx, "FIRST PART OF TRANSFORM. MATRIX", status);
     return;
   }
-  feldok::INSM11(ctx.fs, cos, TRANS.storage(), 3, 3, 6, 6, 4, 4, 0, status);
+  feldok::INSM11(ctx.fs, cos, TRANS.storage(), 3, 3, 6, 6, 4, 4, kReplaceBlock, status);
   if (status != 0) {
     rc.IERR = matrix_refused(ctx, "SECOND PART OF TRANSFORM. MATRIX", status);
     return;
@@ -384,7 +393,8 @@ void STFRCDIS(TerlanContext& ctx, std::int32_t& pile, std::int32_t& NEL) {
         for (std::int32_t c = 1; c <= kComponents; ++c) rec.SPV2(c, n) += sp.R_BNLOAD(c, k);
         continue;
       }
-      feldok::MULT10(ctx.fs, TRANS.storage(), sp.R_BNLOAD.column(k), six(rec.reals(), kSPV2, n), 6, 6, 1, 12, status);
+      feldok::MULT10(ctx.fs, TRANS.storage(), sp.R_BNLOAD.column(k), six(rec.reals(), kSPV2, n), 6, 6, 1,
+                     kAddTransposedProduct, status);
       if (status != 0) {
         rc.IERR = matrix_refused(ctx, "R_BNLOAD TRANSFORMATION", status);
         return;
@@ -396,7 +406,8 @@ void STFRCDIS(TerlanContext& ctx, std::int32_t& pile, std::int32_t& NEL) {
         for (std::int32_t c = 1; c <= kComponents; ++c) rec.SPV3(c, n) = sp.R_BNDISPL(c, k);
         continue;
       }
-      feldok::MULT10(ctx.fs, TRANS.storage(), sp.R_BNDISPL.column(k), six(rec.reals(), kSPV3, n), 6, 6, 1, 2, status);
+      feldok::MULT10(ctx.fs, TRANS.storage(), sp.R_BNDISPL.column(k), six(rec.reals(), kSPV3, n), 6, 6, 1,
+                     kTransposedProduct, status);
       if (status != 0) {
         rc.IERR = matrix_refused(ctx, "R_BNDIPSL TRANSFORMATION", status);
         return;

@@ -15,9 +15,9 @@
 // MGSPRNG record stiffness 0.0, a boundary record without the BNDISPL record its code 2 needs
 // displacements 0.0), and reading goes on with the next entry; a record of a table that cannot be read
 // ends that table, and the later tables are read all the same. IERR is then the first such warning's
-// status. A spring of other than 6 degrees of freedom, a load or boundary record of more than 6
-// components, and a spring or boundary node outside the T-file's nodes are reported by ERRWRN and give
-// -1; a failed allocation gives the allocation report's negative status.
+// status. A spring of other than 6 degrees of freedom, a load or boundary record whose count of components
+// lies outside 0..6, and a spring or boundary node outside the T-file's nodes are reported by ERRWRN and
+// give -1; a failed allocation gives the allocation report's negative status.
 // Failure, STFRCDIS: a refused INSM11 or MULT10 is reported by ERRWRN under "STFRCDIS" with its status.
 #pragma once
 

@@ -207,7 +207,7 @@ void superstructure_block(TerlanContext& ctx, const BuildRoute& route, std::int3
                           std::int32_t b, const Block& TRAN66, Block& block) {
   const std::int32_t I = std::min(a, b), J = std::max(a, b);
   const std::int32_t iref[] = {matrix, I, J};
-  std::array<double, kBlockValues> q{};
+  std::array<double, kBlockValues> q{};  // values past the record's end read 0
   std::int32_t nw = 0, status = 0;
   feldok::GRES73_D(ctx.results, "AMDSTIFF", nw, iref, 3, q, kBlockValues, status);
   if (status != 0) {
@@ -216,7 +216,7 @@ void superstructure_block(TerlanContext& ctx, const BuildRoute& route, std::int3
                        kReadingMatrixFile, v, status);
   }
   const std::int32_t dofs = nw >= 5 ? frame::nint(q[4]) : 0;
-  if (dofs != kSixAndSix || nw < kBlockFirstValue + 35) {
+  if (dofs != kSixAndSix) {
     const ReportValue v[] = {{"NODE I:", I}, {"DEGREES OF FREEDOM:", dofs / 1000}, {"NODE J:", J},
                              {"DEGREES OF FREEDOM:", dofs % 1000}};
     matrix_file_failed(ctx, route.routine, "GRES73", "NUMBER OF DEGREES OF FREEDOM IS NOT 6 FOR STRUCT.",

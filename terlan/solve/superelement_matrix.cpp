@@ -36,7 +36,6 @@ void matrix_file_failed(TerlanContext& ctx, std::string_view routine, std::strin
     lines[k] = MessageLine(values[k].label);
     numbers[k] = values[k].value;
   }
-  ctx.rc().IERR = status;
   STSRPT(ctx.fc, {routine, called}, text1, text2, lines, numbers, static_cast<std::int32_t>(n),
          ctx.rc().MFPATH.span(), status);
   error_end(ctx, status, kRunCodeStop);

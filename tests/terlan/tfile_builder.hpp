@@ -2,15 +2,17 @@
 // ground, sections, materials, concepts with their meshes and attributes, nodal loads, boundary codes with
 // prescribed displacements and element temperatures, written as the formatted "T1.FEM" that the analysis
 // copies onto MD-file 2.
-// Layout: every record is a first line "(A8,1P,4E16.8)" and continuation lines "(8X,1P,4E16.8)"; records
-// of types 0 and 1 carry their length as value 1, the others start at value 2 and are padded with zeros to
-// whole lines. Every value is held in single precision before it is written (E16.8 gives it back exactly),
-// so a test that compares a value read back can compute it from the float of the value it gave.
-// The groups of types 2 and 3 carry no pointer-table declaration: the copy into the direct-access file
-// stores them in sequence, so nodes and elements are numbered 1..N in file order (internal numbers), and
-// every node has its BNBCD record. The type-5 groups looked up by reference (BNLOAD, BNDISPL, BEISTE) are
-// preceded by their declaration (-4, 52, largest load case, largest node or element number), so that
-// they are stored by their references.
+// The records go through the results layer's writer (PRES73_R, PTXT73 for DATE) on a FORMATTED unit, as
+// the M-file builder (tests/terlan/mfile_builder.hpp) writes: value 1 of every record is its length, and
+// records of types 2, 3 and 5 are padded with zeros to 1 + 4k values. Every value is rounded to single
+// precision first, so a test that compares a value read back can compute it from the float of the value it
+// gave.
+// The groups of types 2 and 3 carry no pointer-table declaration (the writer gives none on a formatted
+// file to a predefined single-precision group): the copy into the direct-access file stores them in
+// sequence, so nodes and elements are numbered 1..N in file order (internal numbers), and every node has
+// its BNBCD record. The type-5 groups looked up by reference (BNLOAD, BNDISPL, BEISTE) get their
+// declaration (-4, 52, largest load case, largest node or element number) before their first record,
+// placed in the text afterwards, so that the copy stores them by their references.
 // open_tfile starts the toolkit as the analysis does and copies the file onto MD-file 2.
 #pragma once
 
@@ -33,11 +35,17 @@
 #include "platform/format.hpp"
 #include "terlan/model/run_context.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/terlan/mfile_builder.hpp"
 
 namespace tfiletest {
 
-// A value as the T-file holds it: rounded to single precision, widened back.
-inline double f32(double v) { return static_cast<double>(static_cast<float>(v)); }
+// A value as the T-file holds it: rounded to single precision, widened back. The rounding goes through a
+// volatile float: g++ 12 at -O2 drops a narrowing and widening pair when it vectorises two of them side
+// by side (an array initialised with two such values came back unrounded).
+inline double f32(double v) {
+  volatile float f = static_cast<float>(v);
+  return static_cast<double>(f);
+}
 
 // Attribute codes of the property records.
 inline constexpr std::int32_t kTipCode = 900, kFixedTo = 901, kYieldStress = 300, kEaNew = 202, kEiNew = 203,
@@ -51,9 +59,11 @@ struct TNode {
 
 struct TElement {
   std::int32_t external = 0;  // 0: the internal number
+  std::int32_t internal = 0;  // GELMNT1 position 3; 0: the element's place in the file
   std::int32_t type = 15;     // 15 beam, 18 spring to ground
   std::int32_t node1 = 0, node2 = 0;
   std::int32_t matno = 1, geono = 1;  // GELREF1
+  bool gelref = true;                 // write the GELREF1 record
 };
 
 struct TPipe {  // GPIPE and its GBEAMG
@@ -191,70 +201,106 @@ struct TFileBuilder {
     return concepts.size() - 1;
   }
 
+  // Writes the file at `path` through the results layer's writer (InterfaceFileWriter of the M-file
+  // builder, FORMATTED), then places the declarations of the type-5 groups before their first records.
+  // The writer's first failure is a test failure.
+  void write(const std::string& path) const {
+    std::vector<std::pair<std::string, std::array<std::int32_t, 2>>> declared;
+    {
+      testsupport::InterfaceFileWriter w(path, testsupport::MFileForm::Formatted);
+      records(w, declared);
+      w.put("IEND", {2, 0, 0, 0});
+      EXPECT_EQ(w.finish(), "");
+    }
+    if (declared.empty() && extra_lines.empty()) return;
+    std::string in = testsupport::read_file(path), out;
+    std::set<std::string> placed;
+    for (std::size_t at = 0; at < in.size();) {
+      std::size_t end = in.find('\n', at);
+      end = end == std::string::npos ? in.size() : end + 1;
+      const std::string line = in.substr(at, end - at);
+      const std::string name = platform::trimmed(line.substr(0, std::min<std::size_t>(8, line.size())));
+      for (const auto& [group, extents] : declared) {
+        if (group != name || !placed.insert(group).second) continue;
+        out += platform::format_line("(A8,1P,4E16.8)",
+                                     platform::out_items((group + "        ").substr(0, 8), -4.0, 52.0,
+                                                         static_cast<double>(extents[0]), static_cast<double>(extents[1]))) +
+               "\n";
+      }
+      if (name == "IEND") {
+        for (const std::string& l : extra_lines) out += l + "\n";
+      }
+      out += line;
+      at = end;
+    }
+    testsupport::write_file(path, out);
+  }
+
+  // The file's text, as write() leaves it (written in a scratch directory of its own).
   std::string text() const {
-    std::string out;
-    const auto record = [&](std::string_view name, std::vector<double> v, bool counted) {
+    testsupport::TempDir scratch;
+    write(scratch.file("T1.FEM"));
+    return testsupport::read_file(scratch.file("T1.FEM"));
+  }
+
+ private:
+  // Every record but IEND, in file order; `declared` gets each type-5 group written with its largest load
+  // case and its largest node or element number.
+  void records(testsupport::InterfaceFileWriter& w,
+               std::vector<std::pair<std::string, std::array<std::int32_t, 2>>>& declared) const {
+    // Values 2.. of a record; value 1 (the length) is put in front of them here.
+    const auto record = [&](std::string_view name, std::vector<double> v) {
       if (omitted.count(std::string(name)) != 0) return;
-      if (counted) {
-        v.insert(v.begin(), static_cast<double>(v.size() + 1));
-      } else {
-        while (v.empty() || v.size() % 4 != 0) v.push_back(0.0);
-      }
-      const std::string padded = (std::string(name) + "        ").substr(0, 8);
-      for (std::size_t i = 0; i < v.size(); i += 4) {
-        std::vector<platform::OutItem> items;
-        if (i == 0) items.push_back(platform::OutItem::text(padded));
-        for (std::size_t j = i; j < std::min(v.size(), i + 4); ++j) items.push_back(platform::OutItem::real(f32(v[j])));
-        out += platform::format_line(i == 0 ? "(A8,1P,4E16.8)" : "(8X,1P,4E16.8)", items) + "\n";
-      }
-    };
-    const auto declaration = [&](std::string_view name, std::int32_t e1, std::int32_t e2) {
-      record(name, {-4.0, 52.0, static_cast<double>(e1), static_cast<double>(e2)}, false);
+      for (double& x : v) x = f32(x);
+      v.insert(v.begin(), static_cast<double>(v.size() + 1));
+      w.put(name, v);
     };
 
-    record("IDENT", {static_cast<double>(level), static_cast<double>(type), 2.0, 1.0}, false);
-    if (omitted.count("DATE") == 0) {
-      record("DATE", {1.0, 0.0, static_cast<double>(date.size()), 72.0}, false);
-      for (const std::string& l : date) out += (l + std::string(72, ' ')).substr(0, 72) + "\n";
-    }
+    record("IDENT", {static_cast<double>(level), static_cast<double>(type), 2.0, 1.0});
+    if (omitted.count("DATE") == 0) w.text("DATE", date);
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       const double n = static_cast<double>(k + 1);
-      record("GNODE", {nodes[k].external != 0 ? nodes[k].external : n, n, 6.0, 123456.0}, false);
+      record("GNODE", {nodes[k].external != 0 ? nodes[k].external : n, n, 6.0, 123456.0});
     }
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-      record("GCOORD", {static_cast<double>(k + 1), nodes[k].x, nodes[k].y, nodes[k].z}, false);
+      record("GCOORD", {static_cast<double>(k + 1), nodes[k].x, nodes[k].y, nodes[k].z});
     }
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       std::vector<double> v{static_cast<double>(k + 1), 6.0};
       for (const std::int32_t c : nodes[k].codes) v.push_back(c);
-      record("BNBCD", v, false);
+      record("BNBCD", v);
     }
     for (std::size_t k = 0; k < elements.size(); ++k) {
       const TElement& e = elements[k];
       const double n = static_cast<double>(k + 1);
-      record("GELMNT1", {e.external != 0 ? e.external : n, n, static_cast<double>(e.type), 0.0,
-                         static_cast<double>(e.node1), static_cast<double>(e.node2)}, false);
+      record("GELMNT1", {e.external != 0 ? e.external : n, e.internal != 0 ? e.internal : n,
+                         static_cast<double>(e.type), 0.0, static_cast<double>(e.node1), static_cast<double>(e.node2),
+                         0.0, 0.0});
     }
     for (std::size_t k = 0; k < elements.size(); ++k) {
       const TElement& e = elements[k];
+      if (!e.gelref) continue;
       record("GELREF1", {static_cast<double>(k + 1), static_cast<double>(e.matno), 0, 0, 0, 0, 0, 0,
-                         static_cast<double>(e.geono), 0, 0, 0}, false);
+                         static_cast<double>(e.geono), 0, 0, 0});
     }
-    for (const TPipe& p : pipes) record("GPIPE", {static_cast<double>(p.geono), p.di, p.dy, p.t, 1.0, 1.0}, false);
+    for (const TPipe& p : pipes) {
+      record("GPIPE", {static_cast<double>(p.geono), p.di, p.dy, p.t, 1.0, 1.0, 0.0, 0.0});
+    }
     for (const TPipe& p : pipes) {
       if (!p.beam) continue;
       record("GBEAMG", {static_cast<double>(p.geono), 0.0, p.A, p.IX, p.IY, p.IZ, 0.0, p.WX, p.WY, p.WZ, 0.5,
-                        0.5, 0.0, 0.0, 0.0, 0.0}, false);
+                        0.5, 0.0, 0.0, 0.0, 0.0});
     }
     for (const TMaterial& m : materials) {
-      record("MISOSEL", {static_cast<double>(m.matno), m.E, m.nu, m.rho, m.damping, m.alpha}, false);
+      record("MISOSEL", {static_cast<double>(m.matno), m.E, m.nu, m.rho, m.damping, m.alpha, 0.0, 0.0});
     }
     for (const TSpring& s : springs) {
       std::vector<double> v{static_cast<double>(s.matno), static_cast<double>(s.ndof)};
       for (std::int32_t i = 0; i < 6; ++i) {
         for (std::int32_t j = i; j < 6; ++j) v.push_back(i == j ? s.k[static_cast<std::size_t>(i)] : 0.0);
       }
-      record("MGSPRNG", v, false);
+      v.push_back(0.0);
+      record("MGSPRNG", v);
     }
 
     // Concepts, their meshes and their property lists.
@@ -271,7 +317,7 @@ struct TFileBuilder {
       }
       v.push_back(++mesh);
       meshes.push_back({static_cast<double>(mesh), 0.0, 1.0, 1.0, static_cast<double>(k.head)});
-      record("SCONCEPT", v, true);
+      record("SCONCEPT", v);
 
       std::vector<double> pile, sect, matr;
       if (k.fixed_to > 0) pile.insert(pile.end(), {static_cast<double>(kFixedTo), static_cast<double>(k.fixed_to)});
@@ -296,48 +342,40 @@ struct TFileBuilder {
       s[1] = static_cast<double>((s.size() - 2) / 2);
       selectors.push_back(s);
     }
-    for (const auto& v : meshes) record("SCONMESH", v, true);
-    for (const auto& v : lists) record("SCONPLIS", {v[0], v[1], v[2], v[3]}, true);
-    for (const auto& v : selectors) record("SPROSELE", v, true);
-    for (const auto& v : pile_props) record("SPROPILE", v, true);
-    for (const auto& v : sect_props) record("SPROSECT", v, true);
-    for (const auto& v : matr_props) record("SPROMATR", v, true);
+    for (const auto& v : meshes) record("SCONMESH", v);
+    for (const auto& v : lists) record("SCONPLIS", v);
+    for (const auto& v : selectors) record("SPROSELE", v);
+    for (const auto& v : pile_props) record("SPROPILE", v);
+    for (const auto& v : sect_props) record("SPROSECT", v);
+    for (const auto& v : matr_props) record("SPROMATR", v);
 
-    const auto nodal = [&](std::string_view name, const std::vector<TLoad>& list) {
-      if (list.empty()) return;
-      std::int32_t lc = 1, at = 1;
-      for (const TLoad& l : list) {
-        lc = std::max(lc, l.lc);
-        at = std::max(at, l.node);
+    // Type-5 records: values 2..5 load case and three zeros, value 6 the node or element; padded to whole
+    // lines of the file.
+    const auto chained = [&](std::string_view name, std::int32_t lc, std::int32_t at, std::vector<double> v) {
+      while (v.size() % 4 != 0) v.push_back(0.0);
+      record(name, v);
+      if (omitted.count(std::string(name)) != 0) return;
+      auto it = std::find_if(declared.begin(), declared.end(), [&](const auto& d) { return d.first == name; });
+      if (it == declared.end()) {
+        declared.push_back({std::string(name), {1, 1}});
+        it = declared.end() - 1;
       }
-      declaration(name, lc, at);
-      for (const TLoad& l : list) {
+      it->second[0] = std::max(it->second[0], lc);
+      it->second[1] = std::max(it->second[1], at);
+    };
+    for (const auto* list : {&loads, &boundary_displacements}) {
+      for (const TLoad& l : *list) {
         std::vector<double> v{static_cast<double>(l.lc), 0.0, 0.0, 0.0, static_cast<double>(l.node),
                               static_cast<double>(l.values.size())};
         v.insert(v.end(), l.values.begin(), l.values.end());
-        record(name, v, false);
-      }
-    };
-    nodal("BNLOAD", loads);
-    nodal("BNDISPL", boundary_displacements);
-    if (!temperatures.empty()) {
-      std::int32_t lc = 1, at = 1;
-      for (const TTemperature& t : temperatures) {
-        lc = std::max(lc, t.lc);
-        at = std::max(at, t.element);
-      }
-      declaration("BEISTE", lc, at);
-      for (const TTemperature& t : temperatures) {
-        record("BEISTE", {static_cast<double>(t.lc), 0.0, 0.0, 0.0, static_cast<double>(t.element), 0.0, 0.0, t.t1,
-                          t.t2}, false);
+        chained(list == &loads ? "BNLOAD" : "BNDISPL", l.lc, l.node, v);
       }
     }
-    for (const std::string& l : extra_lines) out += l + "\n";
-    out += "IEND                2.00            0.00            0.00            0.00\n";
-    return out;
+    for (const TTemperature& t : temperatures) {
+      chained("BEISTE", t.lc, t.element,
+              {static_cast<double>(t.lc), 0.0, 0.0, 0.0, static_cast<double>(t.element), 0.0, 0.0, t.t1, t.t2});
+    }
   }
-
-  void write(const std::string& path) const { testsupport::write_file(path, text()); }
 };
 
 // Opens "T1.FEM" of the current directory as the analysis opens its T-file: the toolkit started as the

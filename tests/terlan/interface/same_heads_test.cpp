@@ -28,13 +28,13 @@ void expect_same_heads(const Outcome& got, const Outcome& want) {
     for (std::size_t kind = 0; kind < 2; ++kind) {  // displacements, forces
       double scale = 0.0;
       for (std::size_t j = 0; j < kPiles; ++j)
-        for (std::size_t c = 0; c < 6; ++c) scale = std::max(scale, std::abs(w.values[12 * j + 6 * kind + c]));
+        for (std::size_t c = 0; c < 6; ++c) scale = std::max(scale, std::abs(w.values[12 * j + 2 * c + kind]));
       ASSERT_GT(scale, 0.0);
       for (std::size_t j = 0; j < kPiles; ++j) {
         for (std::size_t c = 0; c < 6; ++c) {
-          const std::size_t i = 12 * j + 6 * kind + c;
+          const std::size_t i = 12 * j + 2 * c + kind;
           EXPECT_NEAR(g.values[i], w.values[i], 1e-12 * scale)
-              << "increment " << n + 1 << " pile " << j + 1 << " value " << 6 * kind + c + 1;
+              << "increment " << n + 1 << " pile " << j + 1 << (kind == 0 ? " displacement " : " force ") << c + 1;
         }
       }
     }
@@ -54,7 +54,16 @@ TEST_P(SameHeads, AsTheSameModelGivenDirectly) {
   expect_same_heads(coupled, direct);
   // The loads reached the heads: pile 1's vertical force at the end of the first vector is that of the
   // support's load turned into the pile group's axes.
-  EXPECT_NEAR(direct.increments[1].values[6 + 2], turned(support_load(1, 1))[2], 1e-6);
+  // The loads reached the heads: at the end of each load vector the head forces of every pile are the
+  // support's loads turned into the pile group's axes (a free head carries what is put on it).
+  for (std::int32_t lc = 1; lc <= 2; ++lc) {
+    const Heads& end = coupled.increments[static_cast<std::size_t>(2 * lc - 1)];
+    for (std::int32_t k = 1; k <= kPiles; ++k) {
+      const auto w = turned(support_load(lc, k));
+      for (std::int32_t c = 1; c <= 6; ++c)
+        EXPECT_NEAR(force(end, k, c), w[static_cast<std::size_t>(c - 1)], 1e-9 * 400.0) << lc << " " << k << " " << c;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SameHeads,

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,12 +40,7 @@ using testsupport::MFileModel;
 inline constexpr std::int32_t kPiles = 4;
 inline constexpr std::size_t kBlockBytes = 1024;
 
-inline bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-inline std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+inline bool contains(const std::string& text, std::string_view piece) { return text.find(piece) != std::string::npos; }
 
 // The heads in pile order and the M-file node of each (the head turned into the superstructure's axes).
 inline const std::array<std::array<double, 2>, kPiles> kHeads{{{5, 5}, {-5, 5}, {-5, -5}, {5, -5}}};
@@ -73,8 +71,8 @@ inline MFileModel four_supports(std::int32_t vectors = 2) {
   return m;
 }
 
-// The piles with two load vectors of two increments each (IPRT3 1000: the head records of INTERF.15 at
-// every increment); with `direct` the loads of LOAD.09 are the turned superstructure loads.
+// The piles with load vectors of two increments each (IPRT3 1000: the head records of INTERF.15 at every
+// increment); LOAD.09 holds the turned superstructure loads, which a run without the jacket takes.
 inline solvetest::LinearModel four_piles(std::int32_t vectors = 2) {
   solvetest::LinearModel m;
   for (const auto& h : kHeads) m.piles.push_back(solvetest::vertical_pile(h[0], h[1], 0.0, 20.0, 10));
@@ -122,8 +120,15 @@ inline std::string mfile_name(MFileForm form, std::string_view name = "M21") {
 // The head records of INTERF.15 (piles 1..NPH, 12 values each) as one increment left them.
 struct Heads {
   std::int32_t lvec = 0, ninc = 0;
-  std::vector<double> values;  // 12 per pile
+  std::vector<double> values;  // 12 per pile: DSPRES(j, k), FRCRES(j, k) for k = 1..6
 };
+// DSPRES(pile, c) and FRCRES(pile, c) of an increment.
+inline double displacement(const Heads& h, std::int32_t pile, std::int32_t c) {
+  return h.values.at(static_cast<std::size_t>(12 * (pile - 1) + 2 * (c - 1)));
+}
+inline double force(const Heads& h, std::int32_t pile, std::int32_t c) {
+  return h.values.at(static_cast<std::size_t>(12 * (pile - 1) + 2 * (c - 1) + 1));
+}
 
 inline Heads heads_of(const std::string& interf) {
   Heads h;
@@ -163,21 +168,28 @@ struct Outcome {
   std::int32_t code = -9999;
   std::string mlg, lis;
   std::vector<Heads> increments;
+  std::string mfile_before;                    // the M-file as the run found it
+  std::map<std::string, std::string> files;    // every file of the run's directory after the run
 };
 
 // One run in-process through TERLA1's road (no interaction, no summaries) with the head records of every
 // increment; `mfile` is written first when given, in the form of the input.
+// `setup` may change the run's directory before the run (another M-file, say).
 inline Outcome run_recorded(const solvetest::LinearModel& m, std::int32_t jack, std::int32_t loapil, MFileForm form,
-                            const MFileModel* mfile) {
+                            const MFileModel* mfile,
+                            const std::function<void(const std::string& dir)>& setup = {}) {
   terlantest::TerlanRun run(false);
   solvetest::write_linear_model(run.dir.path(), m);
   testsupport::write_file(run.dir.file("TERLAN.INP"), input_with(m, jack, loapil, form));
   if (mfile != nullptr) {
     EXPECT_EQ(testsupport::write_mfile(*mfile, run.dir.file(mfile_name(form)), form), "");
   }
+  if (setup) setup(run.dir.path());
   HeadRecorder steps;
   steps.path = run.dir.file("INTERF.15");
   Outcome o;
+  if (testsupport::file_exists(run.dir.file(mfile_name(form))))
+    o.mfile_before = testsupport::read_file(run.dir.file(mfile_name(form)));
   o.code = run.ends_with([&] {
     terlan::run_to_pile_records(run.ctx);
     run.ctx.rc().INTER = std::abs(run.ctx.rc().INTER);
@@ -186,6 +198,8 @@ inline Outcome run_recorded(const solvetest::LinearModel& m, std::int32_t jack, 
   steps.take(run.ctx);
   o.increments = steps.increments;
   o.mlg = run.mlg();
+  for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
+    if (e.is_regular_file()) o.files[e.path().filename().string()] = testsupport::read_file(e.path().string());
   return o;
 }
 

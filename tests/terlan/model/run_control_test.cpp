@@ -20,6 +20,8 @@
 #include "terlan/model/pile_record.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/terlan/model/two_piles_files.hpp"
+#include "tests/terlan/solve/linear_model_files.hpp"
+#include "tests/terlan/tfile_builder.hpp"
 
 namespace {
 
@@ -147,6 +149,32 @@ TEST(TERLAN, WithTFileTheRouteGoesOn) {
   EXPECT_EQ(testsupport::read_file(p.dir.file("T1.FEM")), tfile);
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("T1.FEM.bak")));
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("M21.JXB")));
+}
+
+// Two vertical piles of the linear model given by a T-file in place of PILE.07 (the structure's axes, z
+// up, turned into the pile group's by the input's cosines diag(1, -1, -1)): the road goes through the
+// T-file's pile reader, pile records and load route to the normal exit, and the T-file is left as it was.
+TEST(TERLAN, WithTFileEndsNormally) {
+  ProgramRun p;
+  solvetest::LinearModel m;
+  m.piles = {solvetest::vertical_pile(0, 0, 0, 20, 4), solvetest::vertical_pile(10, 0, 0, 20, 4)};
+  m.vectors[0].loads = {{1, {100, 0, 500, 0, 0, 0}}, {2, {100, 0, 500, 0, 0, 0}}};
+  solvetest::write_linear_model(p.dir.path(), m);
+  std::filesystem::remove(p.dir.file("PILE.07"));
+  tfiletest::TFileBuilder t;
+  t.pipe(1, m.section.D, m.section.wall);
+  t.material(1, m.section.E, 0.3, 0.0, 0.0);
+  for (const auto& pile : m.piles) t.vertical_pile(pile.head[0], -pile.head[1], 0.0, -20.0, 4, 1, 1, 0.0);
+  t.write(p.dir.file("T1.FEM"));
+  const std::string tfile = testsupport::read_file(p.dir.file("T1.FEM"));
+  p.run({});
+  EXPECT_EQ(p.result.exit_status, 0) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : PILE INPUT INTERFACE FILE NAME: ./T1.FEM\n")) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, "\n NORMAL EXIT FROM TERLAN\n")) << p.mlg;
+  EXPECT_TRUE(ends_with(p.lis, "\n NORMAL EXIT FROM TERLAN\n")) << p.lis;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO")) << p.mlg;
+  EXPECT_EQ(testsupport::read_file(p.dir.file("T1.FEM")), tfile);
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("T1.FEM.bak")));
 }
 
 // With a superstructure the M-file is opened after FELDOK.MNT; a missing one ends the run with the open

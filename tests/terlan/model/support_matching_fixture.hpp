@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
+#include "feldok/results/superelements.hpp"
 #include "feldok/results/record_writer.hpp"
 #include "feldok/results/results_context.hpp"
 #include "feldok/results/results_copy.hpp"
@@ -27,6 +29,9 @@ namespace terlantest {
 
 using Point3 = std::array<double, 3>;
 
+// The three forms of an M-file.
+enum class MForm { Formatted, Unformatted, Feldok };
+
 struct MFileRecords {
   bool ident = true;
   bool date = true;
@@ -36,6 +41,7 @@ struct MFileRecords {
   std::string line1 = "MATRIX INTERFACE  STRUCTSOLVE FOR THE PILE ROUTE    15-12-26";
   std::string line2 = "SUPERELEMENT FILE FOR   JACKET1 WITH FOUR SUPPORTS  PLATFRM";
   std::vector<Point3> nodes;  // GCOORD 1..N
+  std::vector<float> node_numbers;  // the GCOORD records' node numbers; empty: 1..N
   // GELMNT1 records before the superelement (each its values from value 1 on).
   std::vector<std::vector<float>> other_elements;
   bool superelement = true;
@@ -73,13 +79,18 @@ class MatchingRun : public testing::Test {
     ASSERT_EQ(st, 0) << name;
   }
 
-  // Writes the records as M21.JXT and copies them onto MD-file 1, selected as input and output.
-  void write_mfile(const MFileRecords& m) {
+  // Writes the records as M21.JXT (M21.JXB when unformatted) and brings them onto MD-file 1, selected as
+  // input and output, as the interface-file open does: a sequential file copied there, a FELDOK file (made
+  // from the JXT file by a copy and closed as the run closes it) opened as MD-file 1 itself.
+  void write_mfile(const MFileRecords& m, MForm form = MForm::Formatted) {
     frame::FrameContext& fc = run.fc;
     std::int32_t ios = 0;
-    frame::OPENRF(fc, kWriteUnit, "", "M21", ".JXT", "NEW", "FORMATTED", ios);
+    const bool binary = form == MForm::Unformatted;
+    const std::string_view type = binary ? feldok::kTypeUnformatted : feldok::kTypeFormatted;
+    const std::string_view ext = binary ? ".JXB" : ".JXT";
+    frame::OPENRF(fc, kWriteUnit, "", "M21", ext, "NEW", type, ios);
     ASSERT_EQ(ios, 0);
-    ASSERT_EQ(select(0, feldok::kTypeDefault, kWriteUnit, feldok::kTypeFormatted), 0);
+    ASSERT_EQ(select(0, feldok::kTypeDefault, kWriteUnit, type), 0);
     if (m.ident) put("IDENT", {5.0f, 1.0f, m.level, m.type, 1.0f});
     if (m.date) {
       std::array<std::string, 4> lines{m.line1, m.line2, "CONDENSED STIFFNESS", "SUPPORT MATCHING TESTS"};
@@ -95,7 +106,8 @@ class MatchingRun : public testing::Test {
     }
     for (std::size_t j = 0; j < m.nodes.size(); ++j) {
       const Point3& p = m.nodes[j];
-      put("GCOORD", {5.0f, static_cast<float>(j + 1), static_cast<float>(p[0]), static_cast<float>(p[1]),
+      const float number = m.node_numbers.empty() ? static_cast<float>(j + 1) : m.node_numbers[j];
+      put("GCOORD", {5.0f, number, static_cast<float>(p[0]), static_cast<float>(p[1]),
                      static_cast<float>(p[2])});
     }
     float number = 1.0f;
@@ -117,11 +129,37 @@ class MatchingRun : public testing::Test {
     put("IEND", {2.0f, 0.0f, 0.0f, 0.0f});
     frame::CLOSRF(fc, kWriteUnit, ios);
     ASSERT_EQ(ios, 0);
-    // The open of the analysis: the file copied onto MD-file 1, which becomes input and output.
-    frame::OPENRF(fc, kReadUnit, "", "M21", ".JXT", "OLD", "FORMATTED", ios);
-    ASSERT_EQ(ios, 0);
-    ASSERT_EQ(select(kReadUnit, feldok::kTypeFormatted, kMFile, feldok::kTypeFeldok), 0);
     std::int32_t st = 0;
+    if (form == MForm::Feldok) {
+      std::array<char, 8> word{};
+      platform::assign_text(word, "NEW");
+      feldok::OPEN73(run.ctx.results, kMFile, "", "M21", ".JXD", word);
+      ASSERT_EQ(std::string(word.data(), 5), "EMPTY");
+      frame::OPENRF(fc, kReadUnit, "", "M21", ".JXT", "OLD", "FORMATTED", ios);
+      ASSERT_EQ(ios, 0);
+      ASSERT_EQ(select(kReadUnit, feldok::kTypeFormatted, kMFile, feldok::kTypeFeldok), 0);
+      feldok::MRES73(run.ctx.results, 0, st);
+      ASSERT_TRUE(st == 7301 || st == 7302) << st;
+      frame::CLOSRF(fc, kReadUnit, ios);
+      feldok::PSEL73(run.ctx.results, 0, st);
+      ASSERT_TRUE(st == 0 || st == 7342) << st;
+      feldok::RSEL73(run.ctx.results, st);
+      ASSERT_EQ(st, 0);
+      feldok::MACL02(run.ctx.fs, kMFile);
+      ASSERT_EQ(run.ctx.fs.IERR, 0);
+      platform::assign_text(word, "OLD");
+      feldok::OPEN73(run.ctx.results, kMFile, "", "M21", ".JXD", word);
+      ASSERT_EQ(std::string(word.data(), 7), "RESULTS");
+      ASSERT_EQ(select(kMFile, feldok::kTypeFeldok, kMFile, feldok::kTypeFeldok), 0);
+      std::int32_t isel = 0;
+      feldok::CSEL73(run.ctx.results, isel, st);
+      ASSERT_EQ(st, 0);
+      return;
+    }
+    // The open of the analysis: the file copied onto MD-file 1, which becomes input and output.
+    frame::OPENRF(fc, kReadUnit, "", "M21", ext, "OLD", type, ios);
+    ASSERT_EQ(ios, 0);
+    ASSERT_EQ(select(kReadUnit, type, kMFile, feldok::kTypeFeldok), 0);
     feldok::MRES73(run.ctx.results, 0, st);
     ASSERT_TRUE(st == 7301 || st == 7302) << st;
     ASSERT_EQ(select(kMFile, feldok::kTypeFeldok, kMFile, feldok::kTypeFeldok), 0);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
+#include <string_view>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,31 @@ TEST_F(FourPiles, MatchesTheTurnedNodesToTheirPiles) {
                                         table_line(3, 4), table_line(4, 2)}));
   }
 }
+
+class FourPilesForms : public FourPiles, public testing::WithParamInterface<terlantest::MForm> {};
+
+TEST_P(FourPilesForms, EveryFormOfTheMFileMatchesAlike) {
+  MFileRecords m;
+  m.nodes = on_piles({2, 4, 1, 3});
+  write_mfile(m, GetParam());
+  ASSERT_EQ(zerjac_both(), -9999);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  EXPECT_EQ(rc.SSDESC.trimmed(), kDescription);
+  EXPECT_EQ(rc.NSUPRT, 4);
+  EXPECT_EQ(rc.ISUPPL(1), 2);
+  EXPECT_EQ(rc.ISUPPL(2), 4);
+  EXPECT_EQ(rc.ISUPPL(3), 1);
+  EXPECT_EQ(rc.ISUPPL(4), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FourPilesForms,
+                         testing::Values(terlantest::MForm::Formatted, terlantest::MForm::Unformatted,
+                                         terlantest::MForm::Feldok),
+                         [](const testing::TestParamInfo<terlantest::MForm>& info) {
+                           return info.param == terlantest::MForm::Formatted     ? std::string("Jxt")
+                                  : info.param == terlantest::MForm::Unformatted ? std::string("Jxb")
+                                                                                 : std::string("Jxd");
+                         });
 
 TEST_F(FourPiles, LaterCandidateWithinToleranceIsTaken) {
   // Pile 4 lies 0.004 from pile 1, which is fixed to it; both are within the tolerance of the first node.
@@ -203,6 +231,7 @@ struct CheckCase {
   std::vector<std::tuple<std::int32_t, std::int32_t, Point3>> piles;
   std::vector<Point3> nodes;
   std::vector<std::string> errors;   // the numbered error lines, in order
+  friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Checks : public MatchingRun, public testing::WithParamInterface<CheckCase> {};
@@ -318,6 +347,7 @@ struct ReadCase {
   std::string text;
   std::string called;
   std::string value_line;  // "" none
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadFailures : public MatchingRun, public testing::WithParamInterface<ReadCase> {};
@@ -399,5 +429,253 @@ TEST_F(MatchingRun, LoadVectorStartClearsResultsAndReadsNothing) {
     run.ctx.headvl->DSPRES(2, 6) = 1.5;
   }
 }
+
+// ---- the T-file route ----------------------------------------------------------------------------------------
+
+// Two T-file piles of two elements, heads at (0, 0, 0) and (10, 0, 0), nodes 5 apart downwards; each head
+// connected to a structure node 2 above it. The M-file holds the eight nodes in its own order, offset by
+// (100, 0, 0) from pile-group axes.
+class TFileRoute : public MatchingRun {
+ protected:
+  void SetUp() override {
+    MatchingRun::SetUp();
+    terlan::RUNCOM& rc = run.ctx.rc();
+    rc.DELTAX = 100.0;
+    for (std::int32_t i = 1; i <= 2; ++i) {
+      pile(i, 2, 0, {10.0 * (i - 1), 0, 0});
+      node(i, 2, {10.0 * (i - 1), 0, 5});
+      node(i, 3, {10.0 * (i - 1), 0, 10});
+    }
+    connections({{0, 0, -2}, {10, 0, -2}});
+    run.ctx.route.model.NPILTF = 2;
+    run.ctx.route.model.NPCNOD = 8;
+  }
+  void connections(const std::vector<Point3>& c) {
+    terlan::TFileModel& model = run.ctx.route.model;
+    run.ctx.rc().NSUPRT = static_cast<std::int32_t>(c.size());
+    model.XYZG_COUPL = platform::OneBasedDynamic<double, 2>("XYZG_COUPL", 3, static_cast<std::int32_t>(c.size()));
+    for (std::size_t k = 0; k < c.size(); ++k)
+      for (std::int32_t d = 1; d <= 3; ++d)
+        model.XYZG_COUPL(d, static_cast<std::int32_t>(k + 1)) = c[k][static_cast<std::size_t>(d - 1)] + (d == 1 ? 100.0 : 0.0);
+  }
+  // Node n of pile i, or connection k (i = 0), in the M-file's axes.
+  static Point3 at(std::int32_t i, std::int32_t n) {
+    if (i == 0) return {100.0 + 10.0 * (n - 1), 0, -2};
+    return {100.0 + 10.0 * (i - 1), 0, 5.0 * (n - 1)};
+  }
+  // The M-file in the order: connection 2, pile 1 node 3, pile 2 node 1, connection 1, pile 1 node 1,
+  // pile 2 node 2, pile 1 node 2, pile 2 node 3.
+  static MFileRecords scrambled() {
+    MFileRecords m;
+    m.nodes = {at(0, 2), at(1, 3), at(2, 1), at(0, 1), at(1, 1), at(2, 2), at(1, 2), at(2, 3)};
+    return m;
+  }
+  static std::string correspondence(std::int32_t j, std::int32_t i, std::int32_t n) {
+    return "    " + field(j, 7) + std::string(8, ' ') + field(i, 7) + std::string(7, ' ') + field(n, 7);
+  }
+};
+
+TEST_F(TFileRoute, MatchesSupportsAndPileNodesToTheMFileNodes) {
+  write_mfile(scrambled());
+  // Another selection in force: the routine selects the M-file itself.
+  select(0, "NONE", 0, "NONE");
+  ASSERT_EQ(kdmr_both(), -9999);
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  const terlan::SupportTables& t = run.ctx.route.support;
+  EXPECT_EQ(rc.SSDESC.trimmed(), kDescription);
+  EXPECT_EQ(t.NMNODE, 8);
+  EXPECT_EQ(t.REC_GELMNT1.size(), 16u);
+  EXPECT_EQ(t.NPNODE, 6);
+  EXPECT_EQ(t.NODE_COUPL(1), 4);
+  EXPECT_EQ(t.NODE_COUPL(2), 1);
+  EXPECT_EQ(rc.ISUPPL(1), 1);
+  EXPECT_EQ(rc.ISUPPL(2), 2);
+  const std::int32_t want[2][3] = {{5, 7, 2}, {3, 6, 8}};
+  for (std::int32_t i = 1; i <= 2; ++i)
+    for (std::int32_t n = 1; n <= 3; ++n) EXPECT_EQ(t.NODW_DISP(n, i), want[i - 1][n - 1]) << i << " " << n;
+  EXPECT_EQ(t.XYZG(1, 2), 100.0);
+  EXPECT_EQ(t.XYZ(1, 2), 0.0);
+  EXPECT_EQ(t.XYZ(3, 2), 10.0);
+  EXPECT_EQ(t.XYZ_COUPL(1, 2), 10.0);
+  // MD-file 1 stays selected as input and output for the loads, the equations and the write-back.
+  EXPECT_EQ(run.ctx.results.input_number(), 1);
+  EXPECT_EQ(run.ctx.results.output_number(), 1);
+  EXPECT_EQ(run.ctx.results.input().code.trimmed(), "FELDOK");
+  const auto lines = log();
+  EXPECT_EQ(from(lines, " NUMBER OF SUPERSTRUCTURE", 4),
+            (std::vector<std::string>{" NUMBER OF SUPERSTRUCTURE SUPPORT JOINTS =    2",
+                                      " SUP.STRUCT NODE  PILE HEAD NO.", table_line(4, 1), table_line(1, 2)}));
+  EXPECT_EQ(from(lines, " PILE NODE CORRESPONDENCE", 10),
+            (std::vector<std::string>{
+                " PILE NODE CORRESPONDENCE TO THE 'M-FILE' NODES (HIGHEST LEVEL IN STRUCT./PILE)",
+                " 'M-FILE' NODE NO.   PILE NO.   NODE NO. ON PILE", correspondence(5, 1, 1), correspondence(7, 1, 2),
+                correspondence(2, 1, 3), correspondence(3, 2, 1), correspondence(6, 2, 2), correspondence(8, 2, 3),
+                correspondence(4, 1, 1), correspondence(1, 2, 1)}));
+  // The correspondence goes to the message log only.
+  EXPECT_FALSE(has(listing(), "CORRESPONDENCE"));
+  EXPECT_TRUE(has(listing(), " SUP.STRUCT NODE  PILE HEAD NO."));
+}
+
+TEST_F(TFileRoute, LowestMFileNodeAtAPointIsTaken) {
+  // Connection 1 at pile 1's head: M-file nodes 4 and 5 both lie there, and both points take node 4.
+  connections({{0, 0, 0}, {10, 0, -2}});
+  MFileRecords m = scrambled();
+  m.nodes[3] = at(1, 1);
+  write_mfile(m);
+  ASSERT_EQ(kdmr_both(), -9999);
+  EXPECT_EQ(run.ctx.route.support.NODE_COUPL(1), 4);
+  EXPECT_EQ(run.ctx.route.support.NODW_DISP(1, 1), 4);
+}
+
+TEST_F(TFileRoute, DummyPilesCarryTheSupports) {
+  // Piles 3 and 4 are the dummy piles of the two connections; supports k take pile IDUMMY(k).
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.NDUMMY = 2;
+  rc.IDUMMY(1) = 3;
+  rc.IDUMMY(2) = 4;
+  pile(3, 0, 3, {0, 0, -2});
+  pile(4, 0, 4, {10, 0, -2});
+  rc.IFIX(1) = 3;
+  rc.IFIX(2) = 4;
+  write_mfile(scrambled());
+  ASSERT_EQ(kdmr_both(), -9999);
+  EXPECT_EQ(rc.ISUPPL(1), 3);
+  EXPECT_EQ(rc.ISUPPL(2), 4);
+  EXPECT_TRUE(has(log(), " AT LEAST ONE DUMMY PILE HEAD EXISTS (PILE NO.:    3), THE PROGRAM THEREFORE"));
+}
+
+struct ToleranceCase {
+  std::string name;
+  double offset;  // of pile 1 node 2's M-file node, along z
+  bool matched;
+  friend void PrintTo(const ToleranceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TFileTolerance : public TFileRoute, public testing::WithParamInterface<ToleranceCase> {};
+
+TEST_P(TFileTolerance, TenTimesEpsAway) {
+  run.ctx.rc().DELTAX = 0.0;
+  connections({{-100, 0, -2}, {-90, 0, -2}});  // the fixture's points less the offset
+  MFileRecords m = scrambled();
+  for (auto& p : m.nodes) p[0] -= 100.0;
+  m.nodes[6][2] += GetParam().offset;  // pile 1 node 2 at z = 5
+  write_mfile(m);
+  const std::int32_t code = kdmr_both();
+  if (GetParam().matched) {
+    EXPECT_EQ(code, -9999);
+    EXPECT_EQ(run.ctx.route.support.NODW_DISP(2, 1), 7);
+  } else {
+    EXPECT_EQ(code, -1);
+    const auto lines = log();
+    EXPECT_TRUE(has(lines, "THE COORD. OF NODE NO.:       2 ON PILE:    1 DOES NOT COINCIDE WITH ANY"));
+    EXPECT_TRUE(has(lines, "OF  THE NODES IN THE 'M-FILE'. THE DIFFERENCE IS GT.:"));
+    EXPECT_FALSE(has(lines, " PILE NODE CORRESPONDENCE"));
+  }
+}
+
+// z = 5 in single precision is exact; 5 + 0.9e-5 and 5 + 1.1e-5 round to within 5e-7 of themselves.
+INSTANTIATE_TEST_SUITE_P(Rows, TFileTolerance,
+                         testing::Values(ToleranceCase{"Inside", 0.9e-5, true},
+                                         ToleranceCase{"Outside", 1.1e-5, false},
+                                         ToleranceCase{"OutsideBelow", -1.1e-5, false}),
+                         [](const testing::TestParamInfo<ToleranceCase>& info) { return info.param.name; });
+
+TEST_F(TFileRoute, ConnectionNodesWithoutMFileNodeAreAllReported) {
+  MFileRecords m = scrambled();
+  m.nodes[0][1] += 0.5;  // connection 2
+  m.nodes[3][1] += 0.5;  // connection 1
+  write_mfile(m);
+  EXPECT_EQ(kdmr_both(), -1);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "THE COORD. OF 'PILE HEAD NO.':       1 DOES NOT COINCIDE WITH ANY"));
+  EXPECT_TRUE(has(lines, "THE COORD. OF 'PILE HEAD NO.':       2 DOES NOT COINCIDE WITH ANY"));
+  EXPECT_FALSE(has(lines, " NUMBER OF SUPERSTRUCTURE SUPPORT JOINTS"));
+  EXPECT_TRUE(has(lines, " ERROR EXIT FROM TERLAN"));
+}
+
+TEST_F(TFileRoute, OneMFileNodeTooManyEndsWithMinusTheNodeCount) {
+  MFileRecords m = scrambled();
+  m.nodes.push_back({500, 0, 0});
+  write_mfile(m);
+  EXPECT_EQ(kdmr_both(), -8);
+  EXPECT_EQ(run.ctx.rc().IERR, -8);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "NO. OF NODES ON MATRIX INTERFACE FILE IS NOT EQUAL TO NO. OF"));
+  EXPECT_TRUE(has(lines, "PILE NODES PLUS CONNECTION NODES IN STRUCT. FROM 'T-FILE'"));
+  EXPECT_TRUE(has(lines, "NO. OF NODES ON 'M-FILE':       9"));
+  EXPECT_TRUE(has(lines, "PILE+CONN. NODES ON 'T-FILE':       8"));
+  EXPECT_TRUE(has(lines, "CALLED FROM ZERJAC_KDMR"));
+  EXPECT_TRUE(has(lines, "FILENAME: M21.JXT"));
+}
+
+TEST_F(TFileRoute, TwoSupportsOnOneMFileNode) {
+  // Two concepts standing on one structure node: both connection points take M-file node 1 (360).
+  connections({{10, 0, -2}, {10, 0, -2}});
+  MFileRecords m = scrambled();
+  m.nodes[3] = at(0, 2);
+  write_mfile(m);
+  EXPECT_EQ(kdmr_both(), 1);
+  for (const auto& lines : {log(), listing()}) {
+    std::vector<std::string> got;
+    for (const auto& l : lines)
+      if (l.starts_with(" ***** ERROR MESSAGE")) got.push_back(l);
+    EXPECT_EQ(got, std::vector<std::string>{errmsg(360, 2, 2, "1.000E+00")});
+    EXPECT_EQ(from(lines, " **** AT LEAST ONE", 14),
+              (std::vector<std::string>{
+                  " **** AT LEAST ONE OF THE SUPERSTRUCTURE CONNECTION NODES DID NOT HAVE THE",
+                  "      SAME COORDINATES AS ANY OF THE (DUMMY) PILEHEADS IN TERLAN.", "",
+                  "      TRANSFORMED HIGHEST LEVEL NODAL COORDINATES OF SUPERSTRUCTURE",
+                  "      CONNECTION NODES:", "",
+                  "                1         10.000          0.000         -2.000",
+                  "                1         10.000          0.000         -2.000", "", "",
+                  "      COORDINATES OF (DUMMY) PILEHEADS:", "",
+                  "                1          0.000          0.000          0.000",
+                  "                2         10.000          0.000          0.000"}));
+  }
+}
+
+TEST_F(TFileRoute, MFileWithoutCoordinatesEndsTheFirstCall) {
+  MFileRecords m = scrambled();
+  m.nodes.clear();
+  write_mfile(m);
+  EXPECT_NE(kdmr_both(), -9999);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "NOT POSSIBLE TO FIND NO. OF 'GCOORD' RECORDS."));
+  EXPECT_TRUE(has(lines, "ERROR/WARNING STATUS RETURNED FROM ROUTINE GNRC73"));
+  EXPECT_TRUE(has(lines, "CALLED FROM ZERJAC_KDMR"));
+  EXPECT_FALSE(has(lines, " SUPERSTRUCTURE USED :"));
+}
+
+TEST_F(TFileRoute, MissingCoordinateOfAnMFileNode) {
+  // Eight GCOORD records, but numbered 1..7 and 9: node 8 has none.
+  MFileRecords m = scrambled();
+  m.node_numbers = {1, 2, 3, 4, 5, 6, 7, 9};
+  write_mfile(m);
+  EXPECT_NE(kdmr_both(), -9999);
+  const auto lines = log();
+  EXPECT_TRUE(has(lines, "COORDINATE FOR PILE OR SUPERSTR. NODE NOT FOUND:"));
+  EXPECT_TRUE(has(lines, "NODE NO. IN SUPERSTRUCTURE:       8"));
+  EXPECT_TRUE(has(lines, "ERROR/WARNING STATUS RETURNED FROM ROUTINE GRES73"));
+  EXPECT_TRUE(has(lines, "WHEN READING FROM MATRIX INTERFACE FILE."));
+  EXPECT_TRUE(has(lines, " ERROR EXIT FROM TERLAN"));
+}
+
+class TFileAllocation : public TFileRoute, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TFileAllocation, FailedWorkArrayIsReportedUnderItsName) {
+  write_mfile(scrambled());
+  run.ctx.failing_allocation = GetParam();
+  EXPECT_NE(kdmr_both(), -9999);
+  EXPECT_NE(run.ctx.rc().IERR, 0);
+  const auto lines = log();
+  const bool integer = GetParam() == "NODE_COUPL" || GetParam() == "NODW_DISP";
+  EXPECT_TRUE(has(lines, std::string(integer ? "MEMORY ALLOCATION OF INTEGER ARRAY " : "MEMORY ALLOCATION OF REAL ARRAY ") +
+                             GetParam()));
+  EXPECT_TRUE(has(lines, "MEMORY ALLOCATION STATUS RETURNED FROM ROUTINE ZERJAC_KDMR"));
+  EXPECT_TRUE(has(lines, " ERROR EXIT FROM TERLAN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TFileAllocation,
+                         testing::Values("REC_GELMNT1", "XYZG", "XYZ", "XYZ_COUPL", "NODE_COUPL", "NODW_DISP"));
 
 }  // namespace

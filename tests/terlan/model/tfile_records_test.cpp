@@ -25,6 +25,8 @@
 #include "terlan/model/soil_data.hpp"
 #include "tests/terlan/model/tfile_route_fixture.hpp"
 #include "tests/terlan/model/two_piles_files.hpp"
+#include "tests/terlan/tfile_builder.hpp"
+#include "terlan/model/tfile_piles.hpp"
 
 namespace {
 
@@ -216,12 +218,14 @@ TEST(CRNF12KDMR, RecordsAsFromThePileDataFile) {
   }
 }
 
-// Every way out gives back the route's work arrays but the node coordinate tables.
+// Every way out gives back the route's work arrays but the node coordinate tables, after the report of
+// the way out.
 struct ExitCase {
   std::string label;
   std::function<void(RecordsRun&)> change;  // before the T-file is written
   std::function<void(RecordsRun&)> before;  // after the tables are filled
   bool ends;                                // the run ends inside CRNF12_KDMR
+  std::vector<std::string> texts;           // on the message log
 };
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.label; }
 class CRNF12KDMRRelease : public testing::TestWithParam<ExitCase> {};
@@ -232,6 +236,8 @@ TEST_P(CRNF12KDMRRelease, WorkArraysGoneCoordinatesStay) {
   GetParam().before(run);
   const std::int32_t code = run.ends_with([&] { terlan::CRNF12_KDMR(run.ctx); });
   EXPECT_EQ(code != -9999, GetParam().ends) << run.mlg();
+  const std::string mlg = run.mlg();
+  for (const std::string& t : GetParam().texts) EXPECT_TRUE(contains(mlg, t)) << t << "\n" << mlg;
   const terlan::TFileModel& m = run.ctx.route.model;
   const terlan::TFileSpecials& s = run.ctx.route.specials;
   for (const auto* t : {&m.I_GELMNT1, &m.INTERFELNO, &m.INTERFNODNO, &m.IEL_CRS_COMB, &m.ICROSS_ALL_PILES,
@@ -248,17 +254,29 @@ TEST_P(CRNF12KDMRRelease, WorkArraysGoneCoordinatesStay) {
 INSTANTIATE_TEST_SUITE_P(
     Exits, CRNF12KDMRRelease,
     testing::Values(
-        ExitCase{"normal end", [](RecordsRun&) {}, [](RecordsRun&) {}, false},
+        ExitCase{"normal end", [](RecordsRun&) {}, [](RecordsRun&) {}, false, {}},
         ExitCase{"spring of 5 degrees of freedom",
                  [](RecordsRun& r) {
                    for (TFileRecord& t : r.records)
                      if (t.name == "MGSPRNG") t.values[1] = 5.0;
                  },
-                 [](RecordsRun&) {}, true},
-        ExitCase{"node below the last layer",
-                 [](RecordsRun&) {}, [](RecordsRun& r) { r.ctx.pilgeo->ZNOD(5, 1) = 40.5; }, true},
+                 [](RecordsRun&) {}, true, {" *** ERROR *** TINFO1"}},
+        ExitCase{"node below the last layer", [](RecordsRun&) {},
+                 [](RecordsRun& r) { r.ctx.pilgeo->ZNOD(5, 1) = 40.5; }, true, {"SR/CRNF12_KDMR : ERROR, PILE NODE"}},
         ExitCase{"failing write", [](RecordsRun&) {},
-                 [](RecordsRun& r) { r.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC); }, false}));
+                 [](RecordsRun& r) { r.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC); }, false,
+                 {" ERROR OCCURED IN SR/CRNF12_KDMR"}},
+        // A property list entry that is no selector: the tip-code look-up fails.
+        ExitCase{"tip code not to be had",
+                 [](RecordsRun& r) {
+                   for (TFileRecord& t : r.records)
+                     if (t.name == "SCONPLIS") t.values[3] = 2.0;
+                 },
+                 [](RecordsRun&) {}, true,
+                 {" *** ERROR *** GETCONAT", "ERROR/WARNING IN ROUTINE CRNF12_KDMR"}},
+        ExitCase{"allocation of a TINFO1 table", [](RecordsRun&) {},
+                 [](RecordsRun& r) { r.ctx.failing_allocation = "R_BNDISPL"; }, true,
+                 {"MEMORY ALLOCATION OF REAL ARRAY R_BNDISPL", " *** ERROR *** TINFO1"}}));
 
 // The run's end after a report of a called routine, under this routine's name.
 TEST(CRNF12KDMR, SpringOfFiveDegreesOfFreedomEndsTheRun) {
@@ -338,5 +356,63 @@ INSTANTIATE_TEST_SUITE_P(Levels, CRNF12KDMRHeadLevel,
                          testing::Values(LevelCase{0.0, 0.0, {}}, LevelCase{0.015, 0.0, {}},
                                          LevelCase{0.0, 0.015, {2}}, LevelCase{-0.02, 0.011, {1}},
                                          LevelCase{0.02, -0.013, {1, 2}}));
+
+// The whole T-file route of the pile model on a file made by the builder: four vertical piles of four
+// elements standing on four structure nodes, a spring at node 3 of pile 2, a spring at node 2 of pile 1
+// whose MGSPRNG record is missing, two loads of load case 1 (and one of load case 2) at the head of pile
+// 3, a prescribed x displacement at the tip of pile 4. PILEIN_KDMR then CRNF12_KDMR: four records on both
+// files with the special values at their nodes; the missing spring record is a warning and the values
+// after it still arrive.
+TEST(CRNF12KDMR, AfterPileinKdmrOnABuilderFile) {
+  terlantest::PileDataRun run;
+  run.connect();
+  ASSERT_EQ(run.ends_with([&] { terlan::SOILIN(run.ctx); }), -9999) << run.mlg();
+  terlan::RUNCOM& rc = run.ctx.rc();
+  for (std::int32_t i = 1; i <= 3; ++i) rc.COS(i, i) = 1.0;
+  rc.NPH = 0;
+  tfiletest::TFileBuilder t;
+  t.pipe(1, 1.2, 0.03);
+  t.material(1);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{5, 5}, {-5, 5}, {-5, -5}, {5, -5}}) {
+    t.vertical_pile(x, y, 0.0, 20.0, 4, 1, 1, 0.0);
+  }
+  // Nodes of pile i: 6(i-1) + 1 the structure node, + 2 the head, ..., + 6 the tip.
+  const auto node = [](std::int32_t pile, std::int32_t n) { return 6 * (pile - 1) + 1 + n; };
+  t.spring_element(node(1, 2), 9);
+  t.spring_element(node(2, 3), 5);
+  t.springs.push_back({5, 6, {1000, 2000, 3000, 4000, 5000, 6000}});
+  t.loads.push_back({1, node(3, 1), {1, 2, 3, 4, 5, 6}});
+  t.loads.push_back({2, node(3, 1), {100, 100, 100, 100, 100, 100}});
+  t.loads.push_back({1, node(3, 1), {0.5, 0, 0, 0, 0, 0.25}});
+  t.nodes[static_cast<std::size_t>(node(4, 5) - 1)].codes[0] = 2;
+  t.boundary_displacements.push_back({1, node(4, 5), {0.03125, 0, 0, 0, 0, 0}});
+  t.write(run.dir.file("T1.FEM"));
+  tfiletest::open_tfile(run.ctx);
+  ASSERT_EQ(run.ends_with([&] {
+    terlan::PILEIN_KDMR(run.ctx);
+    terlan::CRNF12_KDMR(run.ctx);
+  }),
+            -9999)
+      << run.mlg();
+  EXPECT_EQ(rc.IERR, 0);
+  EXPECT_EQ(rc.NPH, 4);
+  EXPECT_EQ(run.ctx.IRECPT(12), 4 * 113 + 1);
+  EXPECT_EQ(run.ctx.IRECPT(13), 4 * 113 + 1);
+  EXPECT_TRUE(contains(run.mlg(), " ** WARNING ** Could not get MGSPRNG record for support spring on 'T-file'."))
+      << run.mlg();
+  const Records got = read_back(run.ctx, 13, 4);
+  for (std::int32_t c = 1; c <= 6; ++c) {
+    EXPECT_EQ(got.piles[0]->SPV1(c, 2), 0.0) << c;
+    EXPECT_EQ(got.piles[1]->SPV1(c, 3), 1000.0 * c) << c;
+    EXPECT_EQ(got.piles[2]->SPV2(c, 1), c + (c == 1 ? 0.5 : c == 6 ? 0.25 : 0.0)) << c;
+    EXPECT_EQ(got.piles[3]->SPV3(c, 5), c == 1 ? 0.03125 : 0.0) << c;
+  }
+  for (std::int32_t e = 1; e <= 4; ++e) {
+    EXPECT_EQ(got.piles[0]->DIAEL(e), tfiletest::f32(1.2)) << e;
+    EXPECT_EQ(got.piles[0]->ELLEN(e), 5.0) << e;
+  }
+  EXPECT_EQ(run.ctx.route.model.INTERFNODNO.storage().size(), 0U);
+  EXPECT_GT(run.ctx.route.model.XYZ.storage().size(), 0U);
+}
 
 }  // namespace
