@@ -76,7 +76,7 @@ seed terlan_interface_fuzz tests/fixtures/mfile/M21*.JXT tests/fixtures/mfile/M2
 seed terlan_tfile_fuzz fuzz/seeds/terlan_tfile/* tests/fixtures/tfile/*.jxt
 seed terlan_tfile_specials_fuzz fuzz/seeds/terlan_tfile_specials/* tests/fixtures/tfile/*.jxt
 seed terlan_support_matching_fuzz fuzz/seeds/terlan_support_matching/*
-seed terlan_writeback_fuzz fuzz/seeds/terlan_superelement/*
+seed terlan_writeback_fuzz fuzz/seeds/terlan_writeback/* fuzz/seeds/terlan_superelement/*
 # Every harness gets its corpus and findings folders, seeded or not.
 for h in $harnesses; do mkdir -p "$work/corpus/$h" "$findings/$h"; done
 

@@ -273,11 +273,11 @@ class WriteBack {
         std::array<double, 6> u{}, d{};
         // Global k = TRMATT(3(k-1)+1)·l1 + TRMATT(3(k-1)+2)·l2 + TRMATT(3(k-1)+3)·l3, for the translations
         // (l = NDSRES(1..3)) and the rotations (l = NDSRES(4..6)) apart.
-        for (std::int32_t part = 0; part < 2; ++part) {
+        for (std::int32_t half = 0; half < 2; ++half) {
           for (std::int32_t k = 1; k <= 3; ++k) {
             double g = 0.0;
-            for (std::int32_t l = 1; l <= 3; ++l) g += geo.TRMATT(3 * (k - 1) + l, j) * rec.NDSRES(3 * part + l, i);
-            u[static_cast<std::size_t>(3 * part + k - 1)] = g;
+            for (std::int32_t l = 1; l <= 3; ++l) g += geo.TRMATT(3 * (k - 1) + l, j) * rec.NDSRES(3 * half + l, i);
+            u[static_cast<std::size_t>(3 * half + k - 1)] = g;
           }
         }
         to_superstructure(u, d);

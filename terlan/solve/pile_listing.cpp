@@ -326,7 +326,7 @@ bool pile_node_listed(std::int32_t tens, std::int32_t NEL, std::int32_t n) {
 
 namespace {
 
-// The results routine of both routes: the parts in their order, every report under the routine's name.
+// The results routine of both routes: its steps in their order, every report under the routine's name.
 void results_routine(TerlanContext& ctx, std::string_view routine, bool pile_nodes) {
   const RUNCOM& rc = ctx.rc();
   const Digits d = digits_of(rc.IPRT3);

@@ -12,8 +12,8 @@
 // after the last one, so that NFOLD is at its first record again when PRT6 returns.
 // With a tens digit above 1 the two tables show nodes 1..15 and NEL-4..NEL+1 only, each node once and
 // none beyond the tip.
-// PRT6_KDMR, the results routine of the T-file route, runs the same parts; its write-back adds the
-// displacements of every pile node, and every report of its own parts names "PRT6_KDMR".
+// PRT6_KDMR, the results routine of the T-file route, runs the same steps; its write-back adds the
+// displacements of every pile node, and every report of its own steps names "PRT6_KDMR".
 // Failure: a pile record that cannot be read prints " ERROR OCCURED IN SR/PRT6    PILE,LOCATION =" with
 //   the pile and the pass (2 displacement table, 3 stress table and summary collection) on the listing
 //   and the message log and ends the run with the read status; a line the listing or the message log

@@ -73,11 +73,11 @@ constexpr double kCos[3][3] = {{0.6, 0.8, 0.0}, {0.0, 0.0, 1.0}, {0.8, -0.6, 0.0
 // COS applied to the translations and to the rotations of u apart: TRAN66·u, formed here by hand.
 std::array<double, 6> turned(const std::array<double, 6>& u) {
   std::array<double, 6> d{};
-  for (int part = 0; part < 2; ++part) {
+  for (int half = 0; half < 2; ++half) {
     for (int i = 0; i < 3; ++i) {
       double s = 0.0;
-      for (int j = 0; j < 3; ++j) s += kCos[i][j] * u[static_cast<std::size_t>(3 * part + j)];
-      d[static_cast<std::size_t>(3 * part + i)] = s;
+      for (int j = 0; j < 3; ++j) s += kCos[i][j] * u[static_cast<std::size_t>(3 * half + j)];
+      d[static_cast<std::size_t>(3 * half + i)] = s;
     }
   }
   return d;
@@ -689,12 +689,12 @@ struct TFileRun : WritebackRun {
   // TRAN66·TRMATT·NDSRES of node i of pile j, formed by hand.
   std::array<double, 6> pile_node(std::int32_t i, std::int32_t j) {
     std::array<double, 6> g{};
-    for (int part = 0; part < 2; ++part)
+    for (int half = 0; half < 2; ++half)
       for (std::int32_t k = 1; k <= 3; ++k) {
         double s = 0.0;
         for (std::int32_t l = 1; l <= 3; ++l)
-          s += ctx.pilgeo->TRMATT(3 * (k - 1) + l, j) * records[static_cast<std::size_t>(j - 1)]->NDSRES(3 * part + l, i);
-        g[static_cast<std::size_t>(3 * part + k - 1)] = s;
+          s += ctx.pilgeo->TRMATT(3 * (k - 1) + l, j) * records[static_cast<std::size_t>(j - 1)]->NDSRES(3 * half + l, i);
+        g[static_cast<std::size_t>(3 * half + k - 1)] = s;
       }
     return turned(g);
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const std::string& wanted) { return s.find(wanted) != std::string::npos; }
 
 solvetest::SuperelementFile two_nodes() {
   solvetest::SuperelementFile f;
