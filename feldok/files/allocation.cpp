@@ -691,7 +691,7 @@ bool read_stored(FileSystemContext& fs, std::int64_t ifile, std::int64_t& IPU, s
 // file's control information: read from a damaged packet, a low IPLU or IPL1 would let the next
 // allocations overwrite the control packets. `widened_empty` marks a slot stored as (0, 0) in a file of
 // one unit per word, which the widening turns into (1, 0).
-bool account_usable(const FileSystemContext& fs, Account& a, bool widened_empty) {
+bool account_usable(const FileSystemContext& fs, Account& a, bool widened_empty, std::int64_t MAXLEN) {
   const std::int64_t IPLU = field(a, acc::kIPLU);
   const std::int64_t IPL1 = field(a, acc::kIPL1);
   const std::int64_t IPSL1 = field(a, acc::kIPSL1);
@@ -699,6 +699,9 @@ bool account_usable(const FileSystemContext& fs, Account& a, bool widened_empty)
   const std::int64_t ISAV = field(a, acc::kISAV);
   // The lowest word in use must lie above the first block, which holds the control information.
   if (IPLU <= fs.NWR || IPLU > IPL1) return false;
+  // The words in use must lie within the file's length as it is opened (IPL2 := |MAXLEN| + 1), so that no
+  // area handed out from the stored free list lies beyond it.
+  if (IPL1 > std::abs(MAXLEN) + 1) return false;
   const bool no_slot = (IPSL1 == 0 && IPSL2 == 0) || widened_empty;
   const bool slot_inside = IPSL1 >= IPLU && IPSL2 <= IPL1 && IPSL1 <= IPSL2 + 1;
   if (!no_slot && !slot_inside) return false;
@@ -878,7 +881,7 @@ void ALMD03(FileSystemContext& fs, std::int64_t IFILE, std::int64_t NWR, std::in
 
     if (keyword == "RESTART") {
       if (!found || (stored_status != kInMemory && stored_status != kStored)) return;
-      if (stored_status == kStored && !account_usable(fs, s, widened_empty)) {
+      if (stored_status == kStored && !account_usable(fs, s, widened_empty, MAXLEN)) {
         // As for "OLD": a damaged stored account is not put to use, and the file is restarted without
         // allocation.
         put_words(fs, account_word(IFILE, 1), Account{});
@@ -902,7 +905,7 @@ void ALMD03(FileSystemContext& fs, std::int64_t IFILE, std::int64_t NWR, std::in
 
     // "OLD".
     if (found && stored_status == kStored) {
-      if (account_usable(fs, s, widened_empty)) {
+      if (account_usable(fs, s, widened_empty, MAXLEN)) {
         a = s;
         field(a, acc::kIPRFI) = X;
         field(a, acc::kIPL2) = std::abs(MAXLEN) + 1;

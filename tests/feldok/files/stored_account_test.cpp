@@ -1,6 +1,7 @@
 // A stored allocation account read back from a file's "ALLOCATE" packet, opened OLD and RESTART: an
 // account whose lowest word in use lies in the first block (the control information) is not put to use,
-// so that no area is ever handed out over the file's packets; a sound account is taken as stored.
+// so that no area is ever handed out over the file's packets, and neither is one whose end lies beyond the
+// length the file is opened with; a sound account is taken as stored.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,9 +30,9 @@ Units packet(const std::string& name, const Units& data) {
 
 // "FELDOK" (a file of 3000 words, two units a word), then "ALLOCATE" with a stored account whose
 // lowest word in use is IPLU and whose end is IPL1, then "IEND".
-Units control_information(std::int64_t IPLU) {
+Units control_information(std::int64_t IPLU, std::int64_t IPL1) {
   Units u = packet("FELDOK", {7, 0, 1, 2, 3000, 0, 0});
-  const std::array<std::int64_t, 10> account{2, 0, 0, 0, kIPL1, 3001, IPLU, 0, 0, 0};
+  const std::array<std::int64_t, 10> account{2, 0, 0, 0, IPL1, 3001, IPLU, 0, 0, 0};
   Units data{21};
   for (const std::int64_t w : account) {
     data.push_back(static_cast<std::int32_t>(w & 0xFFFFFFFF));
@@ -49,6 +50,7 @@ struct AccountCase {
   std::string status;
   std::int64_t IPLU;
   bool usable;
+  std::int64_t IPL1 = kIPL1;  // beyond the length the file is opened with, no area may be handed out
 };
 
 class StoredAccount : public testsupport::StartFixture, public testing::WithParamInterface<AccountCase> {
@@ -70,7 +72,7 @@ class StoredAccount : public testsupport::StartFixture, public testing::WithPara
 
 TEST_P(StoredAccount, IsTakenOnlyWhenItKeepsAboveTheFirstBlock) {
   const AccountCase& c = GetParam();
-  const Units u = control_information(c.IPLU);
+  const Units u = control_information(c.IPLU, c.IPL1);
   std::string bytes(3000 * 8, '\0');
   for (std::size_t k = 0; k < u.size(); ++k) {
     for (int b = 0; b < 4; ++b) {
@@ -111,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AccountCase{"OLD", 1, false}, AccountCase{"OLD", 500, false}, AccountCase{"OLD", kNWR, false},
                     AccountCase{"OLD", kNWR + 1, true}, AccountCase{"RESTART", 1, false},
                     AccountCase{"RESTART", 500, false}, AccountCase{"RESTART", kNWR, false},
-                    AccountCase{"RESTART", kNWR + 1, true}));
+                    AccountCase{"RESTART", kNWR + 1, true}, AccountCase{"OLD", kNWR + 1, false, std::int64_t{1} << 60},
+                    AccountCase{"RESTART", kNWR + 1, false, std::int64_t{1} << 60}));
 
 }  // namespace
