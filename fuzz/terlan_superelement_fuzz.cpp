@@ -23,6 +23,7 @@
 #include "fuzz/terlan_reader_run.hpp"
 #include "platform/fixed_text.hpp"
 #include "terlan/model/head_values.hpp"
+#include "terlan/model/interface_files.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/work_arrays.hpp"
@@ -51,24 +52,17 @@ void couple_on(terlan::TerlanContext& ctx, frame::FrameContext& fc, bool tfile) 
   std::int32_t status = 0;
   frame::OPNDIR(fc, rc.nftab.NF18, "", "SCRATCH", ".18", "SCRATCH", 256, "UNFORMATTED", status);
   if (status != 0) return;
-  platform::OpenRequest mnt;
-  mnt.path = "FELDOK.MNT";
-  mnt.status = "NEW";
-  if (fc.io.open(27, mnt) != 0) return;
-  std::int32_t iw = rc.nftab.NF16, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-  std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-  feldok::JXTTOL(ctx.results, iw, iwstart, narr, cd, nmd, md, ierr);
-  if (ierr != 0) return;
-  std::array<char, 8> word{};
-  platform::assign_text(word, "OLD");
-  feldok::OPEN73(ctx.results, 1, "", "M21", ".JXD", word);
-  if (platform::trimmed(std::string_view(word.data(), word.size())) == "ERROR") return;
-  std::int32_t nin = 1, nout = 1;
-  feldok::SRES73(ctx.results, nin, "FELDOK", nout, "FELDOK", 0, status);
-  if (status != 0) return;
-  std::int32_t isel = 0;
-  feldok::CSEL73(ctx.results, isel, status);
-  if (status != 0) return;
+  // The M-file is opened as the run opens it: the toolkit started, the file OLD as MD-file 1, selected
+  // as input and output and its superelement 0 restored.
+  rc.LMFILE = true;
+  rc.MFNAME = "M21";
+  rc.MFEXT = ".JXD";
+  rc.MFFORM = "FELDOK";
+  std::int32_t open_status = 0;
+  frame::OPNFMT(fc, rc.nftab.NF27, "", "FELDOK", ".MNT", "NEW", open_status);
+  if (open_status != 0) return;
+  terlan::open_interface_files(ctx, open_status);
+  if (open_status != 0) return;
 
   rc.MFPATH = "M21.JXD";
   rc.JACK = 1;
