@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_dir.hpp"
+#include "bench/md_file_setup.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "feldok/files/allocation.hpp"
 #include "feldok/files/cd_arrays.hpp"
@@ -38,7 +39,6 @@
 #include "feldok/files/md_transfer.hpp"
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
-#include "platform/fixed_text.hpp"
 
 namespace {
 
@@ -80,12 +80,7 @@ struct Library {
     std::vector<std::int64_t> mnwsr, mnws{1}, mcdfu{20, 21}, mmdfu{0}, msfu;
     feldok::OPEN00(*fs, ncda, nmdf, nsf, nwr, mnwsr, mnws, mcdfu, mmdfu, msfu);
     if (fs->IERR != 0) return;
-    std::vector<char> n(260, ' ');
-    std::copy(name.begin(), name.end(), n.begin());
-    std::array<char, 8> st{};
-    platform::assign_text(st, "NEW");
-    feldok::MAOP02(*fs, 1, nws, 22, n, st);
-    ok = fs->IERR == 0;
+    ok = bench::open_md_file(*fs, name, "NEW", nws, 22);
   }
 };
 
@@ -132,8 +127,7 @@ void BM_RawRecords(benchmark::State& state) {
   std::vector<std::int64_t> a(300);
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove(name);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = bench::new_raw_file(name);
     if (fd < 0) {
       state.SkipWithError("open failed");
       return;

@@ -23,28 +23,22 @@
 // Usage: increment_bench [--repetitions N] [--dir DIR] [--keep]
 //   N: repetitions of each floor measurement (default 7); DIR (default $TMPDIR, else /tmp) gets the work
 //   directory, removed at the end unless --keep is given.
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/analysis_bench.hpp"
 #include "feldok/files/matrix_routines.hpp"
 #include "frame/frame_context.hpp"
-#include "frame/messages.hpp"
 #include "platform/program_end.hpp"
-#include "platform/units.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
@@ -58,16 +52,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using analysisbench::Clock;
+using analysisbench::kElements;
+using analysisbench::kPiles;
+using analysisbench::median;
+using analysisbench::seconds_since;
 
 struct Options {
   int repetitions = 7;
@@ -101,87 +90,17 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// ---- the model ------------------------------------------------------------------------------------------
-
-constexpr std::int32_t kPiles = 100;
-constexpr std::int32_t kElements = 100;
-constexpr double kPileLength = 50.0;
-constexpr double kSpacing = 6.0;
-
-// A curve that starts with slope k and bends over to the ultimate stress pu: pu tanh(k d / pu), at
-// displacements from 1e-4 to 2 units either side of the origin (and flat far out), 23 slots.
-void yielding_curve(testsupport::SoilCurve& c, std::array<double, 3>& top, std::array<double, 3>& slope,
-                    std::array<double, 3>& low, std::size_t column, double k, double pu) {
-  static constexpr std::array<double, 11> d = {1e-4, 3e-4, 1e-3, 2e-3, 4e-3, 8e-3, 0.016, 0.032, 0.1, 0.5, 100.0};
-  c.count = testsupport::kSoilSlots;
-  c.origin = 12;
-  for (std::size_t j = 1; j <= 11; ++j) {
-    const double s = pu * std::tanh(k * d[j - 1] / pu);
-    c.disp[11 + j] = d[j - 1];
-    c.stress[11 + j] = s;
-    c.disp[11 - j] = -d[j - 1];
-    c.stress[11 - j] = -s;
-  }
-  top[column] = pu;
-  slope[column] = k;
-  low[column] = -pu;
-}
-
-solvetest::LinearModel limit_model() {
-  solvetest::LinearModel m;
-  m.title = "INCREMENT BENCHMARK: 100 PILES OF 100 ELEMENTS";
-  const double D = m.section.D;
-  const double A = solvetest::kModelPi / 4.0 * D * D;
-  testsupport::SoilCurveSet c;
-  auto& s = c.summary;
-  yielding_curve(c.py, s[0], s[1], s[2], 0, m.springs.k_lat / D, 35.0);
-  yielding_curve(c.tz, s[0], s[1], s[2], 1, m.springs.k_ax / (solvetest::kModelPi * D), 1.0e4);
-  yielding_curve(c.qz, s[0], s[1], s[2], 2, m.springs.k_tip / A, 1.0e5);
-  s[2][0] = 0.0;
-  m.curves = c;
-  for (std::int32_t i = 0; i < kPiles; ++i) {
-    const double x = kSpacing * (i % 10), y = kSpacing * (i / 10);
-    m.piles.push_back(solvetest::vertical_pile(x, y, 0.0, kPileLength, kElements));
-  }
-  solvetest::ModelLoadVector v;
-  v.label = "LATERAL AND VERTICAL LOAD ON EVERY PILE";
-  for (std::int32_t i = 1; i <= kPiles; ++i) v.loads.push_back({i, {250.0, 100.0, 1500.0, 0.0, 0.0, 0.0}});
-  v.increments.resize(3);
-  for (std::size_t k = 0; k < 3; ++k) {
-    v.increments[k].qtot = 0.6 + 0.2 * static_cast<double>(k);
-    v.increments[k].conv = 1e-4;
-  }
-  m.vectors = {v};
-  return m;
-}
-
 // ---- the timed steps ------------------------------------------------------------------------------------
 
 // The four steps timed; at each increment end, before ENDINC, `floor_passes` record passes of the floor
 // are timed as well, so that the floor samples lie among the iterations they are compared with (the
 // records only change files, as in any pass).
-class TimedSteps : public terlan::IterationSteps {
+class TimedSteps : public analysisbench::PhaseTimedSteps {
  public:
-  std::vector<double> first, solve_times, second, end, floor_pass;
-  std::vector<std::int32_t> iterations_per_increment;
+  std::vector<double> end, floor_pass;
   int floor_passes = 2;
   bool failed = false;
 
-  void first_pass(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::first_pass(ctx);
-    first.push_back(seconds_since(t0));
-  }
-  void solve(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::solve(ctx);
-    solve_times.push_back(seconds_since(t0));
-  }
-  void second_pass(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::second_pass(ctx);
-    second.push_back(seconds_since(t0));
-  }
   void end_increment(terlan::TerlanContext& ctx) override;
 };
 
@@ -245,66 +164,26 @@ double dgemm_rate(feldok::FileSystemContext& fsx, std::int32_t n, int repetition
   return madds / median(t);
 }
 
-// ---- the report -----------------------------------------------------------------------------------------
-
-std::string machine() {
-  std::string cpu;
-  std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) cpu = line.substr(colon + 2);
-      break;
-    }
-  }
-  utsname u{};
-  std::string system = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release + " " + u.machine : "unknown";
-  return (cpu.empty() ? std::string("unknown processor") : cpu) + ", " + system;
-}
-
-std::string compiler() {
-#if defined(__clang__)
-  return std::string("clang ") + __clang_version__;
-#elif defined(__GNUC__)
-  return std::string("g++ ") + __VERSION__;
-#else
-  return "unknown compiler";
-#endif
-}
-
-// The process once more with the BLAS held to one thread, when nothing says how many it may use.
-void single_threaded_blas(char** argv) {
-  if (std::getenv("OPENBLAS_NUM_THREADS") || std::getenv("OMP_NUM_THREADS")) return;
-  setenv("OPENBLAS_NUM_THREADS", "1", 1);
-  setenv("OMP_NUM_THREADS", "1", 1);
-  execv("/proc/self/exe", argv);
-  std::perror("increment_bench: cannot start again with one BLAS thread");
-  std::exit(1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  single_threaded_blas(argv);
+  analysisbench::single_threaded_blas(argv, "increment_bench");
   const Options opt = parse_options(argc, argv);
 
   const fs::path work = fs::path(opt.dir) / ("increment_bench." + std::to_string(getpid()));
   fs::create_directories(work);
   const fs::path old = fs::current_path();
-  solvetest::write_linear_model(work.string(), limit_model());
+  solvetest::write_linear_model(work.string(),
+                                analysisbench::limit_model("INCREMENT BENCHMARK: 100 PILES OF 100 ELEMENTS"));
   fs::current_path(work);
 
   frame::FrameContext fc;
   auto ctx = std::make_unique<terlan::TerlanContext>(fc);
   terlan::set_run_constants(*ctx);
-  platform::OpenRequest log;
-  log.path = "TERLAN.MLG";
-  log.status = "NEW";
-  if (fc.io.open(6, log) != 0) {
+  if (!analysisbench::open_message_log(fc)) {
     std::fprintf(stderr, "increment_bench: cannot open the message log in %s\n", work.c_str());
     return 1;
   }
-  frame::MESSAG(fc, 6, 5, 2);
 
   TimedSteps steps;
   double rate = 0.0;
@@ -336,15 +215,9 @@ int main(int argc, char** argv) {
     code = e.code();
   }
   nsuprt = ctx->rc().NSUPRT;
-  fc.io.flush(6);
-  std::string mlg;
-  {
-    std::ifstream in("TERLAN.MLG");
-    mlg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::string mlg = analysisbench::message_log(fc);
   fs::current_path(old);
-  const bool normal = code == 0 && mlg.find(" NORMAL EXIT FROM TERLAN") != std::string::npos;
-  if (!normal) {
+  if (!analysisbench::normal_exit(code, mlg)) {
     std::fprintf(stderr, "increment_bench: the analysis ended with code %d; message log in %s:\n%s\n", code,
                  work.c_str(), mlg.c_str());
     return 1;
@@ -356,16 +229,15 @@ int main(int argc, char** argv) {
   if (!opt.keep) fs::remove_all(work);
   const double pass_floor = median(steps.floor_pass);
 
-  const std::size_t n = std::min({steps.first.size(), steps.solve_times.size(), steps.second.size()});
-  std::vector<double> iteration(n);
-  for (std::size_t i = 0; i < n; ++i) iteration[i] = steps.first[i] + steps.solve_times[i] + steps.second[i];
+  const std::vector<double> iteration = steps.iterations();
+  const std::size_t n = iteration.size();
   const double madds = std::pow(6.0 * nsuprt, 3) / 6.0;
   const double floor = 2.0 * pass_floor + madds / rate;
   const double it = median(iteration);
 
   std::printf("increment_bench: %d piles of %d elements, %d supports, no interaction\n", kPiles, kElements, nsuprt);
-  std::printf("machine:    %s\n", machine().c_str());
-  std::printf("compiler:   %s\n", compiler().c_str());
+  std::printf("machine:    %s\n", analysisbench::machine().c_str());
+  std::printf("compiler:   %s\n", analysisbench::compiler().c_str());
   std::printf("build type: %s\n", INCREMENT_BENCH_BUILD_TYPE);
   std::printf("iterations per increment:");
   for (const std::int32_t k : steps.iterations_per_increment) std::printf(" %d", k);

@@ -21,27 +21,22 @@
 //
 // Usage: jacket_bench [--dir DIR] [--keep]
 //   DIR (default $TMPDIR, else /tmp) gets the work directories, removed at the end unless --keep is given.
-#include <sys/utsname.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/analysis_bench.hpp"
 #include "frame/frame_context.hpp"
-#include "frame/messages.hpp"
 #include "platform/program_end.hpp"
-#include "platform/units.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/solve/increment_driver.hpp"
@@ -56,16 +51,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using analysisbench::Clock;
+using analysisbench::median;
+using analysisbench::seconds_since;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "jacket_bench: %s\n", what.c_str());
@@ -113,60 +101,6 @@ Options parse_options(int argc, char** argv) {
     }
   }
   return o;
-}
-
-// ---- the model (that of the increment benchmark) --------------------------------------------------------
-
-constexpr std::int32_t kPiles = 100;
-constexpr std::int32_t kElements = 100;
-constexpr double kPileLength = 50.0;
-constexpr double kSpacing = 6.0;
-
-// A curve that starts with slope k and bends over to the ultimate stress pu: pu tanh(k d / pu), at
-// displacements from 1e-4 to 2 units either side of the origin (and flat far out), 23 slots.
-void yielding_curve(testsupport::SoilCurve& c, std::array<double, 3>& top, std::array<double, 3>& slope,
-                    std::array<double, 3>& low, std::size_t column, double k, double pu) {
-  static constexpr std::array<double, 11> d = {1e-4, 3e-4, 1e-3, 2e-3, 4e-3, 8e-3, 0.016, 0.032, 0.1, 0.5, 100.0};
-  c.count = testsupport::kSoilSlots;
-  c.origin = 12;
-  for (std::size_t j = 1; j <= 11; ++j) {
-    const double s = pu * std::tanh(k * d[j - 1] / pu);
-    c.disp[11 + j] = d[j - 1];
-    c.stress[11 + j] = s;
-    c.disp[11 - j] = -d[j - 1];
-    c.stress[11 - j] = -s;
-  }
-  top[column] = pu;
-  slope[column] = k;
-  low[column] = -pu;
-}
-
-solvetest::LinearModel limit_model() {
-  solvetest::LinearModel m;
-  m.title = "JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS";
-  const double D = m.section.D;
-  const double A = solvetest::kModelPi / 4.0 * D * D;
-  testsupport::SoilCurveSet c;
-  auto& s = c.summary;
-  yielding_curve(c.py, s[0], s[1], s[2], 0, m.springs.k_lat / D, 35.0);
-  yielding_curve(c.tz, s[0], s[1], s[2], 1, m.springs.k_ax / (solvetest::kModelPi * D), 1.0e4);
-  yielding_curve(c.qz, s[0], s[1], s[2], 2, m.springs.k_tip / A, 1.0e5);
-  s[2][0] = 0.0;
-  m.curves = c;
-  for (std::int32_t i = 0; i < kPiles; ++i) {
-    const double x = kSpacing * (i % 10), y = kSpacing * (i / 10);
-    m.piles.push_back(solvetest::vertical_pile(x, y, 0.0, kPileLength, kElements));
-  }
-  solvetest::ModelLoadVector v;
-  v.label = "LATERAL AND VERTICAL LOAD ON EVERY PILE";
-  for (std::int32_t i = 1; i <= kPiles; ++i) v.loads.push_back({i, {250.0, 100.0, 1500.0, 0.0, 0.0, 0.0}});
-  v.increments.resize(3);
-  for (std::size_t k = 0; k < 3; ++k) {
-    v.increments[k].qtot = 0.6 + 0.2 * static_cast<double>(k);
-    v.increments[k].conv = 1e-4;
-  }
-  m.vectors = {v};
-  return m;
 }
 
 // ---- the superstructure ---------------------------------------------------------------------------------
@@ -222,41 +156,8 @@ void write_coupled_files(const std::string& dir, const solvetest::LinearModel& m
 
 // ---- the timed run --------------------------------------------------------------------------------------
 
-class TimedSteps : public terlan::IterationSteps {
- public:
-  std::vector<double> first, solve_times, second;
-  std::vector<std::int32_t> iterations_per_increment;
-
-  void first_pass(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::first_pass(ctx);
-    first.push_back(seconds_since(t0));
-  }
-  void solve(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::solve(ctx);
-    solve_times.push_back(seconds_since(t0));
-  }
-  void second_pass(terlan::TerlanContext& ctx) override {
-    const auto t0 = Clock::now();
-    terlan::IterationSteps::second_pass(ctx);
-    second.push_back(seconds_since(t0));
-  }
-  void end_increment(terlan::TerlanContext& ctx) override {
-    iterations_per_increment.push_back(ctx.rc().IT);
-    terlan::IterationSteps::end_increment(ctx);
-  }
-
-  std::vector<double> iterations() const {
-    const std::size_t n = std::min({first.size(), solve_times.size(), second.size()});
-    std::vector<double> t(n);
-    for (std::size_t i = 0; i < n; ++i) t[i] = first[i] + solve_times[i] + second[i];
-    return t;
-  }
-};
-
 struct RunResult {
-  TimedSteps steps;
+  analysisbench::PhaseTimedSteps steps;
   double driver_seconds = 0.0;
   std::int32_t nsuprt = 0;
 };
@@ -264,7 +165,7 @@ struct RunResult {
 RunResult run_analysis(const fs::path& work, bool coupled) {
   fs::create_directories(work);
   const fs::path old = fs::current_path();
-  const solvetest::LinearModel model = limit_model();
+  const solvetest::LinearModel model = analysisbench::limit_model("JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS");
   solvetest::write_linear_model(work.string(), model);
   if (coupled) write_coupled_files(work.string(), model);
   fs::current_path(work);
@@ -273,11 +174,7 @@ RunResult run_analysis(const fs::path& work, bool coupled) {
   frame::FrameContext fc;
   auto ctx = std::make_unique<terlan::TerlanContext>(fc);
   terlan::set_run_constants(*ctx);
-  platform::OpenRequest log;
-  log.path = "TERLAN.MLG";
-  log.status = "NEW";
-  if (fc.io.open(6, log) != 0) fail("cannot open the message log in " + work.string());
-  frame::MESSAG(fc, 6, 5, 2);
+  if (!analysisbench::open_message_log(fc)) fail("cannot open the message log in " + work.string());
   std::int32_t code = -9999;
   try {
     terlan::run_to_pile_records(*ctx);
@@ -294,42 +191,13 @@ RunResult run_analysis(const fs::path& work, bool coupled) {
     code = e.code();
   }
   r.nsuprt = ctx->rc().NSUPRT;
-  fc.io.flush(6);
-  std::string mlg;
-  {
-    std::ifstream in("TERLAN.MLG");
-    mlg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::string mlg = analysisbench::message_log(fc);
   fs::current_path(old);
-  if (code != 0 || mlg.find(" NORMAL EXIT FROM TERLAN") == std::string::npos) {
+  if (!analysisbench::normal_exit(code, mlg)) {
     fail("the " + std::string(coupled ? "coupled" : "uncoupled") + " analysis ended with code " +
          std::to_string(code) + "; message log in " + work.string() + ":\n" + mlg);
   }
   return r;
-}
-
-std::string machine() {
-  std::string cpu;
-  std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) cpu = line.substr(colon + 2);
-      break;
-    }
-  }
-  utsname u{};
-  std::string system = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release + " " + u.machine : "unknown";
-  return (cpu.empty() ? std::string("unknown processor") : cpu) + ", " + system;
-}
-
-void single_threaded_blas(char** argv) {
-  if (std::getenv("OPENBLAS_NUM_THREADS") || std::getenv("OMP_NUM_THREADS")) return;
-  setenv("OPENBLAS_NUM_THREADS", "1", 1);
-  setenv("OMP_NUM_THREADS", "1", 1);
-  execv("/proc/self/exe", argv);
-  std::perror("jacket_bench: cannot start again with one BLAS thread");
-  std::exit(1);
 }
 
 void print_run(const char* name, const RunResult& r) {
@@ -344,7 +212,7 @@ void print_run(const char* name, const RunResult& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  single_threaded_blas(argv);
+  analysisbench::single_threaded_blas(argv, "jacket_bench");
   const Options opt = parse_options(argc, argv);
   const fs::path base = fs::path(opt.dir) / ("jacket_bench." + std::to_string(getpid()));
   const RunResult alone = run_analysis(base / "uncoupled", false);
@@ -352,8 +220,8 @@ int main(int argc, char** argv) {
   if (!opt.keep) fs::remove_all(base);
 
   std::printf("jacket_bench: %d piles of %d elements, dense superelement of %d nodes (5050 AMDSTIFF blocks)\n",
-              kPiles, kElements, kPiles);
-  std::printf("machine:    %s\n", machine().c_str());
+              analysisbench::kPiles, analysisbench::kElements, analysisbench::kPiles);
+  std::printf("machine:    %s\n", analysisbench::machine().c_str());
   std::printf("build type: %s\n", JACKET_BENCH_BUILD_TYPE);
   print_run("uncoupled", alone);
   print_run("coupled", coupled);

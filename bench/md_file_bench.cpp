@@ -26,25 +26,21 @@
 #include <vector>
 
 #include "bench/bench_dir.hpp"
+#include "bench/md_file_setup.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "feldok/files/md_control.hpp"
 #include "feldok/files/md_files.hpp"
 #include "feldok/files/md_transfer.hpp"
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
-#include "platform/fixed_text.hpp"
 
 namespace {
 
 constexpr std::int64_t kFileWords = 8 * 1024 * 1024;  // 64 MiB
 constexpr std::int64_t kBlock = 1024;
 
-struct BenchDir : bench::BenchDir {
-  BenchDir() : bench::BenchDir("md-file-bench") {}
-};
-
-BenchDir& bench_dir() {
-  static BenchDir d;  // one directory for the program's run
+bench::BenchDir& bench_dir() {
+  static bench::BenchDir d("md-file-bench");  // one directory for the program's run
   return d;
 }
 
@@ -68,13 +64,7 @@ struct Library {
     std::vector<std::int64_t> mnwsr, mnws{1}, mcdfu{0, 0}, mmdfu{0}, msfu;
     feldok::OPEN00(*fs, ncda, nmdf, nsf, nwr, mnwsr, mnws, mcdfu, mmdfu, msfu);
     if (fs->IERR != 0) return;
-    std::vector<char> n(260, ' ');
-    std::copy(name.begin(), name.end(), n.begin());
-    std::array<char, 8> st{};
-    platform::assign_text(st, status);
-    std::int64_t nws = 1;
-    feldok::MAOP02(*fs, 1, nws, 41, n, st);
-    ok = fs->IERR == 0;
+    ok = bench::open_md_file(*fs, name, status, 1, 41);
   }
   std::int64_t pool_words() const { return fs->start.NBUF * fs->NWR; }
 };
@@ -111,8 +101,7 @@ void BM_RawPwrite(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(8 * nw);
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove(name);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = bench::new_raw_file(name);
     if (fd < 0) {
       state.SkipWithError("open failed");
       return;

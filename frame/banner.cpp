@@ -234,6 +234,29 @@ std::optional<DateParts> parse_date(std::string_view text, int& form) {
   return std::nullopt;
 }
 
+// What both banners tell of the run: the date and time, the machine and installation, the user.
+struct RunIdentity {
+  std::array<char, 11> date{};
+  std::array<char, 8> time{};
+  std::array<char, 50> inst{};
+  std::array<char, 80> cpu{};
+  std::array<char, 80> os{};
+  std::int32_t host = 0;
+  std::array<char, 20> user{};
+  std::array<char, 80> account{};
+};
+
+RunIdentity identify_run(FrameContext& fc) {
+  RunIdentity id;
+  DATTXT(fc, id.date);
+  GETTIM(fc, id.time);
+  std::int32_t lc = 0;
+  SYSIDT(fc, id.inst, id.cpu, id.os, id.host, lc);
+  std::int32_t batch = 0;
+  USRACC(fc, id.user, id.account, batch);
+  return id;
+}
+
 }  // namespace
 
 void BIGLET(std::string_view text, std::string_view fill, const std::array<std::span<char>, 7>& lines,
@@ -339,40 +362,27 @@ void HDRTXT(FrameContext& fc, std::string_view name, std::string_view version, s
   for (std::size_t i = 0; i < n; ++i) lines[i].blank();
   if (nlines < 4 || lines.size() < 4) return;
 
-  std::array<char, 11> date{};
-  DATTXT(fc, date);
-  std::array<char, 8> time{};
-  GETTIM(fc, time);
-  std::array<char, 50> inst{};
-  std::array<char, 80> cpu{};
-  std::array<char, 80> os{};
-  std::int32_t host = 0;
-  std::int32_t lc = 0;
-  SYSIDT(fc, inst, cpu, os, host, lc);
-  std::array<char, 20> user{};
-  std::array<char, 80> account{};
-  std::int32_t batch = 0;
-  USRACC(fc, user, account, batch);
+  const RunIdentity id = identify_run(fc);
   auto sv = [](const auto& a) { return platform::trimmed(std::string_view(a.data(), a.size())); };
 
   // Line 2 holds the version and the third text passed (the implementation update, or the release date
   // where the caller passes that), cut at column 72.
   lines[0].set_sub(9, 18, "DATE:");
-  lines[0].set_sub(19, 38, sv(date));
+  lines[0].set_sub(19, 38, sv(id.date));
   lines[0].set_sub(39, 51, "TIME:");
-  lines[0].set_sub(53, 72, sv(time));
+  lines[0].set_sub(53, 72, sv(id.time));
   lines[1].set_sub(9, 18, "PROGRAM:");
   lines[1].set_sub(19, 38, std::string(kFamily) + " " + platform::trimmed(name));
   lines[1].set_sub(39, 51, "VERSION:");
   lines[1].set_sub(53, 72, platform::trimmed(version) + " " + platform::trimmed(update));
   lines[2].set_sub(9, 18, "COMPUTER:");
-  lines[2].set_sub(19, 38, sv(cpu) + " " + sv(os));
+  lines[2].set_sub(19, 38, sv(id.cpu) + " " + sv(id.os));
   lines[2].set_sub(39, 51, "INSTALLATION:");
-  lines[2].set_sub(53, 72, std::string_view(inst.data(), 16));
+  lines[2].set_sub(53, 72, std::string_view(id.inst.data(), 16));
   lines[3].set_sub(9, 18, "USER:");
-  lines[3].set_sub(19, 38, sv(user));
+  lines[3].set_sub(19, 38, sv(id.user));
   lines[3].set_sub(39, 51, "ACCOUNT:");
-  lines[3].set_sub(53, 72, sv(account));
+  lines[3].set_sub(53, 72, sv(id.account));
   for (std::size_t i = 0; i < n; ++i)
     for (char* p = lines[i].data(); p != lines[i].data() + 72; ++p)
       *p = upper_case(*p);
@@ -425,33 +435,20 @@ void LSTBAN(FrameContext& fc, std::int32_t unit, std::string_view name, std::str
   if (!title3.empty()) grid.put_centred_on(++row, centre, title3);
   row += 2;
 
-  std::array<char, 11> date{};
-  DATTXT(fc, date);
-  std::array<char, 8> time{};
-  GETTIM(fc, time);
-  std::array<char, 50> inst{};
-  std::array<char, 80> cpu{};
-  std::array<char, 80> os{};
-  std::int32_t host = 0;
-  std::int32_t lc = 0;
-  SYSIDT(fc, inst, cpu, os, host, lc);
-  std::array<char, 20> user{};
-  std::array<char, 80> account{};
-  std::int32_t batch = 0;
-  USRACC(fc, user, account, batch);
+  const RunIdentity id = identify_run(fc);
   auto sv = [](const auto& a) { return platform::trimmed(std::string_view(a.data(), a.size())); };
 
   std::vector<std::string> left{"Program id   : " + platform::trimmed(version),
                                 "Release date : " + platform::trimmed(release),
-                                "Access time  : " + sv(date) + " " + sv(time)};
-  if (!sv(user).empty()) left.push_back("User id      : " + sv(user));
-  if (!sv(account).empty()) left.push_back("Account      : " + sv(account));
-  const auto host_items = platform::out_items(host);
-  const std::string cpu_id = platform::trimmed(format_text(fc, 10, host < 0 ? "(I10.9)" : "(I10.10)", host_items));
-  const std::vector<std::string> right{"Computer         : " + sv(cpu),
+                                "Access time  : " + sv(id.date) + " " + sv(id.time)};
+  if (!sv(id.user).empty()) left.push_back("User id      : " + sv(id.user));
+  if (!sv(id.account).empty()) left.push_back("Account      : " + sv(id.account));
+  const auto host_items = platform::out_items(id.host);
+  const std::string cpu_id = platform::trimmed(format_text(fc, 10, id.host < 0 ? "(I10.9)" : "(I10.10)", host_items));
+  const std::vector<std::string> right{"Computer         : " + sv(id.cpu),
                                        "Impl. update     : " + platform::trimmed(update),
-                                       "Operating system : " + sv(os), "CPU id           : " + cpu_id,
-                                       "Installation     : " + sv(inst)};
+                                       "Operating system : " + sv(id.os), "CPU id           : " + cpu_id,
+                                       "Installation     : " + sv(id.inst)};
   const std::size_t left_col = wide ? 17 : 4;
   const std::size_t right_col = wide ? 81 : 44;
   for (std::size_t i = 0; i < left.size(); ++i) grid.put(row + i, left_col, left[i]);

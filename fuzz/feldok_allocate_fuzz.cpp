@@ -7,14 +7,11 @@
 // (status 0); every area handed out lies in [IPLU, IPL2) of the account in use and above the file's first
 // block when IPLU says so, no two areas handed out and not released overlap, and allocation fails only
 // with -3 or -319. Each run works in a fresh directory under $TMPDIR (else /tmp), removed afterwards.
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,11 +23,12 @@
 #include "feldok/files/md_transfer.hpp"
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
+#include "fuzz/fuzz_run.hpp"
 #include "fuzz/toolkit_run.hpp"
 
 namespace {
 
-using toolkitrun::fail;
+using fuzzrun::fail;
 
 void run(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
@@ -113,17 +111,6 @@ void run(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/allocate-fuzz.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) fail("no run directory");
-  const std::filesystem::path dir = buf.data();
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  run(data, size);
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  fuzzrun::in_fresh_directory("allocate-fuzz", [&] { run(data, size); });
   return 0;
 }

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,6 +22,13 @@
 #include "frame/registry.hpp"
 
 namespace fuzzrun {
+
+// A fault the harness itself finds: a line "fuzz harness: `what`" on standard error, then abort, which
+// the fuzzer reports as a crash.
+[[noreturn]] inline void fail(const char* what) {
+  std::fprintf(stderr, "fuzz harness: %s\n", what);
+  std::abort();
+}
 
 struct RunFiles {
   std::string input_name;                                     // the file that receives the fuzzer's bytes

@@ -11,8 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,10 +38,7 @@ constexpr std::int32_t kScanUnit = 41;
 constexpr std::int32_t kNodes = 20;
 constexpr std::int32_t kLargestReference = 2000;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using fuzzrun::fail;
 
 // Whether every record's reference values (values 2 and, for the nodal groups, 6) stay within the bound.
 bool small_references(terlan::TerlanContext& ctx) {

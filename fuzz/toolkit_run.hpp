@@ -7,8 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -27,10 +25,7 @@ namespace toolkitrun {
 inline constexpr std::int32_t kPrintUnit = 27;
 inline constexpr std::int32_t kMessageUnit = 28;
 
-[[noreturn]] inline void fail(const char* what) {
-  std::fprintf(stderr, "fuzz harness: %s\n", what);
-  std::abort();
-}
+using fuzzrun::fail;
 
 // Opens `path` with open status `status` on `unit`; a file not opened aborts with `what`.
 inline void open_print(frame::FrameContext& fc, std::int32_t unit, const char* path, const char* status,

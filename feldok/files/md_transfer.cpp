@@ -177,6 +177,30 @@ bool word_range(std::int64_t IPT, std::int64_t NW, std::int64_t s, std::int64_t&
   return true;
 }
 
+// The file words of a transfer of c.NW values from value IPT into or out of `values` values: the
+// file's precision code s, the first word t and the word count. A precision code of 0 or below gives no
+// word position and would divide the pointer returned by 0: refused for reads as for writes. A file
+// whose code claims integers of several words (none of this library's files does) needs more words than
+// the caller's values hold: the file's control information is damaged, not the call. False, with the
+// failure reported, when the transfer cannot be made.
+bool value_words(FileSystemContext& fs, const Call& c, std::int64_t indt, std::int64_t IPT, std::size_t values,
+                 std::int64_t& s, std::int64_t& t, std::int64_t& words) {
+  s = packet_word(fs, indt, packet::kFileCode) % kFileCodeScale;
+  if (s <= 0) {
+    fail(fs, c, {kErrControl});
+    return false;
+  }
+  if (!word_range(IPT, c.NW, s, t, words)) {
+    fail(fs, c, {kErrArgument});
+    return false;
+  }
+  if (s > 1 && static_cast<std::uint64_t>(words) > values) {
+    fail(fs, c, {kErrControl});
+    return false;
+  }
+  return true;
+}
+
 // The words that units IP .. IP + NW - 1 touch: first word w1, last word wl, last unit.
 struct UnitRange {
   std::int64_t w1 = 0;
@@ -388,16 +412,10 @@ void read_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::s
   if (c.NW <= 0) return;
   const std::int64_t indt = indt_of(c.IFILE);
   const PacketView pk(fs, indt);
-  // A precision code of 0 or below gives no word position and would divide the pointer returned by 0:
-  // refused for reads as for writes.
-  const std::int64_t s = pk(packet::kFileCode) % kFileCodeScale;
-  if (s <= 0) return fail(fs, c, {kErrControl});
+  std::int64_t s = 0;
   std::int64_t t = 0;
   std::int64_t words = 0;
-  if (!word_range(IPT, c.NW, s, t, words)) return fail(fs, c, {kErrArgument});
-  // A file whose code claims integers of several words (none of this library's files does) needs more
-  // words than the caller's values hold: the file's control information is damaged, not the call.
-  if (s > 1 && static_cast<std::uint64_t>(words) > A.size()) return fail(fs, c, {kErrControl});
+  if (!value_words(fs, c, indt, IPT, A.size(), s, t, words)) return;
   require_elements(A, words, c.name.data());
   // The common case: buffered words within the written data of the file itself.
   const std::int64_t kmax = pk(packet::kMaxLength);
@@ -425,14 +443,10 @@ void write_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::
     out.write("(/5X,'Large MD transfer:','  IFILE=',I4,'  IPT=',I12,'  NW=',I10)", c.IFILE, IPT, c.NW);
   }
   const std::int64_t indt = indt_of(c.IFILE);
-  const std::int64_t s = packet_word(fs, indt, packet::kFileCode) % kFileCodeScale;
-  if (s <= 0) return fail(fs, c, {kErrControl});
+  std::int64_t s = 0;
   std::int64_t t = 0;
   std::int64_t words = 0;
-  if (!word_range(IPT, c.NW, s, t, words)) return fail(fs, c, {kErrArgument});
-  // A file whose code claims integers of several words (none of this library's files does) needs more
-  // words than the caller's values hold: the file's control information is damaged, not the call.
-  if (s > 1 && static_cast<std::uint64_t>(words) > A.size()) return fail(fs, c, {kErrControl});
+  if (!value_words(fs, c, indt, IPT, A.size(), s, t, words)) return;
   require_elements(A, words, c.name.data());
   const std::int64_t kmax = packet_word(fs, indt, packet::kMaxLength);
   if (t + words - 1 > kmax) {

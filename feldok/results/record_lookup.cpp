@@ -317,6 +317,23 @@ void GTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
   auto trace = [&](std::span<const char> t) {
     if (rc.IPSW73 >= 3) p.write("(A72)", std::string_view(t.data(), t.size()));
   };
+  // Lines 1 .. n of the caller's, `len` characters of each filled, unpacked from unit ipb on; false after
+  // a decoding error.
+  auto unpack_lines = [&](std::int32_t n, std::size_t len) {
+    for (std::int32_t j = 1; j <= n; ++j) {
+      std::span<char> out = line(j);
+      platform::blank_text(out);
+      const std::int32_t used = unpack_at(units, nw, ipb, out.first(len));
+      if (used == 0) {
+        decode_error("LINES", j, std::string_view(out.data(), out.size()));
+        return false;
+      }
+      trace(out);
+      ipb += used;
+      NLIN = j;
+    }
+    return true;
+  };
   NHEAD = 0;
   NLIN = 0;
   if (g.nref == 0) {
@@ -328,18 +345,7 @@ void GTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
       if (rc.IPSW73 >= 3) p.write("('     Data group longer than buffer.')");
     }
     ipb = 6;
-    for (std::int32_t j = 1; j <= lines; ++j) {
-      std::span<char> out = line(j);
-      platform::blank_text(out);
-      const std::int32_t used = unpack_at(units, nw, ipb, out.first(take));
-      if (used == 0) {
-        decode_error("LINES", j, std::string_view(out.data(), out.size()));
-        return;
-      }
-      trace(out);
-      ipb += used;
-      NLIN = j;
-    }
+    if (!unpack_lines(lines, take)) return;
   } else {
     const std::int32_t a = std::max(count(3), 0);
     const std::int32_t b = std::max(count(4), 0);
@@ -368,18 +374,7 @@ void GTXT73(ResultsContext& rc, std::string_view NAME, std::span<const std::int3
       ipb += used;
     }
     if (room_lines > 0) platform::blank_text(line(1));
-    for (std::int32_t j = 1; j <= nlin; ++j) {
-      std::span<char> out = line(j);
-      platform::blank_text(out);
-      const std::int32_t used = unpack_at(units, nw, ipb, out.first(line_len));
-      if (used == 0) {
-        decode_error("LINES", j, std::string_view(out.data(), out.size()));
-        return;
-      }
-      trace(out);
-      ipb += used;
-      NLIN = j;
-    }
+    if (!unpack_lines(nlin, line_len)) return;
   }
   if (rc.fs.IERR < 0) {
     p.write("('     Error reading from results file.')");

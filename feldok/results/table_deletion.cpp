@@ -91,26 +91,37 @@ void error_return(PrintUnit& p, std::string_view routine, std::int32_t ISTAT) {
   p.write("(' *** ERROR RETURN FROM " + std::string(routine) + ", ERROR FLAG =',I6)", ISTAT);
 }
 
+// Whether `file` is a FELDOK file, the only kind a deletion works on; else ISTAT -7308 and the report of
+// `routine`.
+bool on_feldok_file(PrintUnit& p, const LogicalFile* file, std::string_view routine, std::int32_t& ISTAT) {
+  if (seqrec::kind_of(file) == seqrec::FileKind::Feldok) return true;
+  ISTAT = -status73::kImpossibleFileType;
+  p.write("('     Impossible file type for operation.',A)", file != nullptr ? file->code.view() : std::string_view{});
+  error_return(p, routine, ISTAT);
+  return false;
+}
+
+// The group NAME's number, reference count and type (GDGR73); false with ISTAT 7309 (and its trace) when
+// it has no pointer table.
+bool established(ResultsContext& rc, PrintUnit& p, std::string_view NAME, const Name& name, std::int32_t& IDGR,
+                 std::int32_t& nref, std::int32_t& type, std::int32_t& ISTAT) {
+  std::int32_t st = 0;
+  GDGR73(rc, NAME, IDGR, nref, type, st);
+  if (IDGR > 0) return true;
+  ISTAT = status73::kTableNotEstablished;
+  if (rc.IPSW73 >= 1) p.write("('     Pointer table does not exist, IDGR:',A8)", name.view());
+  return false;
+}
+
 }  // namespace
 
 void DTAB73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT) {
   ISTAT = 0;
   PrintUnit p(rc.fs);
-  const LogicalFile* out = seqrec::output_file(rc);
-  if (seqrec::kind_of(out) != seqrec::FileKind::Feldok) {
-    ISTAT = -status73::kImpossibleFileType;
-    p.write("('     Impossible file type for operation.',A)", out != nullptr ? out->code.view() : std::string_view{});
-    error_return(p, "DTAB73", ISTAT);
-    return;
-  }
+  if (!on_feldok_file(p, seqrec::output_file(rc), "DTAB73", ISTAT)) return;
   const Name name(NAME);
-  std::int32_t IDGR = 0, nref = 0, type = 0, st = 0;
-  GDGR73(rc, NAME, IDGR, nref, type, st);
-  if (IDGR <= 0) {
-    ISTAT = status73::kTableNotEstablished;
-    if (rc.IPSW73 >= 1) p.write("('     Pointer table does not exist, IDGR:',A8)", name.view());
-    return;
-  }
+  std::int32_t IDGR = 0, nref = 0, type = 0;
+  if (!established(rc, p, NAME, name, IDGR, nref, type, ISTAT)) return;
   for (const std::string_view kept : kKeptGroups) {
     if (platform::text_equal(NAME, kept)) return;
   }
@@ -121,6 +132,7 @@ void DTAB73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT) {
   // A temporary table of the output file is completed first, so that its records are found through the
   // table and its array slot goes back.
   if (e[cw::NWALL] < 0 && e[cw::IATAB] > 0 && e[cw::IATAB] != rc.base_slot && e[cw::IFTAB] == rc.output_number()) {
+    std::int32_t st = 0;
     PTCL73(rc, NAME, st);
     if (st < 0) {
       ISTAT = st;
@@ -228,21 +240,10 @@ void DREC73(ResultsContext& rc, std::string_view NAME, std::int32_t& NWREC, std:
   ISTAT = 0;
   NWREC = 0;
   PrintUnit p(rc.fs);
-  const LogicalFile* in = seqrec::input_file(rc);
-  if (seqrec::kind_of(in) != seqrec::FileKind::Feldok) {
-    ISTAT = -status73::kImpossibleFileType;
-    p.write("('     Impossible file type for operation.',A)", in != nullptr ? in->code.view() : std::string_view{});
-    error_return(p, "DREC73", ISTAT);
-    return;
-  }
+  if (!on_feldok_file(p, seqrec::input_file(rc), "DREC73", ISTAT)) return;
   const Name name(NAME);
-  std::int32_t IDGR = 0, nref = 0, type = 0, st = 0;
-  GDGR73(rc, NAME, IDGR, nref, type, st);
-  if (IDGR <= 0) {
-    ISTAT = status73::kTableNotEstablished;
-    if (rc.IPSW73 >= 1) p.write("('     Pointer table does not exist, IDGR:',A8)", name.view());
-    return;
-  }
+  std::int32_t IDGR = 0, nref = 0, type = 0;
+  if (!established(rc, p, NAME, name, IDGR, nref, type, ISTAT)) return;
   if (nref > 0 && nref != NREF) {
     p.write("('     Wrong number of Reference values.',' IDGR:',A8,' NIREF:',I4,' NREF:',I4)", name.view(), NREF, nref);
   }

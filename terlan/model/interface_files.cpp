@@ -23,7 +23,24 @@ constexpr std::string_view kUnformatted = "UNFORMATTED";
 
 namespace st73 = feldok::status73;
 
-bool sequential_form(const platform::FixedText<11>& form) { return form == kFormatted || form == kUnformatted; }
+// One file of OPEMIF and CLOMIF: entry k of their argument arrays (1 the M-file, 2 the T-file).
+struct InterfaceFile {
+  std::int32_t k;
+  const platform::FixedText<52>& dir;
+  const platform::FixedText<52>& name;
+  const platform::FixedText<4>& ext;
+  std::string form;  // the form word without trailing blanks
+  std::int32_t unit;
+};
+
+// Each step on one file gives the name of the failed routine, empty when the step went well.
+using FileStep = std::string_view (*)(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status);
+
+// The open and the close of a file of one form.
+struct FormRoute {
+  FileStep open;
+  FileStep close;
+};
 
 // The report of a failed open (OPEMIF) or close (CLOMIF) of file k: one value line with the file number.
 void file_report(TerlanContext& ctx, std::string_view caller, std::string_view routine, std::int32_t k,
@@ -43,44 +60,43 @@ void file_report(TerlanContext& ctx, std::string_view caller, std::string_view r
   STSRPT(ctx.fc, {caller, routine}, text1, "", lines, values, 1, path.span(), status);
 }
 
-// One file of OPEMIF; the name of the failed routine, empty when the file is open.
-std::string_view open_one(TerlanContext& ctx, std::int32_t k, const platform::FixedText<52>& dir,
-                          const platform::FixedText<52>& name, const platform::FixedText<4>& ext,
-                          const platform::FixedText<11>& form, std::int32_t unit, std::int32_t& status) {
+// A sequential file is copied whole into MD-file k and its unit stays open, read-only.
+std::string_view open_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  const std::string form_word = form.trimmed();
-  if (sequential_form(form)) {
-    frame::OPENRF(ctx.fc, unit, dir.view(), name.view(), ext.view(), "OLD", form_word, status);
-    if (status != 0) return "OPENRF";
-    std::int32_t nin = unit;
-    std::int32_t nout = k;
-    feldok::SRES73(results, nin, form_word, nout, kFeldok, 0, status);
-    if (status != 0) return "SRES73";
-    feldok::MRES73(results, 0, status);
-    // The copy into the MD-file ends at the end of the file or of its superelement.
-    if (status == st73::kEndOfResultFile || status == st73::kEndOfSuperelement) status = 0;
-    if (status != 0) return "MRES73";
-    nin = k;
-    nout = k;
-    feldok::SRES73(results, nin, kFeldok, nout, kFeldok, 0, status);
-    if (status != 0) return "SRES73";
-  } else if (form == kFeldok) {
-    std::array<char, 50> text{};
-    platform::assign_text(text, "OLD");
-    feldok::OPEN73(results, k, dir.view(), name.view(), ext.view(), text);
-    if (platform::FixedText<5>(std::string_view(text.data(), 5)) == "ERROR") {
-      status = -1;
-      return "OPEN73";
-    }
-    std::int32_t nin = k;
-    std::int32_t nout = k;
-    feldok::SRES73(results, nin, form_word, nout, form_word, 0, status);
-    if (status != 0) return "SRES73";
-    std::int32_t isel = 0;
-    feldok::CSEL73(results, isel, status);
-    if (status != 0) return "CSEL73";
+  frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), f.ext.view(), "OLD", f.form, status);
+  if (status != 0) return "OPENRF";
+  std::int32_t nin = f.unit;
+  std::int32_t nout = f.k;
+  feldok::SRES73(results, nin, f.form, nout, kFeldok, 0, status);
+  if (status != 0) return "SRES73";
+  feldok::MRES73(results, 0, status);
+  // The copy into the MD-file ends at the end of the file or of its superelement.
+  if (status == st73::kEndOfResultFile || status == st73::kEndOfSuperelement) status = 0;
+  if (status != 0) return "MRES73";
+  nin = f.k;
+  nout = f.k;
+  feldok::SRES73(results, nin, kFeldok, nout, kFeldok, 0, status);
+  if (status != 0) return "SRES73";
+  return {};
+}
+
+// A FELDOK file is opened as MD-file k itself, selected and its superelement 0 restored.
+std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+  feldok::ResultsContext& results = ctx.results;
+  std::array<char, 50> text{};
+  platform::assign_text(text, "OLD");
+  feldok::OPEN73(results, f.k, f.dir.view(), f.name.view(), f.ext.view(), text);
+  if (platform::FixedText<5>(std::string_view(text.data(), 5)) == "ERROR") {
+    status = -1;
+    return "OPEN73";
   }
-  // Any other form is never given by the input reader: the file is passed over.
+  std::int32_t nin = f.k;
+  std::int32_t nout = f.k;
+  feldok::SRES73(results, nin, f.form, nout, f.form, 0, status);
+  if (status != 0) return "SRES73";
+  std::int32_t isel = 0;
+  feldok::CSEL73(results, isel, status);
+  if (status != 0) return "CSEL73";
   return {};
 }
 
@@ -91,48 +107,82 @@ std::int32_t close_md_file(TerlanContext& ctx, std::int32_t k) {
   return ctx.fs.IERR < 0 ? static_cast<std::int32_t>(ctx.fs.IERR) : 0;
 }
 
-// One file of CLOMIF; the name of the failed routine, empty when the file is closed.
-std::string_view close_one(TerlanContext& ctx, std::int32_t k, const platform::FixedText<52>& dir,
-                           const platform::FixedText<52>& name, const platform::FixedText<4>& ext,
-                           const platform::FixedText<11>& form, std::int32_t unit, std::int32_t& status) {
+// The unit of a sequential file is closed. The T-file's MD-file is closed, never written; the M-file is
+// written anew from MD-file 1, the file read at the start kept as its ".bak".
+std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  const std::string form_word = form.trimmed();
-  status = 0;
-  if (sequential_form(form)) {
-    frame::CLOSRF(ctx.fc, unit, status);
-    if (status != 0) return "CLOSRF";
-    if (k == kPileFile) {
-      status = close_md_file(ctx, kPileFile);
-      return status != 0 ? "MACL02" : "";
-    }
-    // The M-file is written anew from MD-file 1; the file read at the start is kept as its ".bak".
-    frame::OPENRF(ctx.fc, unit, dir.view(), name.view(), ext.view(), "NEW", form_word, status);
-    if (status != 0) return "OPENRF";
-    std::int32_t nin = kMatrixFile;
-    std::int32_t nout = unit;
-    feldok::SRES73(results, nin, kFeldok, nout, form_word, 1, status);
-    if (status != 0) return "SRES73";
-    feldok::MRES73(results, 0, status);
-    if (status == st73::kEndOfSuperelement || status == st73::kEndOfDataGroup) status = 0;
-    if (status != 0) return "MRES73";
-    const std::array<float, 4> end_record{2.0F, 0.0F, 0.0F, 0.0F};
-    std::int32_t ndim = 200;
-    feldok::PRES73(results, "IEND", 4, end_record, ndim, status);
-    if (status != 0) return "PRES73";
-    // The close hands the file's last gathered block to the system: a lost block is a lost file.
-    frame::CLOSRF(ctx.fc, unit, status);
-    if (status != 0) return "CLOSRF";
-    status = close_md_file(ctx, kMatrixFile);
+  frame::CLOSRF(ctx.fc, f.unit, status);
+  if (status != 0) return "CLOSRF";
+  if (f.k == kPileFile) {
+    status = close_md_file(ctx, kPileFile);
     return status != 0 ? "MACL02" : "";
   }
-  if (form == kFeldok) {
-    feldok::PSEL73(results, 0, status);
-    if (status == st73::kSuperelementExists) status = 0;
-    if (status != 0) return "PSEL73";
-    feldok::RSEL73(results, status);
-    if (status != 0) return "RSEL73";
-    status = close_md_file(ctx, k);
-    return status != 0 ? "MACL02" : "";
+  frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), f.ext.view(), "NEW", f.form, status);
+  if (status != 0) return "OPENRF";
+  std::int32_t nin = kMatrixFile;
+  std::int32_t nout = f.unit;
+  feldok::SRES73(results, nin, kFeldok, nout, f.form, 1, status);
+  if (status != 0) return "SRES73";
+  feldok::MRES73(results, 0, status);
+  if (status == st73::kEndOfSuperelement || status == st73::kEndOfDataGroup) status = 0;
+  if (status != 0) return "MRES73";
+  const std::array<float, 4> end_record{2.0F, 0.0F, 0.0F, 0.0F};
+  std::int32_t ndim = 200;
+  feldok::PRES73(results, "IEND", 4, end_record, ndim, status);
+  if (status != 0) return "PRES73";
+  // The close hands the file's last gathered block to the system: a lost block is a lost file.
+  frame::CLOSRF(ctx.fc, f.unit, status);
+  if (status != 0) return "CLOSRF";
+  status = close_md_file(ctx, kMatrixFile);
+  return status != 0 ? "MACL02" : "";
+}
+
+// A FELDOK file has its group headers stored and is closed in place.
+std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+  feldok::ResultsContext& results = ctx.results;
+  feldok::PSEL73(results, 0, status);
+  if (status == st73::kSuperelementExists) status = 0;
+  if (status != 0) return "PSEL73";
+  feldok::RSEL73(results, status);
+  if (status != 0) return "RSEL73";
+  status = close_md_file(ctx, f.k);
+  return status != 0 ? "MACL02" : "";
+}
+
+std::string_view pass_over(TerlanContext&, const InterfaceFile&, std::int32_t&) { return {}; }
+
+constexpr FormRoute kSequentialRoute{open_sequential, close_sequential};
+constexpr FormRoute kFeldokRoute{open_feldok, close_feldok};
+constexpr FormRoute kPassedOver{pass_over, pass_over};
+
+// The route of a file by its form. Any form other than FORMATTED, UNFORMATTED and FELDOK is never given
+// by the input reader: such a file is passed over.
+const FormRoute& route_of(const platform::FixedText<11>& form) {
+  if (form == kFormatted || form == kUnformatted) return kSequentialRoute;
+  if (form == kFeldok) return kFeldokRoute;
+  return kPassedOver;
+}
+
+bool none_in_use(std::span<const std::int32_t, 2> LUSED) { return LUSED[0] == 0 && LUSED[1] == 0; }
+
+// The first failed step of a walk: the file and the routine (empty when every step went well).
+struct StepFailure {
+  std::int32_t k = 0;
+  std::string_view routine;
+};
+
+// One step (the open or the close) on each file in use, the M-file first, by its form's route, the
+// status cleared before each; the walk stops at the first failure, the status left as its step set it.
+StepFailure each_file_in_use(TerlanContext& ctx, FileStep FormRoute::*step, std::span<const std::int32_t, 2> LUSED,
+                             InterfaceDirs DIR, InterfaceNames NAME, InterfaceExts EXT, InterfaceForms FORM,
+                             InterfaceUnits IFUNIT, std::int32_t& status) {
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k - 1);
+    if (LUSED[i] == 0) continue;
+    const InterfaceFile f{k, DIR[i], NAME[i], EXT[i], FORM[i].trimmed(), IFUNIT[i]};
+    status = 0;
+    const std::string_view failed = (route_of(FORM[i]).*step)(ctx, f, status);
+    if (!failed.empty()) return {k, failed};
   }
   return {};
 }
@@ -142,7 +192,7 @@ std::string_view close_one(TerlanContext& ctx, std::int32_t k, const platform::F
 void OPEMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR, InterfaceNames NAME,
             InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT, std::int32_t IPRINT,
             std::int32_t& ISTAT) {
-  if (LUSED[0] == 0 && LUSED[1] == 0) return;
+  if (none_in_use(LUSED)) return;
   ISTAT = 0;
   std::int32_t iw = IPRINT;
   std::int32_t iwstart = kToolkitReportUnit;
@@ -156,14 +206,10 @@ void OPEMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
     file_report(ctx, "OPEMIF", "JXTTOL", kMatrixFile, PATH[0], ISTAT);
     return;
   }
-  for (std::int32_t k = 1; k <= 2; ++k) {
-    const std::size_t i = static_cast<std::size_t>(k - 1);
-    if (LUSED[i] == 0) continue;
-    const std::string_view failed = open_one(ctx, k, DIR[i], NAME[i], EXT[i], FORM[i], IFUNIT[i], ISTAT);
-    if (!failed.empty()) {
-      file_report(ctx, "OPEMIF", failed, k, PATH[i], ISTAT);
-      return;
-    }
+  const StepFailure failed = each_file_in_use(ctx, &FormRoute::open, LUSED, DIR, NAME, EXT, FORM, IFUNIT, ISTAT);
+  if (!failed.routine.empty()) {
+    file_report(ctx, "OPEMIF", failed.routine, failed.k, PATH[static_cast<std::size_t>(failed.k - 1)], ISTAT);
+    return;
   }
   ISTAT = 0;
 }
@@ -172,24 +218,19 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
             InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT,
             std::int32_t IPRINT) {
   (void)IPRINT;  // the reports go through the message module
-  if (LUSED[0] == 0 && LUSED[1] == 0) return;
-  for (std::int32_t k = 1; k <= 2; ++k) {
-    const std::size_t i = static_cast<std::size_t>(k - 1);
-    if (LUSED[i] == 0) continue;
-    std::int32_t status = 0;
-    const std::string_view failed = close_one(ctx, k, DIR[i], NAME[i], EXT[i], FORM[i], IFUNIT[i], status);
-    if (failed.empty()) continue;
-    if (failed == "PRES73") {
-      STSRPT(ctx.fc, {"CLOMIF", "PRES73"}, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND' ",
-             "RECORD TO MATRIX INTERFACE FILE.", {}, {}, 0, PATH[0].span(), status);
-    } else {
-      file_report(ctx, "CLOMIF", failed, k, PATH[i], status);
-    }
-    // The close has no status of its own: a file that could not be written back or closed ends the run
-    // as an error, never with the normal exit.
-    ctx.rc().IERR = status != 0 ? status : 1;
-    return;
+  if (none_in_use(LUSED)) return;
+  std::int32_t status = 0;
+  const StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
+  if (failed.routine.empty()) return;
+  if (failed.routine == "PRES73") {
+    STSRPT(ctx.fc, {"CLOMIF", "PRES73"}, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND' ",
+           "RECORD TO MATRIX INTERFACE FILE.", {}, {}, 0, PATH[0].span(), status);
+  } else {
+    file_report(ctx, "CLOMIF", failed.routine, failed.k, PATH[static_cast<std::size_t>(failed.k - 1)], status);
   }
+  // The close has no status of its own: a file that could not be written back or closed ends the run
+  // as an error, never with the normal exit.
+  ctx.rc().IERR = status != 0 ? status : 1;
 }
 
 namespace {

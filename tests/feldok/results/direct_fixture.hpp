@@ -1,11 +1,12 @@
-// A started toolkit (50 array slots on units 20 and 21, two MD-files on units 22 and 23, the print unit on
-// a file of its own, the message module on a unit of its own) with MD-file 1 opened as a new
+// A started toolkit as the analysis starts it (toolkit_fixture.hpp) with MD-file 1 opened as a new
 // direct-access results file "RESULTS.JXD" and selected as the output.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,39 +14,21 @@
 
 #include "feldok/files/md_control.hpp"
 #include "feldok/files/md_files.hpp"
-#include "feldok/results/file_selection.hpp"
-#include "feldok/results/results_context.hpp"
-#include "feldok/results/toolkit_start.hpp"
-#include "frame/messages.hpp"
-#include "tests/feldok/files/start_fixture.hpp"
+#include "platform/fixed_text.hpp"
+#include "tests/feldok/results/toolkit_fixture.hpp"
 
 namespace testsupport {
 
-class DirectFiles : public StartFixture {
+class DirectFiles : public ToolkitFixture {
  protected:
-  static constexpr std::int32_t kMessageUnit = 28;
   static constexpr std::int32_t kResultsFile = 1;
 
-  DirectFiles() : rc(fs) {}
-
   void SetUp() override {
-    StartFixture::SetUp();
-    open_print_file(kMessageUnit, "MESSAGES.LIS");
-    frame::MESSAG(fc, kMessageUnit, 5, 5);
-    start_toolkit(50);
+    ToolkitFixture::SetUp();
     start_messages_ = lines(kMessageUnit).size();  // the start's version line and blank line
     open_md_file(kResultsFile, "RESULTS.JXD", "NEW");
     ASSERT_EQ(fs.IERR, 0);
     select(0, "DEFAULT", kResultsFile, "FELDOK");
-  }
-
-  // JXTTOL as the analysis calls it, with NARR arrays; its IERR.
-  std::int32_t start_toolkit(std::int32_t narr) {
-    std::int32_t iw = kPrintUnit, iwstart = kPrintUnit, nmd = 2, ierr = 0;
-    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-    NARR = narr;
-    feldok::JXTTOL(rc, iw, iwstart, NARR, cd, nmd, md, ierr);
-    return ierr;
   }
 
   // MACL02 and MAOP02 of MD-file `ifile` on the toolkit's unit for it, as the results-file open does; the
@@ -64,13 +47,6 @@ class DirectFiles : public StartFixture {
     return s;
   }
 
-  // SRES73 with print switch `print`; its status.
-  std::int32_t select(std::int32_t nin, std::string_view typein, std::int32_t nout, std::string_view typeout,
-                      std::int32_t print = 0) {
-    std::int32_t st = 0;
-    feldok::SRES73(rc, nin, typein, nout, typeout, print, st);
-    return st;
-  }
   // The output file becomes the input too (its temporary tables are completed).
   std::int32_t select_output_as_input() { return select(kResultsFile, "FELDOK", kResultsFile, "FELDOK"); }
 
@@ -92,9 +68,6 @@ class DirectFiles : public StartFixture {
     std::vector<std::string> all = lines(kMessageUnit);
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start_messages_, all.size())), all.end()};
   }
-
-  feldok::ResultsContext rc;
-  std::int32_t NARR = 0;
 
  private:
   std::size_t mark_ = 0;

@@ -23,10 +23,9 @@
 #include "feldok/results/results_copy.hpp"
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/text_records.hpp"
-#include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
-#include "frame/messages.hpp"
 #include "tests/feldok/files/start_fixture.hpp"
+#include "tests/feldok/results/toolkit_fixture.hpp"
 
 namespace {
 
@@ -43,23 +42,10 @@ double block(std::int32_t I, std::int32_t J, std::int32_t l, std::int32_t m) {
   return I == J ? v : -0.5 * v;
 }
 
-class Replay : public testsupport::StartFixture, public testing::WithParamInterface<Form> {
+class Replay : public testsupport::ToolkitFixture, public testing::WithParamInterface<Form> {
  protected:
-  static constexpr std::int32_t kMessageUnit = 28;
   static constexpr std::int32_t kMUnit = 30;  // IFUNIT(1)
-  static constexpr std::int32_t kMFile = 1;
-
-  Replay() : rc(fs) {}
-
-  void SetUp() override {
-    StartFixture::SetUp();
-    open_print_file(kMessageUnit, "MESSAGES.LIS");
-    frame::MESSAG(fc, kMessageUnit, 5, 5);
-    std::int32_t iw = kPrintUnit, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-    feldok::JXTTOL(rc, iw, iwstart, narr, cd, nmd, md, ierr);
-    ASSERT_EQ(ierr, 0);
-  }
+  static constexpr std::int32_t kMFile = kInterfaceFile;
 
   Form form() const { return GetParam(); }
   std::string_view type() const {
@@ -67,12 +53,6 @@ class Replay : public testsupport::StartFixture, public testing::WithParamInterf
   }
   std::string file() const { return form() == Form::Jxt ? "M21.JXT" : form() == Form::Jxb ? "M21.JXB" : "M21.JXD"; }
 
-  std::int32_t select(std::int32_t nin, std::string_view tin, std::int32_t nout, std::string_view tout,
-                      std::int32_t print = 0) {
-    std::int32_t st = 0;
-    feldok::SRES73(rc, nin, tin, nout, tout, print, st);
-    return st;
-  }
   // OPENRF of the M-file (a new one keeps the file found there as its ".bak").
   void open_unit(const std::string& status) {
     std::int32_t ios = -1;
@@ -82,23 +62,12 @@ class Replay : public testsupport::StartFixture, public testing::WithParamInterf
 
   // The interface-file open of the analysis for the M-file.
   void open_mfile() {
-    std::int32_t st = 0;
     if (form() == Form::Jxd) {
-      std::array<char, 50> status{};
-      platform::assign_text(status, "OLD");
-      feldok::OPEN73(rc, kMFile, "", "M21", ".JXD", status);
-      ASSERT_EQ(std::string(status.data(), 7), "RESULTS");
-      select(kMFile, "FELDOK", kMFile, "FELDOK");
-      std::int32_t isel = 0;
-      feldok::CSEL73(rc, isel, st);
-      ASSERT_EQ(st, 0);
+      open_feldok_interface_file("M21", ".JXD");
       return;
     }
     open_unit("OLD");
-    select(kMUnit, type(), kMFile, "FELDOK");
-    feldok::MRES73(rc, 0, st);
-    ASSERT_TRUE(st == 7301 || st == 7302) << st;
-    select(kMFile, "FELDOK", kMFile, "FELDOK");
+    copy_into_interface_file(kMUnit, type());
   }
 
   // The reads of the pile route: the superelement's description, its supports, stiffness and loads.
@@ -309,7 +278,6 @@ class Replay : public testsupport::StartFixture, public testing::WithParamInterf
     feldok::MACL02(fs, kMFile);
   }
 
-  feldok::ResultsContext rc;
   std::int32_t supports = 0;
   std::int32_t matrix_reference = 0;
 

@@ -1,6 +1,7 @@
-// A started toolkit, as the analysis starts it, for reading M-files back in the tests: every record of a
-// sequential file as GREC73_R gives it, and the file opened as the analysis opens it (a sequential form
-// copied into MD-file 1, a FELDOK file opened as MD-file 1), then read by reference.
+// A started toolkit, as the analysis starts it (toolkit_fixture.hpp), for reading M-files back in the
+// tests: every record of a sequential file as GREC73_R gives it, and the file opened as the analysis
+// opens it (a sequential form copied into MD-file 1, a FELDOK file opened as MD-file 1), then read by
+// reference.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,15 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "feldok/results/file_selection.hpp"
 #include "feldok/results/record_lookup.hpp"
 #include "feldok/results/record_reader.hpp"
 #include "feldok/results/results_context.hpp"
-#include "feldok/results/results_copy.hpp"
 #include "feldok/results/superelements.hpp"
-#include "feldok/results/toolkit_start.hpp"
-#include "frame/messages.hpp"
-#include "tests/feldok/files/start_fixture.hpp"
+#include "platform/fixed_text.hpp"
+#include "tests/feldok/results/toolkit_fixture.hpp"
 #include "tests/terlan/mfile_builder.hpp"
 
 namespace testsupport {
@@ -33,28 +31,9 @@ struct Rec {
   bool operator==(const Rec&) const = default;
 };
 
-class MFileReader : public StartFixture {
+class MFileReader : public ToolkitFixture {
  protected:
-  static constexpr std::int32_t kMessageUnit = 28;
   static constexpr std::int32_t kUnit = 30;
-
-  MFileReader() : rc(fs) {}
-
-  void SetUp() override {
-    StartFixture::SetUp();
-    open_print_file(kMessageUnit, "MESSAGES.LIS");
-    frame::MESSAG(fc, kMessageUnit, 5, 5);
-    std::int32_t iw = kPrintUnit, iwstart = 27, narr = 50, nmd = 2, ierr = 0;
-    std::array<std::int32_t, 2> cd{20, 21}, md{22, 23};
-    feldok::JXTTOL(rc, iw, iwstart, narr, cd, nmd, md, ierr);
-    ASSERT_EQ(ierr, 0);
-  }
-
-  std::int32_t select(std::int32_t nin, std::string_view tin, std::int32_t nout, std::string_view tout) {
-    std::int32_t st = 0;
-    feldok::SRES73(rc, nin, tin, nout, tout, 0, st);
-    return st;
-  }
 
   // A record was read: without an output file, every group record comes with 7309.
   static bool is_record(std::int32_t st) { return st == 0 || st == feldok::status73::kTableNotEstablished; }
@@ -93,15 +72,8 @@ class MFileReader : public StartFixture {
       ASSERT_EQ(st, 0);
     }
     if (form == MFileForm::Feldok) {
-      std::array<char, 50> status{};
-      platform::assign_text(status, "OLD");
       const std::filesystem::path p(path);
-      feldok::OPEN73(rc, 1, "", p.stem().string(), p.extension().string(), status);
-      ASSERT_EQ(std::string(status.data(), 7), "RESULTS");
-      ASSERT_EQ(select(1, "FELDOK", 1, "FELDOK"), 0);
-      std::int32_t isel = 0;
-      feldok::CSEL73(rc, isel, st);
-      ASSERT_EQ(st, 0);
+      open_feldok_interface_file(p.stem().string(), p.extension().string());
       return;
     }
     // A direct-access file of its own for each copy, so that a test may open several files in turn.
@@ -117,11 +89,8 @@ class MFileReader : public StartFixture {
     r.status = "OLD";
     r.form = formatted ? platform::Form::Formatted : platform::Form::Unformatted;
     ASSERT_EQ(fc.io.open(kUnit, r), 0);
-    ASSERT_EQ(select(kUnit, testsupport::mfile_form_name(form), 1, "FELDOK"), 0);
-    feldok::MRES73(rc, 0, st);
+    copy_into_interface_file(kUnit, testsupport::mfile_form_name(form));
     EXPECT_EQ(fc.io.close(kUnit), 0);
-    ASSERT_TRUE(st == 7301 || st == 7302) << st;
-    ASSERT_EQ(select(1, "FELDOK", 1, "FELDOK"), 0);
   }
 
   std::vector<double> get(std::string_view name, std::vector<std::int32_t> ref, std::int32_t& st) {
@@ -137,8 +106,6 @@ class MFileReader : public StartFixture {
     EXPECT_EQ(st, 0) << name;
     return q;
   }
-
-  feldok::ResultsContext rc;
 
  private:
   std::int32_t copies_ = 0;
