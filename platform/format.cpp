@@ -133,6 +133,19 @@ constexpr std::size_t kMaxSteps = 256;
   }
 }
 
+// A copy of a number's digits, n <= 32 characters: at most two overlapping fixed-size moves.
+[[gnu::always_inline]] inline void copy_digits(char* dst, const char* src, std::size_t n) {
+  if (n >= 16) {
+    char a[16], b[16];
+    std::memcpy(a, src, 16);
+    std::memcpy(b, src + n - 16, 16);
+    std::memcpy(dst, a, 16);
+    std::memcpy(dst + n - 16, b, 16);
+    return;
+  }
+  copy_chars(dst, src, n);
+}
+
 // "00" .. "99": two digits at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> t{};
@@ -143,21 +156,48 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return t;
 }();
 
-// The n decimal digits of k at out, k having exactly n digits (10^(n-1) <= k < 10^n, 1 <= n <= 20).
+// The four digits of v < 10^4 at out, leading zeros included.
+[[gnu::always_inline]] inline void put_four(char* out, std::uint32_t v) {
+  const std::uint32_t hi = v / 100;
+  std::memcpy(out, kDigitPairs.data() + 2 * hi, 2);
+  std::memcpy(out + 2, kDigitPairs.data() + 2 * (v - 100 * hi), 2);
+}
+
+// The eight digits of v < 10^8 at out, leading zeros included.
+[[gnu::always_inline]] inline void put_eight(char* out, std::uint32_t v) {
+  const std::uint32_t hi = v / 10000;
+  put_four(out, hi);
+  put_four(out + 4, v - 10000 * hi);
+}
+
+// The n decimal digits of k at out, leading zeros included (k < 10^n, 1 <= n <= 20): made in groups of
+// four or eight, without a loop, and the last n of them copied.
 [[gnu::always_inline]] inline void put_digits(char* out, std::uint64_t k, int n) {
-  char* p = out + n;
-  while (k >= 100) {
-    const std::uint64_t r = k % 100;
-    k /= 100;
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * r, 2);
+  if (n <= 0) return;
+  char buf[20];
+  if (n <= 4) {
+    put_four(buf, static_cast<std::uint32_t>(k));
+    copy_digits(out, buf + 4 - n, static_cast<std::size_t>(n));
+    return;
   }
-  if (k >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * k, 2);
-  } else {
-    *--p = static_cast<char>('0' + k);
+  if (n <= 8) {
+    put_eight(buf, static_cast<std::uint32_t>(k));
+    copy_digits(out, buf + 8 - n, static_cast<std::size_t>(n));
+    return;
   }
+  const std::uint64_t hi = k / 100000000;
+  const auto lo = static_cast<std::uint32_t>(k - hi * 100000000);
+  if (n <= 16) {
+    put_eight(buf, static_cast<std::uint32_t>(hi));
+    put_eight(buf + 8, lo);
+    copy_digits(out, buf + 16 - n, static_cast<std::size_t>(n));
+    return;
+  }
+  const std::uint64_t top = hi / 100000000;  // below 10^4: k < 2^64
+  put_four(buf, static_cast<std::uint32_t>(top));
+  put_eight(buf + 4, static_cast<std::uint32_t>(hi - top * 100000000));
+  put_eight(buf + 12, lo);
+  copy_digits(out, buf + 20 - n, static_cast<std::size_t>(n));
 }
 
 // ---- parse ----------------------------------------------------------------------------------------------
@@ -513,9 +553,10 @@ OddForm odd_form(double x) {
   return {m, q};
 }
 
-// 5^0 .. 5^22; 5^23 exceeds every 53-bit odd part, which therefore has no factor 5^23.
-constexpr std::array<std::uint64_t, 23> kPow5 = [] {
-  std::array<std::uint64_t, 23> p{};
+// 5^0 .. 5^27, the powers of five below 2^64. From 5^23 on each exceeds every 53-bit odd part, which
+// therefore has no such factor.
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+  std::array<std::uint64_t, 28> p{};
   std::uint64_t v = 1;
   for (auto& e : p) {
     e = v;
@@ -616,37 +657,6 @@ struct SigDigits {
 
 using u128 = unsigned __int128;
 
-// 10^0 .. 10^38, every power of ten below 2^128 (those up to 10^19 are below 2^64).
-constexpr std::array<u128, 39> kPow10 = [] {
-  std::array<u128, 39> p{};
-  u128 v = 1;
-  for (auto& e : p) {
-    e = v;
-    v *= 10;
-  }
-  return p;
-}();
-
-// num / den rounded half away from zero, into k; false when it does not fit 64 bits.
-bool round_quotient(u128 num, u128 den, std::uint64_t& k) {
-  if ((num >> 64) == 0 && (den >> 64) == 0) {  // the usual case, in 64-bit division
-    const auto n = static_cast<std::uint64_t>(num);
-    const auto d = static_cast<std::uint64_t>(den);
-    const std::uint64_t q = n / d;
-    const std::uint64_t r = n - q * d;
-    k = q + (r >= d - r ? 1 : 0);
-    return true;
-  }
-  const u128 q = num / den;
-  if ((q >> 64) != 0) return false;
-  const u128 r = num - q * den;
-  k = static_cast<std::uint64_t>(q) + (r >= den - r ? 1 : 0);
-  return true;
-}
-
-// x * 10^s rounded half away from zero, with x = M * 2^E (M < 2^53), in exact integer arithmetic: the
-// numerator M * 10^s * 2^E over the denominator 10^-s * 2^-E, taking whichever factors are integers.
-// False where a term does not fit 128 bits or the result 64 bits.
 // 10^0 .. 10^19, the powers of ten below 2^64.
 constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   std::array<std::uint64_t, 20> p{};
@@ -658,42 +668,85 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   return p;
 }();
 
-inline bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
+// floor(x * 10^s) for x = M * 2^E (M < 2^53) into t, and in `half` whether the part dropped is at least
+// one half, in exact integer arithmetic. With 10^s = 5^s * 2^s, for s >= 0 that is the integer M * 5^s
+// shifted right by -(E + s) (the half is the last bit shifted out), for s < 0 the quotient of M * 2^(E+s)
+// by 5^-s (the half from the remainder). False where a term does not fit; the caller takes the general way.
+[[gnu::always_inline]] inline bool scaled_floor(std::uint64_t M, int E, int s, std::uint64_t& t, bool& half) {
   if (s >= 0) {
-    if (s > 19) return false;
-    const u128 num = static_cast<u128>(M) * kPow10Word[static_cast<std::size_t>(s)];  // < 2^117
-    if (E >= 0) {  // an integer
-      if (E > 10 || (num >> (64 - E)) != 0) return false;
-      k = static_cast<std::uint64_t>(num << E);
+    if (s >= static_cast<int>(kPow5.size())) return false;
+    const u128 num = static_cast<u128>(M) * kPow5[static_cast<std::size_t>(s)];  // < 2^117
+    const int sh = -(E + s);
+    if (sh > 0) {
+      if (sh > 120) return false;
+      const u128 v = num >> (sh - 1);  // the result, and the half in its lowest bit
+      if ((v >> 65) != 0) return false;
+      t = static_cast<std::uint64_t>(v >> 1);
+      half = (static_cast<std::uint64_t>(v) & 1) != 0;
       return true;
     }
-    const int sh = -E;  // a division by 2^sh: the remainder against the half
-    if (sh < 64 && (num >> 64) == 0) {  // the usual case, in 64-bit words
-      const auto n64 = static_cast<std::uint64_t>(num);
-      const std::uint64_t q = n64 >> sh;
-      const std::uint64_t r = n64 - (q << sh);
-      k = q + (r >= (std::uint64_t{1} << (sh - 1)) ? 1 : 0);
-      return true;
-    }
-    if (sh > 127) return false;
-    const u128 q = num >> sh;
-    if ((q >> 64) != 0) return false;
-    const u128 r = num - (q << sh);
-    k = static_cast<std::uint64_t>(q) + (r >= (static_cast<u128>(1) << (sh - 1)) ? 1 : 0);
+    if (sh <= -64 || (num >> (64 + sh)) != 0) return false;  // an integer, which must fit 64 bits
+    t = static_cast<std::uint64_t>(num) << -sh;
+    half = false;
     return true;
   }
-  if (-s >= static_cast<int>(kPow10.size())) return false;
-  const u128 p10 = kPow10[static_cast<std::size_t>(-s)];
-  if (E >= 0) {
-    if (E > 74) return false;
-    return round_quotient(static_cast<u128>(M) << E, p10, k);
+  const int j = -s;
+  if (j >= static_cast<int>(kPow5.size())) return false;
+  const std::uint64_t p5 = kPow5[static_cast<std::size_t>(j)];
+  const int a = E - j;  // x * 10^s = M * 2^a / 5^j
+  if (a < 0) {
+    if (a <= -64 || (p5 >> (64 + a)) != 0) return false;
+    const std::uint64_t den = p5 << -a;
+    t = M / den;
+    const std::uint64_t r = M - t * den;
+    half = r >= den - r;
+    return true;
   }
-  if (-E > 63 || (p10 >> 64) != 0) return false;
-  return round_quotient(M, p10 << -E, k);
+  if (a <= 10) {  // M * 2^a below 2^64
+    const std::uint64_t num = M << a;
+    t = num / p5;
+    const std::uint64_t r = num - t * p5;
+    half = r >= p5 - r;
+    return true;
+  }
+  if (a > 74) return false;
+  const u128 num = static_cast<u128>(M) << a;
+  const u128 q = num / p5;
+  if ((q >> 64) != 0) return false;
+  t = static_cast<std::uint64_t>(q);
+  const std::uint64_t r = static_cast<std::uint64_t>(num - q * p5);
+  half = r >= p5 - r;
+  return true;
 }
 
-// The common case of sig_digits (n <= 17 digits, moderate exponents) in integer arithmetic on the bits
-// of x: the n-digit integer k = x * 10^(n-1-X) rounded half away from zero, X the decimal exponent of x.
+// The n significant digits (1 <= n <= 17) of x = M * 2^E, a normal value, rounded half away from zero:
+// q with 10^(n-1) <= q < 10^n and exp10 with x = 0.q x 10^exp10 after rounding. One exact scaling: the
+// decimal exponent X of x is taken from its binary one, which gives it or one less; in that case
+// floor(x * 10^(n-1-X)) has one digit more, and that digit alone decides the rounding (the part below it
+// is less than one unit of it, so that the two together reach a half exactly when the digit is 5 or more).
+// False where the terms do not fit.
+[[gnu::always_inline]] inline bool round_significand(std::uint64_t M, int E, int n, std::uint64_t& q, int& exp10) {
+  const int L = E + 52;       // 2^L <= x < 2^(L+1)
+  const int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
+  std::uint64_t t = 0;
+  bool half = false;
+  if (!scaled_floor(M, E, n - 1 - X, t, half)) return false;
+  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
+  if (t >= top) {  // n + 1 digits: X was one short
+    q = t / 10 + (t % 10 >= 5 ? 1 : 0);
+    exp10 = X + 2;
+  } else {
+    q = t + (half ? 1 : 0);
+    exp10 = X + 1;
+  }
+  if (q == top) {  // rounded up into a new digit: 10...0, one exponent up
+    q = kPow10Word[static_cast<std::size_t>(n - 1)];
+    ++exp10;
+  }
+  return true;
+}
+
+// The common case of sig_digits (n <= 17 digits, normal values) in integer arithmetic on the bits of x.
 // False where the terms do not fit; sig_digits then takes the general way.
 inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   if (n > 17) return false;
@@ -701,27 +754,10 @@ inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
   if (biased == 0) return false;  // subnormal
   const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int E = biased - 1075;
-  // 2^L <= x < 2^(L+1) with L = E + 52, so X is floor(L log10 2) or one more
-  const int L = E + 52;
-  int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
-  std::uint64_t k = 0;
-  if (!scaled_round(M, E, n - 1 - X, k)) return false;
-  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (k > top) {  // X was one more: x * 10^(n-1-X) has n+1 digits
-    ++X;
-    if (!scaled_round(M, E, n - 1 - X, k) || k > top) return false;
-  }
-  char* b = sd.buf.data();
-  sd.digits = b;
-  if (k >= top) {  // 10^n: rounded up into a new digit
-    b[0] = '1';
-    std::memset(b + 1, '0', static_cast<std::size_t>(n - 1));
-    exp10 = X + 2;
-    return true;
-  }
-  put_digits(b, k, n);  // exactly n digits: 10^(n-1) <= k < 10^n
-  exp10 = X + 1;
+  std::uint64_t q = 0;
+  if (!round_significand(M, biased - 1075, n, q, exp10)) return false;
+  sd.digits = sd.buf.data();
+  put_digits(sd.digits, q, n);
   return true;
 }
 
@@ -785,8 +821,9 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   }
   const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   char digits[24];
-  int nd = 1;
-  for (std::uint64_t t = mag; t >= 10; t /= 10) ++nd;
+  // the number of digits from the bit length: floor(bits * log10(2)) digits, or one more
+  const int t = ((64 - std::countl_zero(mag | 1)) * 1233) >> 12;
+  const int nd = t + ((mag | 1) >= kPow10Word[static_cast<std::size_t>(t)] ? 1 : 0);
   put_digits(digits, mag, nd);
   const int zeros = m > nd ? m - nd : 0;
   const int sign = (v < 0 || plus) ? 1 : 0;
@@ -848,85 +885,90 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   }
 }
 
-[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
-                                                  bool neg, char letter, bool plus);
+// The exponent part of a shown exponent from -99 to +99 after its letter: its sign and two digits.
+constexpr std::array<char, 199 * 4> kExponentParts = [] {
+  std::array<char, 199 * 4> t{};
+  for (int e = -99; e <= 99; ++e) {
+    const int m = e < 0 ? -e : e;
+    const auto i = static_cast<std::size_t>(4 * (e + 99));
+    t[i] = ' ';  // the letter's place, written by the caller
+    t[i + 1] = e < 0 ? '-' : '+';
+    t[i + 2] = static_cast<char>('0' + m / 10);
+    t[i + 3] = static_cast<char>('0' + m % 10);
+  }
+  return t;
+}();
 
-// The usual E or D field in one pass: zero or a normal value, at most 17 significant digits (so that
-// sig_digits_integer gives them), an exponent of two digits and a field wide enough for the optional zero.
-// Its characters are those of put_exp's general way below, which takes every other case (false here).
-// Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
-[[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+// The usual E or D field in one pass: zero or a normal value, n = 1..17 significant digits (so that
+// round_significand gives them), an exponent of two digits and a field wide enough for the optional zero.
+// Its characters are those of put_exp's general way below, which takes every other case (false here,
+// nothing written). Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
+// Called with a constant n, the digits are made and placed without a test of their count.
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, int n, double x, char letter,
+                                                  bool plus) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  if (k <= -d || k > d + 1) return false;
-  const int n = k > 0 ? d + 1 : d + k;
-  if (n > 17) return false;
-  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way; zero: n zeros
+  std::uint64_t q = 0;  // zero: n zeros
+  int shown = 0;
+  bool neg = false;
+  if (biased == 0 || biased == 0x7ff) [[unlikely]] {  // subnormal, infinite, NaN: the general way
     if ((bits << 1) != 0) return false;
-    return put_exp_digits(f, w, d, k, 0, n, 0, false, letter, plus);
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int exp10 = 0;
+    if (!round_significand(M, biased - 1075, n, q, exp10)) return false;
+    shown = exp10 - k;
+    if (static_cast<unsigned>(shown + 99) > 198u) return false;
+    neg = (bits >> 63) != 0;
   }
-  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int E = biased - 1075;
-  const int L = E + 52;
-  int X = (L * 78913) >> 18;  // as in sig_digits_integer
-  std::uint64_t q = 0;
-  if (!scaled_round(M, E, n - 1 - X, q)) return false;
-  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (q > top) {
-    ++X;
-    if (!scaled_round(M, E, n - 1 - X, q) || q > top) return false;
-  }
-  int exp10 = X + 1;
-  if (q >= top) {  // rounded up into a new digit: 10...0, one exponent up
-    q = kPow10Word[static_cast<std::size_t>(n - 1)];
-    exp10 = X + 2;
-  }
-  return put_exp_digits(f, w, d, k, q, n, exp10 - k, (bits >> 63) != 0, letter, plus);
-}
-
-// The characters of an E or D field whose n significant digits are those of q (all zeros for q = 0), its
-// shown exponent of at most two digits: false, writing nothing, where it needs the general way.
-[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
-                                                  bool neg, char letter, bool plus) {
-  const int mag = shown < 0 ? -shown : shown;
-  if (mag > 99) return false;
   const int sign = (neg || plus) ? 1 : 0;
   const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
   if (len > w) return false;
-  char* p = f;
-  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
-  p += w - len;
+  char digits[20];
+  put_digits(digits, q, n);
+  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
+  char* p = f + (w - len);
   if (sign != 0) *p++ = neg ? '-' : '+';
-  if (k > 0) {
-    // the n digits one place on, then the first k of them back in front of the point
-    if (q == 0) {
-      fill_chars(p + 1, static_cast<std::size_t>(n), '0');
-    } else {
-      put_digits(p + 1, q, n);
-    }
-    if (k == 1) {
-      p[0] = p[1];
-    } else {
-      std::memmove(p, p + 1, static_cast<std::size_t>(k));
-    }
-    p[k] = '.';
+  if (k == 1) {  // d.ddd
+    p[0] = digits[0];
+    p[1] = '.';
+    copy_digits(p + 2, digits + 1, static_cast<std::size_t>(n - 1));
     p += n + 1;
-  } else {
-    *p++ = '0';
-    *p++ = '.';
+  } else if (k > 0) {  // the first k digits in front of the point
+    copy_digits(p, digits, static_cast<std::size_t>(k));
+    p[k] = '.';
+    copy_digits(p + k + 1, digits + k, static_cast<std::size_t>(n - k));
+    p += n + 1;
+  } else {  // 0.(-k zeros)ddd
+    p[0] = '0';
+    p[1] = '.';
+    p += 2;
     fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    if (q == 0) {
-      fill_chars(p, static_cast<std::size_t>(n), '0');
-    } else {
-      put_digits(p, q, n);
-    }
+    copy_digits(p, digits, static_cast<std::size_t>(n));
     p += n;
   }
+  std::memcpy(p, kExponentParts.data() + 4 * (shown + 99), 4);
   p[0] = letter;
-  p[1] = shown < 0 ? '-' : '+';
-  std::memcpy(p + 2, kDigitPairs.data() + 2 * mag, 2);
   return true;
+}
+
+[[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+  const int n = k > 0 ? d + 1 : d + k;  // the significant digits shown
+  if (k > n) return false;              // k > d + 1: more digits before the point than the field has
+  switch (n) {  // the usual counts with their own code
+    case 2:
+      return put_exp_digits(f, w, d, k, 2, x, letter, plus);
+    case 3:
+      return put_exp_digits(f, w, d, k, 3, x, letter, plus);
+    case 4:
+      return put_exp_digits(f, w, d, k, 4, x, letter, plus);
+    case 5:
+      return put_exp_digits(f, w, d, k, 5, x, letter, plus);
+    default:
+      if (n < 1 || n > 17) return false;
+      return put_exp_digits(f, w, d, k, n, x, letter, plus);
+  }
 }
 
 // Ew.d / Ew.dEe / Dw.d under scale factor k, every case (put_exp tries the short way first).

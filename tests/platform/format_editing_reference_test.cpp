@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -177,6 +178,45 @@ TEST(FormatEditingReference, ExactTiesRoundAwayFromZero) {
     }
   }
   EXPECT_GT(ties, 20000);
+}
+
+// Halves next to a power of ten: (k + 1/2) x 10^j with k just above 10^(n-1) or just below 10^n, for every
+// count n of digits kept and decimal exponents from -8 to +30, wherever the half is a double, together with
+// the doubles on either side of it. They round up into a new digit and a new exponent (just below 10^n),
+// lie where the decimal exponent read from the binary one is one short (from 10^m up to the next power of
+// two), and take the division for values of more than n digits before the point.
+TEST(FormatEditingReference, HalvesNextToPowersOfTen) {
+  int halves = 0;
+  for (int n = 1; n <= 17; ++n) {
+    std::uint64_t low = 1;
+    for (int i = 1; i < n; ++i) low *= 10;
+    const std::uint64_t high = low * 10;
+    std::vector<std::uint64_t> ks;
+    for (std::uint64_t k = low; k < low + 4; ++k) ks.push_back(k);
+    for (std::uint64_t k = high - 4; k < high; ++k) ks.push_back(k);
+    for (const std::uint64_t k : ks) {
+      for (int m = -8; m <= 30; ++m) {
+        // the half as decimal text: the digits of k, a 5, and the exponent of the 5
+        const std::string text = std::to_string(k) + "5e" + std::to_string(m - n);
+        const double x = std::strtod(text.c_str(), nullptr);
+        const Exact exact = exact_digits(x);
+        const bool is_half = exact.digits == std::to_string(k) + "5";
+        if (is_half) ++halves;
+        for (const double v : {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300), -x}) {
+          const Exact ev = exact_digits(v);
+          for (const int kp : {0, 1}) {
+            const int d = kp == 1 ? n - 1 : n;
+            const int w = d + 9;
+            const std::string layout =
+                "(" + std::to_string(kp) + "P,E" + std::to_string(w) + "." + std::to_string(d) + ")";
+            ASSERT_EQ(engine(layout, v), reference_exp(v, ev, w, d, kp, 'E', false))
+                << layout << " x=" << std::hexfloat << v << " near " << text;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(halves, 300);
 }
 
 TEST(FormatEditingReference, EdgeValues) {
