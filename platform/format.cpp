@@ -52,6 +52,7 @@ struct LayoutNode {
   std::int32_t e = 0;   // exponent digits; 0: none given
   std::int32_t m = -1;  // Iw.m minimum digits; -1: none given
   std::int32_t n = 0;   // scale factor k, skip / tab count
+  char letter = 0;      // Ew.d, Dw.d without exponent digits: 'E' or 'D', the fields put_exp_short may take
   std::string text;
   std::vector<LayoutNode> children;
   std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
@@ -174,6 +175,10 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 // four or eight, without a loop, and the last n of them copied.
 [[gnu::always_inline]] inline void put_digits(char* out, std::uint64_t k, int n) {
   if (n <= 0) return;
+  if (n == 4) {
+    put_four(out, static_cast<std::uint32_t>(k));
+    return;
+  }
   char buf[20];
   if (n <= 4) {
     put_four(buf, static_cast<std::uint32_t>(k));
@@ -419,6 +424,8 @@ class Parser {
             }
           }
         }
+        if (node.kind == Kind::Exp && node.e == 0) node.letter = 'E';
+        if (node.kind == Kind::DExp) node.letter = 'D';
         break;
       case 'A':
         ++i_;
@@ -668,6 +675,12 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   return p;
 }();
 
+// The number of decimal digits of v (1 for 0), from its bit length: floor(bits * log10(2)) or one more.
+[[gnu::always_inline]] inline int digit_count(std::uint64_t v) {
+  const int t = ((64 - std::countl_zero(v | 1)) * 1233) >> 12;
+  return t + ((v | 1) >= kPow10Word[static_cast<std::size_t>(t)] ? 1 : 0);
+}
+
 // floor(x * 10^s) for x = M * 2^E (M < 2^53) into t, and in `half` whether the part dropped is at least
 // one half, in exact integer arithmetic. With 10^s = 5^s * 2^s, for s >= 0 that is the integer M * 5^s
 // shifted right by -(E + s) (the half is the last bit shifted out), for s < 0 the quotient of M * 2^(E+s)
@@ -761,6 +774,43 @@ inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   return true;
 }
 
+// fixed_digits in integer arithmetic where x * 10^D rounds to an integer below 2^64 (D <= 19, x zero or
+// normal): one exact scaling, rounded half away from zero directly. False elsewhere; fixed_digits then
+// takes the general way.
+inline bool fixed_digits_integer(double x, int D, FixedDigits& fd) {
+  if (D > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t q = 0;
+  if (biased == 0) {
+    if (bits != 0) return false;  // subnormal
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::uint64_t t = 0;
+    bool half = false;
+    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
+    q = t + (half ? 1 : 0);
+    if (q < t) return false;  // 2^64
+  }
+  char* b = fd.buf.data();
+  fd.digits = b;
+  const int nd = digit_count(q);
+  if (D >= 0) {  // at least one integer digit, as "0.050" gives "0050" with the point after one digit
+    fd.len = std::max(nd, D + 1);
+    put_digits(b, q, fd.len);
+    fd.point = fd.len - D;
+  } else if (q == 0) {  // rounded to zero left of the point
+    b[0] = '0';
+    fd.len = 1;
+    fd.point = 1;
+  } else {  // the digits of q, then -D zeros up to the point
+    put_digits(b, q, nd);
+    fd.len = nd;
+    fd.point = nd - D;
+  }
+  return true;
+}
+
 int sig_digits(double x, int n, SigDigits& sd) {
   if (int exp10 = 0; sig_digits_integer(x, n, sd, exp10)) return exp10;
   char* b = sd.buf.data();
@@ -821,9 +871,7 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   }
   const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   char digits[24];
-  // the number of digits from the bit length: floor(bits * log10(2)) digits, or one more
-  const int t = ((64 - std::countl_zero(mag | 1)) * 1233) >> 12;
-  const int nd = t + ((mag | 1) >= kPow10Word[static_cast<std::size_t>(t)] ? 1 : 0);
+  const int nd = digit_count(mag);
   put_digits(digits, mag, nd);
   const int zeros = m > nd ? m - nd : 0;
   const int sign = (v < 0 || plus) ? 1 : 0;
@@ -841,8 +889,53 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   copy_chars(p, digits, static_cast<std::size_t>(nd));
 }
 
+// The usual F field in one pass: zero or a normal value whose x * 10^(d+k) rounds to an integer q below
+// 2^64 (0 <= d+k <= 19), shown as the digits of q with d decimals, in a field wide enough. Its characters
+// are those of put_fixed's general way below, which takes every other case (false here, nothing written).
+[[gnu::always_inline]] inline bool put_fixed_short(char* f, int w, int d, int k, double x, bool plus) {
+  const int D = d + k;
+  if (D < 0 || D > 19 || d > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t q = 0;
+  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way
+    if ((bits << 1) != 0) return false;
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::uint64_t t = 0;
+    bool half = false;
+    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
+    q = t + (half ? 1 : 0);
+    if (q < t) return false;  // 2^64
+  }
+  // a negative value keeps its sign even when it rounds to zero; -0.0 shows none
+  const bool neg = (bits >> 63) != 0 && (bits << 1) != 0;
+  const int sign = (neg || plus) ? 1 : 0;
+  const int nd = digit_count(q);
+  const int int_digits = nd > d && q != 0 ? nd - d : 0;
+  int lead_zero = int_digits == 0 ? 1 : 0;
+  int len = sign + int_digits + lead_zero + 1 + d;
+  if (len > w && lead_zero != 0) {  // the optional zero goes only to avoid asterisks
+    lead_zero = 0;
+    --len;
+  }
+  if (len > w) return false;
+  char digits[20];  // the int_digits + d digits of q, leading zeros included
+  put_digits(digits, q, int_digits + d);
+  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
+  char* p = f + (w - len);
+  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (lead_zero != 0) *p++ = '0';
+  copy_digits(p, digits, static_cast<std::size_t>(int_digits));
+  p += int_digits;
+  *p++ = '.';
+  copy_digits(p, digits + int_digits, static_cast<std::size_t>(d));
+  return true;
+}
+
 // Fw.d under scale factor k (the value shown is x * 10^k).
 void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
+  if (put_fixed_short(f, w, d, k, x, plus)) return;
   if (!std::isfinite(x)) {
     put_nonfinite(f, w, x, plus);
     return;
@@ -853,7 +946,7 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     return;
   }
   FixedDigits fd;
-  fixed_digits(std::fabs(x), D, fd);
+  if (!fixed_digits_integer(std::fabs(x), D, fd)) fixed_digits(std::fabs(x), D, fd);
   const int point = fd.point + k;
   int first = 0;  // first non-zero integer digit
   const int int_end = std::min(point, fd.len);
@@ -924,20 +1017,18 @@ constexpr std::array<char, 199 * 4> kExponentParts = [] {
   const int sign = (neg || plus) ? 1 : 0;
   const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
   if (len > w) return false;
-  char digits[20];
-  put_digits(digits, q, n);
   fill_chars(f, static_cast<std::size_t>(w - len), ' ');
   char* p = f + (w - len);
   if (sign != 0) *p++ = neg ? '-' : '+';
-  if (k == 1) {  // d.ddd
-    p[0] = digits[0];
-    p[1] = '.';
-    copy_digits(p + 2, digits + 1, static_cast<std::size_t>(n - 1));
-    p += n + 1;
-  } else if (k > 0) {  // the first k digits in front of the point
-    copy_digits(p, digits, static_cast<std::size_t>(k));
+  if (k > 0) {
+    // the n digits one place on, then the first k of them back in front of the point
+    put_digits(p + 1, q, n);
+    if (k == 1) {
+      p[0] = p[1];
+    } else {
+      std::memmove(p, p + 1, static_cast<std::size_t>(k));
+    }
     p[k] = '.';
-    copy_digits(p + k + 1, digits + k, static_cast<std::size_t>(n - k));
     p += n + 1;
   } else {  // 0.(-k zeros)ddd
     p[0] = '0';
@@ -945,7 +1036,7 @@ constexpr std::array<char, 199 * 4> kExponentParts = [] {
     p += 2;
     fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    copy_digits(p, digits, static_cast<std::size_t>(n));
+    put_digits(p, q, n);
     p += n;
   }
   std::memcpy(p, kExponentParts.data() + 4 * (shown + 99), 4);
@@ -1135,12 +1226,11 @@ class Writer {
 
   [[gnu::always_inline]] bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
-    if ((node.kind == Kind::Exp || node.kind == Kind::DExp) && item.kind == OutItem::Kind::Real) {
+    if (node.letter != 0 && item.kind == OutItem::Kind::Real) {
       // The usual field of a listing first, in one pass where it can (put_exp_short).
       char* f = field(node.w);
-      const char letter = node.kind == Kind::Exp ? 'E' : 'D';
-      if (node.e != 0 || !put_exp_short(f, node.w, node.d, scale_, item.r, letter, plus_)) {
-        put_exp_general(f, node.w, node.d, node.e, scale_, item.r, letter, plus_);
+      if (!put_exp_short(f, node.w, node.d, scale_, item.r, node.letter, plus_)) {
+        put_exp_general(f, node.w, node.d, node.e, scale_, item.r, node.letter, plus_);
       }
       return true;
     }
