@@ -47,6 +47,10 @@ void INITCV(BurmetContext& ctx) {
   s.TRTMAX.fill(1.0);
   s.DIAM.fill(0.0);
   for (auto* a : {&s.ZDSP, &s.DSPX, &s.DSPY, &s.DSPZ, &s.HOLDIA}) a->fill(0.0);
+  // The modification tables are written whole: their pages are taken in one call each.
+  s.PYMOD.prepare(6, kMaxDia, kMaxLay);
+  s.TZMOD.prepare(5, kMaxDia, kMaxLay);
+  s.QZMOD.prepare(5, kMaxDia, kMaxLay);
   constexpr std::array<double, 6> py_start{1.0, 1.0, 0.0, 1.0, 1.0, 1.0};
   constexpr std::array<double, 5> qz_start{1.0, 0.0, 1.0, 1.0, 1.0};
   for (std::int32_t nl = 1; nl <= kMaxLay; ++nl) {

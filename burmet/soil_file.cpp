@@ -23,32 +23,31 @@ constexpr std::int32_t kSumRows = 3;
 // SAVE's work data, cleared at every call.
 struct SaveWork {
   platform::OneBased<double, kLayerValues, kMaxLay> layer{"SAVE.LAYER"};     // (value, NL)
-  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> pysum{"SAVE.PYSUM"};  // (row, ND, NL)
-  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> tzsum{"SAVE.TZSUM"};
-  platform::OneBased<double, kSumRows, kMaxDia, kMaxLay> qzsum{"SAVE.QZSUM"};
   platform::OneBased<double, 4, kMaxDsp> displacement{"SAVE.DISPLACEMENT"};  // (DSPX / DSPY / DSPZ / HOLDIA, level)
 };
 
 using Slots = platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay>;
+// The slots of one curve of one kind (layer and diameter checked once, when the column is taken).
+using Column = std::span<const double, kMaxSlt>;
 
-double largest_stress(const Slots& str, std::int32_t ND, std::int32_t NL) {
+double largest_stress(Column str) {
   double v = -1.0e12;
-  for (std::int32_t k = 1; k <= kMaxSlt; ++k) v = std::max(v, str(k, ND, NL));
+  for (const double p : str) v = std::max(v, p);
   return v;
 }
 
-double smallest_stress(const Slots& str, std::int32_t ND, std::int32_t NL) {
+double smallest_stress(Column str) {
   double v = 1.0e12;
-  for (std::int32_t k = 1; k <= kMaxSlt; ++k) v = std::min(v, str(k, ND, NL));
+  for (const double p : str) v = std::min(v, p);
   return v;
 }
 
 // The largest slope between neighbouring slots, never below 0; a pair of equal points gives no slope.
-double largest_slope(const Slots& str, const Slots& dsp, std::int32_t ND, std::int32_t NL) {
+double largest_slope(Column str, Column dsp) {
   double v = 0.0;
-  for (std::int32_t k = 1; k <= kMaxSlt - 1; ++k) {
-    const double dp = str(k + 1, ND, NL) - str(k, ND, NL);
-    const double dy = dsp(k + 1, ND, NL) - dsp(k, ND, NL);
+  for (std::size_t k = 0; k + 1 < str.size(); ++k) {
+    const double dp = str[k + 1] - str[k];
+    const double dy = dsp[k + 1] - dsp[k];
     if (dp == 0.0 && dy == 0.0) continue;
     const double slope = dp / dy;
     if (slope > v) v = slope;
@@ -56,9 +55,22 @@ double largest_slope(const Slots& str, const Slots& dsp, std::int32_t ND, std::i
   return v;
 }
 
+// The summary rows of one curve: the largest stress, the largest slope and `third` (p-y: the open-hole
+// flag; t-z and q-z: the smallest stress).
+struct CurveSummary {
+  double largest = 0.0;
+  double slope = 0.0;
+  double third = 0.0;
+  double row(std::int32_t k) const { return k == 1 ? largest : k == 2 ? slope : third; }
+};
+
+CurveSummary axial_summary(Column str, Column dsp) {
+  return {largest_stress(str), largest_slope(str, dsp), smallest_stress(str)};
+}
+
 // The slots of one curve as (stress, displacement) pairs.
-void slot_pairs(platform::RecordWriter& w, const Slots& str, const Slots& dsp, std::int32_t ND, std::int32_t NL) {
-  for (std::int32_t k = 1; k <= kMaxSlt; ++k) w.f64(str(k, ND, NL)).f64(dsp(k, ND, NL));
+void slot_pairs(platform::RecordWriter& w, Column str, Column dsp) {
+  for (std::size_t k = 0; k < str.size(); ++k) w.f64(str[k]).f64(dsp[k]);
 }
 
 }  // namespace
@@ -74,22 +86,6 @@ void SAVE(BurmetContext& ctx) {
   auto& io = ctx.fc.io;
   auto work = std::make_unique<SaveWork>();
   auto& w = *work;
-
-  if (s.NUMLAY >= 1 && s.NUMDIA >= 1) {
-    for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
-      for (std::int32_t nd = 1; nd <= s.NUMDIA; ++nd) {
-        w.pysum(1, nd, nl) = largest_stress(c.PYSTR, nd, nl);
-        w.tzsum(1, nd, nl) = largest_stress(c.TZSTR, nd, nl);
-        w.qzsum(1, nd, nl) = largest_stress(c.QZSTR, nd, nl);
-        w.pysum(3, nd, nl) = s.OPEN(s.LAYCOD(kLayTyp, nl)) == 1 ? 1.0 : 0.0;
-        w.tzsum(3, nd, nl) = smallest_stress(c.TZSTR, nd, nl);
-        w.qzsum(3, nd, nl) = smallest_stress(c.QZSTR, nd, nl);
-        w.pysum(2, nd, nl) = largest_slope(c.PYSTR, c.PYDSP, nd, nl);
-        w.tzsum(2, nd, nl) = largest_slope(c.TZSTR, c.TZDSP, nd, nl);
-        w.qzsum(2, nd, nl) = largest_slope(c.QZSTR, c.QZDSP, nd, nl);
-      }
-    }
-  }
 
   for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
     w.layer(1, nl) = s.GAMEFF(nl);
@@ -135,14 +131,21 @@ void SAVE(BurmetContext& ctx) {
       platform::RecordWriter r4;
       r4.i32(nl).i32(nd).i32(c.NPY(nd, nl)).i32(c.NTZ(nd, nl)).i32(c.NQZ(nd, nl));
       r4.i32(c.IPY0(nd, nl)).i32(c.ITZ0(nd, nl)).i32(c.IQZ0(nd, nl));
+      const Column pys = c.PYSTR.column(nd, nl), pyd = c.PYDSP.column(nd, nl);
+      const Column tzs = c.TZSTR.column(nd, nl), tzd = c.TZDSP.column(nd, nl);
+      const Column qzs = c.QZSTR.column(nd, nl), qzd = c.QZDSP.column(nd, nl);
       platform::RecordWriter r5;
-      slot_pairs(r5, c.PYSTR, c.PYDSP, nd, nl);
-      slot_pairs(r5, c.TZSTR, c.TZDSP, nd, nl);
+      slot_pairs(r5, pys, pyd);
+      slot_pairs(r5, tzs, tzd);
       platform::RecordWriter r6;
-      slot_pairs(r6, c.QZSTR, c.QZDSP, nd, nl);
-      for (std::int32_t k = 1; k <= kSumRows; ++k) {
-        r6.f64(w.pysum(k, nd, nl)).f64(w.tzsum(k, nd, nl)).f64(w.qzsum(k, nd, nl));
-      }
+      slot_pairs(r6, qzs, qzd);
+      // The summaries of the curve's three kinds, made as the record is written (they depend on nothing
+      // else), row by row.
+      const CurveSummary py{largest_stress(pys), largest_slope(pys, pyd),
+                            s.OPEN(s.LAYCOD(kLayTyp, nl)) == 1 ? 1.0 : 0.0};
+      const CurveSummary tz = axial_summary(tzs, tzd);
+      const CurveSummary qz = axial_summary(qzs, qzd);
+      for (std::int32_t k = 1; k <= kSumRows; ++k) r6.f64(py.row(k)).f64(tz.row(k)).f64(qz.row(k));
       if (!put(r4) || !put(r5) || !put(r6)) return;
     }
   }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -71,28 +72,54 @@ void extent_refused(const char* name, std::span<const std::int64_t> extents) {
   throw ProgramEnd(kInternalErrorCode);
 }
 
+namespace {
+
+// A table's region: whole large units, starting at a unit boundary, so that a block the run writes whole
+// can be served by large pages (one fault for a unit instead of one per small page).
+std::size_t region_bytes(std::size_t bytes) { return (bytes + kLargeUnit - 1) / kLargeUnit * kLargeUnit; }
+
+}  // namespace
+
 void* map_zero_pages(std::size_t bytes) {
-  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) throw std::bad_alloc();
-  return pages;
+  const std::size_t region = region_bytes(bytes);
+  // One unit more than the region is asked for, and the ends beyond the aligned region handed back.
+  void* raw = ::mmap(nullptr, region + kLargeUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto first = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (first + kLargeUnit - 1) / kLargeUnit * kLargeUnit;
+  if (start > first) ::munmap(raw, start - first);
+  if (first + kLargeUnit > start) ::munmap(reinterpret_cast<void*>(start + region), first + kLargeUnit - start);
+  return reinterpret_cast<void*>(start);
 }
 
-void unmap_pages(void* pages, std::size_t bytes) noexcept { ::munmap(pages, bytes); }
+void unmap_pages(void* pages, std::size_t bytes) noexcept { ::munmap(pages, region_bytes(bytes)); }
 
 // Private anonymous pages given back with MADV_DONTNEED read as zero at their next use; only the pages the
-// run touched are given back. Should the system refuse, the bytes are cleared instead.
+// run touched are given back (a large page whole, as the region is). Should the system refuse, the bytes
+// are cleared instead.
 void zero_pages(void* pages, std::size_t bytes) noexcept {
-  if (::madvise(pages, bytes, MADV_DONTNEED) != 0) std::memset(pages, 0, bytes);
+  if (::madvise(pages, region_bytes(bytes), MADV_DONTNEED) != 0) std::memset(pages, 0, bytes);
 }
 
 // The pages holding bytes [from, to) of a region taken in one call, zero as they would be at their first
-// use. A system without the call leaves them to be taken page by page as they are used.
+// use. A system without the call leaves them to be taken page by page as they are used. A unit of the
+// region of which the range covers kLargeWorth bytes or more is marked for a large page first: zeroing one
+// large page costs less than the faults of that many small ones (a system without large pages, or one
+// that refuses the advice, takes small pages as before).
 void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 #ifdef MADV_POPULATE_WRITE
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   from = from / page * page;
   to = (to + page - 1) / page * page;
-  if (to > from) (void)::madvise(static_cast<char*>(pages) + from, to - from, MADV_POPULATE_WRITE);
+  if (to <= from) return;
+  char* const base = static_cast<char*>(pages);
+#ifdef MADV_HUGEPAGE
+  for (std::size_t unit = from / kLargeUnit * kLargeUnit; unit < to; unit += kLargeUnit) {
+    const std::size_t covered = std::min(to, unit + kLargeUnit) - std::max(from, unit);
+    if (covered >= kLargeWorth) (void)::madvise(base + unit, kLargeUnit, MADV_HUGEPAGE);
+  }
+#endif
+  (void)::madvise(base + from, to - from, MADV_POPULATE_WRITE);
 #else
   (void)pages;
   (void)from;

@@ -9,7 +9,9 @@
 // - a fresh table holds T{} everywhere; reset() gives T{} everywhere again;
 // - a table of arithmetic elements of kMappedBytes or more lives in pages of its own, taken zero from the
 //   system: nothing is written to them at start, a page is touched only when the run uses it, and reset()
-//   hands the pages the run touched back, so that they read zero again.
+//   hands the pages the run touched back, so that they read zero again. A block the run is about to write
+//   (prepare, fill) that covers a large share of a 2 MiB unit of the table takes that unit as one large page
+//   where the system has them (one fault instead of hundreds); small blocks take small pages only.
 // Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
 //   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
 //   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
@@ -37,6 +39,12 @@ namespace one_based_detail {
 
 // Tables of arithmetic elements of this many bytes or more live in pages of their own.
 inline constexpr std::size_t kMappedBytes = 64 * 1024;
+// Such a table's region is whole units of this size (the large page of the system); a block taken ahead
+// of its writes that covers kLargeWorth bytes or more of a unit takes that unit as one large page. A large
+// page is zeroed whole, and where fresh memory is slow to come by that costs about as much as the faults
+// of a few hundred small pages: a unit the block covers for less than a quarter keeps small pages.
+inline constexpr std::size_t kLargeUnit = 2 * 1024 * 1024;
+inline constexpr std::size_t kLargeWorth = kLargeUnit / 4;
 
 // The message for an index outside a table, then the end of the run. `whole_first`: the first index is a
 // whole column (shown as ':').

@@ -164,14 +164,20 @@ namespace {
 // Returns the status; `avail` the bytes available from pos.
 std::int32_t ensure(IoContext::Unit& u, std::size_t want, std::size_t& avail) {
   if (u.pos < u.rbuf_off || u.pos > u.rbuf_off + static_cast<std::int64_t>(u.rbuf.size())) u.drop_buffer();
-  if (u.pos - u.rbuf_off > static_cast<std::int64_t>(16 * kReadChunk)) {
-    u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
-    u.rbuf_off = u.pos;
-  }
   for (;;) {
     avail = u.rbuf.size() - static_cast<std::size_t>(u.pos - u.rbuf_off);
     if (avail >= want) return iostat::kOk;
+    // The bytes before the position have been read: they go before more are read, so that the buffer
+    // holds what is still to be read and one chunk more, and a file read line by line reuses the same
+    // memory throughout instead of growing a buffer to the file's size.
+    if (u.pos > u.rbuf_off) {
+      u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
+      u.rbuf_off = u.pos;
+    }
     const std::size_t chunk = std::clamp(want - avail, kReadChunk, kMaxReadStep);
+    if (u.rbuf.capacity() < u.rbuf.size() + chunk) {
+      u.rbuf.reserve(std::max({u.rbuf.size() + chunk, 2 * u.rbuf.capacity(), 2 * kReadChunk}));
+    }
     const std::size_t old = u.rbuf.size();
     u.rbuf.resize(old + chunk);
     ssize_t r;

@@ -87,7 +87,9 @@ class RecordRead {
         q_(q),
         maxw_(maxw),
         istat_(istat),
-        room_(static_cast<std::int32_t>(std::min<std::int64_t>(maxw, static_cast<std::int64_t>(q.size())))) {}
+        room_(static_cast<std::int32_t>(std::min<std::int64_t>(maxw, static_cast<std::int64_t>(q.size())))),
+        line_(rc.sequential_line),
+        bytes_(rc.sequential_record) {}
 
   void run();
 
@@ -151,8 +153,8 @@ class RecordRead {
   Name name_;
   FirstLine first_;
   bool overflow_ = false;
-  std::string line_;
-  std::vector<std::byte> bytes_;
+  std::string& line_;              // the line last read (JXT)
+  std::vector<std::byte>& bytes_;  // the record last read (JXB)
 };
 
 // ---- reports --------------------------------------------------------------------------------------------

@@ -75,8 +75,10 @@ class RecordWrite {
  private:
   // Value k of the record; nothing beyond the caller's values (NW, NDIM and the array) is read: 0.
   V value(std::int64_t k) const { return k >= 1 && k <= avail_ ? data_[static_cast<std::size_t>(k - 1)] : V(0); }
-  // Values first..last (those beyond the caller's values 0).
+  // Values first..last (those beyond the caller's values 0): the caller's own values where they reach.
   std::span<const V> values(std::int64_t first, std::int64_t last) {
+    if (first >= 1 && first <= last && last <= avail_)
+      return data_.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     work_.clear();
     for (std::int64_t k = first; k <= last; ++k) work_.push_back(value(k));
     return work_;

@@ -16,7 +16,9 @@
 //   table; nothing here sets a status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -239,6 +241,11 @@ struct ResultsContext {
   PartState parts;
   AccessorState accessors;
   CopyState copy;
+
+  // ---- the sequential readers' line and record buffers, kept so that their room is reused from one
+  //      record to the next (what they hold between calls is never read again) ----
+  std::string sequential_line;
+  std::vector<std::byte> sequential_record;
 
   // ---- TXRP73: the names of the name-group records (type code 41), listed once per run ----
   bool type41_listed = false;

@@ -40,6 +40,9 @@ constexpr std::int32_t kAbmultRead = 1;
 constexpr std::int32_t kMiscEquations = 1;  // 1: residual check, 2: print of the block rows
 constexpr std::int32_t kMiscHeadPrint = 7;
 
+// The routine that reports a refused line of SOLVE1's own prints.
+constexpr std::string_view kSolveRoutine = "SOLVE1";
+
 std::int32_t blocks_of(std::int32_t reals) { return (reals + kBlockReals - 1) / kBlockReals; }
 
 // A line on the listing (while it is open) and on the message log.
@@ -160,13 +163,14 @@ using Block = platform::OneBased<double, 6, 6>;
 }
 
 // With MISC(1) = 2: the diagonal block of block row t + 1 beside its loads, under the heading's number.
-void print_row(TerlanContext& ctx, std::int32_t number, std::int32_t pile, std::int32_t t,
+void print_row(TerlanContext& ctx, const BuildRoute& route, std::int32_t number, std::int32_t pile, std::int32_t t,
                const EquationRow& EQWORK, const EquationVector& EQLOAD) {
   const std::int32_t NF16 = ctx.rc().nftab.NF16;
-  ctx.fc.io.write(NF16, "(//' STIFFNESSES AND LOADS  SUPPORT,PILE=',2I5/)", number, pile);
+  checked_write(ctx, route.routine, NF16, "(//' STIFFNESSES AND LOADS  SUPPORT,PILE=',2I5/)", number, pile);
   for (std::int32_t r = 1; r <= 6; ++r) {
     const auto a = [&](std::int32_t c) { return EQWORK(6 * (6 * t + c - 1) + r); };
-    ctx.fc.io.write(NF16, "(1P,6E11.3,E13.3)", a(1), a(2), a(3), a(4), a(5), a(6), EQLOAD(6 * t + r));
+    checked_write(ctx, route.routine, NF16, "(1P,6E11.3,E13.3)", a(1), a(2), a(3), a(4), a(5), a(6),
+                  EQLOAD(6 * t + r));
   }
 }
 
@@ -194,7 +198,7 @@ void assemble_without_jacket(TerlanContext& ctx, const BuildRoute& route, std::i
     }
     status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
     if (status != 0) row_write_failed(ctx, route, o, kBuildWithoutJacket, status);
-    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, t + 1, o, t, EQWORK, EQLOAD);
+    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, route, t + 1, o, t, EQWORK, EQLOAD);
   }
   REWIND_DA(ctx, NF18, status);
 }
@@ -288,7 +292,7 @@ void assemble_with_jacket(TerlanContext& ctx, const BuildRoute& route, std::int3
     }
     status = move_row(ctx, rc.IOPDA, NF18, EQWORK, reals);
     if (status != 0) row_write_failed(ctx, route, P, kBuildWithJacket, status);
-    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, a, P, t, EQWORK, EQLOAD);
+    if (rc.MISC(kMiscEquations) == 2) print_row(ctx, route, a, P, t, EQWORK, EQLOAD);
   }
   REWIND_DA(ctx, NF18, status);
 }
@@ -358,19 +362,21 @@ void to_pile_axes(const PILGEO& g, std::int32_t i, const Global& from, Local& to
 void head_print(TerlanContext& ctx) {
   const RUNCOM& rc = ctx.rc();
   const HEADVL& hv = *ctx.headvl;
-  const std::int32_t NF16 = rc.nftab.NF16;
+  const auto put = [&](std::string_view layout, const auto&... a) {
+    checked_write(ctx, kSolveRoutine, rc.nftab.NF16, layout, a...);
+  };
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
     double v[6];
     for (std::int32_t c = 1; c <= 6; ++c) v[c - 1] = hv.FIXLOD(i, c) * rc.QINC - hv.HLCORR(i, c);
-    ctx.fc.io.write(NF16, "(/' PILE HEAD NUMBER =',I5,4X,'PRINT FROM SR/SOLVER1'/' VECTOR',1P,6E12.4)", i, v[0],
-                    v[1], v[2], v[3], v[4], v[5]);
-    ctx.fc.io.write(NF16, "(' FRC GL',1P,6E12.4)", hv.FRCINC(i, 1), hv.FRCINC(i, 2), hv.FRCINC(i, 3),
-                    hv.FRCINC(i, 4), hv.FRCINC(i, 5), hv.FRCINC(i, 6));
-    ctx.fc.io.write(NF16, "(' DSP GL',1P,6E12.4)", hv.DSPINC(i, 1), hv.DSPINC(i, 2), hv.DSPINC(i, 3),
-                    hv.DSPINC(i, 4), hv.DSPINC(i, 5), hv.DSPINC(i, 6));
+    put("(/' PILE HEAD NUMBER =',I5,4X,'PRINT FROM SR/SOLVER1'/' VECTOR',1P,6E12.4)", i, v[0], v[1], v[2], v[3], v[4],
+        v[5]);
+    put("(' FRC GL',1P,6E12.4)", hv.FRCINC(i, 1), hv.FRCINC(i, 2), hv.FRCINC(i, 3), hv.FRCINC(i, 4),
+        hv.FRCINC(i, 5), hv.FRCINC(i, 6));
+    put("(' DSP GL',1P,6E12.4)", hv.DSPINC(i, 1), hv.DSPINC(i, 2), hv.DSPINC(i, 3), hv.DSPINC(i, 4),
+        hv.DSPINC(i, 5), hv.DSPINC(i, 6));
     if (rc.NEL(i) != 0) {
-      ctx.fc.io.write(NF16, "(' DSP LC',1P,6E12.4)", hv.DSPLOC(i, 1), hv.DSPLOC(i, 2), hv.DSPLOC(i, 3),
-                      hv.DSPLOC(i, 4), hv.DSPLOC(i, 5), hv.DSPLOC(i, 6));
+      put("(' DSP LC',1P,6E12.4)", hv.DSPLOC(i, 1), hv.DSPLOC(i, 2), hv.DSPLOC(i, 3), hv.DSPLOC(i, 4),
+          hv.DSPLOC(i, 5), hv.DSPLOC(i, 6));
     }
   }
 }
@@ -535,7 +541,8 @@ void SOLVE1(TerlanContext& ctx) {
         at = i;
       }
     }
-    ctx.fc.io.write(nf.NF16, "(5X,' EQUATION SOLUTION ERROR   ELM , ERR =',I5,E12.3)", at, rc.EQERR);
+    checked_write(ctx, kSolveRoutine, nf.NF16, "(5X,' EQUATION SOLUTION ERROR   ELM , ERR =',I5,E12.3)", at,
+                  rc.EQERR);
   }
 
   if (rc.JACK != 0) {

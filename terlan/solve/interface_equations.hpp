@@ -25,7 +25,9 @@
 // (while it is open) and the message log and ends the run with the record service's status; a matrix that
 // is not positive definite ends it with error 1410, 1420 or 1430 (SOLVER's STATUS 1, 2 or 3: the first of
 // a zero or negative assembled diagonal, a reduced pivot <= 0, a reduced pivot below 1e-10 of its
-// assembled value that holds).
+// assembled value that holds). A line of the prints on the message log (the block rows with MISC(1) = 2,
+// the residual line, the head values with MISC(7) = 1) that the log refuses ends the run with the write's
+// status, under BUILD (BUILD_KDMR) or SOLVE1.
 #pragma once
 
 #include <cstdint>

@@ -33,10 +33,10 @@ bool file_ready(TerlanContext& ctx) {
   frame::NULSUB("PUT-IDENT", "TERLAN-INTERF");
   frame::OPNDIR(ctx.fc, rc.nftab.NF15, "", "INTERF", ".15", "NEW", kRecordWords, "UNFORMATTED", rc.IERR);
   if (rc.IERR != 0) {
-    ctx.fc.io.write(rc.nftab.NF16,
-                    sr_layout("TERLA1", "'FILE ','\"INTERF.15\"',' NOT POSSIBLE TO ','OPEN, NO PILE/STRUCT. "
-                              "INTERF. SOLUTION '/'      NEITHER/NOR NF12/NF13 DATA MAY BE STORED. IERR=',I5"),
-                    rc.IERR);
+    checked_write(ctx, "TERLA1", rc.nftab.NF16,
+                  sr_layout("TERLA1", "'FILE ','\"INTERF.15\"',' NOT POSSIBLE TO ','OPEN, NO PILE/STRUCT. "
+                            "INTERF. SOLUTION '/'      NEITHER/NOR NF12/NF13 DATA MAY BE STORED. IERR=',I5"),
+                  rc.IERR);
     rc.IERR = 0;
     ctx.nf15_disabled = true;
     return false;

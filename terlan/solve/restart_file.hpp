@@ -16,7 +16,8 @@
 // Failure: every record is read at its exact length. A unit that is not open, a file that ends early or a
 // record of another length, a different number of piles (910, checked before any element count is taken),
 // different element counts (920, every pile reported first), a pile record that cannot be read or written
-// and a failed write on NF17 are reported on NF14 and NF16 and end the run with a non-zero status.
+// and a failed write on NF17 are reported on NF14 and NF16 and end the run with a non-zero status; so
+// does a refused line of the listing that reports the store or the read done.
 #pragma once
 
 #include <cstdint>

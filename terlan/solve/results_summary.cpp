@@ -7,6 +7,7 @@
 #include "frame/frame_context.hpp"
 #include "platform/one_based.hpp"
 #include "terlan/model/head_values.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_geometry.hpp"
 
 namespace terlan {
@@ -21,16 +22,24 @@ constexpr std::string_view kForceColumns =
     "(/' PILE CON',5X,'X',9X,'Y',9X,'Z',13X,'X-FRC',7X,'Y-FRC',7X,'Z-FRC',6X,'XX-MOM',6X,'YY-MOM',6X,"
     "'ZZ-MOM'/)";
 
+constexpr std::string_view kRoutine = "PRTSUM";
+
+// Every line of the summary is checked: a line the listing refuses ends the run with its status, so that
+// no run ends in success after a lost line.
+template <class... A>
+void line(TerlanContext& ctx, std::string_view layout, const A&... a) {
+  checked_write(ctx, kRoutine, ctx.rc().nftab.NF14, layout, a...);
+}
+
 // One line per pile: its number, the pile it is fixed to, the head-node coordinates and the six values;
 // a blank line after every fifth pile.
 void pile_lines(TerlanContext& ctx, const HeadTable& values) {
   const RUNCOM& rc = ctx.rc();
   const PILGEO& geo = *ctx.pilgeo;
-  auto& io = ctx.fc.io;
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
-    io.write(rc.nftab.NF14, "(2I4,1P,3G11.4,3X,1P,6E12.4)", i, rc.IFIX(i), geo.XNOD(1, i), geo.YNOD(1, i),
+    line(ctx, "(2I4,1P,3G11.4,3X,1P,6E12.4)", i, rc.IFIX(i), geo.XNOD(1, i), geo.YNOD(1, i),
              geo.ZNOD(1, i), values(i, 1), values(i, 2), values(i, 3), values(i, 4), values(i, 5), values(i, 6));
-    if (i % 5 == 0) io.write(rc.nftab.NF14, "(' ')");
+    if (i % 5 == 0) line(ctx, "(' ')");
   }
 }
 
@@ -49,15 +58,15 @@ void resultant(TerlanContext& ctx, const HeadTable& f) {
     r[4] += f(i, 5) + f(i, 1) * z - f(i, 3) * x;
     r[5] += f(i, 6) - f(i, 1) * y + f(i, 2) * x;
   }
-  ctx.fc.io.write(rc.nftab.NF14,
-                  "(/37X,'SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN. ','DUMMY PILES NOT INCLUDED'//"
-                  "38X,1P,6E12.4)",
-                  r);
+  line(ctx,
+       "(/37X,'SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN. ','DUMMY PILES NOT INCLUDED'//"
+       "38X,1P,6E12.4)",
+       r);
 }
 
 void table(TerlanContext& ctx, std::string_view heading, std::string_view columns, const HeadTable& values) {
-  ctx.fc.io.write(ctx.rc().nftab.NF14, heading);
-  ctx.fc.io.write(ctx.rc().nftab.NF14, columns);
+  line(ctx, heading);
+  line(ctx, columns);
   pile_lines(ctx, values);
 }
 
@@ -66,15 +75,13 @@ void table(TerlanContext& ctx, std::string_view heading, std::string_view column
 void PRTSUM(TerlanContext& ctx) {
   const RUNCOM& rc = ctx.rc();
   const HEADVL& hv = *ctx.headvl;
-  auto& io = ctx.fc.io;
-  const std::int32_t nf14 = rc.nftab.NF14;
 
   if (rc.ICONV != 0) {
-    io.write(nf14, "(//' MAX ITERATIONS REACHED',I7,' NODES OUTSIDE CRITERION')", rc.ICONV);
+    line(ctx, "(//' MAX ITERATIONS REACHED',I7,' NODES OUTSIDE CRITERION')", rc.ICONV);
   } else {
-    io.write(nf14, "(//' CONV CRIT SATISFIED AFTER',I6,' ITERATIONS')", rc.IT);
+    line(ctx, "(//' CONV CRIT SATISFIED AFTER',I6,' ITERATIONS')", rc.IT);
   }
-  if (rc.MISC(1) == 1) io.write(nf14, "(/' LAST EQUATION SOLUTION ERROR =',1P,E12.3)", rc.EQERR);
+  if (rc.MISC(1) == 1) line(ctx, "(/' LAST EQUATION SOLUTION ERROR =',1P,E12.3)", rc.EQERR);
 
   const std::int32_t code = rc.IPRT2;
   if (code % 10 != 0) {

@@ -6,7 +6,8 @@
 // incremental forces and their resultant.
 // The resultant sums the head forces about the origin over the piles that are not their own group head
 // (IFIX(i) <> i), so that a load carried by a group's members is not counted again at its dummy head.
-// Keeps nothing between calls; writes only to the listing and has no failure of its own.
+// Keeps nothing between calls; writes only to the listing. Failure: a line the listing refuses is reported
+// on the message log and ends the run with the write's status (it does not return).
 #pragma once
 
 #include "terlan/model/run_context.hpp"

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "frame/frame_context.hpp"
 #include "platform/iostat.hpp"
+#include "platform/program_end.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -475,6 +477,39 @@ TEST(AllocOffset, ImpossibleSizesGiveZero) {
     EXPECT_EQ(off, 0) << bytes;
   }
   EXPECT_EQ(base.block_count(), 0u);
+}
+
+// A run of words is one span when it lies inside the area's own words or inside one block; a run that
+// crosses from the area into a block, or past either's end, is refused with the internal error.
+TEST(OffsetAreaSpan, OneSpanInsideTheAreaOrOneBlockOnly) {
+  frame::OffsetArea base(100);
+  std::int64_t off = -1;
+  frame::AllocOffset(8 * 40, base, off);
+  ASSERT_GT(off, 0);
+  const std::int64_t first = off / 8 + 1;  // the block's words: first .. first + 39
+  base.word(99) = 7;
+  base.word(first + 5) = 9;
+  struct SpanCase {
+    std::int64_t from, count;
+    bool refused;
+  };
+  for (const SpanCase c : {SpanCase{1, 100, false}, SpanCase{99, 2, false}, SpanCase{first, 40, false},
+                           SpanCase{first + 5, 1, false}, SpanCase{5, 0, false}, SpanCase{99, 3, true},
+                           SpanCase{100, first - 99, true}, SpanCase{first + 1, 40, true}, SpanCase{0, 1, true},
+                           SpanCase{first + 40, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " x " + std::to_string(c.count));
+    if (c.refused) {
+      EXPECT_THROW((void)base.span(c.from, c.count), platform::ProgramEnd);
+      continue;
+    }
+    const std::span<std::int64_t> s = base.span(c.from, c.count);
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(c.count));
+    // The span is the words themselves: a write through it is seen word by word.
+    for (std::int64_t k = 0; k < c.count; ++k) {
+      s[static_cast<std::size_t>(k)] = 1000 + k;
+      EXPECT_EQ(base.word(c.from + k), 1000 + k);
+    }
+  }
 }
 
 }  // namespace

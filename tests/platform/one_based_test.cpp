@@ -361,3 +361,29 @@ TEST(OneBasedStorage, PrepareTakesOnlyTheBlocksPages) {
     }
   }
 }
+
+// A block taken whole (large pages where the system has them) keeps what was written before it, reads zero
+// elsewhere, reaches the table's last element, and reads zero everywhere again after reset; the tables on
+// either side of it are untouched by its writes.
+TEST(OneBasedStorage, WholeBlockKeepsValuesAndResets) {
+  using Curve = platform::OneBased<double, 23, 50, 100>;
+  Curve before("PYSTR");
+  Curve t("PYDSP");
+  Curve after("TZSTR");
+  t(7, 3, 2) = 1.25;
+  t.prepare(23, 50, 100);
+  before.prepare(23, 50, 100);
+  after.prepare(23, 50, 100);
+  EXPECT_EQ(t(7, 3, 2), 1.25);
+  EXPECT_EQ(t(8, 3, 2), 0.0);
+  for (std::int32_t nl = 1; nl <= 100; ++nl)
+    for (std::int32_t nd = 1; nd <= 50; ++nd) t.column(nd, nl)[22] = nl + 0.5;
+  EXPECT_EQ(t(23, 50, 100), 100.5);
+  EXPECT_EQ(t(7, 3, 2), 1.25);
+  for (const double v : std::as_const(before).storage()) ASSERT_EQ(v, 0.0);
+  for (const double v : std::as_const(after).storage()) ASSERT_EQ(v, 0.0);
+  t.reset();
+  for (const double v : std::as_const(t).storage()) ASSERT_EQ(v, 0.0);
+  t(23, 50, 100) = 2.0;
+  EXPECT_EQ(t(23, 50, 100), 2.0);
+}

@@ -349,6 +349,41 @@ TEST_F(UnitsTest, LongRecordsAreNotLimitedByARecordLength) {
   EXPECT_EQ(back, values);
 }
 
+// Lines and records that straddle the 64 KiB chunks a unit reads, shorter and longer than a chunk, come
+// back whole and in order: the bytes already read leave the read buffer, the ones still to be read stay.
+TEST_F(UnitsTest, ReadsAcrossChunksKeepEveryByte) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i * 37 % 301), static_cast<char>('A' + i % 26)) +
+                    std::to_string(i));
+  }
+  ASSERT_EQ(io.open(10, req("LINES.TXT", "NEW")), 0);
+  for (const auto& l : lines) ASSERT_EQ(io.write_line(10, l), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  std::string got;
+  for (const auto& l : lines) {
+    ASSERT_EQ(io.read_line(10, got), 0);
+    ASSERT_EQ(got, l);
+  }
+  EXPECT_EQ(io.read_line(10, got), ios::kEndOfFile);
+
+  std::vector<std::vector<std::byte>> records;
+  for (const std::size_t n : {10u, 40000u, 70000u, 5u, 200000u, 65536u, 1u, 131072u}) {
+    std::vector<std::byte> r(n);
+    for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<std::byte>((i * 7 + n) & 0xFF);
+    records.push_back(r);
+  }
+  ASSERT_EQ(io.open(11, req("RECORDS.BIN", "NEW", Form::Unformatted)), 0);
+  for (const auto& r : records) ASSERT_EQ(io.write_record(11, r), 0);
+  ASSERT_EQ(io.rewind(11), 0);
+  std::vector<std::byte> rec;
+  for (const auto& r : records) {
+    ASSERT_EQ(io.read_record(11, rec), 0);
+    ASSERT_EQ(rec, r);
+  }
+  EXPECT_EQ(io.read_record(11, rec), ios::kEndOfFile);
+}
+
 // ---- status codes --------------------------------------------------------------------------------------
 
 struct InjectedCase {

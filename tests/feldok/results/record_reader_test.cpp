@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <bit>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "feldok/results/pointer_tables.hpp"
+#include "frame/file_units.hpp"
+#include "platform/iostat.hpp"
 #include "tests/feldok/results/sequential_fixture.hpp"
 
 namespace {
@@ -369,6 +372,62 @@ TEST_F(Grec73Sequential, FieldBeyondSingleRangeIsKeptAtTheLimit) {
   EXPECT_EQ(g.q[2], -std::numeric_limits<float>::max());
   EXPECT_EQ(printed("     Overflow or Underflow occurred when reading formatted results file."), 1);
 }
+
+// ---- read-error reports ----------------------------------------------------------------------------
+
+struct ReportCase {
+  std::string label;
+  Reader reader;
+  bool formatted;
+  std::int32_t status;
+  std::int32_t iostat;      // the platform status the report names
+  std::string status_line;  // the line after "Error reading ..."
+};
+
+class Grec73ReadErrorReport : public Grec73Sequential, public testing::WithParamInterface<ReportCase> {};
+
+// A read error prints its two lines and the status text (GREC73 names the unit of a text file, GREC73_R
+// does not; a binary file's report always names unit and record size), and the data ends there.
+TEST_P(Grec73ReadErrorReport, LinesByReaderAndForm) {
+  const ReportCase& c = GetParam();
+  if (c.formatted) {
+    jxt("CPDATA   4.00000000E+00  2.0000000XE+00  3.00000000E+00  4.00000000E+00\n");
+  } else {
+    open_output(false, "BAD.JXB");
+    ASSERT_EQ(write(Writer::Pres73, "IRECSIZE", {2, 1024, 0, 0}), 0);
+    ASSERT_EQ(fc.io.close(kUnit), 0);
+    std::string bytes = read_file("BAD.JXB");
+    bytes[4 + 24] = static_cast<char>(0x7f);  // the trailer of the record's frame
+    write_file("BAD.JXB", bytes);
+    open_input(false, "BAD.JXB");
+  }
+  const Got g = read(c.reader);
+  EXPECT_EQ(g.status, c.status);
+  std::array<char, 72> text{};
+  frame::IOSTXT(c.iostat, text);
+  const std::vector<std::string> want{
+      c.formatted ? "     Error reading formatted results file." : "     Error reading unformatted results file.",
+      c.status_line, "     " + std::string(text.data(), text.size())};
+  const std::vector<std::string> l = lines();
+  const auto at = std::find(l.begin(), l.end(), want[0]);
+  ASSERT_NE(at, l.end());
+  ASSERT_GE(l.end() - at, 3);
+  EXPECT_EQ(std::vector<std::string>(at, at + 3), want);
+  EXPECT_EQ(read(c.reader).status, -7301);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Grec73ReadErrorReport,
+    testing::Values(
+        ReportCase{"Grec73Text", Reader::Grec73, true, -7326, platform::iostat::kInputConversionError,
+                   "     Status    64 Unit  31"},
+        ReportCase{"Grec73RText", Reader::Grec73R, true, -7326, platform::iostat::kInputConversionError,
+                   "     Status    64"},
+        ReportCase{"Grec73Binary", Reader::Grec73, false, -7327, platform::iostat::kBadUnformattedStructure,
+                   "     Status     605 Unit  31 Record length       0"},
+        ReportCase{"Grec73RBinary", Reader::Grec73R, false, -7327, platform::iostat::kBadUnformattedStructure,
+                   "     Status     605 Unit  31 Record length       0"}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.label; });
 
 // ---- damaged files ------------------------------------------------------------------------------------
 

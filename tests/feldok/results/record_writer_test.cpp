@@ -173,6 +173,54 @@ TEST_F(Pres73Files, FailedLineIsWriteError) {
   EXPECT_EQ(lines()[0], "     Error writing to formatted results file.");
 }
 
+// Widths other than 16 and 24: up to 20 the 16-column layouts (single-precision values in a binary
+// file), above 20 the 24-column layouts (double precision); a reader at the same width reads the record
+// back.
+struct WidthCase {
+  std::int64_t width;  // 0: never set
+  bool wide;
+};
+
+class Pres73Width : public Pres73Files, public testing::WithParamInterface<WidthCase> {};
+
+TEST_P(Pres73Width, LayoutAndPrecisionFollowTheThreshold) {
+  const WidthCase& c = GetParam();
+  const std::vector<double> v{5, 1.0 / 3.0, 2.0 / 3.0, 1e-30, 7e+30};
+  for (const bool formatted : {true, false}) {
+    SCOPED_TRACE(formatted ? "JXT" : "JXB");
+    const std::string file = formatted ? "W.JXT" : "W.JXB";
+    open_output(formatted, file);
+    out().number_width = c.width;
+    ASSERT_EQ(write(Writer::Pres73D, "CPDATA", v), 0);
+    ASSERT_EQ(fc.io.close(kUnit), 0);
+    if (formatted) {
+      const std::vector<std::string> l = read_lines(file);
+      ASSERT_EQ(l.size(), 2u);
+      EXPECT_EQ(l[0], c.wide ? "CPDATA    5.0000000000000000E+00  3.3333333333333331E-01  6.6666666666666663E-01  "
+                               "1.0000000000000001E-30"
+                             : "CPDATA    5.00000000E+00  3.33333333E-01  6.66666667E-01  1.00000000E-30");
+      EXPECT_EQ(l[1], c.wide ? "          7.0000000000000004E+30" : "          7.00000000E+30");
+    } else {
+      // A name and four values, then one value: in double or in single precision.
+      EXPECT_EQ(record_lengths(read_file(file)),
+                (c.wide ? std::vector<std::uint32_t>{40, 8} : std::vector<std::uint32_t>{24, 4}));
+    }
+    open_input(formatted, file);
+    in().number_width = c.width;
+    in().record_size = formatted ? 0 : feldok::kDefaultRecordSize;
+    const Got g = read(Reader::Grec73);
+    EXPECT_EQ(g.name, "CPDATA  ");
+    ASSERT_EQ(g.nw, 5);
+    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_EQ(g.q[k], static_cast<float>(v[k])) << k + 1;
+    ASSERT_EQ(fc.io.close(kUnit), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Pres73Width,
+                         testing::Values(WidthCase{0, false}, WidthCase{16, false}, WidthCase{20, false},
+                                         WidthCase{21, true}, WidthCase{24, true}, WidthCase{32, true}),
+                         [](const testing::TestParamInfo<WidthCase>& i) { return "Width" + std::to_string(i.param.width); });
+
 // ---- PTXT73 -------------------------------------------------------------------------------------------
 
 TEST_F(Pres73Files, Ptxt73DateRecordOnTextFile) {

@@ -536,6 +536,33 @@ TEST(BUILD, FailedWriteEndsTheRunWithThePile) {
   EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
 }
 
+// The prints of the equations on the message log: a line the log refuses ends the run with the write's
+// status and the error exit on the listing, never in success.
+struct PrintCase {
+  const char* name;
+  std::int32_t misc1, misc7;
+};
+
+class SOLVE1RefusedPrint : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(SOLVE1RefusedPrint, EndsTheRun) {
+  const PrintCase& c = GetParam();
+  Model run(2);
+  run.rc.MISC(1) = c.misc1;
+  run.rc.MISC(7) = c.misc7;
+  run.fc.io.close(run.rc.nftab.NF16);
+  const std::int32_t code = run.solve1();
+  EXPECT_NE(code, -9999);
+  EXPECT_NE(platform::exit_status(code), 0);
+  EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n")) << run.lis();
+  EXPECT_FALSE(contains(run.lis(), "NORMAL EXIT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prints, SOLVE1RefusedPrint,
+                         testing::Values(PrintCase{"ResidualLine", 1, 0}, PrintCase{"BlockRows", 2, 0},
+                                         PrintCase{"HeadValues", 0, 1}),
+                         [](const testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+
 // A matrix that is not positive definite: the first of a zero or negative assembled diagonal (1), a reduced
 // pivot at or below zero (2) and a reduced pivot below 1e-10 of its assembled value (3) that holds gives
 // the status, and SOLVE1 ends the run with error 1400 + 10 x status.

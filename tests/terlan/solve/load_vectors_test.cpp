@@ -24,6 +24,7 @@
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
 #include "terlan/model/pile_geometry.hpp"
+#include "terlan/model/run_control.hpp"
 #include "terlan/model/support_matching.hpp"
 #include "terlan/model/work_arrays.hpp"
 #include "tests/support/load_file_writer.hpp"
@@ -431,8 +432,9 @@ TEST(LOAD, FixedLoadTableAndResultant) {
 
 // The start of a vector against its keep code: KEEP 0 clears the resulting head values (ZERJAC), KEEP 1
 // goes on from them. The restart file is read at the first vector and at every later one whose keep code
-// is not 1, when a restart file was given for reading. (The restart read is checked by its condition: the
-// reader behind it is a separate routine.)
+// is not 1, when a restart file was given for reading (ISTART neither 0 nor 10). The file given here holds
+// the three piles without elements: head values (1, 2, ..., 12) x pile and interaction forces 7 x pile, so
+// that a read shows in NODFRC of elements 1..50, and with units digit 2 in the resulting head values.
 struct StartCase {
   std::int32_t LC, KEEP, ISTART;
   bool cleared;
@@ -441,24 +443,60 @@ struct StartCase {
 
 class LOADStart : public testing::TestWithParam<StartCase> {};
 
+std::string restart_of_three_dummy_piles() {
+  std::string first = std::string(80, 'R') + testsupport::le_i32(3);
+  for (std::int32_t i = 1; i <= 3; ++i) first += testsupport::le_i32(0);
+  std::string s = framed(first);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    std::string head;
+    for (std::int32_t v = 1; v <= 12; ++v) head += testsupport::le_f64(static_cast<double>(v * i));
+    s += framed(head);
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      std::string forces;
+      for (std::int32_t e = 1; e <= 50; ++e) forces += testsupport::le_f64(7.0 * i);
+      s += framed(forces);
+    }
+  }
+  return s;
+}
+
 TEST_P(LOADStart, ClearsAndReadsRestartByKeepCode) {
   const StartCase& s = GetParam();
   LoadRun run;
+  run.rc().NFOLD = run.rc().nftab.NF12;
+  run.rc().NFNEW = run.rc().nftab.NF13;
   std::vector<LoadVectorDesc> vectors;
   for (std::int32_t k = 1; k <= s.LC; ++k) vectors.push_back(three_piles("V"));
   run.file(vectors);
   for (std::int32_t lc = 1; lc < s.LC; ++lc) ASSERT_EQ(run.load(lc), kReturned);
+  // The restart unit as the run control opens it for this start code.
+  testsupport::write_file(run.dir.file("RESTART.17"), restart_of_three_dummy_piles());
+  run.rc().ISTART = s.ISTART;
+  terlan::open_restart_unit(run.ctx);
+  ASSERT_EQ(run.rc().IERR, 0) << run.mlg();
   run.ctx.lvtab(s.LC).KEEP = s.KEEP;
   for (std::int32_t i = 1; i <= 3; ++i) {
     run.hv().DSPRES(i, 3) = 1.0;
     run.hv().FRCRES(i, 6) = 2.0;
+    run.ctx.NODFRC(i, 1, 1) = 3.0;
     run.ctx.NODFRC(i, 100, 3) = 3.0;
   }
-  ASSERT_EQ(run.load(s.LC), kReturned);
+  ASSERT_EQ(run.load(s.LC), kReturned) << run.mlg();
+  const bool read = contains(run.lis(), " RE-START VALUES HAVE BEEN READ FROM FILE NF17=   17");
+  EXPECT_EQ(read, s.reads_restart);
+  const bool resulting_kept = s.ISTART % 10 == 2;
   for (std::int32_t i = 1; i <= 3; ++i) {
-    EXPECT_EQ(run.hv().DSPRES(i, 3), s.cleared ? 0.0 : 1.0) << i;
-    EXPECT_EQ(run.hv().FRCRES(i, 6), s.cleared ? 0.0 : 2.0) << i;
+    // Beyond the 50 elements of the file only ZERJAC acts.
     EXPECT_EQ(run.ctx.NODFRC(i, 100, 3), s.cleared ? 0.0 : 3.0) << i;
+    if (s.reads_restart) {
+      EXPECT_EQ(run.ctx.NODFRC(i, 1, 1), 7.0 * i) << i;
+      EXPECT_EQ(run.hv().DSPRES(i, 3), resulting_kept ? 5.0 * i : 0.0) << i;
+      EXPECT_EQ(run.hv().FRCRES(i, 6), resulting_kept ? 12.0 * i : 0.0) << i;
+    } else {
+      EXPECT_EQ(run.ctx.NODFRC(i, 1, 1), s.cleared ? 0.0 : 3.0) << i;
+      EXPECT_EQ(run.hv().DSPRES(i, 3), s.cleared ? 0.0 : 1.0) << i;
+      EXPECT_EQ(run.hv().FRCRES(i, 6), s.cleared ? 0.0 : 2.0) << i;
+    }
   }
   EXPECT_EQ(terlan::restart_read_at_load(s.LC, s.KEEP, s.ISTART), s.reads_restart);
 }
@@ -466,8 +504,9 @@ TEST_P(LOADStart, ClearsAndReadsRestartByKeepCode) {
 INSTANTIATE_TEST_SUITE_P(Rows, LOADStart,
                          testing::Values(StartCase{1, 0, 0, true, false}, StartCase{1, 1, 1, false, true},
                                          StartCase{1, 0, 10, true, false}, StartCase{1, 0, 11, true, true},
-                                         StartCase{2, 1, 1, false, false}, StartCase{2, 0, 1, true, true},
-                                         StartCase{2, 0, 2, true, true}, StartCase{3, 1, 11, false, false},
+                                         StartCase{1, 0, 12, true, true}, StartCase{2, 1, 1, false, false},
+                                         StartCase{2, 0, 1, true, true}, StartCase{2, 0, 2, true, true},
+                                         StartCase{3, 1, 11, false, false}, StartCase{3, 1, 12, false, false},
                                          StartCase{3, 0, 10, true, false}));
 
 // ZERJAC at the start of a vector clears every pile 1..NPH and nothing beyond.

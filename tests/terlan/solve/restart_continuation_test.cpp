@@ -186,16 +186,21 @@ TEST(RestartContinuation, StoreAfterABadIncrementLineThenTheRestOfTheVector) {
   const Outcome reference = run_model(model(first_two, 0));
   expect_normal_end(reference);
 
-  const auto spoil = [](std::string input) {
-    const std::string good = "\n2 2 30 0 1000 0 ";
-    const std::size_t at = input.find(good);
-    EXPECT_NE(at, std::string::npos) << input;
-    if (at != std::string::npos) input.replace(at + good.size(), 1, "X");
-    return input;
+  const auto spoil_line = [](std::string line) {
+    return [line](std::string input) {
+      const std::size_t at = input.find(line);
+      EXPECT_NE(at, std::string::npos) << input;
+      if (at != std::string::npos) input.replace(at + line.size(), 1, "X");
+      return input;
+    };
   };
-  const Outcome stopped = run_model(model(first_two, 0), {}, spoil);
+  const Outcome stopped = run_model(model(first_two, 0), {}, spoil_line("\n2 2 30 0 1000 0 "));
   EXPECT_NE(stopped.code, 0);
   EXPECT_NE(stopped.code, -9999);
+  // The same error in the very first line ends without a store: its status is the input error's own.
+  const Outcome at_first_line = run_model(model(first_two, 0), {}, spoil_line("\n1 1 30 0 1000 0 "));
+  EXPECT_EQ(at_first_line.lis.find("RE-START VALUES HAVE BEEN STORED"), std::string::npos);
+  EXPECT_EQ(stopped.code, at_first_line.code) << "the exit status is the input error's";
   EXPECT_NE(stopped.lis.find(" ERROR EXIT FROM TERLAN"), std::string::npos) << stopped.lis;
   ASSERT_FALSE(stopped.restart.empty());
   EXPECT_NE(stopped.lis.find(" RE-START VALUES HAVE BEEN STORED ON FILE NF17=   17"), std::string::npos);

@@ -374,6 +374,23 @@ TEST(RSTART, FailedWriteEndsTheRun) {
   EXPECT_EQ(run.lis().find("HAVE BEEN STORED"), std::string::npos);
 }
 
+// The listing line that reports the store or the read done: refused, it ends the run with the write's
+// status, never in success.
+TEST(RSTART, RefusedListingLineEndsTheRun) {
+  for (const std::int32_t mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    const std::string file = stored_file();
+    ReadingRun run(file, mode == 1 ? 2 : 12);
+    run.fc.io.close(run.rc().nftab.NF14);
+    const std::int32_t code = run.ends_with([&] { terlan::RSTART(run.ctx, mode); });
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -9999);
+    const std::string mlg = run.mlg();
+    EXPECT_NE(mlg.find(" **** SR/RSTART : WRITE ERROR ON UNIT   14"), std::string::npos) << mlg;
+    EXPECT_EQ(mlg.find("NORMAL EXIT"), std::string::npos);
+  }
+}
+
 TEST(RSTART, UnreadablePileRecordEndsTheStore) {
   ResultsRun run(kPiles);
   run.rc().ISTART = 10;

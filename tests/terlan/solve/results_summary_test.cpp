@@ -105,6 +105,20 @@ TEST(PRTSUM, ResidualLineWithMiscOne) {
                                              " LAST EQUATION SOLUTION ERROR =   1.500E-07"}));
 }
 
+// A line the listing refuses ends the run with the write's status, never in success.
+TEST(PRTSUM, RefusedListingLineEndsTheRun) {
+  ResultsRun run({{4, 0}});
+  run.rc().IPRT2 = 1111;
+  run.fc.io.close(run.rc().nftab.NF14);
+  const std::int32_t code = run.ends_with([&] { terlan::PRTSUM(run.ctx); });
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -9999);
+  const std::string mlg = run.mlg();
+  EXPECT_NE(mlg.find(" **** SR/PRTSUM : WRITE ERROR ON UNIT   14"), std::string::npos) << mlg;
+  EXPECT_NE(mlg.find(" ERROR EXIT FROM TERLAN"), std::string::npos) << mlg;
+  EXPECT_EQ(mlg.find("NORMAL EXIT"), std::string::npos);
+}
+
 // Every pile line holds the pile, its IFIX, the head coordinates and the six values; a blank line follows
 // every fifth pile.
 TEST(PRTSUM, PileLinesAndBlankLineAfterEveryFifth) {
