@@ -52,6 +52,7 @@ struct LayoutNode {
   std::int32_t e = 0;   // exponent digits; 0: none given
   std::int32_t m = -1;  // Iw.m minimum digits; -1: none given
   std::int32_t n = 0;   // scale factor k, skip / tab count
+  char letter = 0;      // Ew.d, Dw.d without exponent digits: 'E' or 'D', the fields put_exp_short may take
   std::string text;
   std::vector<LayoutNode> children;
   std::size_t revert = 0;  // root only: where reversion starts (the last top-level group, else 0)
@@ -133,6 +134,19 @@ constexpr std::size_t kMaxSteps = 256;
   }
 }
 
+// A copy of a number's digits, n <= 32 characters: at most two overlapping fixed-size moves.
+[[gnu::always_inline]] inline void copy_digits(char* dst, const char* src, std::size_t n) {
+  if (n >= 16) {
+    char a[16], b[16];
+    std::memcpy(a, src, 16);
+    std::memcpy(b, src + n - 16, 16);
+    std::memcpy(dst, a, 16);
+    std::memcpy(dst + n - 16, b, 16);
+    return;
+  }
+  copy_chars(dst, src, n);
+}
+
 // "00" .. "99": two digits at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> t{};
@@ -143,21 +157,52 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return t;
 }();
 
-// The n decimal digits of k at out, k having exactly n digits (10^(n-1) <= k < 10^n, 1 <= n <= 20).
+// The four digits of v < 10^4 at out, leading zeros included.
+[[gnu::always_inline]] inline void put_four(char* out, std::uint32_t v) {
+  const std::uint32_t hi = v / 100;
+  std::memcpy(out, kDigitPairs.data() + 2 * hi, 2);
+  std::memcpy(out + 2, kDigitPairs.data() + 2 * (v - 100 * hi), 2);
+}
+
+// The eight digits of v < 10^8 at out, leading zeros included.
+[[gnu::always_inline]] inline void put_eight(char* out, std::uint32_t v) {
+  const std::uint32_t hi = v / 10000;
+  put_four(out, hi);
+  put_four(out + 4, v - 10000 * hi);
+}
+
+// The n decimal digits of k at out, leading zeros included (k < 10^n, 1 <= n <= 20): made in groups of
+// four or eight, without a loop, and the last n of them copied.
 [[gnu::always_inline]] inline void put_digits(char* out, std::uint64_t k, int n) {
-  char* p = out + n;
-  while (k >= 100) {
-    const std::uint64_t r = k % 100;
-    k /= 100;
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * r, 2);
+  if (n <= 0) return;
+  if (n == 4) {
+    put_four(out, static_cast<std::uint32_t>(k));
+    return;
   }
-  if (k >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * k, 2);
-  } else {
-    *--p = static_cast<char>('0' + k);
+  char buf[20];
+  if (n <= 4) {
+    put_four(buf, static_cast<std::uint32_t>(k));
+    copy_digits(out, buf + 4 - n, static_cast<std::size_t>(n));
+    return;
   }
+  if (n <= 8) {
+    put_eight(buf, static_cast<std::uint32_t>(k));
+    copy_digits(out, buf + 8 - n, static_cast<std::size_t>(n));
+    return;
+  }
+  const std::uint64_t hi = k / 100000000;
+  const auto lo = static_cast<std::uint32_t>(k - hi * 100000000);
+  if (n <= 16) {
+    put_eight(buf, static_cast<std::uint32_t>(hi));
+    put_eight(buf + 8, lo);
+    copy_digits(out, buf + 16 - n, static_cast<std::size_t>(n));
+    return;
+  }
+  const std::uint64_t top = hi / 100000000;  // below 10^4: k < 2^64
+  put_four(buf, static_cast<std::uint32_t>(top));
+  put_eight(buf + 4, static_cast<std::uint32_t>(hi - top * 100000000));
+  put_eight(buf + 12, lo);
+  copy_digits(out, buf + 20 - n, static_cast<std::size_t>(n));
 }
 
 // ---- parse ----------------------------------------------------------------------------------------------
@@ -379,6 +424,8 @@ class Parser {
             }
           }
         }
+        if (node.kind == Kind::Exp && node.e == 0) node.letter = 'E';
+        if (node.kind == Kind::DExp) node.letter = 'D';
         break;
       case 'A':
         ++i_;
@@ -513,9 +560,10 @@ OddForm odd_form(double x) {
   return {m, q};
 }
 
-// 5^0 .. 5^22; 5^23 exceeds every 53-bit odd part, which therefore has no factor 5^23.
-constexpr std::array<std::uint64_t, 23> kPow5 = [] {
-  std::array<std::uint64_t, 23> p{};
+// 5^0 .. 5^27, the powers of five below 2^64. From 5^23 on each exceeds every 53-bit odd part, which
+// therefore has no such factor.
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+  std::array<std::uint64_t, 28> p{};
   std::uint64_t v = 1;
   for (auto& e : p) {
     e = v;
@@ -616,37 +664,6 @@ struct SigDigits {
 
 using u128 = unsigned __int128;
 
-// 10^0 .. 10^38, every power of ten below 2^128 (those up to 10^19 are below 2^64).
-constexpr std::array<u128, 39> kPow10 = [] {
-  std::array<u128, 39> p{};
-  u128 v = 1;
-  for (auto& e : p) {
-    e = v;
-    v *= 10;
-  }
-  return p;
-}();
-
-// num / den rounded half away from zero, into k; false when it does not fit 64 bits.
-bool round_quotient(u128 num, u128 den, std::uint64_t& k) {
-  if ((num >> 64) == 0 && (den >> 64) == 0) {  // the usual case, in 64-bit division
-    const auto n = static_cast<std::uint64_t>(num);
-    const auto d = static_cast<std::uint64_t>(den);
-    const std::uint64_t q = n / d;
-    const std::uint64_t r = n - q * d;
-    k = q + (r >= d - r ? 1 : 0);
-    return true;
-  }
-  const u128 q = num / den;
-  if ((q >> 64) != 0) return false;
-  const u128 r = num - q * den;
-  k = static_cast<std::uint64_t>(q) + (r >= den - r ? 1 : 0);
-  return true;
-}
-
-// x * 10^s rounded half away from zero, with x = M * 2^E (M < 2^53), in exact integer arithmetic: the
-// numerator M * 10^s * 2^E over the denominator 10^-s * 2^-E, taking whichever factors are integers.
-// False where a term does not fit 128 bits or the result 64 bits.
 // 10^0 .. 10^19, the powers of ten below 2^64.
 constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   std::array<std::uint64_t, 20> p{};
@@ -658,42 +675,91 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   return p;
 }();
 
-inline bool scaled_round(std::uint64_t M, int E, int s, std::uint64_t& k) {
-  if (s >= 0) {
-    if (s > 19) return false;
-    const u128 num = static_cast<u128>(M) * kPow10Word[static_cast<std::size_t>(s)];  // < 2^117
-    if (E >= 0) {  // an integer
-      if (E > 10 || (num >> (64 - E)) != 0) return false;
-      k = static_cast<std::uint64_t>(num << E);
-      return true;
-    }
-    const int sh = -E;  // a division by 2^sh: the remainder against the half
-    if (sh < 64 && (num >> 64) == 0) {  // the usual case, in 64-bit words
-      const auto n64 = static_cast<std::uint64_t>(num);
-      const std::uint64_t q = n64 >> sh;
-      const std::uint64_t r = n64 - (q << sh);
-      k = q + (r >= (std::uint64_t{1} << (sh - 1)) ? 1 : 0);
-      return true;
-    }
-    if (sh > 127) return false;
-    const u128 q = num >> sh;
-    if ((q >> 64) != 0) return false;
-    const u128 r = num - (q << sh);
-    k = static_cast<std::uint64_t>(q) + (r >= (static_cast<u128>(1) << (sh - 1)) ? 1 : 0);
-    return true;
-  }
-  if (-s >= static_cast<int>(kPow10.size())) return false;
-  const u128 p10 = kPow10[static_cast<std::size_t>(-s)];
-  if (E >= 0) {
-    if (E > 74) return false;
-    return round_quotient(static_cast<u128>(M) << E, p10, k);
-  }
-  if (-E > 63 || (p10 >> 64) != 0) return false;
-  return round_quotient(M, p10 << -E, k);
+// The number of decimal digits of v (1 for 0), from its bit length: floor(bits * log10(2)) or one more.
+[[gnu::always_inline]] inline int digit_count(std::uint64_t v) {
+  const int t = ((64 - std::countl_zero(v | 1)) * 1233) >> 12;
+  return t + ((v | 1) >= kPow10Word[static_cast<std::size_t>(t)] ? 1 : 0);
 }
 
-// The common case of sig_digits (n <= 17 digits, moderate exponents) in integer arithmetic on the bits
-// of x: the n-digit integer k = x * 10^(n-1-X) rounded half away from zero, X the decimal exponent of x.
+// floor(x * 10^s) for x = M * 2^E (M < 2^53) into t, and in `half` whether the part dropped is at least
+// one half, in exact integer arithmetic. With 10^s = 5^s * 2^s, for s >= 0 that is the integer M * 5^s
+// shifted right by -(E + s) (the half is the last bit shifted out), for s < 0 the quotient of M * 2^(E+s)
+// by 5^-s (the half from the remainder). False where a term does not fit; the caller takes the general way.
+[[gnu::always_inline]] inline bool scaled_floor(std::uint64_t M, int E, int s, std::uint64_t& t, bool& half) {
+  if (s >= 0) {
+    if (s >= static_cast<int>(kPow5.size())) return false;
+    const u128 num = static_cast<u128>(M) * kPow5[static_cast<std::size_t>(s)];  // < 2^117
+    const int sh = -(E + s);
+    if (sh > 0) {
+      if (sh > 120) return false;
+      const u128 v = num >> (sh - 1);  // the result, and the half in its lowest bit
+      if ((v >> 65) != 0) return false;
+      t = static_cast<std::uint64_t>(v >> 1);
+      half = (static_cast<std::uint64_t>(v) & 1) != 0;
+      return true;
+    }
+    if (sh <= -64 || (num >> (64 + sh)) != 0) return false;  // an integer, which must fit 64 bits
+    t = static_cast<std::uint64_t>(num) << -sh;
+    half = false;
+    return true;
+  }
+  const int j = -s;
+  if (j >= static_cast<int>(kPow5.size())) return false;
+  const std::uint64_t p5 = kPow5[static_cast<std::size_t>(j)];
+  const int a = E - j;  // x * 10^s = M * 2^a / 5^j
+  if (a < 0) {
+    if (a <= -64 || (p5 >> (64 + a)) != 0) return false;
+    const std::uint64_t den = p5 << -a;
+    t = M / den;
+    const std::uint64_t r = M - t * den;
+    half = r >= den - r;
+    return true;
+  }
+  if (a <= 10) {  // M * 2^a below 2^64
+    const std::uint64_t num = M << a;
+    t = num / p5;
+    const std::uint64_t r = num - t * p5;
+    half = r >= p5 - r;
+    return true;
+  }
+  if (a > 74) return false;
+  const u128 num = static_cast<u128>(M) << a;
+  const u128 q = num / p5;
+  if ((q >> 64) != 0) return false;
+  t = static_cast<std::uint64_t>(q);
+  const std::uint64_t r = static_cast<std::uint64_t>(num - q * p5);
+  half = r >= p5 - r;
+  return true;
+}
+
+// The n significant digits (1 <= n <= 17) of x = M * 2^E, a normal value, rounded half away from zero:
+// q with 10^(n-1) <= q < 10^n and exp10 with x = 0.q x 10^exp10 after rounding. One exact scaling: the
+// decimal exponent X of x is taken from its binary one, which gives it or one less; in that case
+// floor(x * 10^(n-1-X)) has one digit more, and that digit alone decides the rounding (the part below it
+// is less than one unit of it, so that the two together reach a half exactly when the digit is 5 or more).
+// False where the terms do not fit.
+[[gnu::always_inline]] inline bool round_significand(std::uint64_t M, int E, int n, std::uint64_t& q, int& exp10) {
+  const int L = E + 52;       // 2^L <= x < 2^(L+1)
+  const int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
+  std::uint64_t t = 0;
+  bool half = false;
+  if (!scaled_floor(M, E, n - 1 - X, t, half)) return false;
+  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
+  if (t >= top) {  // n + 1 digits: X was one short
+    q = t / 10 + (t % 10 >= 5 ? 1 : 0);
+    exp10 = X + 2;
+  } else {
+    q = t + (half ? 1 : 0);
+    exp10 = X + 1;
+  }
+  if (q == top) {  // rounded up into a new digit: 10...0, one exponent up
+    q = kPow10Word[static_cast<std::size_t>(n - 1)];
+    ++exp10;
+  }
+  return true;
+}
+
+// The common case of sig_digits (n <= 17 digits, normal values) in integer arithmetic on the bits of x.
 // False where the terms do not fit; sig_digits then takes the general way.
 inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   if (n > 17) return false;
@@ -701,27 +767,47 @@ inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
   if (biased == 0) return false;  // subnormal
   const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int E = biased - 1075;
-  // 2^L <= x < 2^(L+1) with L = E + 52, so X is floor(L log10 2) or one more
-  const int L = E + 52;
-  int X = (L * 78913) >> 18;  // floor(L * log10(2)) for |L| < 1700 (an arithmetic shift floors)
-  std::uint64_t k = 0;
-  if (!scaled_round(M, E, n - 1 - X, k)) return false;
-  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (k > top) {  // X was one more: x * 10^(n-1-X) has n+1 digits
-    ++X;
-    if (!scaled_round(M, E, n - 1 - X, k) || k > top) return false;
+  std::uint64_t q = 0;
+  if (!round_significand(M, biased - 1075, n, q, exp10)) return false;
+  sd.digits = sd.buf.data();
+  put_digits(sd.digits, q, n);
+  return true;
+}
+
+// fixed_digits in integer arithmetic where x * 10^D rounds to an integer below 2^64 (D <= 19, x zero or
+// normal): one exact scaling, rounded half away from zero directly. False elsewhere; fixed_digits then
+// takes the general way.
+inline bool fixed_digits_integer(double x, int D, FixedDigits& fd) {
+  if (D > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t q = 0;
+  if (biased == 0) {
+    if (bits != 0) return false;  // subnormal
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::uint64_t t = 0;
+    bool half = false;
+    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
+    q = t + (half ? 1 : 0);
+    if (q < t) return false;  // 2^64
   }
-  char* b = sd.buf.data();
-  sd.digits = b;
-  if (k >= top) {  // 10^n: rounded up into a new digit
-    b[0] = '1';
-    std::memset(b + 1, '0', static_cast<std::size_t>(n - 1));
-    exp10 = X + 2;
-    return true;
+  char* b = fd.buf.data();
+  fd.digits = b;
+  const int nd = digit_count(q);
+  if (D >= 0) {  // at least one integer digit, as "0.050" gives "0050" with the point after one digit
+    fd.len = std::max(nd, D + 1);
+    put_digits(b, q, fd.len);
+    fd.point = fd.len - D;
+  } else if (q == 0) {  // rounded to zero left of the point
+    b[0] = '0';
+    fd.len = 1;
+    fd.point = 1;
+  } else {  // the digits of q, then -D zeros up to the point
+    put_digits(b, q, nd);
+    fd.len = nd;
+    fd.point = nd - D;
   }
-  put_digits(b, k, n);  // exactly n digits: 10^(n-1) <= k < 10^n
-  exp10 = X + 1;
   return true;
 }
 
@@ -785,8 +871,7 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   }
   const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   char digits[24];
-  int nd = 1;
-  for (std::uint64_t t = mag; t >= 10; t /= 10) ++nd;
+  const int nd = digit_count(mag);
   put_digits(digits, mag, nd);
   const int zeros = m > nd ? m - nd : 0;
   const int sign = (v < 0 || plus) ? 1 : 0;
@@ -804,8 +889,53 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   copy_chars(p, digits, static_cast<std::size_t>(nd));
 }
 
+// The usual F field in one pass: zero or a normal value whose x * 10^(d+k) rounds to an integer q below
+// 2^64 (0 <= d+k <= 19), shown as the digits of q with d decimals, in a field wide enough. Its characters
+// are those of put_fixed's general way below, which takes every other case (false here, nothing written).
+[[gnu::always_inline]] inline bool put_fixed_short(char* f, int w, int d, int k, double x, bool plus) {
+  const int D = d + k;
+  if (D < 0 || D > 19 || d > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t q = 0;
+  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way
+    if ((bits << 1) != 0) return false;
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    std::uint64_t t = 0;
+    bool half = false;
+    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
+    q = t + (half ? 1 : 0);
+    if (q < t) return false;  // 2^64
+  }
+  // a negative value keeps its sign even when it rounds to zero; -0.0 shows none
+  const bool neg = (bits >> 63) != 0 && (bits << 1) != 0;
+  const int sign = (neg || plus) ? 1 : 0;
+  const int nd = digit_count(q);
+  const int int_digits = nd > d && q != 0 ? nd - d : 0;
+  int lead_zero = int_digits == 0 ? 1 : 0;
+  int len = sign + int_digits + lead_zero + 1 + d;
+  if (len > w && lead_zero != 0) {  // the optional zero goes only to avoid asterisks
+    lead_zero = 0;
+    --len;
+  }
+  if (len > w) return false;
+  char digits[20];  // the int_digits + d digits of q, leading zeros included
+  put_digits(digits, q, int_digits + d);
+  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
+  char* p = f + (w - len);
+  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (lead_zero != 0) *p++ = '0';
+  copy_digits(p, digits, static_cast<std::size_t>(int_digits));
+  p += int_digits;
+  *p++ = '.';
+  copy_digits(p, digits + int_digits, static_cast<std::size_t>(d));
+  return true;
+}
+
 // Fw.d under scale factor k (the value shown is x * 10^k).
 void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
+  if (put_fixed_short(f, w, d, k, x, plus)) return;
   if (!std::isfinite(x)) {
     put_nonfinite(f, w, x, plus);
     return;
@@ -816,7 +946,7 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     return;
   }
   FixedDigits fd;
-  fixed_digits(std::fabs(x), D, fd);
+  if (!fixed_digits_integer(std::fabs(x), D, fd)) fixed_digits(std::fabs(x), D, fd);
   const int point = fd.point + k;
   int first = 0;  // first non-zero integer digit
   const int int_end = std::min(point, fd.len);
@@ -848,62 +978,51 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
   }
 }
 
-[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
-                                                  bool neg, char letter, bool plus);
+// The exponent part of a shown exponent from -99 to +99 after its letter: its sign and two digits.
+constexpr std::array<char, 199 * 4> kExponentParts = [] {
+  std::array<char, 199 * 4> t{};
+  for (int e = -99; e <= 99; ++e) {
+    const int m = e < 0 ? -e : e;
+    const auto i = static_cast<std::size_t>(4 * (e + 99));
+    t[i] = ' ';  // the letter's place, written by the caller
+    t[i + 1] = e < 0 ? '-' : '+';
+    t[i + 2] = static_cast<char>('0' + m / 10);
+    t[i + 3] = static_cast<char>('0' + m % 10);
+  }
+  return t;
+}();
 
-// The usual E or D field in one pass: zero or a normal value, at most 17 significant digits (so that
-// sig_digits_integer gives them), an exponent of two digits and a field wide enough for the optional zero.
-// Its characters are those of put_exp's general way below, which takes every other case (false here).
-// Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
-[[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+// The usual E or D field in one pass: zero or a normal value, n = 1..17 significant digits (so that
+// round_significand gives them), an exponent of two digits and a field wide enough for the optional zero.
+// Its characters are those of put_exp's general way below, which takes every other case (false here,
+// nothing written). Zero, of either sign, shows no sign (unless SP asks for one) and the exponent +00.
+// Called with a constant n, the digits are made and placed without a test of their count.
+[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, int n, double x, char letter,
+                                                  bool plus) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  if (k <= -d || k > d + 1) return false;
-  const int n = k > 0 ? d + 1 : d + k;
-  if (n > 17) return false;
-  if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way; zero: n zeros
+  std::uint64_t q = 0;  // zero: n zeros
+  int shown = 0;
+  bool neg = false;
+  if (biased == 0 || biased == 0x7ff) [[unlikely]] {  // subnormal, infinite, NaN: the general way
     if ((bits << 1) != 0) return false;
-    return put_exp_digits(f, w, d, k, 0, n, 0, false, letter, plus);
+  } else {
+    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int exp10 = 0;
+    if (!round_significand(M, biased - 1075, n, q, exp10)) return false;
+    shown = exp10 - k;
+    if (static_cast<unsigned>(shown + 99) > 198u) return false;
+    neg = (bits >> 63) != 0;
   }
-  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int E = biased - 1075;
-  const int L = E + 52;
-  int X = (L * 78913) >> 18;  // as in sig_digits_integer
-  std::uint64_t q = 0;
-  if (!scaled_round(M, E, n - 1 - X, q)) return false;
-  const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (q > top) {
-    ++X;
-    if (!scaled_round(M, E, n - 1 - X, q) || q > top) return false;
-  }
-  int exp10 = X + 1;
-  if (q >= top) {  // rounded up into a new digit: 10...0, one exponent up
-    q = kPow10Word[static_cast<std::size_t>(n - 1)];
-    exp10 = X + 2;
-  }
-  return put_exp_digits(f, w, d, k, q, n, exp10 - k, (bits >> 63) != 0, letter, plus);
-}
-
-// The characters of an E or D field whose n significant digits are those of q (all zeros for q = 0), its
-// shown exponent of at most two digits: false, writing nothing, where it needs the general way.
-[[gnu::always_inline]] inline bool put_exp_digits(char* f, int w, int d, int k, std::uint64_t q, int n, int shown,
-                                                  bool neg, char letter, bool plus) {
-  const int mag = shown < 0 ? -shown : shown;
-  if (mag > 99) return false;
   const int sign = (neg || plus) ? 1 : 0;
   const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
   if (len > w) return false;
-  char* p = f;
-  fill_chars(p, static_cast<std::size_t>(w - len), ' ');
-  p += w - len;
+  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
+  char* p = f + (w - len);
   if (sign != 0) *p++ = neg ? '-' : '+';
   if (k > 0) {
     // the n digits one place on, then the first k of them back in front of the point
-    if (q == 0) {
-      fill_chars(p + 1, static_cast<std::size_t>(n), '0');
-    } else {
-      put_digits(p + 1, q, n);
-    }
+    put_digits(p + 1, q, n);
     if (k == 1) {
       p[0] = p[1];
     } else {
@@ -911,22 +1030,36 @@ void put_fixed(char* f, int w, int d, int k, double x, bool plus) {
     }
     p[k] = '.';
     p += n + 1;
-  } else {
-    *p++ = '0';
-    *p++ = '.';
+  } else {  // 0.(-k zeros)ddd
+    p[0] = '0';
+    p[1] = '.';
+    p += 2;
     fill_chars(p, static_cast<std::size_t>(-k), '0');
     p += -k;
-    if (q == 0) {
-      fill_chars(p, static_cast<std::size_t>(n), '0');
-    } else {
-      put_digits(p, q, n);
-    }
+    put_digits(p, q, n);
     p += n;
   }
+  std::memcpy(p, kExponentParts.data() + 4 * (shown + 99), 4);
   p[0] = letter;
-  p[1] = shown < 0 ? '-' : '+';
-  std::memcpy(p + 2, kDigitPairs.data() + 2 * mag, 2);
   return true;
+}
+
+[[gnu::always_inline]] inline bool put_exp_short(char* f, int w, int d, int k, double x, char letter, bool plus) {
+  const int n = k > 0 ? d + 1 : d + k;  // the significant digits shown
+  if (k > n) return false;              // k > d + 1: more digits before the point than the field has
+  switch (n) {  // the usual counts with their own code
+    case 2:
+      return put_exp_digits(f, w, d, k, 2, x, letter, plus);
+    case 3:
+      return put_exp_digits(f, w, d, k, 3, x, letter, plus);
+    case 4:
+      return put_exp_digits(f, w, d, k, 4, x, letter, plus);
+    case 5:
+      return put_exp_digits(f, w, d, k, 5, x, letter, plus);
+    default:
+      if (n < 1 || n > 17) return false;
+      return put_exp_digits(f, w, d, k, n, x, letter, plus);
+  }
 }
 
 // Ew.d / Ew.dEe / Dw.d under scale factor k, every case (put_exp tries the short way first).
@@ -1093,12 +1226,11 @@ class Writer {
 
   [[gnu::always_inline]] bool data(const LayoutNode& node) {
     const OutItem& item = items_[next_++];
-    if ((node.kind == Kind::Exp || node.kind == Kind::DExp) && item.kind == OutItem::Kind::Real) {
+    if (node.letter != 0 && item.kind == OutItem::Kind::Real) {
       // The usual field of a listing first, in one pass where it can (put_exp_short).
       char* f = field(node.w);
-      const char letter = node.kind == Kind::Exp ? 'E' : 'D';
-      if (node.e != 0 || !put_exp_short(f, node.w, node.d, scale_, item.r, letter, plus_)) {
-        put_exp_general(f, node.w, node.d, node.e, scale_, item.r, letter, plus_);
+      if (!put_exp_short(f, node.w, node.d, scale_, item.r, node.letter, plus_)) {
+        put_exp_general(f, node.w, node.d, node.e, scale_, item.r, node.letter, plus_);
       }
       return true;
     }

@@ -1,4 +1,4 @@
-// Format engine against an independent reference: E, D and I fields of many random values compared with
+// Format engine against an independent reference: E, D, F and I fields of many random values compared with
 // fields built here from the exact decimal expansion of each value (printf with enough digits to be exact)
 // and the editing rules (round half away from zero, the optional zero, asterisks, the three-digit
 // exponent). The values cover the whole range of doubles, exact ties between two shown results, values
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -103,6 +104,47 @@ std::string reference_exp(double x, const Exact& exact, int w, int d, int k, cha
   return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
 }
 
+// Fw.d under scale factor k, built from the rules: the exact value times 10^k rounded half away from zero
+// to d decimals, a negative value keeping its sign where it rounds to zero (negative zero shows none), the
+// optional zero dropped only to avoid asterisks.
+std::string reference_fixed(double x, const Exact& exact, int w, int d, int k, bool plus) {
+  const std::string stars(static_cast<std::size_t>(w), '*');
+  if (std::isnan(x)) return w >= 3 ? std::string(static_cast<std::size_t>(w - 3), ' ') + "NaN" : stars;
+  if (std::isinf(x)) {
+    std::string t = x < 0 ? (w >= 9 ? "-Infinity" : "-Inf") : plus ? (w >= 9 ? "+Infinity" : "+Inf")
+                                                                   : (w >= 8 ? "Infinity" : "Inf");
+    return static_cast<int>(t.size()) > w ? stars : std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+  }
+  std::string n;  // |x| * 10^(k+d) rounded to an integer, in decimal digits
+  if (x != 0) {
+    const int keep = exact.exp + k + d;  // digits of the expansion before the first one dropped
+    if (keep >= 0) {
+      std::string digits = exact.digits;
+      if (static_cast<int>(digits.size()) < keep) digits.append(static_cast<std::size_t>(keep) - digits.size(), '0');
+      const bool up = static_cast<int>(digits.size()) > keep && digits[static_cast<std::size_t>(keep)] >= '5';
+      n = digits.substr(0, static_cast<std::size_t>(keep));
+      if (up) {
+        int i = static_cast<int>(n.size()) - 1;
+        while (i >= 0 && n[static_cast<std::size_t>(i)] == '9') n[static_cast<std::size_t>(i--)] = '0';
+        if (i >= 0) {
+          ++n[static_cast<std::size_t>(i)];
+        } else {
+          n.insert(0, 1, '1');
+        }
+      }
+    }
+  }
+  if (static_cast<int>(n.size()) < d + 1) n.insert(0, static_cast<std::size_t>(d + 1) - n.size(), '0');
+  std::string whole = n.substr(0, n.size() - static_cast<std::size_t>(d));
+  const std::string decimals = n.substr(n.size() - static_cast<std::size_t>(d));
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  const std::string sign = x < 0 ? "-" : plus ? "+" : "";
+  std::string body = sign + (whole.empty() ? "0" : whole) + "." + decimals;
+  if (static_cast<int>(body.size()) > w && whole.empty()) body = sign + "." + decimals;
+  if (static_cast<int>(body.size()) > w) return stars;
+  return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
+
 std::string engine(const std::string& layout, double x) {
   const auto items = platform::out_items(x);
   return platform::format_line(layout, items);
@@ -135,6 +177,70 @@ void expect_all_cases(double x) {
     const std::string layout = layout_of(c);
     ASSERT_EQ(engine(layout, x), reference_exp(x, exact, c.w, c.d, c.k, c.letter, c.plus))
         << layout << " x=" << std::hexfloat << x;
+  }
+}
+
+struct FixedCase {
+  int w, d, k;
+  bool plus;
+};
+
+// The descriptors of the listings, a field just wide enough or without room for the optional zero, scale
+// factors either way (rounding left of the point under -3P), and the most decimals that still give an
+// integer below 2^64 (d + k = 19) and one more.
+const std::vector<FixedCase> kFixedCases = {
+    {10, 3, 0, false}, {8, 2, 0, false},  {12, 4, 0, false}, {6, 1, 0, false},   {5, 1, 0, false},
+    {6, 4, 0, false},  {5, 4, 0, false},  {8, 0, 0, false},  {10, 3, 0, true},   {30, 19, 0, false},
+    {30, 20, 0, false}, {25, 17, 0, false}, {10, 2, 1, false}, {24, 18, 2, false}, {10, 2, -2, false},
+    {12, 0, -3, false}, {12, 1, -3, true}};
+
+void expect_fixed_cases(double x) {
+  const Exact exact = std::isfinite(x) && x != 0 ? exact_digits(x) : Exact{};
+  for (const FixedCase& c : kFixedCases) {
+    const std::string layout = "(" + std::string(c.plus ? "SP," : "") + std::to_string(c.k) + "P,F" +
+                               std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+    ASSERT_EQ(engine(layout, x), reference_fixed(x, exact, c.w, c.d, c.k, c.plus))
+        << layout << " x=" << std::hexfloat << x;
+  }
+}
+
+TEST(FormatEditingReference, FixedFieldsOverTheWholeRange) {
+  std::mt19937_64 gen(20261216);
+  for (int i = 0; i < 5000; ++i) {
+    const double x = std::bit_cast<double>(gen());
+    if (std::isnan(x)) continue;
+    expect_fixed_cases(x);
+  }
+}
+
+TEST(FormatEditingReference, FixedFieldsOfListingMagnitudes) {
+  std::mt19937_64 gen(17);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> exp10(-8, 12);
+  for (int i = 0; i < 10000; ++i) expect_fixed_cases(mant(gen) * std::pow(10.0, exp10(gen)));
+}
+
+// Exact ties of Fw.d: (2a+1) / 2^j has j decimals ending in 5, shown with d = j - 1 decimals; integers
+// ending in 5 are ties of F8.0 and, followed by zeros, of rounding left of the point under a negative
+// scale factor.
+TEST(FormatEditingReference, FixedFieldTiesRoundAwayFromZero) {
+  std::mt19937_64 gen(13);
+  std::uniform_int_distribution<std::uint64_t> odd(0, (1ULL << 20) - 1);
+  std::uniform_int_distribution<int> scale(1, 20);
+  for (int i = 0; i < 5000; ++i) {
+    const int j = scale(gen);
+    double x = std::ldexp(static_cast<double>(2 * odd(gen) + 1), -j);
+    if (i % 2 == 1) x = -x;
+    const Exact exact = exact_digits(x);
+    const int d = j - 1;
+    const int w = d + 12;
+    const std::string layout = "(F" + std::to_string(w) + "." + std::to_string(d) + ")";
+    ASSERT_EQ(engine(layout, x), reference_fixed(x, exact, w, d, 0, false)) << layout << " x=" << std::hexfloat << x;
+    const double y = static_cast<double>(10 * (odd(gen) % 100000) + 5) * (i % 3 == 0 ? 100.0 : 1.0);
+    const Exact ey = exact_digits(y);
+    const int k = i % 3 == 0 ? -3 : 0;
+    const std::string ly = "(" + std::to_string(k) + "P,F12.0)";
+    ASSERT_EQ(engine(ly, y), reference_fixed(y, ey, 12, 0, k, false)) << ly << " y=" << y;
   }
 }
 
@@ -179,6 +285,45 @@ TEST(FormatEditingReference, ExactTiesRoundAwayFromZero) {
   EXPECT_GT(ties, 20000);
 }
 
+// Halves next to a power of ten: (k + 1/2) x 10^j with k just above 10^(n-1) or just below 10^n, for every
+// count n of digits kept and decimal exponents from -8 to +30, wherever the half is a double, together with
+// the doubles on either side of it. They round up into a new digit and a new exponent (just below 10^n),
+// lie where the decimal exponent read from the binary one is one short (from 10^m up to the next power of
+// two), and take the division for values of more than n digits before the point.
+TEST(FormatEditingReference, HalvesNextToPowersOfTen) {
+  int halves = 0;
+  for (int n = 1; n <= 17; ++n) {
+    std::uint64_t low = 1;
+    for (int i = 1; i < n; ++i) low *= 10;
+    const std::uint64_t high = low * 10;
+    std::vector<std::uint64_t> ks;
+    for (std::uint64_t k = low; k < low + 4; ++k) ks.push_back(k);
+    for (std::uint64_t k = high - 4; k < high; ++k) ks.push_back(k);
+    for (const std::uint64_t k : ks) {
+      for (int m = -8; m <= 30; ++m) {
+        // the half as decimal text: the digits of k, a 5, and the exponent of the 5
+        const std::string text = std::to_string(k) + "5e" + std::to_string(m - n);
+        const double x = std::strtod(text.c_str(), nullptr);
+        const Exact exact = exact_digits(x);
+        const bool is_half = exact.digits == std::to_string(k) + "5";
+        if (is_half) ++halves;
+        for (const double v : {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300), -x}) {
+          const Exact ev = exact_digits(v);
+          for (const int kp : {0, 1}) {
+            const int d = kp == 1 ? n - 1 : n;
+            const int w = d + 9;
+            const std::string layout =
+                "(" + std::to_string(kp) + "P,E" + std::to_string(w) + "." + std::to_string(d) + ")";
+            ASSERT_EQ(engine(layout, v), reference_exp(v, ev, w, d, kp, 'E', false))
+                << layout << " x=" << std::hexfloat << v << " near " << text;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(halves, 300);
+}
+
 TEST(FormatEditingReference, EdgeValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> values = {0.0,
@@ -208,7 +353,10 @@ TEST(FormatEditingReference, EdgeValues) {
                                       inf,
                                       -inf,
                                       std::numeric_limits<double>::quiet_NaN()};
-  for (const double x : values) expect_all_cases(x);
+  for (const double x : values) {
+    expect_all_cases(x);
+    expect_fixed_cases(x);
+  }
 }
 
 // Iw and Iw.m against the decimal text of the integer.
