@@ -181,12 +181,15 @@ struct CRVTAB {
   platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0"};
   platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ"};
   platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYSTR{"PYSTR"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYDSP{"PYDSP"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZSTR{"TZSTR"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZDSP{"TZDSP"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZSTR{"QZSTR"};
-  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZDSP{"QZDSP"};
+  // The six slot tables (920 KB each) lie in shared pages, two to a large unit: a run at the limits fills
+  // them whole and so zeroes three large pages rather than six.
+  platform::TablePages slot_pages;
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYSTR{"PYSTR", slot_pages};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> PYDSP{"PYDSP", slot_pages};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZSTR{"TZSTR", slot_pages};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> TZDSP{"TZDSP", slot_pages};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZSTR{"QZSTR", slot_pages};
+  platform::OneBased<double, kMaxSlt, kMaxDia, kMaxLay> QZDSP{"QZDSP", slot_pages};
 };
 
 struct BurmetContext;

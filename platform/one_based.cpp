@@ -72,33 +72,39 @@ void extent_refused(const char* name, std::span<const std::int64_t> extents) {
   throw ProgramEnd(kInternalErrorCode);
 }
 
-namespace {
-
 // A table's region: whole large units, starting at a unit boundary, so that a block the run writes whole
 // can be served by large pages (one fault for a unit instead of one per small page).
 std::size_t region_bytes(std::size_t bytes) { return (bytes + kLargeUnit - 1) / kLargeUnit * kLargeUnit; }
 
-}  // namespace
+namespace {
 
-void* map_zero_pages(std::size_t bytes) {
-  const std::size_t region = region_bytes(bytes);
-  // One unit more than the region is asked for, and the ends beyond the aligned region handed back.
+// A reserve of `region` bytes (whole large units) starting at a unit boundary: one unit more is asked for,
+// and the ends beyond the aligned region handed back.
+char* map_aligned(std::size_t region) {
   void* raw = ::mmap(nullptr, region + kLargeUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto first = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t start = (first + kLargeUnit - 1) / kLargeUnit * kLargeUnit;
   if (start > first) ::munmap(raw, start - first);
   if (first + kLargeUnit > start) ::munmap(reinterpret_cast<void*>(start + region), first + kLargeUnit - start);
-  return reinterpret_cast<void*>(start);
+  return reinterpret_cast<char*>(start);
 }
+
+std::size_t small_page() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+}  // namespace
+
+void* map_zero_pages(std::size_t bytes) { return map_aligned(region_bytes(bytes)); }
 
 void unmap_pages(void* pages, std::size_t bytes) noexcept { ::munmap(pages, region_bytes(bytes)); }
 
+void unmap_region(void* pages, std::size_t region) noexcept { ::munmap(pages, region); }
+
 // Private anonymous pages given back with MADV_DONTNEED read as zero at their next use; only the pages the
-// run touched are given back (a large page whole, as the region is). Should the system refuse, the bytes
-// are cleared instead.
-void zero_pages(void* pages, std::size_t bytes) noexcept {
-  if (::madvise(pages, region_bytes(bytes), MADV_DONTNEED) != 0) std::memset(pages, 0, bytes);
+// run touched are given back (a large page whole where the region is whole units). Should the system
+// refuse, the bytes are cleared instead.
+void zero_region(void* pages, std::size_t region, std::size_t bytes) noexcept {
+  if (::madvise(pages, region, MADV_DONTNEED) != 0) std::memset(pages, 0, bytes);
 }
 
 // The pages holding bytes [from, to) of a region taken in one call, zero as they would be at their first
@@ -108,18 +114,19 @@ void zero_pages(void* pages, std::size_t bytes) noexcept {
 // that refuses the advice, takes small pages as before).
 void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 #ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  from = from / page * page;
-  to = (to + page - 1) / page * page;
-  if (to <= from) return;
-  char* const base = static_cast<char*>(pages);
+  // The units are those of the address space: a table in shared pages need not start at one.
+  const std::size_t page = small_page();
+  const auto base = reinterpret_cast<std::uintptr_t>(pages);
+  const std::uintptr_t lo = (base + from) / page * page;
+  const std::uintptr_t hi = (base + to + page - 1) / page * page;
+  if (hi <= lo) return;
 #ifdef MADV_HUGEPAGE
-  for (std::size_t unit = from / kLargeUnit * kLargeUnit; unit < to; unit += kLargeUnit) {
-    const std::size_t covered = std::min(to, unit + kLargeUnit) - std::max(from, unit);
-    if (covered >= kLargeWorth) (void)::madvise(base + unit, kLargeUnit, MADV_HUGEPAGE);
+  for (std::uintptr_t unit = lo / kLargeUnit * kLargeUnit; unit < hi; unit += kLargeUnit) {
+    const std::size_t covered = std::min<std::uintptr_t>(hi, unit + kLargeUnit) - std::max(lo, unit);
+    if (covered >= kLargeWorth) (void)::madvise(reinterpret_cast<void*>(unit), kLargeUnit, MADV_HUGEPAGE);
   }
 #endif
-  (void)::madvise(base + from, to - from, MADV_POPULATE_WRITE);
+  (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
 #else
   (void)pages;
   (void)from;
@@ -128,3 +135,50 @@ void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 }
 
 }  // namespace platform::one_based_detail
+
+namespace platform {
+
+// A reserve is this many large units; a table larger than that has a region of its own, as it would
+// outside shared pages.
+namespace {
+constexpr std::size_t kReserveUnits = 8;
+}  // namespace
+
+TablePages::~TablePages() {
+  for (const auto& [at, bytes] : untaken_) ::munmap(at, bytes);
+  if (next_ != end_) ::munmap(next_, static_cast<std::size_t>(end_ - next_));
+}
+
+void* TablePages::take(std::size_t bytes, std::size_t& region) {
+  using one_based_detail::kLargeUnit;
+  const std::size_t page = one_based_detail::small_page();
+  constexpr std::size_t kReserve = kReserveUnits * kLargeUnit;
+  if (bytes > kReserve) {
+    region = one_based_detail::region_bytes(bytes);
+    return one_based_detail::map_zero_pages(bytes);
+  }
+  const std::size_t own = (bytes + page - 1) / page * page;
+  const auto unit_left = [&](const char* at) {
+    return kLargeUnit - reinterpret_cast<std::uintptr_t>(at) % kLargeUnit;
+  };
+  // Where the table would cross a unit boundary it need not cross, it starts at the next unit instead.
+  char* at = next_;
+  if (at != nullptr && own > unit_left(at) && (own <= kLargeUnit || unit_left(at) != kLargeUnit)) {
+    at += unit_left(at) % kLargeUnit;
+  }
+  untaken_.reserve(untaken_.size() + 1);  // so that recording a gap below cannot fail
+  if (at == nullptr || static_cast<std::size_t>(end_ - at) < own) {
+    char* const fresh = one_based_detail::map_aligned(kReserve);  // may throw: nothing changed yet
+    if (next_ != end_) untaken_.emplace_back(next_, static_cast<std::size_t>(end_ - next_));
+    next_ = fresh;
+    end_ = fresh + kReserve;
+    at = fresh;
+  } else if (at != next_) {
+    untaken_.emplace_back(next_, static_cast<std::size_t>(at - next_));
+  }
+  next_ = at + own;
+  region = own;
+  return at;
+}
+
+}  // namespace platform

@@ -11,7 +11,10 @@
 //   system: nothing is written to them at start, a page is touched only when the run uses it, and reset()
 //   hands the pages the run touched back, so that they read zero again. A block the run is about to write
 //   (prepare, fill) that covers a large share of a 2 MiB unit of the table takes that unit as one large page
-//   where the system has them (one fault instead of hundreds); small blocks take small pages only.
+//   where the system has them (one fault instead of hundreds); small blocks take small pages only;
+// - such a table made in a TablePages of the run lies in whole small pages of its own, back to back with
+//   the tables made there before it, so that tables a run fills whole share large pages instead of each
+//   zeroing a unit of its own; its writes, prepare and reset reach none of its neighbours' pages.
 // Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
 //   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
 //   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
@@ -29,8 +32,11 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace platform {
+
+class TablePages;
 
 // The code a run ends with after an index outside a table.
 inline constexpr std::int32_t kInternalErrorCode = 1;
@@ -53,11 +59,15 @@ inline constexpr std::size_t kLargeWorth = kLargeUnit / 4;
 // The message for a run-sized table given a negative extent, then the end of the run.
 [[noreturn, gnu::cold, gnu::noinline]] void extent_refused(const char* name, std::span<const std::int64_t> extents);
 
-// Zero pages of their own for `bytes` bytes (std::bad_alloc when the system has none); their release; and
-// the pages of a region read as zero again (only the pages that were touched cost anything).
+// Zero pages of their own for `bytes` bytes (whole large units, region_bytes(bytes) in all; std::bad_alloc
+// when the system has none) and their release.
 void* map_zero_pages(std::size_t bytes);
+std::size_t region_bytes(std::size_t bytes);
 void unmap_pages(void* pages, std::size_t bytes) noexcept;
-void zero_pages(void* pages, std::size_t bytes) noexcept;
+// The release of a region of `region` bytes, and its pages read as zero again (only the pages that were
+// touched cost anything; its first `bytes` are cleared instead should the system refuse).
+void unmap_region(void* pages, std::size_t region) noexcept;
+void zero_region(void* pages, std::size_t region, std::size_t bytes) noexcept;
 // The pages holding bytes [from, to) of a region of zero pages taken from the system in one call, rather
 // than one at a time as they are first written (they still read zero).
 void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
@@ -67,13 +77,17 @@ template <class T>
 class Elements {
  public:
   Elements() = default;
-  explicit Elements(std::size_t n) : n_(n) { allocate(); }
+  explicit Elements(std::size_t n) : n_(n) { allocate(nullptr); }
+  // Where the storage is pages of its own, they are taken in `shared`.
+  Elements(std::size_t n, TablePages& shared) : n_(n) { allocate(&shared); }
+  // A copy has pages of its own, wherever the original lies.
   Elements(const Elements& other) : n_(other.n_) {
-    allocate();
+    allocate(nullptr);
     std::copy(other.p_, other.p_ + n_, p_);
   }
   Elements(Elements&& other) noexcept
-      : p_(std::exchange(other.p_, nullptr)), n_(std::exchange(other.n_, 0)) {}
+      : p_(std::exchange(other.p_, nullptr)), n_(std::exchange(other.n_, 0)),
+        region_(std::exchange(other.region_, 0)) {}
   Elements& operator=(const Elements& other) {
     if (this != &other) {
       Elements copy(other);
@@ -92,7 +106,7 @@ class Elements {
   std::size_t size() const { return n_; }
   void reset() {
     if (mapped()) {
-      zero_pages(p_, n_ * sizeof(T));
+      zero_region(p_, region_, n_ * sizeof(T));
     } else {
       std::fill(p_, p_ + n_, T{});
     }
@@ -105,24 +119,17 @@ class Elements {
   void swap(Elements& other) noexcept {
     std::swap(p_, other.p_);
     std::swap(n_, other.n_);
+    std::swap(region_, other.region_);
   }
 
  private:
   // Zero bytes are the value T{} for integers, bool and IEEE reals.
   bool mapped() const { return std::is_arithmetic_v<T> && n_ * sizeof(T) >= kMappedBytes; }
-  void allocate() {
-    if (n_ == 0) return;
-    if (n_ > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    if (mapped()) {
-      p_ = static_cast<T*>(map_zero_pages(n_ * sizeof(T)));
-    } else {
-      p_ = new T[n_]();
-    }
-  }
+  void allocate(TablePages* shared);
   void release() noexcept {
     if (p_ == nullptr) return;
     if (mapped()) {
-      unmap_pages(p_, n_ * sizeof(T));
+      unmap_region(p_, region_);
     } else {
       delete[] p_;
     }
@@ -131,7 +138,49 @@ class Elements {
 
   T* p_ = nullptr;
   std::size_t n_ = 0;
+  std::size_t region_ = 0;  // bytes of the table's own pages, where it has them
 };
+
+}  // namespace one_based_detail
+
+// The pages of the large tables of one run (a context holds it beside its tables, made before them). A
+// table of pages of its own made here takes the next whole small pages after the table made before it;
+// one that fits in a large unit never crosses into the next unit, a larger one starts a unit of its own.
+// A region is 2 MiB-aligned reserved address space, costing nothing until a table touches it. Each table
+// owns its pages (they go when it goes); the pages no table took go with this object.
+class TablePages {
+ public:
+  TablePages() = default;
+  TablePages(const TablePages&) = delete;
+  TablePages& operator=(const TablePages&) = delete;
+  ~TablePages();
+
+  // Zero pages for `bytes` bytes, `region` bytes in all (std::bad_alloc when the system has none).
+  void* take(std::size_t bytes, std::size_t& region);
+
+ private:
+  char* next_ = nullptr;  // the first page no table has taken yet, in the current reserve
+  char* end_ = nullptr;   // the end of the current reserve
+  std::vector<std::pair<char*, std::size_t>> untaken_;  // pages skipped over, handed back at the end
+};
+
+namespace one_based_detail {
+
+template <class T>
+void Elements<T>::allocate(TablePages* shared) {
+  if (n_ == 0) return;
+  if (n_ > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  if (mapped()) {
+    if (shared != nullptr) {
+      p_ = static_cast<T*>(shared->take(n_ * sizeof(T), region_));
+    } else {
+      p_ = static_cast<T*>(map_zero_pages(n_ * sizeof(T)));
+      region_ = region_bytes(n_ * sizeof(T));
+    }
+  } else {
+    p_ = new T[n_]();
+  }
+}
 
 // An index as its 0-based position: 0 and negative indexes wrap to values beyond every extent.
 template <std::integral I>
@@ -183,6 +232,9 @@ class OneBased {
   // `name` is the table's name in the internal-error message.
   template <std::size_t N>
   explicit OneBased(const char (&name)[N]) : name_(name), v_(kSize) {}
+  // The same, its pages (where it has pages of its own) taken in the run's shared pages.
+  template <std::size_t N>
+  OneBased(const char (&name)[N], TablePages& shared) : name_(name), v_(kSize, shared) {}
   OneBased(const OneBased&) = default;
   OneBased(OneBased&&) noexcept = default;
   // Assignment takes the other table's elements; the table keeps its own name.

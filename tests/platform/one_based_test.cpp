@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -387,3 +388,105 @@ TEST(OneBasedStorage, WholeBlockKeepsValuesAndResets) {
   t(23, 50, 100) = 2.0;
   EXPECT_EQ(t(23, 50, 100), 2.0);
 }
+
+namespace {
+
+// Whether the small page holding *p is in memory (looked at before any read: reading maps a page too).
+bool resident(const void* p) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto address = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+  unsigned char in = 0;
+  EXPECT_EQ(::mincore(reinterpret_cast<void*>(address), static_cast<std::size_t>(page), &in), 0);
+  return (in & 1) != 0;
+}
+
+constexpr std::uintptr_t kUnit = platform::one_based_detail::kLargeUnit;
+std::uintptr_t unit_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) / kUnit; }
+
+// Three tables of N doubles in shared pages (sizes that are no whole number of small pages, one larger
+// than a large unit, one larger than a whole reserve): each keeps its values through its neighbours'
+// writes, blocks taken whole, fills and resets; a reset gives the table zero everywhere again.
+template <std::int32_t N>
+void neighbours_stay_apart() {
+  using Table = platform::OneBased<double, N>;
+  platform::TablePages pages;
+  Table a("PYSTR", pages);
+  Table b("PYDSP", pages);
+  Table c("TZSTR", pages);
+  a(N) = 1.5;
+  c(1) = 2.5;
+  b.prepare(N);
+  b.fill(-0.0);
+  b(1) = 3.0;
+  b(N) = 4.0;
+  EXPECT_EQ(a(N), 1.5);
+  EXPECT_EQ(a(1), 0.0);
+  EXPECT_EQ(c(1), 2.5);
+  EXPECT_EQ(c(2), 0.0);
+  b.reset();
+  for (const double v : std::as_const(b).storage()) {
+    ASSERT_EQ(v, 0.0);
+    ASSERT_FALSE(std::signbit(v));
+  }
+  EXPECT_EQ(a(N), 1.5);
+  EXPECT_EQ(c(1), 2.5);
+  a.reset();
+  c.reset();
+  EXPECT_EQ(a(N), 0.0);
+  EXPECT_EQ(c(1), 0.0);
+  b(N) = 5.0;
+  EXPECT_EQ(b(N), 5.0);
+}
+
+TEST(OneBasedSharedPages, NeighboursStayApart) {
+  neighbours_stay_apart<115000>();   // 920,000 bytes, as a slot table
+  neighbours_stay_apart<300000>();   // 2.4 MB, more than a large unit
+  neighbours_stay_apart<2200000>();  // 17.6 MB, more than a reserve
+}
+
+// Tables a run fills whole share large units: two slot-sized tables lie in one unit, and a third that
+// would cross into the next unit starts there instead. A block taken in one table leaves the other
+// tables' pages untaken, and a reset hands the pages the table used back.
+TEST(OneBasedSharedPages, TablesShareUnitsAndTakeOnlyTheirOwnPages) {
+  using Curve = platform::OneBased<double, 23, 50, 100>;
+  platform::TablePages pages;
+  Curve a("PYSTR", pages);
+  Curve b("PYDSP", pages);
+  Curve c("TZSTR", pages);
+  const double* const a0 = std::as_const(a).storage().data();
+  const double* const b0 = std::as_const(b).storage().data();
+  const double* const c0 = std::as_const(c).storage().data();
+  EXPECT_EQ(unit_of(a0), unit_of(b0));
+  EXPECT_EQ(unit_of(b0 + Curve::size() - 1), unit_of(b0));
+  EXPECT_EQ(unit_of(c0), unit_of(c0 + Curve::size() - 1));
+  EXPECT_NE(unit_of(c0), unit_of(a0));
+
+  b.prepare(23, 2, 3);
+  EXPECT_TRUE(resident(b0 + 23 * 50 * 2 + 23));  // element (1, 2, 3), inside the block
+  EXPECT_FALSE(resident(b0 + Curve::size() - 1));
+  EXPECT_FALSE(resident(a0));
+  EXPECT_FALSE(resident(a0 + Curve::size() - 1));
+  EXPECT_FALSE(resident(c0));
+  b(1, 2, 3) = 6.0;
+  b.reset();
+  EXPECT_FALSE(resident(b0 + 23 * 50 * 2 + 23));
+  EXPECT_EQ(b(1, 2, 3), 0.0);
+}
+
+// A table keeps its pages when the shared pages it was made in go first; a copy has pages of its own.
+TEST(OneBasedSharedPages, TablesOutliveTheirSharedPages) {
+  using Curve = platform::OneBased<double, 23, 50, 100>;
+  auto pages = std::make_unique<platform::TablePages>();
+  Curve a("PYSTR", *pages);
+  a(23, 50, 100) = 1.0;
+  Curve copy(a);
+  pages.reset();
+  a(1, 1, 1) = 2.0;
+  copy(1, 1, 1) = 3.0;
+  EXPECT_EQ(a(23, 50, 100), 1.0);
+  EXPECT_EQ(a(1, 1, 1), 2.0);
+  EXPECT_EQ(copy(23, 50, 100), 1.0);
+  EXPECT_EQ(copy(1, 1, 1), 3.0);
+}
+
+}  // namespace
