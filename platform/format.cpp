@@ -774,6 +774,17 @@ inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   return true;
 }
 
+// |x| x 10^D rounded half away from zero, for a normal x of the given bits and biased exponent; false
+// where the value does not fit below 2^64 or the scaling is out of the table's range.
+[[gnu::always_inline]] inline bool scaled_rounded(std::uint64_t bits, int biased, int D, std::uint64_t& q) {
+  const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  std::uint64_t t = 0;
+  bool half = false;
+  if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
+  q = t + (half ? 1 : 0);
+  return q >= t;  // a carry out of 2^64 does not fit
+}
+
 // fixed_digits in integer arithmetic where x * 10^D rounds to an integer below 2^64 (D <= 19, x zero or
 // normal): one exact scaling, rounded half away from zero directly. False elsewhere; fixed_digits then
 // takes the general way.
@@ -785,12 +796,7 @@ inline bool fixed_digits_integer(double x, int D, FixedDigits& fd) {
   if (biased == 0) {
     if (bits != 0) return false;  // subnormal
   } else {
-    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    std::uint64_t t = 0;
-    bool half = false;
-    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
-    q = t + (half ? 1 : 0);
-    if (q < t) return false;  // 2^64
+    if (!scaled_rounded(bits, biased, D, q)) return false;
   }
   char* b = fd.buf.data();
   fd.digits = b;
@@ -901,12 +907,7 @@ void put_nonfinite(char* f, int w, double x, bool plus) {
   if (biased == 0 || biased == 0x7ff) {  // subnormal, infinite, NaN: the general way
     if ((bits << 1) != 0) return false;
   } else {
-    const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    std::uint64_t t = 0;
-    bool half = false;
-    if (!scaled_floor(M, biased - 1075, D, t, half)) return false;
-    q = t + (half ? 1 : 0);
-    if (q < t) return false;  // 2^64
+    if (!scaled_rounded(bits, biased, D, q)) return false;
   }
   // a negative value keeps its sign even when it rounds to zero; -0.0 shows none
   const bool neg = (bits >> 63) != 0 && (bits << 1) != 0;

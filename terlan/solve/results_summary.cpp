@@ -38,7 +38,7 @@ void pile_lines(TerlanContext& ctx, const HeadTable& values) {
   const PILGEO& geo = *ctx.pilgeo;
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
     line(ctx, "(2I4,1P,3G11.4,3X,1P,6E12.4)", i, rc.IFIX(i), geo.XNOD(1, i), geo.YNOD(1, i),
-             geo.ZNOD(1, i), values(i, 1), values(i, 2), values(i, 3), values(i, 4), values(i, 5), values(i, 6));
+         geo.ZNOD(1, i), values(i, 1), values(i, 2), values(i, 3), values(i, 4), values(i, 5), values(i, 6));
     if (i % 5 == 0) line(ctx, "(' ')");
   }
 }

@@ -180,6 +180,25 @@ void expect_all_cases(double x) {
   }
 }
 
+// Non-NaN values of random bit patterns over the whole range of doubles.
+template <class Check>
+void over_random_bits(std::uint64_t seed, int count, Check check) {
+  std::mt19937_64 gen(seed);
+  for (int i = 0; i < count; ++i) {
+    const double x = std::bit_cast<double>(gen());
+    if (!std::isnan(x)) check(x);
+  }
+}
+
+// Values of the magnitudes the listings show: a mantissa in (-10, 10) times 10^e, e in [lo, hi].
+template <class Check>
+void over_listing_magnitudes(std::uint64_t seed, int count, int lo, int hi, Check check) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> exp10(lo, hi);
+  for (int i = 0; i < count; ++i) check(mant(gen) * std::pow(10.0, exp10(gen)));
+}
+
 struct FixedCase {
   int w, d, k;
   bool plus;
@@ -205,19 +224,11 @@ void expect_fixed_cases(double x) {
 }
 
 TEST(FormatEditingReference, FixedFieldsOverTheWholeRange) {
-  std::mt19937_64 gen(20261216);
-  for (int i = 0; i < 5000; ++i) {
-    const double x = std::bit_cast<double>(gen());
-    if (std::isnan(x)) continue;
-    expect_fixed_cases(x);
-  }
+  over_random_bits(20261216, 5000, expect_fixed_cases);
 }
 
 TEST(FormatEditingReference, FixedFieldsOfListingMagnitudes) {
-  std::mt19937_64 gen(17);
-  std::uniform_real_distribution<double> mant(-10.0, 10.0);
-  std::uniform_int_distribution<int> exp10(-8, 12);
-  for (int i = 0; i < 10000; ++i) expect_fixed_cases(mant(gen) * std::pow(10.0, exp10(gen)));
+  over_listing_magnitudes(17, 10000, -8, 12, expect_fixed_cases);
 }
 
 // Exact ties of Fw.d: (2a+1) / 2^j has j decimals ending in 5, shown with d = j - 1 decimals; integers
@@ -235,7 +246,8 @@ TEST(FormatEditingReference, FixedFieldTiesRoundAwayFromZero) {
     const int d = j - 1;
     const int w = d + 12;
     const std::string layout = "(F" + std::to_string(w) + "." + std::to_string(d) + ")";
-    ASSERT_EQ(engine(layout, x), reference_fixed(x, exact, w, d, 0, false)) << layout << " x=" << std::hexfloat << x;
+    ASSERT_EQ(engine(layout, x), reference_fixed(x, exact, w, d, 0, false))
+        << layout << " x=" << std::hexfloat << x;
     const double y = static_cast<double>(10 * (odd(gen) % 100000) + 5) * (i % 3 == 0 ? 100.0 : 1.0);
     const Exact ey = exact_digits(y);
     const int k = i % 3 == 0 ? -3 : 0;
@@ -245,19 +257,11 @@ TEST(FormatEditingReference, FixedFieldTiesRoundAwayFromZero) {
 }
 
 TEST(FormatEditingReference, RandomBitPatternsOverTheWholeRange) {
-  std::mt19937_64 gen(20261215);
-  for (int i = 0; i < 20000; ++i) {
-    const double x = std::bit_cast<double>(gen());
-    if (std::isnan(x)) continue;
-    expect_all_cases(x);
-  }
+  over_random_bits(20261215, 20000, expect_all_cases);
 }
 
 TEST(FormatEditingReference, RandomValuesOfListingMagnitudes) {
-  std::mt19937_64 gen(7);
-  std::uniform_real_distribution<double> mant(-10.0, 10.0);
-  std::uniform_int_distribution<int> exp10(-12, 12);
-  for (int i = 0; i < 30000; ++i) expect_all_cases(mant(gen) * std::pow(10.0, exp10(gen)));
+  over_listing_magnitudes(7, 30000, -12, 12, expect_all_cases);
 }
 
 // Exact ties: (2a+1) / 2^j has j decimals ending in 5; the descriptor is chosen so that that digit is the
