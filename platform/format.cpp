@@ -1628,25 +1628,16 @@ std::shared_ptr<const Layout> Layout::parse(std::string_view text, std::int32_t&
   return layout;
 }
 
-const Layout* FormatCache::get(std::string_view text, std::int32_t& iostat) {
-  // Layouts are mostly literals of the code, met again at the same address: a small table by address
-  // finds them without a search, and the comparison with the stored text keeps a reused address with
-  // another text from matching.
-  const auto address = reinterpret_cast<std::uintptr_t>(text.data());
-  Recent& slot = recent_[((address >> 3) ^ text.size()) % recent_.size()];
-  if (slot.data == text.data() && slot.key != nullptr && *slot.key == text) {
-    iostat = iostat::kOk;
-    return slot.layout;
-  }
+const Layout* FormatCache::get_parsed(std::string_view text, std::int32_t& iostat) {
   auto it = parsed_.find(text);
   if (it == parsed_.end()) {
     std::shared_ptr<const Layout> layout = Layout::parse(text, iostat);
     if (!layout) return nullptr;
     it = parsed_.emplace(std::string(text), std::move(layout)).first;
   }
-  slot = Recent{text.data(), &it->first, it->second.get()};
+  recent_[slot_of(text)] = Recent{text.data(), text.size(), it->first.data(), it->second.get()};
   iostat = iostat::kOk;
-  return slot.layout;
+  return it->second.get();
 }
 
 std::int32_t format_output(const Layout& layout, std::span<const OutItem> items, RecordArea& area) {

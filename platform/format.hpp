@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -198,19 +199,40 @@ class FormatCache {
   ~FormatCache() = default;
 
   // The parse of `text`, made once; nullptr with iostat 62 when it does not parse.
-  const Layout* get(std::string_view text, std::int32_t& iostat);
+  // Layouts are mostly literals of the code, met again at the same address: a small table by address
+  // finds them without a search, and the comparison with the stored text keeps a reused address with
+  // another text from matching. The table holds the stored text's address and length itself, so that a
+  // hit reads no std::string and compares the length before it compares the characters in one memcmp.
+  const Layout* get(std::string_view text, std::int32_t& iostat) {
+    const Recent& slot = recent_[slot_of(text)];
+    if (slot.data == text.data() && slot.size == text.size() && slot.key != nullptr &&
+        std::memcmp(slot.key, text.data(), text.size()) == 0) [[likely]] {
+      iostat = 0;
+      return slot.layout;
+    }
+    return get_parsed(text, iostat);
+  }
 
  private:
   friend std::int32_t write_internal(FormatCache& cache, std::span<char> text, std::string_view layout,
                                      std::span<const OutItem> items);
-  // The layouts last met, by the address of their text (verified against the stored text).
+  // The layouts last met, by the address of their text (verified against the stored text, the map's key,
+  // whose characters stay where they are as long as the map holds the node).
   struct Recent {
     const char* data = nullptr;
-    const std::string* key = nullptr;
+    std::size_t size = 0;
+    const char* key = nullptr;
     const Layout* layout = nullptr;
   };
+  static std::size_t slot_of(std::string_view text) {
+    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+    return ((address >> 3) ^ text.size()) % kRecentSlots;
+  }
+  // The search of the map (and the parse of a layout met for the first time) behind a miss of the table.
+  const Layout* get_parsed(std::string_view text, std::int32_t& iostat);
+  static constexpr std::size_t kRecentSlots = 16;
   std::map<std::string, std::shared_ptr<const Layout>, std::less<>> parsed_;
-  std::array<Recent, 16> recent_{};
+  std::array<Recent, kRecentSlots> recent_{};
   std::string work_;  // the record of write_internal, reused
 };
 
