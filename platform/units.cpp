@@ -221,17 +221,22 @@ std::int64_t file_size(const IoContext::Unit& u) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::int32_t prepare_write(IoContext::Unit& u) {
+// The first write after the unit was positioned ends the file there (after an open that does not append,
+// a rewind, a backspace or a read): the rare part of prepare_write, out of the way of every record.
+[[gnu::noinline]] std::int32_t truncate_at_position(IoContext::Unit& u) {
+  u.truncate_on_write = false;
+  // A file that already ends at the position is left alone: cutting it there would change nothing
+  // but mark a just-created file as replaced, which makes the file system write it to disk at its close.
+  if (u.seekable && u.regular && file_size(u) != u.pos && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
+    return iostat::from_errno(errno, iostat::kWriteError);
+  return iostat::kOk;
+}
+
+inline std::int32_t prepare_write(IoContext::Unit& u) {
   if (u.read_only) return iostat::kWriteToReadOnly;
   u.drop_buffer();
   u.at_eof = false;
-  if (u.truncate_on_write) {
-    u.truncate_on_write = false;
-    // A file that already ends at the position is left alone: cutting it there would change nothing
-    // but mark a just-created file as replaced, which makes the file system write it to disk at its close.
-    if (u.seekable && u.regular && file_size(u) != u.pos && ::ftruncate(u.fd, static_cast<off_t>(u.pos)) != 0)
-      return iostat::from_errno(errno, iostat::kWriteError);
-  }
+  if (u.truncate_on_write) [[unlikely]] return truncate_at_position(u);
   return iostat::kOk;
 }
 
@@ -275,8 +280,7 @@ IoContext::Unit* IoContext::find_unit(std::int32_t unit) {
   return last_;
 }
 
-bool IoContext::take_failure(IoOp op, int& err) {
-  if (failures_.empty()) return false;  // the usual run: no failure planted
+bool IoContext::take_planted_failure(IoOp op, int& err) {
   auto it = failures_.find(op);
   if (it == failures_.end()) return false;
   if (--it->second.countdown > 0) return false;
@@ -650,8 +654,9 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
 
 // ---- formatted sequential -------------------------------------------------------------------------------
 
-// The checks before a formatted record is written, and the failure injection of a write.
-std::int32_t IoContext::begin_formatted_write(Unit& u) {
+// The checks before a formatted record is written, and the failure injection of a write. Made part of
+// each record's path (placed_line, put_line) rather than called: the checks are a few loads of the unit.
+[[gnu::always_inline]] inline std::int32_t IoContext::begin_formatted_write(Unit& u) {
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
   if (u.read_only) return iostat::kWriteToReadOnly;
@@ -737,9 +742,14 @@ class IoContext::LineArea final : public RecordArea {
  public:
   LineArea(IoContext& io, std::int32_t unit, Unit& u) : io_(io), unit_(unit), u_(u) {}
   std::span<char> room(std::size_t size, std::size_t kept) override {
-    if (u_.wbuf.capacity() < kWriteBlock) u_.wbuf.room(kGatherRoom, kept);
-    char* at = u_.wbuf.room(size + 1, kept);  // and the line end
-    return {at, u_.wbuf.capacity() - u_.wbuf.size() - 1};
+    WriteBuffer& b = u_.wbuf;
+    // The usual record: the buffer has its gathering room and the record and its line end fit after what
+    // it holds, so neither step below would grow it, and the room is the same.
+    if (b.capacity() >= kWriteBlock && b.capacity() - b.size() > size) [[likely]]
+      return {b.data() + b.size(), b.capacity() - b.size() - 1};
+    if (b.capacity() < kWriteBlock) b.room(kGatherRoom, kept);
+    char* at = b.room(size + 1, kept);  // and the line end
+    return {at, b.capacity() - b.size() - 1};
   }
   std::int32_t done(std::size_t length) override {
     status = io_.placed_line(unit_, u_, length);

@@ -187,7 +187,9 @@ class IoContext {
   };
   std::map<IoOp, Failure> failures_;
   std::vector<std::string> scratch_suffixes_;
-  bool take_failure(IoOp op, int& err);
+  // The usual run plants no failure: that is one test here, before any search of the planted ones.
+  bool take_failure(IoOp op, int& err) { return !failures_.empty() && take_planted_failure(op, err); }
+  bool take_planted_failure(IoOp op, int& err);
   std::int32_t write_out(std::int32_t unit, Unit& u);
   std::int32_t write_front(std::int32_t unit, Unit& u, std::size_t n);
   std::int32_t placed_line(std::int32_t unit, Unit& u, std::size_t length);
