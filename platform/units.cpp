@@ -678,6 +678,24 @@ std::int32_t IoContext::put_line(std::int32_t unit, Unit& u, std::string_view li
 // The record of `length` characters made at the end of the unit's buffer, and its line end, become the
 // unit's next record: the checks and failures of put_line, and the same blocks handed to the system.
 std::int32_t IoContext::placed_line(std::int32_t unit, Unit& u, std::size_t length) {
+  // The usual record of a listing: a gathered formatted unit that may be written, no failure planted or
+  // met, no truncation due, and the record and its line end fit in the room and stay within the block.
+  // Every check of begin_formatted_write then passes, its only effects are the two below, and no block
+  // is due: the same bytes and state as the full path, without its calls.
+  if (failures_.empty() && u.failure == iostat::kOk && !u.by_line && !u.truncate_on_write &&
+      u.access == Access::Sequential && u.form == Form::Formatted && !u.read_only &&
+      u.wbuf.capacity() - u.wbuf.size() > length && u.wbuf.size() + length + 1 <= kWriteBlock) [[likely]] {
+    u.drop_buffer();
+    u.at_eof = false;
+    u.wbuf.data()[u.wbuf.size() + length] = '\n';
+    u.wbuf.added(length + 1);
+    u.pos += static_cast<std::int64_t>(length + 1);
+    return iostat::kOk;
+  }
+  return placed_line_checked(unit, u, length);
+}
+
+std::int32_t IoContext::placed_line_checked(std::int32_t unit, Unit& u, std::size_t length) {
   if (const std::int32_t st = begin_formatted_write(u); st != iostat::kOk) return st;
   u.wbuf.room(length + 1, length)[length] = '\n';
   u.wbuf.added(length + 1);
@@ -747,9 +765,7 @@ class IoContext::LineArea final : public RecordArea {
     // it holds, so neither step below would grow it, and the room is the same.
     if (b.capacity() >= kWriteBlock && b.capacity() - b.size() > size) [[likely]]
       return {b.data() + b.size(), b.capacity() - b.size() - 1};
-    if (b.capacity() < kWriteBlock) b.room(kGatherRoom, kept);
-    char* at = b.room(size + 1, kept);  // and the line end
-    return {at, b.capacity() - b.size() - 1};
+    return grown_room(size, kept);
   }
   std::int32_t done(std::size_t length) override {
     status = io_.placed_line(unit_, u_, length);
@@ -758,6 +774,13 @@ class IoContext::LineArea final : public RecordArea {
   std::int32_t status = iostat::kOk;
 
  private:
+  // Apart, so that the usual room above calls nothing and saves no registers.
+  [[gnu::noinline]] std::span<char> grown_room(std::size_t size, std::size_t kept) {
+    WriteBuffer& b = u_.wbuf;
+    if (b.capacity() < kWriteBlock) b.room(kGatherRoom, kept);
+    char* at = b.room(size + 1, kept);  // and the line end
+    return {at, b.capacity() - b.size() - 1};
+  }
   IoContext& io_;
   std::int32_t unit_;
   Unit& u_;

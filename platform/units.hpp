@@ -193,6 +193,7 @@ class IoContext {
   std::int32_t write_out(std::int32_t unit, Unit& u);
   std::int32_t write_front(std::int32_t unit, Unit& u, std::size_t n);
   std::int32_t placed_line(std::int32_t unit, Unit& u, std::size_t length);
+  std::int32_t placed_line_checked(std::int32_t unit, Unit& u, std::size_t length);
   void write_out_all();
   void write_out_sharers(const Unit& u);
   std::int32_t put(std::int32_t unit, Unit& u, const char* data, std::size_t n);
