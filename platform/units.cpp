@@ -820,9 +820,9 @@ std::int32_t IoContext::read_fmt(std::int32_t unit, std::string_view layout, std
 // ---- unformatted sequential -----------------------------------------------------------------------------
 
 std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byte> data) {
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
+  Unit* const found = find_unit(unit);
+  if (found == nullptr) return iostat::kNotOpen;
+  Unit& u = *found;
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
   if (u.read_only) return iostat::kWriteToReadOnly;
@@ -835,6 +835,18 @@ std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byt
   std::byte word[4];
   put_u32(word, static_cast<std::uint32_t>(data.size()));
   const char* w = reinterpret_cast<const char*>(word);
+  // A gathered unit's record that ends within the current block: the three puts below would append and
+  // hand no block over (put writes a block out only when one is full before more is appended), so the
+  // record goes in at once.
+  if (!u.by_line && u.wbuf.capacity() >= kWriteBlock && data.size() + 8 <= kWriteBlock - u.wbuf.size()) {
+    char* at = u.wbuf.room(data.size() + 8);
+    std::memcpy(at, w, 4);
+    if (!data.empty()) std::memcpy(at + 4, data.data(), data.size());
+    std::memcpy(at + 4 + data.size(), w, 4);
+    u.wbuf.added(data.size() + 8);
+    u.pos += static_cast<std::int64_t>(data.size() + 8);
+    return iostat::kOk;
+  }
   std::int32_t st = put(unit, u, w, 4);
   if (st == iostat::kOk) st = put(unit, u, reinterpret_cast<const char*>(data.data()), data.size());
   if (st == iostat::kOk) st = put(unit, u, w, 4);
