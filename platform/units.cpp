@@ -222,7 +222,7 @@ std::int64_t file_size(const IoContext::Unit& u) {
 }
 
 // The first write after the unit was positioned ends the file there (after an open that does not append,
-// a rewind, a backspace or a read): the rare part of prepare_write, out of the way of every record.
+// a rewind, a backspace or a read): the rare step of prepare_write, out of the way of every record.
 [[gnu::noinline]] std::int32_t truncate_at_position(IoContext::Unit& u) {
   u.truncate_on_write = false;
   // A file that already ends at the position is left alone: cutting it there would change nothing
@@ -654,7 +654,7 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
 
 // ---- formatted sequential -------------------------------------------------------------------------------
 
-// The checks before a formatted record is written, and the failure injection of a write. Made part of
+// The checks before a formatted record is written, and the failure injection of a write. Taken into
 // each record's path (placed_line, put_line) rather than called: the checks are a few loads of the unit.
 [[gnu::always_inline]] inline std::int32_t IoContext::begin_formatted_write(Unit& u) {
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
@@ -838,7 +838,8 @@ std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byt
   // A gathered unit's record that ends within the current block: the three puts below would append and
   // hand no block over (put writes a block out only when one is full before more is appended), so the
   // record goes in at once.
-  if (!u.by_line && u.wbuf.capacity() >= kWriteBlock && data.size() + 8 <= kWriteBlock - u.wbuf.size()) {
+  if (!u.by_line && u.wbuf.capacity() >= kWriteBlock && u.wbuf.size() <= kWriteBlock &&
+      data.size() + 8 <= kWriteBlock - u.wbuf.size()) {
     char* at = u.wbuf.room(data.size() + 8);
     std::memcpy(at, w, 4);
     if (!data.empty()) std::memcpy(at + 4, data.data(), data.size());

@@ -884,6 +884,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, GatheredTest, testing::Values(Form::Formatted, F
                            return std::string(i.param == Form::Formatted ? "Formatted" : "Unformatted");
                          });
 
+// Records made in place by the format engine (short ones, empty ones, and ones longer than a block, which
+// grow the buffer while they are made) gather as written lines do: whole blocks reach the file while the
+// stream goes on, and the close leaves exactly the records and their line ends.
+TEST_F(UnitsTest, EngineRecordsGatherInWholeBlocks) {
+  ASSERT_EQ(io.open(10, req("ENGINE.LIS", "NEW")), 0);
+  constexpr int kRecords = 2000;
+  for (int k = 1; k <= kRecords; ++k) ASSERT_EQ(io.write(10, "(A)", nth_record(k)), 0) << k;
+  const std::string want = file_bytes(Form::Formatted, 1, kRecords);
+  ASSERT_GT(want.size(), 4 * kBlock);
+  const std::string early = testsupport::read_file(dir.file("ENGINE.LIS"));
+  EXPECT_GE(early.size(), 3 * kBlock);
+  EXPECT_EQ(early.size() % kBlock, 0u);
+  EXPECT_EQ(early, want.substr(0, early.size()));
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(testsupport::read_file(dir.file("ENGINE.LIS")), want);
+}
+
 // A message log goes line by line: each line is in the file (read through another descriptor) before the
 // next is written. A gathered unit beside it still holds its lines.
 TEST_F(UnitsTest, MessageLogLinesReachTheFileOneByOne) {
