@@ -175,12 +175,16 @@ struct SOLCTL {
 // The curve arrays: counts and origin slots per (ND, NL), stresses and displacements per (K, ND, NL). The
 // six slot tables (920 KB each) live in zero pages of their own, touched only where a run uses them.
 struct CRVTAB {
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NPY{"NPY"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0{"IPY0"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ{"NTZ"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0"};
+  // The six count tables (20 KB each) share small pages of their own: filled whole at the start of a run,
+  // their pages are taken in one call each rather than one fault at a time. They stay apart from the slot
+  // tables' units, which take large pages.
+  platform::TablePages count_pages;
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NPY{"NPY", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0{"IPY0", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ{"NTZ", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0", count_pages};
   // The six slot tables (920 KB each) lie in shared pages, two to a large unit: a run at the limits fills
   // them whole and so zeroes three large pages rather than six.
   platform::TablePages slot_pages;
