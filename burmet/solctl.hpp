@@ -233,6 +233,21 @@ struct CurveDispatch {
 // The program's routines for every code and step (burmet/curve_dispatch.cpp).
 CurveDispatch make_curve_dispatch();
 
+// The depth-table values at the layer the curve loop is at. Every diameter of a layer reads the same
+// columns at the same level, so the loop keeps each value from its first diameter instead of interpolating
+// it again for the other 49. Outside the loop (layer 0) nothing is kept and every value is interpolated.
+struct LayerLevels {
+  static constexpr std::size_t kColumns = 8;  // TCMP, TTNS, TZDRAT, G0SOIL, SIGTIP, QZDRAT, POIS and spare
+  std::int32_t layer = 0;
+  std::size_t count = 0;
+  std::array<const void*, kColumns> column{};
+  std::array<double, kColumns> value{};
+  void start(std::int32_t nl) {
+    layer = nl;
+    count = 0;
+  }
+};
+
 // One run of the soil-curve generator: the frame's context, the control area, the curve arrays, the run
 // stamp's start count, the routine table (tests replace entries of `dispatch`) and the state of the input copy
 // (how READGE's comment-free copy of BURMET.INP ended).
@@ -248,6 +263,7 @@ struct BurmetContext {
   gencommon::RunStamp runstamp;
   CurveDispatch dispatch;
   frame::InputCopy input_copy;
+  LayerLevels levels;
 };
 
 }  // namespace burmet
