@@ -745,13 +745,14 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   bool half = false;
   if (!scaled_floor(M, E, n - 1 - X, t, half)) return false;
   const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (t >= top) {  // n + 1 digits: X was one short
-    q = t / 10 + (t % 10 >= 5 ? 1 : 0);
-    exp10 = X + 2;
-  } else {
-    q = t + (half ? 1 : 0);
-    exp10 = X + 1;
-  }
+  // Whether X was one short depends on the value's mantissa, not on the field: both roundings are made
+  // and one is selected, without a branch to mispredict. With n + 1 digits, (t + 5) / 10 is t / 10 raised
+  // by one exactly when its last digit is 5 or more.
+  const bool longer = t >= top;
+  const std::uint64_t q_longer = (t + 5) / 10;
+  const std::uint64_t q_exact = t + (half ? 1 : 0);
+  q = longer ? q_longer : q_exact;
+  exp10 = X + 1 + (longer ? 1 : 0);
   if (q == top) {  // rounded up into a new digit: 10...0, one exponent up
     q = kPow10Word[static_cast<std::size_t>(n - 1)];
     ++exp10;
