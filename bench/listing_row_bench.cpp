@@ -9,6 +9,7 @@
 // 5.000E+00, as the curves' given points are), one line in 25 all zero, both signs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
