@@ -18,15 +18,32 @@ namespace burmet {
 namespace {
 
 // A depth-table column at the layer's curve level; false after the routine's message when INTPOL fails.
+// Within the curve loop a value met before at this layer is taken as kept (the depth table and the layer's
+// level do not change while the loop runs); a failed interpolation is never kept.
 bool at_level(BurmetContext& ctx, std::string_view routine, const platform::OneBased<double, kMaxTqz>& column,
               std::int32_t NL, double& value) {
   auto& s = ctx.solctl;
+  LayerLevels& kept = ctx.levels;
+  const bool keeping = kept.layer != 0 && kept.layer == NL;
+  if (keeping) {
+    for (std::size_t i = 0; i < kept.count; ++i) {
+      if (kept.column[i] == &column) {
+        value = kept.value[i];
+        return true;
+      }
+    }
+  }
   std::int32_t ierr = 0;
   INTPOL(s.NUMTQZ, 1, s.ZTQZ.storage(), column.storage(), s.ZLAY(NL), value, ierr);
   if (ierr != 0) {
     ctx.fc.io.write(s.NFMSG, "(/' **** ',A,' : ERROR FROM SR/INTPOL   IERR=',I5)", routine, ierr);
     s.IERR = 1;
     return false;
+  }
+  if (keeping && kept.count < LayerLevels::kColumns) {
+    kept.column[kept.count] = &column;
+    kept.value[kept.count] = value;
+    ++kept.count;
   }
   return true;
 }

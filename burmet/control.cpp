@@ -117,7 +117,13 @@ bool open_files(BurmetContext& ctx) {
 bool curve_loop(BurmetContext& ctx) {
   auto& s = ctx.solctl;
   auto& d = ctx.dispatch;
+  // The depth-table values of a layer are kept across its diameters while this loop runs, and only then.
+  struct LevelsKept {
+    LayerLevels& levels;
+    ~LevelsKept() { levels.start(0); }
+  } const kept{ctx.levels};
   for (std::int32_t nl = 1; nl <= s.NUMLAY; ++nl) {
+    ctx.levels.start(nl);
     for (std::int32_t nd = 1; nd <= s.NUMDIA; ++nd) {
       std::int32_t NL = nl;
       std::int32_t ND = nd;

@@ -82,7 +82,10 @@ void MODIFY(BurmetContext& ctx) {
           qz.p(k) = 0.0;
         }
       } else {
-        auto M = [&](std::int32_t k) { return s.PYMOD(k, nd, nl); };
+        // The curve's six modification values, read once (MODIFY changes curves only, never the values).
+        std::array<double, 6> m{};
+        for (std::int32_t k = 1; k <= 6; ++k) m[static_cast<std::size_t>(k - 1)] = s.PYMOD(k, nd, nl);
+        auto M = [&m](std::int32_t k) { return m[static_cast<std::size_t>(k - 1)]; };
         for (std::int32_t k = 1; k <= kMaxSlt; ++k) {
           py.p(k) *= M(1);
           py.y(k) *= M(2);
@@ -113,7 +116,8 @@ void MODIFY(BurmetContext& ctx) {
         if (M(4) >= s.EPS && M(4) <= 1.0 - s.EPS) {
           double pmax = 0.0;
           for (std::int32_t k = 1; k <= kMaxSlt; ++k) pmax = std::max(pmax, py.p(k));
-          for (std::int32_t k = 1; k <= kMaxSlt; ++k) py.p(k) = std::clamp(py.p(k), -M(4) * pmax, M(4) * pmax);
+          const double bound = M(4) * pmax;
+          for (std::int32_t k = 1; k <= kMaxSlt; ++k) py.p(k) = std::clamp(py.p(k), -bound, bound);
         }
         scale_end_points(py, M(5), M(6));
         auto T = [&](std::int32_t k) { return s.TZMOD(k, nd, nl); };

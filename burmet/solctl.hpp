@@ -175,12 +175,16 @@ struct SOLCTL {
 // The curve arrays: counts and origin slots per (ND, NL), stresses and displacements per (K, ND, NL). The
 // six slot tables (920 KB each) live in zero pages of their own, touched only where a run uses them.
 struct CRVTAB {
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NPY{"NPY"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0{"IPY0"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ{"NTZ"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ"};
-  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0"};
+  // The six count tables (20 KB each) share small pages of their own: filled whole at the start of a run,
+  // their pages are taken in one call each rather than one fault at a time. They stay apart from the slot
+  // tables' units, which take large pages.
+  platform::TablePages count_pages;
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NPY{"NPY", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IPY0{"IPY0", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NTZ{"NTZ", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> ITZ0{"ITZ0", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> NQZ{"NQZ", count_pages};
+  platform::OneBased<std::int32_t, kMaxDia, kMaxLay> IQZ0{"IQZ0", count_pages};
   // The six slot tables (920 KB each) lie in shared pages, two to a large unit: a run at the limits fills
   // them whole and so zeroes three large pages rather than six.
   platform::TablePages slot_pages;
@@ -229,6 +233,21 @@ struct CurveDispatch {
 // The program's routines for every code and step (burmet/curve_dispatch.cpp).
 CurveDispatch make_curve_dispatch();
 
+// The depth-table values at the layer the curve loop is at. Every diameter of a layer reads the same
+// columns at the same level, so the loop keeps each value from its first diameter instead of interpolating
+// it again for the other 49. Outside the loop (layer 0) nothing is kept and every value is interpolated.
+struct LayerLevels {
+  static constexpr std::size_t kColumns = 8;  // TCMP, TTNS, TZDRAT, G0SOIL, SIGTIP, QZDRAT, POIS and spare
+  std::int32_t layer = 0;
+  std::size_t count = 0;
+  std::array<const void*, kColumns> column{};
+  std::array<double, kColumns> value{};
+  void start(std::int32_t nl) {
+    layer = nl;
+    count = 0;
+  }
+};
+
 // One run of the soil-curve generator: the frame's context, the control area, the curve arrays, the run
 // stamp's start count, the routine table (tests replace entries of `dispatch`) and the state of the input copy
 // (how READGE's comment-free copy of BURMET.INP ended).
@@ -244,6 +263,7 @@ struct BurmetContext {
   gencommon::RunStamp runstamp;
   CurveDispatch dispatch;
   frame::InputCopy input_copy;
+  LayerLevels levels;
 };
 
 }  // namespace burmet

@@ -175,7 +175,7 @@ void read_config_unit(FrameContext& fc, std::int32_t unit, ReadState& st) {
       st.dropping = true;
       continue;
     }
-    t.LINES[static_cast<std::size_t>(t.NLINES)] = line;
+    t.LINES.push_back(line);
     ++t.NLINES;
   }
   std::int32_t ios = 0;

@@ -36,7 +36,9 @@ struct CFGTAB {
   static constexpr std::size_t LINLEN = 70;     // characters of a line
   static constexpr std::int32_t HOSTNO_UNSET = -9999;
 
-  std::vector<platform::FixedText<LINLEN>> LINES = std::vector<platform::FixedText<LINLEN>>(MAXLIN);
+  // The lines read so far (NLINES of them, never more than MAXLIN): the table grows as lines are read, so a
+  // run without a configuration file does not clear room for 2000 lines at start.
+  std::vector<platform::FixedText<LINLEN>> LINES;
   std::int32_t NLINES = 0;
 
   bool read_done = false;  // CFGRED has run ("GET-STATUS")

@@ -681,6 +681,34 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   return t + ((v | 1) >= kPow10Word[static_cast<std::size_t>(t)] ? 1 : 0);
 }
 
+// The reciprocals of 5^1 .. 5^27 for quotient_by_pow5: with l the bit length of 5^j, m = ceil(2^(63+l) / 5^j),
+// which is below 2^64, and shift 63 + l.
+struct Pow5Reciprocal {
+  std::uint64_t m;
+  int shift;
+};
+constexpr std::array<Pow5Reciprocal, 28> kPow5Reciprocal = [] {
+  std::array<Pow5Reciprocal, 28> r{};
+  for (std::size_t j = 1; j < r.size(); ++j) {
+    const std::uint64_t p5 = kPow5[j];
+    const int l = std::bit_width(p5);
+    const u128 num = static_cast<u128>(1) << (63 + l);
+    r[j].m = static_cast<std::uint64_t>((num + p5 - 1) / p5);
+    r[j].shift = 63 + l;
+  }
+  return r;
+}();
+
+// floor(n / 5^j) for n < 2^63 and 1 <= j <= 27, by one multiplication in place of a division. With m and
+// the shift of kPow5Reciprocal, m 5^j = 2^(63+l) + e with 0 <= e < 5^j <= 2^l, so n m / 2^(63+l) exceeds
+// n / 5^j by n e / (5^j 2^(63+l)), less than 1 / 5^j for n < 2^63: too little to pass the next integer
+// (n / 5^j is at most 1 / 5^j below it), so both have the same floor.
+[[gnu::always_inline]] inline std::uint64_t quotient_by_pow5(std::uint64_t n, int j) {
+  const Pow5Reciprocal& r = kPow5Reciprocal[static_cast<std::size_t>(j)];
+  const auto hi = static_cast<std::uint64_t>((static_cast<u128>(n) * r.m) >> 64);
+  return hi >> (r.shift - 64);
+}
+
 // floor(x * 10^s) for x = M * 2^E (M < 2^53) into t, and in `half` whether the part dropped is at least
 // one half, in exact integer arithmetic. With 10^s = 5^s * 2^s, for s >= 0 that is the integer M * 5^s
 // shifted right by -(E + s) (the half is the last bit shifted out), for s < 0 the quotient of M * 2^(E+s)
@@ -710,14 +738,16 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   if (a < 0) {
     if (a <= -64 || (p5 >> (64 + a)) != 0) return false;
     const std::uint64_t den = p5 << -a;
-    t = M / den;
+    // floor(M / (5^j 2^b)) = floor(floor(M / 2^b) / 5^j): the quotient by the power of five alone, by
+    // its reciprocal; the remainder from the quotient, as by a division.
+    t = quotient_by_pow5(M >> -a, j);
     const std::uint64_t r = M - t * den;
     half = r >= den - r;
     return true;
   }
-  if (a <= 10) {  // M * 2^a below 2^64
+  if (a <= 10) {  // M * 2^a below 2^63
     const std::uint64_t num = M << a;
-    t = num / p5;
+    t = quotient_by_pow5(num, j);
     const std::uint64_t r = num - t * p5;
     half = r >= p5 - r;
     return true;
@@ -745,13 +775,14 @@ constexpr std::array<std::uint64_t, 20> kPow10Word = [] {
   bool half = false;
   if (!scaled_floor(M, E, n - 1 - X, t, half)) return false;
   const std::uint64_t top = kPow10Word[static_cast<std::size_t>(n)];
-  if (t >= top) {  // n + 1 digits: X was one short
-    q = t / 10 + (t % 10 >= 5 ? 1 : 0);
-    exp10 = X + 2;
-  } else {
-    q = t + (half ? 1 : 0);
-    exp10 = X + 1;
-  }
+  // Whether X was one short depends on the value's mantissa, not on the field: both roundings are made
+  // and one is selected, without a branch to mispredict. With n + 1 digits, (t + 5) / 10 is t / 10 raised
+  // by one exactly when its last digit is 5 or more.
+  const bool longer = t >= top;
+  const std::uint64_t q_longer = (t + 5) / 10;
+  const std::uint64_t q_exact = t + (half ? 1 : 0);
+  q = longer ? q_longer : q_exact;
+  exp10 = X + 1 + (longer ? 1 : 0);
   if (q == top) {  // rounded up into a new digit: 10...0, one exponent up
     q = kPow10Word[static_cast<std::size_t>(n - 1)];
     ++exp10;
@@ -1015,12 +1046,21 @@ constexpr std::array<char, 199 * 4> kExponentParts = [] {
     if (static_cast<unsigned>(shown + 99) > 198u) return false;
     neg = (bits >> 63) != 0;
   }
+  const int body = d + 2 + 4;  // the mantissa (d+2 characters either way, k <= 0 with its zero), exponent
   const int sign = (neg || plus) ? 1 : 0;
-  const int len = sign + d + 2 + 4;  // the mantissa: d+2 characters either way (k <= 0 with its zero)
-  if (len > w) return false;
-  fill_chars(f, static_cast<std::size_t>(w - len), ' ');
-  char* p = f + (w - len);
-  if (sign != 0) *p++ = neg ? '-' : '+';
+  if (sign + body > w) return false;
+  // The blanks depend on the sign of each value; so that no branch follows it, a field of 8 to 16 columns
+  // is blanked whole by two overlapping stores, and the column before the body takes the sign or stays
+  // blank (where there is one: without a sign the body may fill the field).
+  if (w >= 8 && w <= 16) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    std::memcpy(f, &kBlanks, 8);
+    std::memcpy(f + w - 8, &kBlanks, 8);
+  } else {
+    fill_chars(f, static_cast<std::size_t>(w - body), ' ');
+  }
+  if (w > body) f[w - body - 1] = neg ? '-' : (plus ? '+' : ' ');
+  char* p = f + (w - body);
   if (k > 0) {
     // the n digits one place on, then the first k of them back in front of the point
     put_digits(p + 1, q, n);

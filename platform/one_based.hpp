@@ -12,9 +12,10 @@
 //   hands the pages the run touched back, so that they read zero again. A block the run is about to write
 //   (prepare, fill) that covers a large share of a 2 MiB unit of the table takes that unit as one large page
 //   where the system has them (one fault instead of hundreds); small blocks take small pages only;
-// - such a table made in a TablePages of the run lies in whole small pages of its own, back to back with
-//   the tables made there before it, so that tables a run fills whole share large pages instead of each
-//   zeroing a unit of its own; its writes, prepare and reset reach none of its neighbours' pages.
+// - such a table made in a TablePages of the run (there from kSharedMappedBytes on) lies in whole small
+//   pages of its own, back to back with the tables made there before it, so that tables a run fills whole
+//   share large pages instead of each zeroing a unit of its own; its writes, prepare and reset reach none
+//   of its neighbours' pages.
 // Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
 //   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
 //   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
@@ -43,8 +44,11 @@ inline constexpr std::int32_t kInternalErrorCode = 1;
 
 namespace one_based_detail {
 
-// Tables of arithmetic elements of this many bytes or more live in pages of their own.
+// Tables of arithmetic elements of this many bytes or more live in pages of their own; made in a run's
+// TablePages, from kSharedMappedBytes on: there they cost no address-space call of their own, and a table
+// the run fills whole takes its pages in one call rather than one fault per page.
 inline constexpr std::size_t kMappedBytes = 64 * 1024;
+inline constexpr std::size_t kSharedMappedBytes = 16 * 1024;
 // Such a table's region is whole units of this size (the large page of the system); a block taken ahead
 // of its writes that covers kLargeWorth bytes or more of a unit takes that unit as one large page. A large
 // page is zeroed whole, and where fresh memory is slow to come by that costs about as much as the faults
@@ -123,8 +127,12 @@ class Elements {
   }
 
  private:
-  // Zero bytes are the value T{} for integers, bool and IEEE reals.
-  bool mapped() const { return std::is_arithmetic_v<T> && n_ * sizeof(T) >= kMappedBytes; }
+  // Zero bytes are the value T{} for integers, bool and IEEE reals: such a table of `bytes` takes pages of
+  // its own (and keeps them: mapped() is whether it has them).
+  static bool maps(std::size_t bytes, bool shared) {
+    return std::is_arithmetic_v<T> && bytes >= (shared ? kSharedMappedBytes : kMappedBytes);
+  }
+  bool mapped() const { return region_ != 0; }
   void allocate(TablePages* shared);
   void release() noexcept {
     if (p_ == nullptr) return;
@@ -170,7 +178,7 @@ template <class T>
 void Elements<T>::allocate(TablePages* shared) {
   if (n_ == 0) return;
   if (n_ > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-  if (mapped()) {
+  if (maps(n_ * sizeof(T), shared != nullptr)) {
     if (shared != nullptr) {
       p_ = static_cast<T*>(shared->take(n_ * sizeof(T), region_));
     } else {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "burmet/axial_curves.hpp"
 #include "burmet/listing.hpp"
 #include "burmet/solctl.hpp"
 #include "frame/run_frame.hpp"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using burmet::kOriginSlot;
 using burmet_test::InputBuilder;
 
 class FixedClock : public platform::SystemInfo {
@@ -197,6 +199,35 @@ TEST(CONTRL, FailingCurveRoutineStopsAtOnce) {
   EXPECT_EQ(platform::trimmed(run.log().back()), " ERROR EXIT FROM BURMET");
   EXPECT_EQ(run.fc.run.outcome, 1);
   run.expect_all_closed();
+}
+
+// The curve loop keeps a layer's depth-table values across its diameters and starts afresh at each layer:
+// with skin friction and tip resistance rising linearly with depth, every (layer, diameter) curve carries
+// the values interpolated at its own layer's level, and nothing is kept once the loop is done.
+TEST(CONTRL, DepthTableValuesFollowEachLayer) {
+  InputBuilder in;
+  in.set(721, "0.0 10.0 10.0 0.0 0.01 100.0 0.30 0.05").set(722, "40.0 50.0 30.0 0.0 0.01 300.0 0.45 0.05");
+  in.set(801, "1 1 1 10.0 100 101 101").set(802, "2 2 2 40.0 100 101 101");
+  const std::string input = in.text();
+  ControlRun run(&input);
+  run.ctx.dispatch.TZAUTO = burmet::TZAUTO;
+  run.ctx.dispatch.QZAUTO = burmet::QZAUTO;
+  burmet::CONTRL(run.ctx);
+  ASSERT_EQ(run.ctx.solctl.IERR, 0) << run.log_text();
+  const auto& s = run.ctx.solctl;
+  const auto& c = run.ctx.crvtab;
+  ASSERT_NE(s.ZLAY(1), s.ZLAY(2));
+  for (std::int32_t nl = 1; nl <= 2; ++nl) {
+    const double z = s.ZLAY(nl);
+    for (std::int32_t nd = 1; nd <= 2; ++nd) {
+      SCOPED_TRACE(testing::Message() << "layer " << nl << " diameter " << nd);
+      EXPECT_DOUBLE_EQ(c.TZSTR(kOriginSlot + 1, nd, nl), (10.0 + z) / s.SFSKF);
+      EXPECT_DOUBLE_EQ(c.TZSTR(kOriginSlot - 1, nd, nl), -(10.0 + 0.5 * z) / s.SFSKF);
+      EXPECT_DOUBLE_EQ(c.TZDSP(kOriginSlot + 1, nd, nl), 0.01 * s.DIAM(nd));
+      EXPECT_DOUBLE_EQ(c.QZSTR(kOriginSlot + 1, nd, nl), (100.0 + 5.0 * z) / s.SFSIGT);
+    }
+  }
+  EXPECT_EQ(run.ctx.levels.layer, 0);
 }
 
 // A code that the reader let through (here changed by a routine of an earlier layer) is refused.

@@ -371,21 +371,122 @@ TEST(FormatEditingReference, IntegersAgainstTheirDecimalText) {
     const std::uint64_t bits = gen();
     values.push_back(static_cast<std::int64_t>(bits >> (bits % 64)) * ((bits & 1) != 0 ? -1 : 1));
   }
+  for (std::int64_t v = -100000001; v <= 100000001; v += 99999999) values.push_back(v);  // 10^8 - 1, 10^8
+  for (std::int64_t p = 1; p <= 100000000; p *= 10) values.insert(values.end(), {p - 1, p, -p, 1 - p});
   for (const std::int64_t v : values) {
-    for (const int w : {1, 3, 6, 12, 20, 22}) {
+    for (const int w : {1, 3, 6, 8, 9, 12, 16, 17, 20, 22}) {
       for (const int m : {-1, 0, 3, 8}) {
         if (m > w) continue;
-        std::string mag = v < 0 ? std::to_string(v).substr(1) : std::to_string(v);
-        if (m >= 0 && static_cast<int>(mag.size()) < m) mag.insert(0, static_cast<std::size_t>(m) - mag.size(), '0');
-        if (m == 0 && v == 0) mag.clear();
-        std::string body = (v < 0 ? "-" : "") + mag;
-        std::string want = static_cast<int>(body.size()) > w ? std::string(static_cast<std::size_t>(w), '*')
-                                                             : std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
-        const std::string layout =
-            "(I" + std::to_string(w) + (m >= 0 ? "." + std::to_string(m) : std::string()) + ")";
-        const auto items = platform::out_items(v);
-        ASSERT_EQ(platform::format_line(layout, items), want) << layout << " v=" << v;
+        for (const bool plus : {false, true}) {
+          std::string mag = v < 0 ? std::to_string(v).substr(1) : std::to_string(v);
+          if (m >= 0 && static_cast<int>(mag.size()) < m) mag.insert(0, static_cast<std::size_t>(m) - mag.size(), '0');
+          if (m == 0 && v == 0) mag.clear();
+          std::string body = (v < 0 ? "-" : plus && !mag.empty() ? "+" : "") + mag;
+          std::string want = static_cast<int>(body.size()) > w ? std::string(static_cast<std::size_t>(w), '*')
+                                                               : std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+          const std::string layout = std::string(plus ? "(SP,I" : "(I") + std::to_string(w) +
+                                     (m >= 0 ? "." + std::to_string(m) : std::string()) + ")";
+          const auto items = platform::out_items(v);
+          ASSERT_EQ(platform::format_line(layout, items), want) << layout << " v=" << v;
+        }
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The quotients by powers of five: values with more digits before the point than the field shows, for
+// every count of digits kept. Each is taken exactly halfway between two shown results (an integer of
+// n + 1 digits ending in 5, times 10^(m-1)), with its neighbours, and at the largest mantissas (2^53 - 1
+// times a power of two), where the numerator of the quotient is largest.
+TEST(FormatEditingReference, QuotientsByPowersOfFive) {
+  std::mt19937_64 gen(5);
+  std::vector<double> values;
+  for (int n = 1; n <= 17; ++n) {
+    std::uint64_t low = 1;
+    for (int i = 1; i < n; ++i) low *= 10;
+    std::uniform_int_distribution<std::uint64_t> digits(low, 10 * low - 1);
+    for (int m = 1; m <= 24; ++m) {
+      for (int r = 0; r < 3; ++r) {
+        const std::string text = std::to_string(digits(gen)) + "5e" + std::to_string(m - 1);
+        const double x = std::strtod(text.c_str(), nullptr);
+        values.insert(values.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300)});
+      }
+    }
+  }
+  for (int e = 0; e <= 90; ++e) {
+    const double top = std::ldexp(static_cast<double>((1ULL << 53) - 1), e);
+    values.insert(values.end(), {top, -top, std::ldexp(1.0, 52 + e), std::ldexp(1.5, 52 + e)});
+  }
+  for (const double x : values) {
+    const Exact exact = exact_digits(x);
+    for (int n = 1; n <= 17; ++n) {
+      for (const int kp : {0, 1}) {
+        const int d = kp == 1 ? n - 1 : n;
+        if (d < 1) continue;
+        const int w = d + 9;
+        const std::string layout =
+            "(" + std::to_string(kp) + "P,E" + std::to_string(w) + "." + std::to_string(d) + ")";
+        ASSERT_EQ(engine(layout, x), reference_exp(x, exact, w, d, kp, 'E', false))
+            << layout << " x=" << std::hexfloat << x;
+      }
+    }
+  }
+}
+
+// Powers of ten and their neighbours over the whole exponent range: where the decimal exponent read from
+// the binary one is exact or one short, and where rounding carries into a new digit and a new exponent
+// (at the two- and three-digit exponent limits too).
+TEST(FormatEditingReference, PowersOfTenAndTheirNeighbours) {
+  for (int m = -320; m <= 308; ++m) {
+    const double p = std::strtod(("1e" + std::to_string(m)).c_str(), nullptr);
+    for (const double x : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308), -p,
+                           std::strtod(("9.9995e" + std::to_string(m)).c_str(), nullptr),
+                           std::strtod(("9.99949999e" + std::to_string(m)).c_str(), nullptr)}) {
+      if (std::isfinite(x)) expect_all_cases(x);
+    }
+  }
+}
+
+// A row of fields side by side: each field's characters are those of the field alone, whatever its
+// neighbours hold, for widths around the fields blanked by whole stores (8 to 16 columns) and beyond,
+// both signs, zero of both signs, a negative value in a field with no room for its sign, and SP.
+TEST(FormatEditingReference, FieldsOfARowKeepTheirNeighbours) {
+  struct Field {
+    int w, d, k;
+    bool plus;
+  };
+  const std::vector<std::vector<Field>> rows = {
+      {{13, 3, 1, false}, {11, 3, 1, false}, {13, 3, 1, false}, {11, 3, 1, false}},
+      {{8, 1, 1, false}, {9, 3, 0, false}, {16, 9, 1, false}, {17, 10, 1, false}, {7, 0, 1, false}},
+      {{10, 3, 1, true}, {10, 3, 1, true}, {26, 17, 1, true}, {12, 4, 0, true}},
+      {{9, 2, 1, false}, {15, 8, 1, false}, {14, 6, -3, false}, {8, 2, 0, false}}};
+  std::mt19937_64 gen(8);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> exp10(-12, 12);
+  for (int i = 0; i < 3000; ++i) {
+    for (const auto& row : rows) {
+      std::string layout = "('<'";
+      std::string want = "<";
+      std::vector<OutItem> items;
+      bool plus = false;
+      for (const Field& f : row) {
+        double x = mant(gen) * std::pow(10.0, exp10(gen));
+        if (i % 7 == 0) x = 0.0;
+        if (i % 7 == 1) x = -0.0;
+        const Exact exact = std::isfinite(x) && x != 0 ? exact_digits(x) : Exact{};
+        layout += std::string(f.plus != plus ? (f.plus ? ",SP" : ",SS") : "") + "," + std::to_string(f.k) +
+                  "P,E" + std::to_string(f.w) + "." + std::to_string(f.d);
+        plus = f.plus;
+        want += reference_exp(x, exact, f.w, f.d, f.k, 'E', f.plus);
+        items.push_back(OutItem::real(x));
+      }
+      layout += ",'>')";
+      want += ">";
+      ASSERT_EQ(platform::format_line(layout, items), want) << layout;
     }
   }
 }

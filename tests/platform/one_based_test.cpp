@@ -442,6 +442,38 @@ TEST(OneBasedSharedPages, NeighboursStayApart) {
   neighbours_stay_apart<115000>();   // 920,000 bytes, as a slot table
   neighbours_stay_apart<300000>();   // 2.4 MB, more than a large unit
   neighbours_stay_apart<2200000>();  // 17.6 MB, more than a reserve
+  neighbours_stay_apart<2500>();     // 20,000 bytes, as a count table
+}
+
+// Count-sized tables (20 KB) made in shared pages have pages of their own, back to back and untouched
+// until written; a fill takes all of one table's pages and none of its neighbours'. A table below the
+// shared threshold is kept as a plain array.
+TEST(OneBasedSharedPages, CountTablesTakePagesOfTheirOwn) {
+  using Count = platform::OneBased<std::int32_t, 50, 100>;
+  static_assert(Count::size() * sizeof(std::int32_t) >= platform::one_based_detail::kSharedMappedBytes);
+  static_assert(Count::size() * sizeof(std::int32_t) < platform::one_based_detail::kMappedBytes);
+  platform::TablePages pages;
+  Count a("NPY", pages);
+  Count b("IPY0", pages);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::int32_t* const a0 = std::as_const(a).storage().data();
+  const std::int32_t* const b0 = std::as_const(b).storage().data();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b0) - reinterpret_cast<std::uintptr_t>(a0),
+            (Count::size() * sizeof(std::int32_t) + page - 1) / page * page);
+  EXPECT_FALSE(resident(a0));
+  EXPECT_FALSE(resident(b0));
+  b.fill(12);
+  EXPECT_TRUE(resident(b0));
+  EXPECT_TRUE(resident(b0 + Count::size() - 1));
+  EXPECT_FALSE(resident(a0));
+  EXPECT_EQ(a(50, 100), 0);
+  EXPECT_EQ(b(50, 100), 12);
+
+  using Small = platform::OneBased<std::int32_t, 50, 20>;  // 4,000 bytes
+  Small s("LAYCOD", pages);
+  s(50, 20) = 7;
+  EXPECT_EQ(s(50, 20), 7);
+  EXPECT_EQ(a(1, 1), 0);
 }
 
 // Tables a run fills whole share large units: two slot-sized tables lie in one unit, and a third that

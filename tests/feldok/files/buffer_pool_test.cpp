@@ -38,6 +38,7 @@ class BUOP01Test : public testsupport::StartFixture {
 
   // A memory-size setting of `bytes` for every area of the program.
   void memory_size(std::int64_t bytes) {
+    fc.cfgtab.LINES.resize(1);
     fc.cfgtab.LINES[0] = "MSIZE " + std::to_string(bytes);
     fc.cfgtab.NLINES = 1;
     fc.cfgtab.read_done = true;
