@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/engine_row.hpp"
 #include "platform/format.hpp"
 
 namespace {
@@ -58,28 +59,9 @@ constexpr std::array<Row, 8> kRows{{
     {56, {-123456.7, 0.999949, 99.99949, -0.0099994, 7.0e10 / 3.0, 8.123456e-15}},
 }};
 
-std::array<platform::OutItem, 7> items_of(const Row& r) {
-  return {platform::OutItem::integer(r.n), platform::OutItem::real(r.v[0]), platform::OutItem::real(r.v[1]),
-          platform::OutItem::real(r.v[2]),  platform::OutItem::real(r.v[3]), platform::OutItem::real(r.v[4]),
-          platform::OutItem::real(r.v[5])};
-}
+std::array<platform::OutItem, 7> items_of(const Row& r) { return benchrow::row_items(r.n, r.v); }
 
-// The record sink of the benchmark: copies each record into a caller's buffer, as a gathering unit does.
-class BufferSink final : public platform::RecordSink {
- public:
-  std::int32_t record(std::string_view text) override {
-    const std::size_t n = std::min(text.size(), buf_.size());
-    std::memcpy(buf_.data(), text.data(), n);
-    size_ = n;
-    return 0;
-  }
-  std::string_view text() const { return {buf_.data(), size_}; }
-  const char* data() const { return buf_.data(); }
-
- private:
-  std::array<char, 128> buf_{};
-  std::size_t size_ = 0;
-};
+using benchrow::BufferSink;
 
 int snprintf_row(std::array<char, 128>& buf, const Row& r) {
   return std::snprintf(buf.data(), buf.size(), kSnprintfFormat, r.n, r.v[0], r.v[1], r.v[2], r.v[3],

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/engine_row.hpp"
 #include "platform/format.hpp"
 
 namespace {
@@ -58,27 +59,9 @@ std::vector<Line> make_lines() {
 
 const std::vector<Line> kLines = make_lines();
 
-std::array<platform::OutItem, 7> items_of(const Line& l) {
-  return {platform::OutItem::integer(l.k), platform::OutItem::real(l.v[0]), platform::OutItem::real(l.v[1]),
-          platform::OutItem::real(l.v[2]),  platform::OutItem::real(l.v[3]), platform::OutItem::real(l.v[4]),
-          platform::OutItem::real(l.v[5])};
-}
+std::array<platform::OutItem, 7> items_of(const Line& l) { return benchrow::row_items(l.k, l.v); }
 
-class BufferSink final : public platform::RecordSink {
- public:
-  std::int32_t record(std::string_view text) override {
-    const std::size_t n = std::min(text.size(), buf_.size());
-    std::memcpy(buf_.data(), text.data(), n);
-    size_ = n;
-    return 0;
-  }
-  std::string_view text() const { return {buf_.data(), size_}; }
-  const char* data() const { return buf_.data(); }
-
- private:
-  std::array<char, 128> buf_{};
-  std::size_t size_ = 0;
-};
+using benchrow::BufferSink;
 
 void BM_ListingCurveRow(benchmark::State& state) {
   std::int32_t st = 0;
