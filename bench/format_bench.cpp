@@ -42,10 +42,7 @@ constexpr std::string_view kLayout = "(1X,I4,1X,1P,6E11.3)";
 constexpr std::size_t kRowLength = 1 + 4 + 1 + 6 * 11;
 constexpr const char* kSnprintfFormat = " %4d %11.3E%11.3E%11.3E%11.3E%11.3E%11.3E";
 
-struct Row {
-  std::int32_t n;
-  std::array<double, 6> v;
-};
+using benchrow::Row;
 
 // Listing-like values: levels, stresses, displacements, moduli; signs and magnitudes from 1e-7 to 1e23.
 constexpr std::array<Row, 8> kRows{{
@@ -59,29 +56,12 @@ constexpr std::array<Row, 8> kRows{{
     {56, {-123456.7, 0.999949, 99.99949, -0.0099994, 7.0e10 / 3.0, 8.123456e-15}},
 }};
 
-std::array<platform::OutItem, 7> items_of(const Row& r) { return benchrow::row_items(r.n, r.v); }
-
 using benchrow::BufferSink;
+using benchrow::items_of;
 
-int snprintf_row(std::array<char, 128>& buf, const Row& r) {
-  return std::snprintf(buf.data(), buf.size(), kSnprintfFormat, r.n, r.v[0], r.v[1], r.v[2], r.v[3],
-                       r.v[4], r.v[5]);
-}
+int snprintf_row(std::array<char, 128>& buf, const Row& r) { return benchrow::snprintf_row(buf, kSnprintfFormat, r); }
 
-void BM_FormatEngineRow(benchmark::State& state) {
-  std::int32_t st = 0;
-  const auto layout = platform::Layout::parse(kLayout, st);
-  BufferSink sink;
-  std::string work;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Row& row = kRows[i++ % kRows.size()];
-    benchmark::DoNotOptimize(&row);
-    const auto items = items_of(row);
-    benchmark::DoNotOptimize(platform::format_output(*layout, items, sink, work));
-    benchmark::DoNotOptimize(sink.data());
-  }
-}
+void BM_FormatEngineRow(benchmark::State& state) { benchrow::engine_rows(state, kLayout, kRows); }
 
 void BM_FormatEngineWriteInternal(benchmark::State& state) {
   platform::FormatCache cache;
@@ -96,16 +76,7 @@ void BM_FormatEngineWriteInternal(benchmark::State& state) {
   }
 }
 
-void BM_SnprintfBaseline(benchmark::State& state) {
-  std::array<char, 128> buf{};
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Row& row = kRows[i++ % kRows.size()];
-    benchmark::DoNotOptimize(&row);
-    benchmark::DoNotOptimize(snprintf_row(buf, row));
-    benchmark::DoNotOptimize(buf.data());
-  }
-}
+void BM_SnprintfBaseline(benchmark::State& state) { benchrow::snprintf_rows(state, kSnprintfFormat, kRows); }
 
 void BM_ToCharsBaseline(benchmark::State& state) {
   std::array<char, 128> buf{};

@@ -29,10 +29,7 @@ namespace {
 constexpr std::string_view kLayout = "(I6,1X,1P,E13.3,E11.3,E13.3,E11.3,E13.3,E11.3)";
 constexpr const char* kSnprintfFormat = "%6d %13.3E%11.3E%13.3E%11.3E%13.3E%11.3E";
 
-struct Line {
-  std::int32_t k;
-  std::array<double, 6> v;
-};
+using Line = benchrow::Row;
 
 std::vector<Line> make_lines() {
   std::mt19937_64 gen(115000);
@@ -43,7 +40,7 @@ std::vector<Line> make_lines() {
   std::vector<Line> lines(4096);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line& l = lines[i];
-    l.k = static_cast<std::int32_t>(i % 25 + 1);
+    l.n = static_cast<std::int32_t>(i % 25 + 1);
     for (double& v : l.v) {
       if (i % 25 == 12) {
         v = 0.0;
@@ -59,36 +56,12 @@ std::vector<Line> make_lines() {
 
 const std::vector<Line> kLines = make_lines();
 
-std::array<platform::OutItem, 7> items_of(const Line& l) { return benchrow::row_items(l.k, l.v); }
-
 using benchrow::BufferSink;
+using benchrow::items_of;
 
-void BM_ListingCurveRow(benchmark::State& state) {
-  std::int32_t st = 0;
-  const auto layout = platform::Layout::parse(kLayout, st);
-  BufferSink sink;
-  std::string work;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Line& line = kLines[i++ % kLines.size()];
-    benchmark::DoNotOptimize(&line);
-    const auto items = items_of(line);
-    benchmark::DoNotOptimize(platform::format_output(*layout, items, sink, work));
-    benchmark::DoNotOptimize(sink.data());
-  }
-}
+void BM_ListingCurveRow(benchmark::State& state) { benchrow::engine_rows(state, kLayout, kLines); }
 
-void BM_ListingCurveRowBaseline(benchmark::State& state) {
-  std::array<char, 128> buf{};
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Line& l = kLines[i++ % kLines.size()];
-    benchmark::DoNotOptimize(&l);
-    benchmark::DoNotOptimize(std::snprintf(buf.data(), buf.size(), kSnprintfFormat, l.k, l.v[0], l.v[1], l.v[2],
-                                           l.v[3], l.v[4], l.v[5]));
-    benchmark::DoNotOptimize(buf.data());
-  }
-}
+void BM_ListingCurveRowBaseline(benchmark::State& state) { benchrow::snprintf_rows(state, kSnprintfFormat, kLines); }
 
 // Every line of the engine must equal snprintf's before anything is timed.
 bool lines_agree() {
@@ -100,8 +73,7 @@ bool lines_agree() {
   for (const Line& l : kLines) {
     const auto items = items_of(l);
     if (platform::format_output(*layout, items, sink, work) != 0) return false;
-    const int n = std::snprintf(buf.data(), buf.size(), kSnprintfFormat, l.k, l.v[0], l.v[1], l.v[2], l.v[3],
-                                l.v[4], l.v[5]);
+    const int n = benchrow::snprintf_row(buf, kSnprintfFormat, l);
     if (sink.text() != std::string_view(buf.data(), static_cast<std::size_t>(n))) {
       std::fprintf(stderr, "engine:   '%.*s'\nsnprintf: '%.*s'\n", static_cast<int>(sink.text().size()),
                    sink.text().data(), n, buf.data());
