@@ -240,7 +240,7 @@ struct LayerLevels {
   static constexpr std::size_t kColumns = 8;  // TCMP, TTNS, TZDRAT, G0SOIL, SIGTIP, QZDRAT, POIS and spare
   std::int32_t layer = 0;
   std::size_t count = 0;
-  std::array<const void*, kColumns> column{};
+  std::array<const platform::OneBased<double, kMaxTqz>*, kColumns> column{};
   std::array<double, kColumns> value{};
   void start(std::int32_t nl) {
     layer = nl;
