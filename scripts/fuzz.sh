@@ -1,45 +1,71 @@
 #!/bin/bash
-# Builds the libFuzzer harnesses (fuzz/) with clang++ in build-fuzz/ and runs each for SECONDS seconds,
-# up to nproc/2 of them at once.
+# Runs the libFuzzer harnesses (fuzz/) of the sanitizer build build-asan/ (scripts/sanitizer-build.sh:
+# every library instrumented with -fsanitize=fuzzer-no-link,address,undefined, no recovery), all of them
+# or those named.
 #
-#   scripts/fuzz.sh SECONDS          (JOBS=n sets the build parallelism, default nproc)
+#   scripts/fuzz.sh SECONDS [HARNESS...]   each harness for SECONDS seconds from a random seed, up to
+#                                          nproc/2 at once: the long runs for developers
+#   scripts/fuzz.sh --smoke [HARNESS...]   the smoke of .ci/run: each harness for its fixed number of inputs
+#                                          (smoke_runs below) from the fixed seed, nproc at once, so that
+#                                          two runs on the same tree run the same inputs
+#   (JOBS=n sets the build parallelism, default nproc)
 #
-# Every library is instrumented with -fsanitize=fuzzer-no-link,address,undefined (no recovery); tests and
-# benchmarks are left out. Each harness starts from a fresh corpus in build-fuzz/work/corpus/<harness>,
-# copied from examples/case, tests/fixtures and fuzz/seeds (nothing is written back into the tree), with
-# the dictionary fuzz/numbers.dict. A crash, a sanitizer report, a run slower than the timeout (a hang),
-# a run beyond the memory limit or a leak makes the script fail; the reproducer lands in
-# build-fuzz/findings/<harness>/ (crash-*, timeout-*, oom-*, leak-*) and the fuzzer's output in
-# build-fuzz/work/logs/<harness>.log. Replay one with: build-fuzz/fuzz/<harness> <reproducer>
-# Both directories are emptied at the start of each run: copy findings you want to keep.
+# Each harness starts from a fresh corpus in build-asan/fuzz-work/corpus/<harness>, copied from
+# examples/case, tests/fixtures and fuzz/seeds (nothing is written back into the tree), with the dictionary
+# fuzz/numbers.dict. A crash, a sanitizer report, a run slower than the timeout (a hang), a run beyond the
+# memory limit or a leak makes the script fail; the reproducer lands in build-asan/fuzz-findings/<harness>/
+# (crash-*, timeout-*, oom-*, leak-*) and the fuzzer's output in build-asan/fuzz-work/logs/<harness>.log.
+# Replay one with: build-asan/fuzz/<harness> <reproducer>
+# Both directories are emptied at the start of each run: copy findings you want to keep. The summary gives
+# per harness the inputs run, their rate, the corpus size and a digest of the corpus reached.
 #
 # The programs write their files where their input tells them (a prefix or a name from the argument
 # file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
-# which every file system is read-only except build-fuzz/work and its own findings folder, so a run
+# which every file system is read-only except build-asan/fuzz-work and its own findings folder, so a run
 # cannot touch the tree or the system; its run directories are made on a memory file system mounted
 # there (gone with the namespace).
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
-seconds="$1"
-case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh SECONDS" >&2; exit 2 ;;
+usage() {
+  echo "usage: scripts/fuzz.sh SECONDS [HARNESS...]   or   scripts/fuzz.sh --smoke [HARNESS...]" >&2
+  exit 2
+}
+mode="$1"
+case "$mode" in
+  --smoke) ;;
+  '' | *[!0-9]*) usage ;;
 esac
-jobs="${JOBS:-$(nproc)}"
-./scripts/install-deps.sh fuzz
+shift
 
-build="$root/build-fuzz"
-harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terlan_soil_fuzz terlan_pile_fuzz terlan_mindlin_fuzz terlan_load_fuzz terlan_restart_fuzz feldok_catalogue_fuzz feldok_grec_jxt_fuzz feldok_grec_jxb_fuzz feldok_allocate_fuzz feldok_superelement_fuzz feldok_jxd_read_fuzz feldok_accessor_fuzz feldok_md_open_fuzz feldok_account_open_fuzz feldok_tables_fuzz feldok_part_read_fuzz terlan_superelement_fuzz terlan_jacket_load_fuzz terlan_interface_fuzz terlan_tfile_fuzz terlan_tfile_specials_fuzz terlan_support_matching_fuzz terlan_writeback_fuzz"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DOFFSHORE_PILES_TESTS=OFF -DOFFSHORE_PILES_FUZZERS=ON >/dev/null
+all_harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terlan_soil_fuzz terlan_pile_fuzz terlan_mindlin_fuzz terlan_load_fuzz terlan_restart_fuzz feldok_catalogue_fuzz feldok_grec_jxt_fuzz feldok_grec_jxb_fuzz feldok_allocate_fuzz feldok_superelement_fuzz feldok_jxd_read_fuzz feldok_accessor_fuzz feldok_md_open_fuzz feldok_account_open_fuzz feldok_tables_fuzz feldok_part_read_fuzz terlan_superelement_fuzz terlan_jacket_load_fuzz terlan_interface_fuzz terlan_tfile_fuzz terlan_tfile_specials_fuzz terlan_support_matching_fuzz terlan_writeback_fuzz"
+
+# The smoke's number of inputs per harness (seed corpus included), chosen from each harness's rate so that
+# the whole smoke takes about SMOKE_MINUTES on two cores.
+declare -A smoke_runs=(
+SMOKE_TABLE
+)
+smoke_seed=20261216
+
+if [ $# -gt 0 ]; then
+  for h in "$@"; do
+    case " $all_harnesses " in
+      *" $h "*) ;;
+      *) echo "no harness $h (harnesses: $all_harnesses)" >&2; exit 2 ;;
+    esac
+  done
+  harnesses="$*"
+else
+  harnesses="$all_harnesses"
+fi
+
 # shellcheck disable=SC2086
-cmake --build "$build" -j"$jobs" --target $harnesses
+./scripts/sanitizer-build.sh $harnesses
 
-work="$build/work"
-findings="$build/findings"
+build="$root/build-asan"
+work="$build/fuzz-work"
+findings="$build/fuzz-findings"
 rm -rf "$work" "$findings"
 mkdir -p "$work/tmp" "$work/config" "$work/logs"
 
@@ -93,7 +119,14 @@ fi
 run_one() {  # run_one HARNESS
   local h="$1"
   local exe="$build/fuzz/$h"
-  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3
+  local budget
+  if [ "$mode" = --smoke ]; then
+    # A fixed seed and count, and no reloading of the corpus on a timer: the same inputs every run.
+    budget=(-runs="${smoke_runs[$h]}" -seed="$smoke_seed" -reload=0)
+  else
+    budget=(-max_total_time="$mode")
+  fi
+  local args=("${budget[@]}" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3
     -dict="$root/fuzz/numbers.dict" -max_len=131072 -print_final_stats=1
     -artifact_prefix="$findings/$h/" "$work/corpus/$h")
   # The input files are read relative to the run directory; the harness makes it under TMPDIR.
@@ -119,9 +152,15 @@ run_one() {  # run_one HARNESS
   fi
 }
 
-parallel=$(($(nproc) / 2))
-[ "$parallel" -ge 1 ] || parallel=1
-echo "Fuzzing $harnesses for $seconds s each, $parallel at once"
+if [ "$mode" = --smoke ]; then
+  parallel=$(nproc)
+  echo "Fuzz smoke: $harnesses, each for its fixed number of inputs from seed $smoke_seed, $parallel at once"
+else
+  parallel=$(($(nproc) / 2))
+  [ "$parallel" -ge 1 ] || parallel=1
+  echo "Fuzzing $harnesses for $mode s each, $parallel at once"
+fi
+started=$(date +%s)
 declare -A pid_of
 declare -A status_of
 running=0
@@ -140,15 +179,20 @@ for h in $harnesses; do
   status_of[$h]=$rc
 done
 
+
 failed=0
-printf '%-18s %8s %12s %10s %s\n' harness status executions "exec/s" "corpus"
+printf '%-28s %6s %10s %8s %7s  %s\n' harness status executions "exec/s" corpus "corpus digest"
 for h in $harnesses; do
   log="$work/logs/$h.log"
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)"
   corpus="$(find "$work/corpus/$h" -type f | wc -l)"
-  printf '%-18s %8s %12s %10s %s\n' "$h" "${status_of[$h]}" "${execs:-?}" "${rate:-?}" "$corpus"
+  # The corpus files are named by their contents' digest; the digest of their sorted names tells two runs
+  # that reached the same corpus.
+  digest="$(find "$work/corpus/$h" -type f -printf '%f\n' | sort | sha256sum | cut -c1-16)"
+  printf '%-28s %6s %10s %8s %7s  %s\n' "$h" "${status_of[$h]}" "${execs:-?}" "${rate:-?}" "$corpus" "$digest"
 done
+echo "Fuzzing took $(($(date +%s) - started)) s"
 for h in $harnesses; do
   artifacts="$(find "$findings/$h" -type f | sort)"
   if [ "${status_of[$h]}" -ne 0 ] || [ -n "$artifacts" ]; then
@@ -162,4 +206,8 @@ if [ "$failed" -ne 0 ]; then
   echo "Fuzzing FAILED"
   exit 1
 fi
-echo "Fuzzing passed: no crash, hang, leak or sanitizer report in $seconds s per harness"
+if [ "$mode" = --smoke ]; then
+  echo "Fuzz smoke passed: no crash, hang, leak or sanitizer report"
+else
+  echo "Fuzzing passed: no crash, hang, leak or sanitizer report in $mode s per harness"
+fi

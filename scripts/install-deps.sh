@@ -1,12 +1,14 @@
 #!/bin/sh
 # Installs what the build needs on Debian, with sudo when not root. Does nothing when all is present.
-# With the word "fuzz" it also installs what scripts/fuzz.sh needs: clang and the compiler runtime that
-# carries libFuzzer (libclang_rt.fuzzer).
+# ccache keeps the objects of every build on this machine, so that a fresh clone builds from them.
+# With the word "fuzz" it also installs what the sanitizer build (scripts/test-sanitizers.sh and
+# scripts/fuzz.sh) needs: clang and the compiler runtime that carries libFuzzer (libclang_rt.fuzzer).
 set -e
 need=""
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
+command -v ccache >/dev/null 2>&1 || need="$need ccache"
 for pkg in libgtest-dev libbenchmark-dev libopenblas-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (g++, no recovery: the first
-# report ends the process) in build-asan/ and runs all tests there.
+# Builds the sanitizer build build-asan/ (scripts/sanitizer-build.sh: clang++ with AddressSanitizer and
+# UndefinedBehaviorSanitizer, no recovery, the first report ends the process; the tests and the fuzz
+# harnesses over the same library objects) and runs all tests there.
 #
 # Every process of the run, the test programs and the programs they start as children, writes its
 # sanitizer report to build-asan/sanitizer-reports/ (one file per process). A test whose child dies of a
@@ -16,13 +17,8 @@ set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 jobs="${JOBS:-$(nproc)}"
-./scripts/install-deps.sh
-
+JOBS="$jobs" ./scripts/sanitizer-build.sh all
 build="$root/build-asan"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j"$jobs"
 
 reports="$build/sanitizer-reports"
 rm -rf "$reports"

@@ -27,6 +27,7 @@
 #include "gencommon/genapp.hpp"
 #include "platform/output_guard.hpp"
 #include "tests/burmet/burmet_input.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -446,7 +447,7 @@ TEST(INITCV, StartValuesAgainAfterARun) {
 
 TEST(BURMET, EmptyDirectory) {
   testsupport::TempDir dir;
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 1);
   const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
   EXPECT_NE(log.find(" **** SR/CONTRL  FILE BURMET.INP OPEN PROBLEM  IERR=   29\n"
@@ -464,7 +465,7 @@ TEST(BURMET, InputErrorKeepsTheOlderSoilFile) {
   in.set(225, "101");
   testsupport::write_file(dir.file("BURMET.INP"), in.text());
   testsupport::write_file(dir.file("SOIL.10"), "older soil data");
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 1);
   const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
   EXPECT_NE(log.find(" **** SR/READGE : NUMTYP ERROR  NUMTYP,MAX=  101  100\n"), std::string::npos) << log;
@@ -483,7 +484,7 @@ TEST(BURMET, InputErrorKeepsTheOlderSoilFile) {
 TEST(BURMET, SmallCaseEndsNormally) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " NORMAL EXIT FROM BURMET");
 }
@@ -715,7 +716,7 @@ TEST(BURMET, NegativeMudlineModulusLeavesTheSoilFileEmpty) {
   InputBuilder in;
   in.set(415, "-5.0");
   testsupport::write_file(dir.file("BURMET.INP"), in.text());
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 1);
   const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
   EXPECT_NE(log.find(" **** SR/SAVE : NEGATIVE E-SOIL AT MUDLINE"), std::string::npos) << log;
@@ -751,7 +752,7 @@ TEST_P(BURMETBadInput, ErrorExitWithStatusOne) {
     in.set(215, "1.0E4").set(220, "10.0").set(250, "1.0E308");
     testsupport::write_file(dir.file("BURMET.INP"), in.text());
   }
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path(), {}, 60);
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path(), {}, 60);
   EXPECT_EQ(r.exit_status, 1);
   const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
   EXPECT_NE(log.find(c.message), std::string::npos) << log;
@@ -770,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Tabs from an editor between the values of the worked example give the same SOIL.10, byte for byte, as
 // the blanks: a tab separates values as a blank does ("1<TAB>2" is two numbers, not 12).
 TEST(BURMET, TabsBetweenValuesGiveTheSameSoilFile) {
-  const std::string blanks = testsupport::read_file(std::string(FIXTURES_DIR) + "/../../examples/case/BURMET.INP");
+  const std::string blanks = testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/../../examples/case/BURMET.INP");
   ASSERT_FALSE(blanks.empty());
   // Value lines only (a digit and no letter; not the label line): every blank between two values becomes
   // a tab, or a blank and a tab, in turn.
@@ -807,8 +808,8 @@ TEST(BURMET, TabsBetweenValuesGiveTheSameSoilFile) {
   testsupport::TempDir b;
   testsupport::write_file(a.file("BURMET.INP"), blanks);
   testsupport::write_file(b.file("BURMET.INP"), tabs);
-  EXPECT_EQ(testsupport::run_program(BURMET_EXE, {}, a.path()).exit_status, 0);
-  EXPECT_EQ(testsupport::run_program(BURMET_EXE, {}, b.path()).exit_status, 0)
+  EXPECT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, a.path()).exit_status, 0);
+  EXPECT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, b.path()).exit_status, 0)
       << testsupport::read_file(b.file("BURMET.MLG"));
   const std::string soil = testsupport::read_file(a.file("SOIL.10"));
   EXPECT_GT(soil.size(), 1000u);

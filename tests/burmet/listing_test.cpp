@@ -13,6 +13,7 @@
 #include "platform/units.hpp"
 #include "tests/burmet/burmet_input.hpp"
 #include "tests/burmet/curve_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -225,7 +226,7 @@ burmet_test::InputBuilder api_case() {
 TEST(BURMET, ApiCaseListingMatchesGolden) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("BURMET.INP"), api_case().text());
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 0);
   const auto log = testsupport::read_lines(dir.file("BURMET.MLG"));
   ASSERT_FALSE(log.empty());

@@ -565,7 +565,7 @@ TEST_P(TerlanBanner, WritesTheBannerOfItsInstallation) {
     testsupport::write_file(tmp.file(c.ini_in) + "/belskarn.ini", "[General]\nBELSKARN_HOME=" + tmp.file("inst") + "\n");
   }
   const testsupport::RunResult r = testsupport::run_program(
-      TERLAN_EXE, c.args, tmp.file("work"),
+      testsupport::terlan_exe(), c.args, tmp.file("work"),
       {{"XDG_CONFIG_HOME", tmp.file("xdg")}, {"HOME", tmp.file("home")}, {"BELSKARN_HOME", ""}, {"QUARO_HOME", ""}});
   // The analysis itself ends on the missing input file TERLAN.INP.
   EXPECT_EQ(r.exit_status, platform::iostat::kFileNotFound) << r.err;

@@ -517,7 +517,7 @@ TEST_P(TerlanProgram, RunsWithTheCommandLine) {
   std::filesystem::create_directories(dir.file("xdg"));
   if (c.prepare) c.prepare(dir);
   const testsupport::RunResult r = testsupport::run_program(
-      TERLAN_EXE, c.args, dir.path(),
+      testsupport::terlan_exe(), c.args, dir.path(),
       {{"XDG_CONFIG_HOME", dir.file("xdg")}, {"HOME", dir.file("xdg")}, {"BELSKARN_HOME", ""}, {"QUARO_HOME", ""}});
   EXPECT_EQ(r.exit_status, c.status) << r.out << r.err;
   std::size_t from = 0;

@@ -28,13 +28,13 @@ namespace {
 
 using Six = std::array<double, 6>;
 
-const std::string kSourceDir = std::string(FIXTURES_DIR) + "/../..";
+const std::string kSourceDir = std::string(testsupport::fixtures_dir()) + "/../..";
 
 struct Program {
   const char* name;
   const char* exe;
 };
-constexpr std::array<Program, 3> kPrograms{{{"BURMET", BURMET_EXE}, {"WODRIX", WODRIX_EXE}, {"TERLAN", TERLAN_EXE}}};
+const std::array<Program, 3> kPrograms{{{"BURMET", testsupport::burmet_exe()}, {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}};
 
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
@@ -430,7 +430,7 @@ TEST(Chain, HeadForcesBalanceTheJacketLoads) {
 TEST(Chain, ChainScriptPrintsTheFilesAndTheLastHeadDisplacements) {
   ExampleDir e;
   const auto r = testsupport::run_program(
-      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), BURMET_EXE, WODRIX_EXE, TERLAN_EXE}, e.dir.path());
+      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), testsupport::burmet_exe(), testsupport::wodrix_exe(), testsupport::terlan_exe()}, e.dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   for (const Program& p : kPrograms) {
     for (const char* ext : {".LIS", ".MLG"}) {
@@ -463,7 +463,7 @@ TEST(Chain, ChainScriptShowsNoTableOfAnEarlierIncrement) {
   ExampleDir e;
   e.change("TERLAN.INP", "\n2 4 50 11 1100 ", "\n2 4 50 10 1100 ");
   const auto r = testsupport::run_program(
-      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), BURMET_EXE, WODRIX_EXE, TERLAN_EXE}, e.dir.path());
+      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), testsupport::burmet_exe(), testsupport::wodrix_exe(), testsupport::terlan_exe()}, e.dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   const std::string caption = "\nLoad vector 2, last increment (4), from TERLAN.LIS:\n";
   const std::size_t at = r.out.find(caption);
@@ -497,7 +497,7 @@ TEST_P(ChainStops, AtTheFirstProgramThatFails) {
   const Program& failing = kPrograms[b.program];
   e.change(std::string(failing.name) + ".INP", b.from, b.to);
   const auto r = testsupport::run_program(
-      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), BURMET_EXE, WODRIX_EXE, TERLAN_EXE}, e.dir.path());
+      "/bin/sh", {kSourceDir + "/scripts/run-chain.sh", e.dir.path(), testsupport::burmet_exe(), testsupport::wodrix_exe(), testsupport::terlan_exe()}, e.dir.path());
   EXPECT_EQ(r.exit_status, b.status) << r.out << r.err;
   for (std::size_t p = 0; p < b.program; ++p) {
     EXPECT_EQ(last_log_line(e.dir, kPrograms[p].name), " NORMAL EXIT FROM " + std::string(kPrograms[p].name));

@@ -219,8 +219,8 @@ void run_chain(const testsupport::TempDir& dir, const PileCase& c) {
   testsupport::write_file(dir.file("BURMET.INP"), burmet_input(c));
   testsupport::write_file(dir.file("WODRIX.INP"), wodrix_input(c));
   testsupport::write_file(dir.file("TERLAN.INP"), terlan_input(c));
-  for (const auto& [name, exe] : {std::pair<std::string, std::string>{"BURMET", BURMET_EXE},
-                                  {"WODRIX", WODRIX_EXE}, {"TERLAN", TERLAN_EXE}}) {
+  for (const auto& [name, exe] : {std::pair<std::string, std::string>{"BURMET", testsupport::burmet_exe()},
+                                  {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}) {
     const testsupport::RunResult r = testsupport::run_program(exe, {"/RUN-MODE=BATCH"}, dir.path());
     ASSERT_EQ(r.exit_status, 0) << name << "\n" << r.err << testsupport::read_file(dir.file(name + ".MLG"));
     ASSERT_EQ(last_line(dir.file(name + ".MLG")), " NORMAL EXIT FROM " + name);

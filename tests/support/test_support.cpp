@@ -150,7 +150,7 @@ std::string filter_run_details(std::string_view listing) {
 }
 
 std::string compare_golden(const std::string& name, std::string_view actual) {
-  const std::string path = std::string(FIXTURES_DIR) + "/golden/" + name;
+  const std::string path = std::string(fixtures_dir()) + "/golden/" + name;
   const std::string filtered = filter_run_details(actual);
   const char* update = std::getenv("UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {

@@ -8,6 +8,14 @@
 
 namespace testsupport {
 
+// Where the source tree's fixtures and the built programs are. The paths are fixed when the tree is
+// configured and live in one object of their own (build_paths.cpp), so that no other test object depends on
+// the folder the tree or its build lies in.
+const char* fixtures_dir();
+const char* burmet_exe();
+const char* wodrix_exe();
+const char* terlan_exe();
+
 // A fresh directory under $TMPDIR (else /tmp), removed with its contents when the object goes.
 class TempDir {
  public:

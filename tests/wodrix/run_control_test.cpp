@@ -17,6 +17,7 @@
 #include "frame/run_frame.hpp"
 
 #include "tests/wodrix/generator_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -24,8 +25,8 @@ using wodrixtest::base_deck;
 using wodrixtest::count_of;
 using wodrixtest::set_line;
 
-const std::string kFourPiles = std::string(FIXTURES_DIR) + "/wodrix/four_piles.inp";
-const std::string kFourPilesDummy = std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp";
+const std::string kFourPiles = std::string(testsupport::fixtures_dir()) + "/wodrix/four_piles.inp";
+const std::string kFourPilesDummy = std::string(testsupport::fixtures_dir()) + "/wodrix/four_piles_dummy.inp";
 
 struct ProgramRun {
   testsupport::TempDir dir;
@@ -36,7 +37,7 @@ struct ProgramRun {
 
 void run_wodrix(ProgramRun& run, const std::string& input) {
   if (!input.empty()) testsupport::write_file(run.dir.file("WODRIX.INP"), input);
-  run.result = testsupport::run_program(WODRIX_EXE, {}, run.dir.path());
+  run.result = testsupport::run_program(testsupport::wodrix_exe(), {}, run.dir.path());
 }
 
 TEST(CONTRLWDRX, EmptyDirectoryEndsWithTheErrorExit) {
@@ -338,7 +339,7 @@ class CONTRLWDRXReaderContract : public testing::TestWithParam<std::string> {};
 
 TEST_P(CONTRLWDRXReaderContract, PileDataFilePassesTheAnalysisChecks) {
   ProgramRun run;
-  run_wodrix(run, testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/" + GetParam()));
+  run_wodrix(run, testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/wodrix/" + GetParam()));
   ASSERT_EQ(run.result.exit_status, 0) << run.log();
   const std::vector<PileHead> heads = read_pile_heads(wodrixtest::read_records(run.dir.file("PILE.07")));
   const auto n = static_cast<std::int32_t>(heads.size());

@@ -20,10 +20,11 @@
 #include "feldok/results/results_context.hpp"
 #include "feldok/results/results_copy.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace testsupport {
 
-inline std::string fixture(std::string_view name) { return std::string(FIXTURES_DIR) + "/mfile/" + std::string(name); }
+inline std::string fixture(std::string_view name) { return std::string(testsupport::fixtures_dir()) + "/mfile/" + std::string(name); }
 
 // The byte counts of the framed records of a binary sequential file.
 inline std::vector<std::uint32_t> record_lengths(const std::string& bytes) {

@@ -26,6 +26,7 @@
 #include "frame/file_units.hpp"
 #include "tests/feldok/files/start_fixture.hpp"
 #include "tests/feldok/results/toolkit_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ using testsupport::write_file;
 
 enum class Form { Jxt, Jxb, Jxd };
 
-std::string mfile_fixture(std::string_view name) { return std::string(FIXTURES_DIR) + "/mfile/" + std::string(name); }
+std::string mfile_fixture(std::string_view name) { return std::string(testsupport::fixtures_dir()) + "/mfile/" + std::string(name); }
 
 // The stiffness block (l, m) of the fixture's record (I, J).
 double block(std::int32_t I, std::int32_t J, std::int32_t l, std::int32_t m) {

@@ -15,6 +15,7 @@
 
 #include "feldok/results/part_records.hpp"
 #include "tests/feldok/results/sequential_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace testsupport {
 namespace {
@@ -148,7 +149,7 @@ class PartFiles : public SequentialFiles {
   }
 
   void compare_golden(const std::string& file, const std::string& golden) {
-    const std::string path = std::string(FIXTURES_DIR) + "/feldok_results/" + golden;
+    const std::string path = std::string(testsupport::fixtures_dir()) + "/feldok_results/" + golden;
     const std::string made = read_file(file);
     if (std::getenv("UPDATE_GOLDEN") != nullptr) write_file(path, made);
     EXPECT_EQ(made, read_file(path)) << "differs from " << path;

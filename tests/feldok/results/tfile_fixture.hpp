@@ -15,6 +15,7 @@
 #include "feldok/results/results_copy.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
 #include "tests/feldok/results/tfile_loader.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace testsupport {
 
@@ -42,7 +43,7 @@ class TFileFiles : public DirectFiles {
   }
 
   static std::string fixture(std::string_view name) {
-    return std::string(FIXTURES_DIR) + "/tfile/" + std::string(name);
+    return std::string(testsupport::fixtures_dir()) + "/tfile/" + std::string(name);
   }
 
   // The fixture on MD-file 1, by default as the analysis has it: copied there (below).

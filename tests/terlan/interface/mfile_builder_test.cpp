@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/terlan/interface/mfile_reader.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ MFileModel two_supports() {
   return m;
 }
 
-std::string hand_typed() { return std::string(FIXTURES_DIR) + "/mfile_two_supports.jxt"; }
+std::string hand_typed() { return std::string(testsupport::fixtures_dir()) + "/mfile_two_supports.jxt"; }
 
 using testsupport::Rec;
 

@@ -25,12 +25,13 @@
 #include "frame/file_units.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string fixture(const std::string& name) { return testsupport::read_file(std::string(FIXTURES_DIR) + "/" + name); }
+std::string fixture(const std::string& name) { return testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/" + name); }
 
 enum class Form { Formatted, Unformatted, Feldok };
 

@@ -641,7 +641,7 @@ TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheLoads) {
   testsupport::write_file(dir.file("LOAD.09"), "");
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
-  const testsupport::RunResult first = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const testsupport::RunResult first = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
   EXPECT_EQ(first.exit_status, 255) << mlg;
   const std::regex computed(
@@ -656,7 +656,7 @@ TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheLoads) {
   const std::string values = bytes_of(dir, "MINDL.11");
   EXPECT_EQ(values.size(), 24u * 256u);
 
-  const testsupport::RunResult second = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const testsupport::RunResult second = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   EXPECT_EQ(second.exit_status, 255);
   ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11.bak")));
   EXPECT_EQ(bytes_of(dir, "MINDL.11.bak"), values);
@@ -667,7 +667,7 @@ TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheLoads) {
   auto lines = terlantest::split_lines(terlantest::example_input());
   lines[34] = "-2";
   testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
-  const testsupport::RunResult kept = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const testsupport::RunResult kept = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string kept_mlg = bytes_of(dir, "TERLAN.MLG");
   EXPECT_EQ(kept.exit_status, 255) << kept_mlg;
   EXPECT_FALSE(contains(kept_mlg, "FINISHED   ELMNTS="));
@@ -687,7 +687,7 @@ TEST(TERLAN, PointForcesWithoutInteractionComputeOnScratch) {
   testsupport::write_file(dir.file("LOAD.09"), "");
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
-  const testsupport::RunResult run = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const testsupport::RunResult run = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
   EXPECT_EQ(run.exit_status, 255) << mlg;
   EXPECT_TRUE(contains(mlg, "\n     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000\n"
@@ -706,7 +706,7 @@ TEST(TERLAN, NoInteractionComputesNothing) {
   testsupport::write_file(dir.file("LOAD.09"), "");
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
-  const testsupport::RunResult run = testsupport::run_program(TERLAN_EXE, {}, dir.path());
+  const testsupport::RunResult run = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
   EXPECT_EQ(run.exit_status, 255) << mlg;
   EXPECT_FALSE(contains(mlg, "FINISHED   ELMNTS="));

@@ -24,6 +24,7 @@
 #include "wodrix/input_reader.hpp"
 #include "wodrix/pile_build.hpp"
 #include "wodrix/pile_file.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -418,7 +419,7 @@ TEST(CRNF12, FileOfThePileModelGenerator) {
   {
     wodrixtest::GeneratorRun gen;
     const auto deck = terlantest::split_lines(
-        testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp"));
+        testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/wodrix/four_piles_dummy.inp"));
     gen.open_input(deck);
     wodrix::INITPL(gen.wc());
     wodrix::READPI(gen.wc());

@@ -380,7 +380,7 @@ testsupport::PileFileDesc pile_description(const Records& rec) {
 TEST(GeneratorFiles, TheSoilCurveGeneratorsFileIsTheWritersFileOfItsDescription) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("BURMET.INP"), burmet_test::InputBuilder().text());
-  const auto r = testsupport::run_program(BURMET_EXE, {}, dir.path());
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << testsupport::read_file(dir.file("BURMET.MLG"));
   const std::string generated = testsupport::read_file(dir.file("SOIL.10"));
   const auto d = soil_description(testsupport::read_records(dir.file("SOIL.10")));
@@ -408,8 +408,8 @@ class GeneratorPileFiles : public testing::TestWithParam<const char*> {};
 TEST_P(GeneratorPileFiles, ThePileModelGeneratorsFileIsTheWritersFileOfItsDescription) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("WODRIX.INP"),
-                          testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/" + GetParam()));
-  const auto r = testsupport::run_program(WODRIX_EXE, {}, dir.path());
+                          testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/wodrix/" + GetParam()));
+  const auto r = testsupport::run_program(testsupport::wodrix_exe(), {}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << testsupport::read_file(dir.file("WODRIX.MLG"));
   const std::string generated = testsupport::read_file(dir.file("PILE.07"));
   const auto d = pile_description(testsupport::read_records(dir.file("PILE.07")));
@@ -449,8 +449,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GeneratorPileFiles, testing::Values("four_pil
 TEST(GeneratorFiles, TheDummyPileHasOneNodeAndNoElementRecords) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("WODRIX.INP"),
-                          testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp"));
-  ASSERT_EQ(testsupport::run_program(WODRIX_EXE, {}, dir.path()).exit_status, 0);
+                          testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/wodrix/four_piles_dummy.inp"));
+  ASSERT_EQ(testsupport::run_program(testsupport::wodrix_exe(), {}, dir.path()).exit_status, 0);
   const auto d = pile_description(testsupport::read_records(dir.file("PILE.07")));
   ASSERT_EQ(d.piles.size(), 5u);
   EXPECT_EQ(d.piles[4].nel, 0);

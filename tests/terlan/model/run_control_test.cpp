@@ -22,6 +22,7 @@
 #include "tests/terlan/model/two_piles_files.hpp"
 #include "tests/terlan/solve/linear_model_files.hpp"
 #include "tests/terlan/tfile_builder.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct ProgramRun {
     for (const auto& f : files) {
       if (!testsupport::file_exists(dir.file(f))) testsupport::write_file(dir.file(f), "");
     }
-    result = testsupport::run_program(TERLAN_EXE, {}, dir.path(), env);
+    result = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path(), env);
     mlg = testsupport::read_file(dir.file("TERLAN.MLG"));
     lis = testsupport::file_exists(dir.file("TERLAN.LIS")) ? testsupport::read_file(dir.file("TERLAN.LIS")) : "";
   }
@@ -139,7 +140,7 @@ TEST(TERLAN, WithoutPileFileOrTFileEndsAtTheTFileOpen) {
 TEST(TERLAN, WithTFileTheRouteGoesOn) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
-  const std::string tfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/tfile/pile.jxt");
+  const std::string tfile = testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/tfile/pile.jxt");
   testsupport::write_file(p.dir.file("T1.FEM"), tfile);
   p.run({"SOIL.10", "LOAD.09"});
   EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
@@ -205,8 +206,8 @@ TEST(TERLAN, StopAfterTheOpenWritesTheMatrixFileBack) {
   auto lines = terlantest::split_lines(terlantest::example_input());
   lines[7] = "1";
   p.with_input(terlantest::join_lines(lines));
-  const std::string tfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/tfile/pile.jxt");
-  const std::string mfile = testsupport::read_file(std::string(FIXTURES_DIR) + "/mfile/M21.JXB");
+  const std::string tfile = testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/tfile/pile.jxt");
+  const std::string mfile = testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21.JXB");
   testsupport::write_file(p.dir.file("T1.FEM"), tfile);
   testsupport::write_file(p.dir.file("M21.JXB"), mfile);
   p.run({"SOIL.10", "LOAD.09"});

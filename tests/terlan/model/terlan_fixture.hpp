@@ -30,7 +30,7 @@ class FixedClock : public platform::SystemInfo {
 
 // The input of the whole-program example: two piles, no superstructure, loads from LOAD.09.
 inline std::string example_input() {
-  return testsupport::read_file(std::string(FIXTURES_DIR) + "/terlan/two_piles.inp");
+  return testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/terlan/two_piles.inp");
 }
 
 inline std::vector<std::string> split_lines(std::string_view text) {

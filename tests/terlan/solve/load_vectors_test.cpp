@@ -554,7 +554,7 @@ TEST(LOAD, FileOfThePileModelGenerator) {
   {
     wodrixtest::GeneratorRun gen;
     auto deck = terlantest::split_lines(
-        testsupport::read_file(std::string(FIXTURES_DIR) + "/wodrix/four_piles_dummy.inp"));
+        testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/wodrix/four_piles_dummy.inp"));
     ASSERT_EQ(deck[9], "  1");
     deck[9] = "  2";  // NLOAD
     ASSERT_EQ(deck.back(), "END");
