@@ -44,7 +44,33 @@ all_harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terl
 # The smoke's number of inputs per harness (seed corpus included), chosen from each harness's rate so that
 # the whole smoke takes about SMOKE_MINUTES on two cores.
 declare -A smoke_runs=(
-SMOKE_TABLE
+  [burmet_inp_fuzz]=300
+  [wodrix_inp_fuzz]=300
+  [terlan_inp_fuzz]=300
+  [argfile_fuzz]=300
+  [terlan_soil_fuzz]=300
+  [terlan_pile_fuzz]=300
+  [terlan_mindlin_fuzz]=300
+  [terlan_load_fuzz]=300
+  [terlan_restart_fuzz]=300
+  [feldok_catalogue_fuzz]=300
+  [feldok_grec_jxt_fuzz]=300
+  [feldok_grec_jxb_fuzz]=300
+  [feldok_allocate_fuzz]=300
+  [feldok_superelement_fuzz]=300
+  [feldok_jxd_read_fuzz]=300
+  [feldok_accessor_fuzz]=300
+  [feldok_md_open_fuzz]=300
+  [feldok_account_open_fuzz]=300
+  [feldok_tables_fuzz]=300
+  [feldok_part_read_fuzz]=300
+  [terlan_superelement_fuzz]=300
+  [terlan_jacket_load_fuzz]=300
+  [terlan_interface_fuzz]=300
+  [terlan_tfile_fuzz]=300
+  [terlan_tfile_specials_fuzz]=300
+  [terlan_support_matching_fuzz]=300
+  [terlan_writeback_fuzz]=300
 )
 smoke_seed=20261216
 
