@@ -446,6 +446,17 @@ std::span<const std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t 
   return const_cast<OffsetArea*>(this)->span(first, count);
 }
 
+void OffsetArea::clear(std::int64_t first, std::int64_t count) {
+  const std::span<std::int64_t> run = span(first, count);
+  if (run.empty()) return;
+  if (mapped_ && run.data() >= words_ && run.data() < words_ + size_) {
+    const auto from = static_cast<std::size_t>(run.data() - words_) * sizeof(std::int64_t);
+    platform::one_based_detail::clear_pages(words_, from, from + run.size_bytes());
+  } else {
+    std::memset(run.data(), 0, run.size_bytes());
+  }
+}
+
 // The block lies after the area's own words, in its word numbering, so that the offset is a positive byte
 // distance that fits 64 bits and addresses nothing outside the block (a raw address difference between
 // unrelated objects would be meaningless).

@@ -75,6 +75,12 @@ void zero_region(void* pages, std::size_t region, std::size_t bytes) noexcept;
 // The pages holding bytes [from, to) of a region of zero pages taken from the system in one call, rather
 // than one at a time as they are first written (they still read zero).
 void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
+// Bytes [from, to) of a region of zero pages read zero again: the small pages wholly inside the range are
+// given back to the system (only those touched cost anything, and they come back zero at their next use),
+// the bytes of the pages at either end are cleared. A unit of the region that the range covers for
+// kLargeWorth bytes or more is marked for a large page first, so that a range written whole afterwards
+// takes a fault per unit rather than one per small page. Should the system refuse, the bytes are cleared.
+void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>
