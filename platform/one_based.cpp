@@ -137,23 +137,25 @@ void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept {
   if (to <= from) return;
   char* const base = static_cast<char*>(pages);
-  const std::size_t page = small_page();
   const auto at = reinterpret_cast<std::uintptr_t>(base);
-  const std::uintptr_t lo = (at + from + page - 1) / page * page;  // the first whole page
-  const std::uintptr_t hi = (at + to) / page * page;               // the end of the last whole page
+  const std::uintptr_t lo = (at + from + kLargeUnit - 1) / kLargeUnit * kLargeUnit;  // the first whole unit
+  const std::uintptr_t hi = (at + to) / kLargeUnit * kLargeUnit;                     // the end of the last
   if (hi <= lo) {
     std::memset(base + from, 0, to - from);
     return;
   }
   std::memset(base + from, 0, lo - (at + from));
   std::memset(base + (hi - at), 0, at + to - hi);
-#ifdef MADV_HUGEPAGE
-  for (std::uintptr_t unit = lo / kLargeUnit * kLargeUnit; unit < hi; unit += kLargeUnit) {
-    const std::size_t covered = std::min<std::uintptr_t>(hi, unit + kLargeUnit) - std::max(lo, unit);
-    if (covered >= kLargeWorth) (void)::madvise(reinterpret_cast<void*>(unit), kLargeUnit, MADV_HUGEPAGE);
-  }
-#endif
   if (::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) != 0) std::memset(base + (lo - at), 0, hi - lo);
+}
+
+void advise_large_pages(void* pages, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(pages, region_bytes(bytes), MADV_HUGEPAGE);
+#else
+  (void)pages;
+  (void)bytes;
+#endif
 }
 
 }  // namespace platform::one_based_detail
