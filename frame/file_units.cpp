@@ -384,7 +384,9 @@ OffsetArea::OffsetArea(std::size_t words) : size_(words) {
     mapped_ = true;
     // A file area is cleared and laid out whole by the start that uses it: large pages from the first
     // word on (word 1 is written at once, which would otherwise fix its unit to small pages).
-    if (bytes >= platform::one_based_detail::kLargeUnit) platform::one_based_detail::advise_large_pages(words_, bytes);
+    if (bytes >= platform::one_based_detail::kLargeUnit) {
+      platform::one_based_detail::advise_large_pages(words_, bytes);
+    }
   } else {
     words_ = static_cast<std::int64_t*>(std::calloc(bytes / sizeof(std::int64_t), sizeof(std::int64_t)));
     if (words_ == nullptr) throw std::bad_alloc();

@@ -146,7 +146,9 @@ void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept {
   }
   std::memset(base + from, 0, lo - (at + from));
   std::memset(base + (hi - at), 0, at + to - hi);
-  if (::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) != 0) std::memset(base + (lo - at), 0, hi - lo);
+  if (::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) != 0) {
+    std::memset(base + (lo - at), 0, hi - lo);
+  }
 }
 
 void advise_large_pages(void* pages, std::size_t bytes) noexcept {

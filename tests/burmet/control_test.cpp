@@ -396,7 +396,9 @@ TEST(INITCV, EveryModificationColumnStartsAlike) {
   for (std::int32_t nl = 1; nl <= burmet::kMaxLay; ++nl) {
     for (std::int32_t nd = 1; nd <= burmet::kMaxDia; ++nd) {
       for (std::int32_t k = 1; k <= 6; ++k) wrong += s.PYMOD(k, nd, nl) != py[k - 1];
-      for (std::int32_t k = 1; k <= 5; ++k) wrong += (s.TZMOD(k, nd, nl) != 1.0) + (s.QZMOD(k, nd, nl) != qz[k - 1]);
+      for (std::int32_t k = 1; k <= 5; ++k) {
+        wrong += (s.TZMOD(k, nd, nl) != 1.0) + (s.QZMOD(k, nd, nl) != qz[k - 1]);
+      }
     }
   }
   EXPECT_EQ(wrong, 0);

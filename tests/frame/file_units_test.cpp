@@ -523,10 +523,11 @@ TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
   };
   constexpr std::int64_t kPage = 512;     // words of a 4 KiB page
   constexpr std::int64_t kUnit = 262144;  // words of a 2 MiB unit
-  for (const ClearCase c : {ClearCase{100, 2, 99}, ClearCase{100, 40, 1}, ClearCase{100, 7, 0},
-                            ClearCase{1000001, 2, 1000000}, ClearCase{1000001, 3, 10},
-                            ClearCase{1000001, kPage - 3, 2 * kPage + 7}, ClearCase{1000001, kPage + 1, kPage},
-                            ClearCase{1000001, kUnit - 5, kUnit + 11}, ClearCase{1000001, 999000, 1002}}) {
+  for (const ClearCase c :
+       {ClearCase{100, 2, 99}, ClearCase{100, 40, 1}, ClearCase{100, 7, 0}, ClearCase{1000001, 2, 1000000},
+        ClearCase{1000001, 3, 10}, ClearCase{1000001, kPage - 3, 2 * kPage + 7},
+        ClearCase{1000001, kPage + 1, kPage}, ClearCase{1000001, kUnit - 5, kUnit + 11},
+        ClearCase{1000001, 999000, 1002}}) {
     SCOPED_TRACE(std::to_string(c.words) + ": " + std::to_string(c.first) + " x " + std::to_string(c.count));
     frame::OffsetArea area(c.words);
     const auto size = static_cast<std::int64_t>(c.words);
