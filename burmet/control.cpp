@@ -1,7 +1,11 @@
 // Run control of the soil-curve generator BURMET: identity, start values and the main routine.
 #include "burmet/control.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "burmet/input_reader.hpp"
@@ -24,6 +28,22 @@ void PROGID(std::span<char> name, std::span<char> title, std::span<char> version
             std::span<char> notes, std::span<char> release) {
   frame::package_identity("BURMET", name, title, version, update, notes, release);
 }
+
+namespace {
+
+// `column` in every column of a table's storage (of whole columns): the first written, then copied onto
+// the rest in doubling steps.
+template <std::size_t N>
+void repeat_column(std::span<double> storage, const std::array<double, N>& column) {
+  assert(storage.size() % N == 0);
+  std::ranges::copy(column, storage.begin());
+  for (std::size_t done = N; done < storage.size(); done *= 2) {
+    const std::size_t n = std::min(done, storage.size() - done);
+    std::copy_n(storage.begin(), n, storage.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+}
+
+}  // namespace
 
 void INITCV(BurmetContext& ctx) {
   auto& c = ctx.crvtab;
@@ -53,15 +73,11 @@ void INITCV(BurmetContext& ctx) {
   s.QZMOD.prepare(5, kMaxDia, kMaxLay);
   constexpr std::array<double, 6> py_start{1.0, 1.0, 0.0, 1.0, 1.0, 1.0};
   constexpr std::array<double, 5> qz_start{1.0, 0.0, 1.0, 1.0, 1.0};
-  for (std::int32_t nl = 1; nl <= kMaxLay; ++nl) {
-    for (std::int32_t nd = 1; nd <= kMaxDia; ++nd) {
-      for (std::int32_t k = 1; k <= 6; ++k) s.PYMOD(k, nd, nl) = py_start[static_cast<std::size_t>(k - 1)];
-      for (std::int32_t k = 1; k <= 5; ++k) {
-        s.TZMOD(k, nd, nl) = 1.0;
-        s.QZMOD(k, nd, nl) = qz_start[static_cast<std::size_t>(k - 1)];
-      }
-    }
-  }
+  // Every (diameter, layer) column starts as the start column: the tables are written whole through
+  // their storage, not value by value (80000 checked values cost more than the rest of a small run).
+  repeat_column(s.PYMOD.storage(), py_start);
+  s.TZMOD.fill(1.0);
+  repeat_column(s.QZMOD.storage(), qz_start);
 }
 
 namespace {

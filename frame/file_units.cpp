@@ -382,6 +382,11 @@ OffsetArea::OffsetArea(std::size_t words) : size_(words) {
   if (bytes >= platform::one_based_detail::kMappedBytes) {
     words_ = static_cast<std::int64_t*>(platform::one_based_detail::map_zero_pages(bytes));
     mapped_ = true;
+    // A file area is cleared and laid out whole by the start that uses it: large pages from the first
+    // word on (word 1 is written at once, which would otherwise fix its unit to small pages).
+    if (bytes >= platform::one_based_detail::kLargeUnit) {
+      platform::one_based_detail::advise_large_pages(words_, bytes);
+    }
   } else {
     words_ = static_cast<std::int64_t*>(std::calloc(bytes / sizeof(std::int64_t), sizeof(std::int64_t)));
     if (words_ == nullptr) throw std::bad_alloc();
@@ -444,6 +449,17 @@ std::span<std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count)
 
 std::span<const std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) const {
   return const_cast<OffsetArea*>(this)->span(first, count);
+}
+
+void OffsetArea::clear(std::int64_t first, std::int64_t count) {
+  const std::span<std::int64_t> run = span(first, count);
+  if (run.empty()) return;
+  if (mapped_ && run.data() >= words_ && run.data() < words_ + size_) {
+    const auto from = static_cast<std::size_t>(run.data() - words_) * sizeof(std::int64_t);
+    platform::one_based_detail::clear_pages(words_, from, from + run.size_bytes());
+  } else {
+    std::memset(run.data(), 0, run.size_bytes());
+  }
 }
 
 // The block lies after the area's own words, in its word numbering, so that the offset is a positive byte

@@ -134,6 +134,32 @@ void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 #endif
 }
 
+void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept {
+  if (to <= from) return;
+  char* const base = static_cast<char*>(pages);
+  const auto at = reinterpret_cast<std::uintptr_t>(base);
+  const std::uintptr_t lo = (at + from + kLargeUnit - 1) / kLargeUnit * kLargeUnit;  // the first whole unit
+  const std::uintptr_t hi = (at + to) / kLargeUnit * kLargeUnit;                     // the end of the last
+  if (hi <= lo) {
+    std::memset(base + from, 0, to - from);
+    return;
+  }
+  std::memset(base + from, 0, lo - (at + from));
+  std::memset(base + (hi - at), 0, at + to - hi);
+  if (::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) != 0) {
+    std::memset(base + (lo - at), 0, hi - lo);
+  }
+}
+
+void advise_large_pages(void* pages, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(pages, region_bytes(bytes), MADV_HUGEPAGE);
+#else
+  (void)pages;
+  (void)bytes;
+#endif
+}
+
 }  // namespace platform::one_based_detail
 
 namespace platform {

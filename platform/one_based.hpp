@@ -75,6 +75,15 @@ void zero_region(void* pages, std::size_t region, std::size_t bytes) noexcept;
 // The pages holding bytes [from, to) of a region of zero pages taken from the system in one call, rather
 // than one at a time as they are first written (they still read zero).
 void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
+// Bytes [from, to) of a region of zero pages read zero again: the large units wholly inside the range are
+// given back to the system (a unit never used costs nothing, and each comes back zero at its next use), the
+// bytes outside them are cleared. Only whole units are given back, so that a unit in use as one large page
+// stays one (giving back part of it would split it into small pages). Should the system refuse, the bytes
+// are cleared.
+void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept;
+// Every unit of a region of `bytes` bytes of zero pages marked for large pages, before any is used: for a
+// region the run uses whole, so that even its first unit is not taken small page by small page.
+void advise_large_pages(void* pages, std::size_t bytes) noexcept;
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "feldok/files/basic_io.hpp"
@@ -1075,8 +1076,9 @@ void CLOS02(FileSystemContext& fs) {
       }
     }
     if (linked_soundly(pool, p)) unlink(pool, p);
+    // Cleared in one pass: the whole pool, a million words, is cleared on every close.
     const auto whole = pool.words(p + kBufLad, pool.NWR + kBufData - kBufLad);
-    std::fill(whole.begin(), whole.end(), 0);
+    std::memset(whole.data(), 0, whole.size_bytes());
     link_after(pool, pool.word(pool.H - 1), p);
   }
   // The chains are empty now; a file head that a damaged link left pointing elsewhere is reset too.

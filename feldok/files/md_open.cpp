@@ -31,10 +31,10 @@ void MDOP00(FileSystemContext& fs, std::int64_t NMDF, std::int64_t& NWR, std::sp
   if (fs.IERR < 0) return;
   PrintUnit out(fs);
 
-  // 1: a cleared file area, laid out from its bottom.
-  if (fs.LENGT > 0) {
-    for (std::int64_t i = 2; i <= fs.LENGT + 1; ++i) fs.IA.word(i) = 0;
-  }
+  // 1: a cleared file area, laid out from its bottom. IA(2..LENGT+1) are the area's own words
+  // (lay_out_file_area gives it LENGT+1 of them), cleared in one call: a million words cleared one by one
+  // cost more than the rest of the start, and the pages of a fresh area need not be taken to be cleared.
+  if (fs.LENGT > 0) fs.IA.clear(2, fs.LENGT);
   fs.start.NEXT = 1;
   fs.NWR = NWR;
   const std::int64_t buffer_size = NWR;  // the buffer count below uses the size the start came with

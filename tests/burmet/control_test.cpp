@@ -381,6 +381,30 @@ TEST(CONTRL, StartValues) {
   EXPECT_EQ(ctx.solctl.TRTMAX(100), 1.0);
 }
 
+// Every (diameter, layer) column of the modification tables holds the start column, values changed by a
+// run included.
+TEST(INITCV, EveryModificationColumnStartsAlike) {
+  frame::FrameContext fc;
+  burmet::BurmetContext ctx(fc);
+  auto& s = ctx.solctl;
+  s.PYMOD(2, 27, 63) = 5.0;
+  s.TZMOD(4, 33, 64) = 0.0;
+  s.QZMOD(1, 50, 99) = -2.0;
+  burmet::INITCV(ctx);
+  const double py[6] = {1.0, 1.0, 0.0, 1.0, 1.0, 1.0};
+  const double qz[5] = {1.0, 0.0, 1.0, 1.0, 1.0};
+  std::int32_t wrong = 0;
+  for (std::int32_t nl = 1; nl <= burmet::kMaxLay; ++nl) {
+    for (std::int32_t nd = 1; nd <= burmet::kMaxDia; ++nd) {
+      for (std::int32_t k = 1; k <= 6; ++k) wrong += s.PYMOD(k, nd, nl) != py[k - 1];
+      for (std::int32_t k = 1; k <= 5; ++k) {
+        wrong += (s.TZMOD(k, nd, nl) != 1.0) + (s.QZMOD(k, nd, nl) != qz[k - 1]);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // The tables INITCV sets, as bytes, for comparing two contexts bit for bit.
 std::vector<std::string> start_tables(const burmet::BurmetContext& ctx) {
   const auto& c = ctx.crvtab;

@@ -512,4 +512,50 @@ TEST(OffsetAreaSpan, OneSpanInsideTheAreaOrOneBlockOnly) {
   }
 }
 
+// clear(first, count) leaves exactly words first .. first+count-1 zero, in a small area (cleared in place)
+// and in a large one (whole pages given back to the system), for runs that begin and end inside a page,
+// on a page boundary, or cover a whole large unit; a run in a block is cleared too, and one that leaves
+// the area's own words is refused as span() refuses it.
+TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
+  struct ClearCase {
+    std::size_t words;
+    std::int64_t first, count;
+  };
+  constexpr std::int64_t kPage = 512;     // words of a 4 KiB page
+  constexpr std::int64_t kUnit = 262144;  // words of a 2 MiB unit
+  for (const ClearCase c :
+       {ClearCase{100, 2, 99}, ClearCase{100, 40, 1}, ClearCase{100, 7, 0}, ClearCase{1000001, 2, 1000000},
+        ClearCase{1000001, 3, 10}, ClearCase{1000001, kPage - 3, 2 * kPage + 7},
+        ClearCase{1000001, kPage + 1, kPage}, ClearCase{1000001, kUnit - 5, kUnit + 11},
+        ClearCase{1000001, 999000, 1002}}) {
+    SCOPED_TRACE(std::to_string(c.words) + ": " + std::to_string(c.first) + " x " + std::to_string(c.count));
+    frame::OffsetArea area(c.words);
+    const auto size = static_cast<std::int64_t>(c.words);
+    const auto mark = [](std::int64_t i) { return 7 * i + 1; };
+    for (std::int64_t i = 1; i <= size; ++i) area.word(i) = mark(i);
+    area.clear(c.first, c.count);
+    std::int64_t wrong = 0, first_wrong = 0;
+    for (std::int64_t i = 1; i <= size; ++i) {
+      const bool inside = i >= c.first && i < c.first + c.count;
+      if (area.word(i) != (inside ? 0 : mark(i)) && wrong++ == 0) first_wrong = i;
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong word " << first_wrong;
+  }
+
+  frame::OffsetArea base(100);
+  std::int64_t off = -1;
+  frame::AllocOffset(8 * 40, base, off);
+  ASSERT_GT(off, 0);
+  const std::int64_t first = off / 8 + 1;
+  for (std::int64_t k = 0; k < 40; ++k) base.word(first + k) = 5;
+  base.word(100) = 3;
+  base.clear(first + 1, 38);
+  EXPECT_EQ(base.word(first), 5);
+  EXPECT_EQ(base.word(first + 1), 0);
+  EXPECT_EQ(base.word(first + 38), 0);
+  EXPECT_EQ(base.word(first + 39), 5);
+  EXPECT_THROW(base.clear(99, 3), platform::ProgramEnd);
+  EXPECT_EQ(base.word(100), 3);
+}
+
 }  // namespace
