@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what the build needs on Debian, with sudo when not root. Does nothing when all is present.
-# ccache keeps the objects of every build on this machine, so that a fresh clone builds from them.
+# ccache keeps the objects of every build on this machine, so that a fresh clone builds from them; lld
+# links the test programs and fuzz harnesses.
 # With the word "fuzz" it also installs what the sanitizer build (scripts/test-sanitizers.sh and
 # scripts/fuzz.sh) needs: clang and the compiler runtime that carries libFuzzer (libclang_rt.fuzzer).
 set -e
@@ -9,6 +10,7 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
 command -v ccache >/dev/null 2>&1 || need="$need ccache"
+command -v ld.lld >/dev/null 2>&1 || need="$need lld"
 for pkg in libgtest-dev libbenchmark-dev libopenblas-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
