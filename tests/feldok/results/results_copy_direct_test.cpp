@@ -225,7 +225,9 @@ TEST_P(CopiedReferences, BeyondWhatTheFileCanHoldAreRefusedBeforeTheTableIsLaidO
   mark();
   EXPECT_EQ(copy_from("IN", true), c.want);
   const std::vector<std::string> lines = printed();
-  if (!c.line.empty()) EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
+  if (!c.line.empty()) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
+  }
   // Nothing large was written: the MD-file holds no more words than a table the size of the floor.
   const std::int64_t written =
       feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength);
@@ -248,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A group of three references, each 1.0E+06: its arrival list would complete to 1.0E+18 places.
         ReferenceCase{"references (1E6, 1E6, 1E6)",
                       "MYGROUP  -4.00000000E+00  3.00000000E+00  0.00000000E+00  0.00000000E+00\n"
-                      "MYGROUP   1.00000000E+06  1.00000000E+06  1.00000000E+06  5.00000000E-01\n" + kEnd,
+                      "MYGROUP   4.00000000E+00  1.00000000E+06  1.00000000E+06  1.00000000E+06\n" + kEnd,
                       -7335,
                       "     Maximum reference value exceeded. IDGR:MYGROUP   NREF:       3  IREF: 1000000 1000000 1000000"},
         // Nodes 1, 1000 and 100000: a sparse numbering is copied to the end of the file.
