@@ -26,17 +26,17 @@ namespace feldok::tables {
 inline constexpr std::int64_t kProductLimit = 2147300000;
 // The most positions a pointer table on the output file may have. A reference value sizes its table: a
 // table of one entry per reference up to the highest (NREF 1), or of the product of the highest references
-// (NREF 2 and 3), is laid out in full even when few records are written. So that a damaged number in a
-// small file cannot make a table grow to gigabytes, a table is allowed only while
-// - its product stays within kProductLimit,
+// (NREF 2 and 3), is laid out in full, zero-filled, however few records are written. So that a damaged
+// number in a small file cannot make a table grow to gigabytes, a table is allowed only while
+// - the product of its extents stays within kProductLimit,
 // - its words fit the maximum length of the output MD-file, and
-// - while a file is copied or read in (an input file is selected), its positions stay within
-//   kTableFloor + kPositionsPerByte x the size of the input file in bytes (a direct-access input counts its
-//   written length in words, 8 bytes each). Every value of a sequential file takes several bytes, so that no
-//   legitimate numbering comes near: a reference up to a million always reads, a larger one when the file
-//   is large enough to describe it. The size of an input that is no regular file is not known: it does
-//   not bound the table.
-// A table beyond this is refused (-7335) before anything of it is laid out.
+// - while an input file is selected (a file copied or read in), its positions stay within kTableFloor +
+//   kPositionsPerByte x the size of the input file in bytes (a direct-access input by its written length,
+//   8 bytes a word).
+// A numbering up to a million (8 MB of table) thus always reads, however sparse; a higher one a file
+// large enough, 64 positions to each byte of it: node number 1.0E+08 a file of 1.5 MB. An input whose size
+// is not known (no regular file) bounds nothing. A table beyond this is refused (-7335) before anything of
+// it is laid out.
 inline constexpr std::int64_t kTableFloor = 1000000;
 inline constexpr std::int64_t kPositionsPerByte = 64;
 std::int64_t largest_table(ResultsContext& rc);
