@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -228,10 +230,24 @@ TEST_P(CopiedReferences, BeyondWhatTheFileCanHoldAreRefusedBeforeTheTableIsLaidO
   if (!c.line.empty()) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
   }
-  // Nothing large was written: the MD-file holds no more words than a table the size of the floor.
-  const std::int64_t written =
-      feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength);
-  EXPECT_LT(written, feldok::tables::kTableFloor) << written;
+  // A refused copy wrote nothing large: the MD-file holds fewer words than a table the size of the floor.
+  if (c.want < 0) {
+    const std::int64_t written =
+        feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength);
+    EXPECT_LT(written, feldok::tables::kTableFloor) << written;
+  }
+}
+
+// The largest node number the M-file of the fixtures can hold, 1000000 + 64 x its size in bytes, in the
+// file's layout; `past` one more.
+std::int64_t largest_number(bool past) {
+  const auto bytes = static_cast<std::int64_t>(read_file(fixture("M21.JXT")).size());
+  return 1000000 + 64 * bytes + (past ? 1 : 0);
+}
+std::string largest_node(bool past) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.8E", static_cast<double>(largest_number(past)));
+  return text.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "MYGROUP   4.00000000E+00  1.00000000E+06  1.00000000E+06  1.00000000E+06\n" + kEnd,
                       -7335,
                       "     Maximum reference value exceeded. IDGR:MYGROUP   NREF:       3  IREF: 1000000 1000000 1000000"},
+        ReferenceCase{"the largest node number", second_node(largest_node(false)), 7301, ""},
+        ReferenceCase{"one past the largest node number", second_node(largest_node(true)), -7335,
+                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF: " +
+                          std::to_string(largest_number(true))},
         // Nodes 1, 1000 and 100000: a sparse numbering is copied to the end of the file.
         ReferenceCase{"nodes 1, 1000, 100000",
                       second_node("1.00000000E+03",
