@@ -522,6 +522,12 @@ std::int32_t IoContext::flush(std::int32_t unit) {
 
 bool IoContext::is_open(std::int32_t unit) const { return units_.count(unit) != 0; }
 
+std::int64_t IoContext::file_bytes(std::int32_t unit) const {
+  const auto it = units_.find(unit);
+  if (it == units_.end() || !it->second->regular) return -1;
+  return file_size(*it->second);
+}
+
 int IoContext::descriptor(std::int32_t unit) const {
   const auto it = units_.find(unit);
   return it == units_.end() ? -1 : it->second->fd;

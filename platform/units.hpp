@@ -120,6 +120,9 @@ class IoContext {
   bool is_open(std::int32_t unit) const;
   // The system's file descriptor of an open unit (-1 when the unit is not open), for the kill log.
   int descriptor(std::int32_t unit) const;
+  // The size in bytes of the regular file an open unit is connected to, as the system has it; -1 when the
+  // unit is not open or is connected to no regular file (a terminal, a pipe).
+  std::int64_t file_bytes(std::int32_t unit) const;
   // Both write out first: inquire by unit that unit (its failure is the status, the information is given
   // all the same), inquire by name every unit (the status is that of the unit connected to the file).
   std::int32_t inquire_unit(std::int32_t unit, UnitInfo& info);

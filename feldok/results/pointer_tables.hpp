@@ -12,9 +12,10 @@
 // temporary table (NWALL -1, extents not known yet) lies in an array slot owned by "PTAB73" whose text
 // names the group from column 15, as a direct table (NREF 0, 1) or an arrival list (NREF 2, 3), until
 // PTCL73 turns it into a permanent table of the extents seen.
-// Invariants: the product of a table's extents never exceeds 2147300000; catalogue entries are appended
-// after NCAT (at most 200) and a released entry is never reused here; a table keeps its pointers with their
-// reference values when it is extended.
+// Invariants: the product of a table's extents never exceeds 2147300000, nor what the file can hold
+// (tables::largest_table: the MD-file's maximum length and the size of the file copied in); catalogue
+// entries are appended after NCAT (at most 200) and a released entry is never reused here; a table keeps
+// its pointers with their reference values when it is extended.
 // Statuses (ISTAT) and lines as the routines give them below; the library's error flag is reset only on a
 // file protected against writing (-7319). Every chain walk stops at a link outside the file or after more
 // links than the file could hold (-7337), and a length or reference that is no number is -7337, never an

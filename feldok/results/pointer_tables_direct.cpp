@@ -657,14 +657,16 @@ void Creation::run(std::int32_t ICODE) {
   nref_ = nref;
   type_ = type;
   const std::size_t given = static_cast<std::size_t>(std::max(nref_, 1));
-  // The product of the extents given, checked before anything changes.
+  // The product of the extents given, checked before anything changes. A table beyond what the file can
+  // hold (tables::largest_table) is refused before it is laid out, so that a damaged extent or reference
+  // cannot make the table grow to gigabytes.
   std::int64_t product = 1;
   bool temporary = false;
   for (std::size_t i = 1; i <= given; ++i) {
     if (extent(i) <= 0) temporary = true;
     product = tables::saturating_product(std::max<std::int64_t>(product, 1), std::max<std::int64_t>(extent(i), 1));
   }
-  if (product > tables::kProductLimit) {
+  if (product > tables::largest_table(rc_)) {
     ISTAT_ = -status73::kReferenceTooLarge;
     flag_line();
     p_.write("('     Maximum reference value exceeded. IDGR: ',A8,' NTAB:',I8,' ITAB:',3I8)", name_.view(), nref_,

@@ -15,6 +15,7 @@
 #include "feldok/results/pointer_tables.hpp"
 #include "feldok/results/record_space.hpp"
 #include "feldok/results/sequential_records.hpp"
+#include "feldok/results/table_words.hpp"
 
 namespace feldok {
 namespace {
@@ -419,10 +420,8 @@ bool RecordWrite<Traits>::unformatted_texts() {
 // Library error codes the direct-access write turns into the protected-file status.
 constexpr std::int64_t kWriteProtected = -219;       // a write on a file protected against writing
 constexpr std::int64_t kAllocationProtected = -319;  // an allocation on such a file
-// NWALL of a temporary table, and the largest reference value a temporary table of NREF 1 grows to (the
-// limit of a pointer table's length).
+// NWALL of a temporary table.
 constexpr std::int64_t kTemporaryTable = -1;
-constexpr std::int64_t kLargestReference = 2147300000;
 // Values converted to the group's precision at a time.
 constexpr std::size_t kConversionValues = 1088;
 
@@ -505,6 +504,7 @@ class DirectWrite {
   }
   bool library_failed(std::int32_t status, std::string_view line, std::int64_t protected_code);
   void damaged();
+  void too_large();
 
   ResultsContext& rc_;
   FileSystemContext& fs_;
@@ -558,6 +558,20 @@ void DirectWrite<Traits>::damaged() {
       "('         IDSEQ',I10)", "('         IFTAB',I10)", "('         NRTAB',I10)", "('         IPSEQ',I10)"};
   for (std::int32_t w = 1; w <= 8; ++w) p.write(kLines[static_cast<std::size_t>(w - 1)], word(w));
   fail(-status73::kTableCorrupted);
+}
+
+// A reference value whose table the file cannot hold: -7335 and its line.
+template <class Traits>
+void DirectWrite<Traits>::too_large() {
+  PrintUnit p(fs_);
+  if (nref_ <= 1) {
+    p.write("('     Maximum reference value exceeded. IDGR:',A8,'  NREF:',I8,'  IREF:',I8)", name_.view(), nref_,
+            ref_[0]);
+  } else {
+    p.write("('     Maximum reference value exceeded. IDGR:',A8,'  NREF:',I8,'  IREF:',3I8)", name_.view(), nref_,
+            std::span<const std::int32_t>(ref_.data(), static_cast<std::size_t>(nref_)));
+  }
+  fail(-status73::kReferenceTooLarge);
 }
 
 // Steps 1 and 2: the group's catalogue entry, a temporary table made for a group that has none here.
@@ -698,11 +712,11 @@ bool DirectWrite<Traits>::keep_single_reference() {
       if (library_failed(-status73::kTableRead, "('     Error reading from pointer table.')", 0)) return false;
       entry_ = got[0];
     } else {
-      // The table in memory grows to the reference; beyond the longest table there is no growing.
-      if (r > kLargestReference) {
-        PrintUnit(fs_).write("('     Maximum reference value exceeded. IDGR:',A8,'  NREF:',I8,'  IREF:',I8)",
-                             name_.view(), nref_, ref_[0]);
-        fail(-status73::kReferenceTooLarge);
+      // The table in memory grows to the reference, zero-filled, and PTCL73 lays it out on the file whole.
+      // A reference beyond what the file can hold (tables::largest_table) is refused before the table
+      // grows, so that a damaged number cannot make the table grow to gigabytes.
+      if (r > tables::largest_table(rc_)) {
+        too_large();
         return false;
       }
       const std::int64_t gap = r - word(catword::NWTAB) - 1;
@@ -733,7 +747,17 @@ template <class Traits>
 bool DirectWrite<Traits>::keep_references() {
   const bool three = nref_ == 3;
   if (temporary()) {
-    // An arrival list: the records in the order written, with the highest references seen.
+    // An arrival list: the records in the order written, with the highest references seen. PTCL73 lays
+    // out the table of the product of the highest references: references whose table the file cannot
+    // hold (tables::largest_table) are refused before they are taken, so that a damaged number cannot
+    // make the completed table grow to gigabytes.
+    const std::int64_t e1 = std::max<std::int64_t>(word(catword::NWTAB), ref_[0]);
+    const std::int64_t e2 = std::max<std::int64_t>(word(catword::NWTAB2), ref_[1]);
+    const std::int64_t e3 = three ? std::max<std::int64_t>(word(catword::NWTAB3), ref_[2]) : 1;
+    if (tables::positions(nref_, e1, e2, e3) > tables::largest_table(rc_)) {
+      too_large();
+      return false;
+    }
     word(catword::IDSEQ) += 1;
     entry_ = 0;
     word(catword::NWTAB) = std::max<std::int64_t>(word(catword::NWTAB), ref_[0]);

@@ -43,13 +43,15 @@
 // - NREF-2 records of single precision take their room from CHNK73, the others from IAMS03 / IAMD03.
 // A second record at an occupied position (types other than 5) is refused with 7307 and its two lines.
 // The chain walk ends at a link outside the file's written words or after more links than the file could
-// hold (-7337); a temporary NREF-1 table does not grow beyond reference 2147300000 (-7335).
+// hold (-7337). A table does not grow beyond what the file can hold (tables::largest_table, -7335): a
+// temporary NREF-1 table to no reference beyond it, an arrival list to no highest references whose
+// product is beyond it.
 //
 // Status (ISTAT): 0; 7304 the record is longer than NDIM (NDIM returns what was written; it replaces a
 // 7305); 7305 the pointer table was extended; 7307 a record with these references exists (nothing
 // written); -7308 the output is no file of a known type; -7316 / -7317 a failed write to a JXT / JXB
 // file; on a JXD file -7336 a reference value below 1, -7337 a damaged table or chain, -7335 a reference
-// beyond the longest table, -7324 the table could not be read, -7318 no room for the record, -7314 /
+// beyond what the file can hold, -7324 the table could not be read, -7318 no room for the record, -7314 /
 // -7315 the table / the values could not be written, -7319 the file is protected against writing (IERR
 // reset to 0), and a failing PTAB73, PHED73 or CHNK73's own status. Every error prints its line, the
 // error line " *** ERROR RETURN FROM PRES73, ERROR FLAG =" with the status and IERR and, unless IPSW73 is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -9,9 +10,14 @@
 #include "feldok/files/md_control.hpp"
 #include "feldok/files/md_transfer.hpp"
 #include "feldok/files/print_unit.hpp"
+#include "feldok/results/sequential_records.hpp"
+#include "frame/frame_context.hpp"
 
 namespace feldok::tables {
 namespace {
+
+// Bytes of a word of a direct-access file.
+constexpr std::int64_t kBytesPerWord = 8;
 
 constexpr std::uint64_t kBlankHigh = 0x20202020ULL << 32;
 constexpr std::int64_t kCountBase = 256;
@@ -22,6 +28,34 @@ std::int32_t low_unit(std::int64_t w) {
 }
 
 }  // namespace
+
+std::int64_t largest_table(ResultsContext& rc) {
+  FileSystemContext& fs = rc.fs;
+  std::int64_t most = kProductLimit;
+  const std::int64_t out = rc.output_number();
+  if (out >= 1 && out <= fs.area.NMDF) {
+    const std::int64_t length = std::abs(packet_word(fs, kPacketWords * (out - 1) + 1, packet::kMaxLength));
+    if (length > 0) most = std::min(most, length);
+  }
+  const LogicalFile* in = seqrec::input_file(rc);
+  std::int64_t bytes = -1;
+  switch (seqrec::kind_of(in)) {
+    case seqrec::FileKind::Formatted:
+    case seqrec::FileKind::Unformatted:
+      bytes = fs.fc.io.file_bytes(seqrec::unit_of(in->number));
+      break;
+    case seqrec::FileKind::Feldok:
+      if (in->number >= 1 && in->number <= fs.area.NMDF) {
+        const std::int64_t words =
+            std::max<std::int64_t>(packet_word(fs, kPacketWords * (in->number - 1) + 1, packet::kWrittenLength), 0);
+        bytes = saturating_product(words, kBytesPerWord);
+      }
+      break;
+    case seqrec::FileKind::None: break;
+  }
+  if (bytes >= 0) most = std::min(most, kTableFloor + std::min(saturating_product(bytes, kPositionsPerByte), most));
+  return most;
+}
 
 std::int64_t saturating_product(std::int64_t a, std::int64_t b) {
   if (a <= 0 || b <= 0) return 0;

@@ -24,6 +24,22 @@ namespace feldok::tables {
 
 // The largest product of the extents of a table.
 inline constexpr std::int64_t kProductLimit = 2147300000;
+// The most positions a pointer table on the output file may have. A reference value sizes its table: a
+// table of one entry per reference up to the highest (NREF 1), or of the product of the highest references
+// (NREF 2 and 3), is laid out in full, zero-filled, however few records are written. So that a damaged
+// number in a small file cannot make a table grow to gigabytes, a table is allowed only while
+// - the product of its extents stays within kProductLimit,
+// - its words fit the maximum length of the output MD-file, and
+// - while an input file is selected (a file copied or read in), its positions stay within kTableFloor +
+//   kPositionsPerByte x the size of the input file in bytes (a direct-access input by its written length,
+//   8 bytes a word).
+// A numbering up to a million (8 MB of table) thus always reads, however sparse; a higher one a file
+// large enough, 64 positions to each byte of it: node number 1.0E+08 a file of 1.5 MB. An input whose size
+// is not known (no regular file) bounds nothing. A table beyond this is refused (-7335) before anything of
+// it is laid out.
+inline constexpr std::int64_t kTableFloor = 1000000;
+inline constexpr std::int64_t kPositionsPerByte = 64;
+std::int64_t largest_table(ResultsContext& rc);
 // Pointers move between tables, and between a table and the file, in blocks of at most this many words.
 inline constexpr std::int64_t kBlockWords = 300;
 // The library's statuses of a file protected against writing: a refused write and a refused allocation.

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "feldok/files/md_files.hpp"
+#include "feldok/results/table_words.hpp"
 #include "tests/feldok/results/copy_fixture.hpp"
 
 namespace {
@@ -185,6 +189,110 @@ TEST_F(CopyFiles, RvnoddisKeepsTheWidthOfTheOutput) {
   EXPECT_EQ(l[2].substr(0, 8), "FORMAT16");
   EXPECT_NE(l[2].find("2.00"), std::string::npos);
   EXPECT_EQ(l[3], "GCOORD    1.00000000E+00  1.50000000E+00  2.50000000E+00  3.50000000E+00");
+}
+
+// ---- reference values beyond what the file can hold -----------------------------------------------------
+
+// A reference value sizes its table. A damaged number in a small file copied into the MD-file is refused
+// with -7335 and the line of the largest reference before its table is laid out: the MD-file stays as
+// small as the records copied before it. A sparse numbering within what the file can hold is copied whole.
+struct ReferenceCase {
+  std::string_view label;
+  std::string text;
+  std::int32_t want;  // MRES73's status
+  std::string line;   // the line printed, empty when none is looked for
+};
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.label; }
+
+// The M-file of the fixtures with the second node numbered `node` (the first value of its GCOORD line).
+std::string second_node(std::string_view node, std::string_view more = {}) {
+  std::string text = read_file(fixture("M21.JXT"));
+  const std::string line = "GCOORD    2.00000000E+00";
+  const std::size_t at = text.find(line);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find('\n', at) + 1;
+  std::string renumbered = text.substr(at, end - at);
+  renumbered.replace(10, 14, node);
+  return text.substr(0, at) + renumbered + std::string(more) + text.substr(end);
+}
+
+const std::string kEnd = "IEND      2.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00\n";
+
+class CopiedReferences : public CopyFiles, public testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(CopiedReferences, BeyondWhatTheFileCanHoldAreRefusedBeforeTheTableIsLaidOut) {
+  const ReferenceCase& c = GetParam();
+  ASSERT_FALSE(c.text.empty());
+  write_file("IN", c.text);
+  mark();
+  EXPECT_EQ(copy_from("IN", true), c.want);
+  const std::vector<std::string> lines = printed();
+  if (!c.line.empty()) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
+  }
+  // A refused copy wrote nothing large: the MD-file holds fewer words than a table the size of the floor.
+  if (c.want < 0) {
+    const std::int64_t written =
+        feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength);
+    EXPECT_LT(written, feldok::tables::kTableFloor) << written;
+  }
+}
+
+// The largest node number the M-file of the fixtures can hold, 1000000 + 64 x its size in bytes, in the
+// file's layout; `past` one more.
+std::int64_t largest_number(bool past) {
+  const auto bytes = static_cast<std::int64_t>(read_file(fixture("M21.JXT")).size());
+  return 1000000 + 64 * bytes + (past ? 1 : 0);
+}
+std::string largest_node(bool past) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.8E", static_cast<double>(largest_number(past)));
+  return text.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MRES73, CopiedReferences,
+    testing::Values(
+        ReferenceCase{"node 2.0E+07", second_node("2.00000000E+07"), -7335,
+                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF:20000000"},
+        ReferenceCase{"node 2.0E+08", second_node("2.00000000E+08"), -7335,
+                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF:********"},
+        ReferenceCase{"node 2.0E+09", second_node("2.00000000E+09"), -7335,
+                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF:********"},
+        // A table declared of extent 1.0E+09.
+        ReferenceCase{"declared extent 1.0E+09",
+                      "MYGROUP  -4.00000000E+00  1.00000000E+00  1.00000000E+09  0.00000000E+00\n" + kEnd, -7335,
+                      "     Maximum reference value exceeded. IDGR: MYGROUP  NTAB:       1 ITAB:********       0       0"},
+        // A group of three references, each 1.0E+06: its arrival list would complete to 1.0E+18 places.
+        ReferenceCase{"references (1E6, 1E6, 1E6)",
+                      "MYGROUP  -4.00000000E+00  3.00000000E+00  0.00000000E+00  0.00000000E+00\n"
+                      "MYGROUP   4.00000000E+00  1.00000000E+06  1.00000000E+06  1.00000000E+06\n" + kEnd,
+                      -7335,
+                      "     Maximum reference value exceeded. IDGR:MYGROUP   NREF:       3  IREF: 1000000 1000000 1000000"},
+        ReferenceCase{"the largest node number", second_node(largest_node(false)), 7301, ""},
+        ReferenceCase{"one past the largest node number", second_node(largest_node(true)), -7335,
+                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF: " +
+                          std::to_string(largest_number(true))},
+        // Nodes 1, 1000 and 100000: a sparse numbering is copied to the end of the file.
+        ReferenceCase{"nodes 1, 1000, 100000",
+                      second_node("1.00000000E+03",
+                                  "GCOORD    1.00000000E+05 -2.00000000E+01  0.00000000E+00  0.00000000E+00\n"),
+                      7301, ""}));
+
+// The sparse numbering comes back whole from the MD-file.
+TEST_F(CopyFiles, SparseNodeNumbersComeBackWhole) {
+  const std::string text =
+      second_node("1.00000000E+03", "GCOORD    1.00000000E+05 -2.00000000E+01  0.00000000E+00  0.00000000E+00\n");
+  ASSERT_FALSE(text.empty());
+  write_file("IN", text);
+  ASSERT_EQ(copy_from("IN", true), 7301);
+  ASSERT_EQ(select_output_as_input(), 0);
+  ASSERT_EQ(copy_into("OUT", true), 0);
+  const std::vector<std::string> nodes = lines_beginning("OUT", "GCOORD");
+  EXPECT_EQ(nodes, (std::vector<std::string>{
+                       "GCOORD    1.00000000E+00  1.00000000E+01  0.00000000E+00  0.00000000E+00",
+                       "GCOORD    1.00000000E+03 -1.00000000E+01  0.00000000E+00  0.00000000E+00",
+                       "GCOORD    1.00000000E+05 -2.00000000E+01  0.00000000E+00  0.00000000E+00"}));
 }
 
 }  // namespace

@@ -198,6 +198,58 @@ TEST(OPEMIF, MissingTFileReportsFileTwo) {
 
 // ---- the M-file in its three forms -----------------------------------------------------------------------
 
+// ---- a reference value beyond what the file can hold ------------------------------------------------------
+
+// The fixture's text with the value at byte `column` (0-based) of line `line` (1-based) replaced; empty when
+// the line is not there.
+std::string changed(const std::string& text, std::size_t line, std::size_t column, std::string_view value) {
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < line; ++k) {
+    at = text.find('\n', at);
+    if (at == std::string::npos) return {};
+    ++at;
+  }
+  std::string out = text;
+  if (at + column + value.size() > out.size()) return {};
+  out.replace(at + column, value.size(), value);
+  return out;
+}
+
+// A damaged node or element number in a small interface file: the copy into its MD-file is refused with
+// -7335 before the group's table grows, and the open reports it under MRES73.
+struct DamagedReference {
+  std::string_view label;
+  bool mfile;
+  std::string text;
+};
+void PrintTo(const DamagedReference& c, std::ostream* os) { *os << c.label; }
+class OPEMIFReferences : public testing::TestWithParam<DamagedReference> {};
+
+TEST_P(OPEMIFReferences, BeyondWhatTheFileCanHoldEndTheOpen) {
+  const DamagedReference& c = GetParam();
+  ASSERT_FALSE(c.text.empty());
+  InterfaceRun run;
+  if (c.mfile) {
+    run.use_mfile(Form::Formatted, c.text);
+  } else {
+    run.use_tfile(c.text);
+  }
+  EXPECT_EQ(run.open(), -7335) << run.log();
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE MRES73      ,\n")) << log;
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =    -7335\n")) << log;
+}
+
+// Value 3 of GELMNT1 5 stands in columns 27 to 40 of line 9 of chains.jxt, value 3 of SCONMESH 6 in those of
+// line 27; the second node of M21.JXT is the first value of its line 8.
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, OPEMIFReferences,
+    testing::Values(
+        DamagedReference{"GELMNT1 5 1.0E+08", false, changed(fixture("tfile/chains.jxt"), 9, 26, "1.00000000E+08")},
+        DamagedReference{"SCONMESH 6 1.0E+08", false, changed(fixture("tfile/chains.jxt"), 27, 26, "1.00000000E+08")},
+        DamagedReference{"M-file node 2.0E+08", true, changed(fixture("mfile/M21.JXT"), 8, 10, "2.00000000E+08")}),
+    [](const testing::TestParamInfo<DamagedReference>& i) { return "Case" + std::to_string(i.index); });
+
 class MFileForms : public testing::TestWithParam<Form> {};
 
 // The M-file copied into (or opened as) MD-file 1 holds the superstructure's records; a record the run
