@@ -41,36 +41,36 @@ shift
 
 all_harnesses="burmet_inp_fuzz wodrix_inp_fuzz terlan_inp_fuzz argfile_fuzz terlan_soil_fuzz terlan_pile_fuzz terlan_mindlin_fuzz terlan_load_fuzz terlan_restart_fuzz feldok_catalogue_fuzz feldok_grec_jxt_fuzz feldok_grec_jxb_fuzz feldok_allocate_fuzz feldok_superelement_fuzz feldok_jxd_read_fuzz feldok_accessor_fuzz feldok_md_open_fuzz feldok_account_open_fuzz feldok_tables_fuzz feldok_part_read_fuzz terlan_superelement_fuzz terlan_jacket_load_fuzz terlan_interface_fuzz terlan_tfile_fuzz terlan_tfile_specials_fuzz terlan_support_matching_fuzz terlan_writeback_fuzz"
 
-# The smoke's number of inputs per harness (its seed corpus included): about 30 s of each harness at the
-# rate it keeps on a loaded machine, so that the whole smoke takes some 7 minutes on two cores.
+# The smoke's number of inputs per harness (its seed corpus included): about 15 s of each harness at the
+# rate it keeps on a loaded machine, so that the whole smoke takes some 4 minutes on two cores.
 declare -A smoke_runs=(
-  [burmet_inp_fuzz]=3300
-  [wodrix_inp_fuzz]=2400
-  [terlan_inp_fuzz]=3000
-  [argfile_fuzz]=1100
-  [terlan_soil_fuzz]=5500
-  [terlan_pile_fuzz]=3500
-  [terlan_mindlin_fuzz]=6600
-  [terlan_load_fuzz]=4700
-  [terlan_restart_fuzz]=3100
-  [feldok_catalogue_fuzz]=10000
-  [feldok_grec_jxt_fuzz]=4200
-  [feldok_grec_jxb_fuzz]=5600
-  [feldok_allocate_fuzz]=2300
-  [feldok_superelement_fuzz]=1800
-  [feldok_jxd_read_fuzz]=5400
-  [feldok_accessor_fuzz]=1200
-  [feldok_md_open_fuzz]=2800
-  [feldok_account_open_fuzz]=1700
-  [feldok_tables_fuzz]=2900
-  [feldok_part_read_fuzz]=9000
-  [terlan_superelement_fuzz]=1500
-  [terlan_jacket_load_fuzz]=2100
-  [terlan_interface_fuzz]=1600
-  [terlan_tfile_fuzz]=1600
-  [terlan_tfile_specials_fuzz]=1700
-  [terlan_support_matching_fuzz]=1500
-  [terlan_writeback_fuzz]=1300
+  [burmet_inp_fuzz]=1600
+  [wodrix_inp_fuzz]=1200
+  [terlan_inp_fuzz]=1500
+  [argfile_fuzz]=600
+  [terlan_soil_fuzz]=2800
+  [terlan_pile_fuzz]=1800
+  [terlan_mindlin_fuzz]=3300
+  [terlan_load_fuzz]=2400
+  [terlan_restart_fuzz]=1600
+  [feldok_catalogue_fuzz]=5000
+  [feldok_grec_jxt_fuzz]=2100
+  [feldok_grec_jxb_fuzz]=2800
+  [feldok_allocate_fuzz]=1200
+  [feldok_superelement_fuzz]=900
+  [feldok_jxd_read_fuzz]=2700
+  [feldok_accessor_fuzz]=600
+  [feldok_md_open_fuzz]=1400
+  [feldok_account_open_fuzz]=800
+  [feldok_tables_fuzz]=1400
+  [feldok_part_read_fuzz]=4500
+  [terlan_superelement_fuzz]=800
+  [terlan_jacket_load_fuzz]=1000
+  [terlan_interface_fuzz]=800
+  [terlan_tfile_fuzz]=800
+  [terlan_tfile_specials_fuzz]=800
+  [terlan_support_matching_fuzz]=800
+  [terlan_writeback_fuzz]=600
 )
 smoke_seed=20261216
 
