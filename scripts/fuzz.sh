@@ -22,8 +22,8 @@
 # The programs write their files where their input tells them (a prefix or a name from the argument
 # file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
 # which every file system is read-only except build-asan/fuzz-work and its own findings folder, so a run
-# cannot touch the tree or the system; its run directories are made on a memory file system mounted
-# there (gone with the namespace).
+# cannot touch the tree or the system; its run directories are made on a memory file system of its own
+# at /mnt (gone with the namespace).
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -160,19 +160,26 @@ run_one() {  # run_one HARNESS
     ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
+    # The run directories lie on the namespace's own memory file system at /mnt, a path that does not
+    # depend on where the tree is, so that the programs see the same paths (and take the same branches)
+    # in every clone; a tree under /mnt keeps them under its work directory.
     # shellcheck disable=SC2016
     setsid -w $isolate sh -c 'set -e; w="$1"; f="$2"; shift 2
+      run=/mnt
+      case "$w" in /mnt | /mnt/*) run="$w/tmp" ;; esac
+      [ -d "$run" ] || run="$w/tmp"
       mount --make-rprivate /
       mount --bind "$w" "$w"
       mount --bind "$f" "$f"
-      mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$w/tmp"
+      mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$run"
       mount -o remount,bind,ro /
       for m in /dev /dev/shm /sys /tmp /work; do
         mountpoint -q "$m" 2>/dev/null && mount -o remount,bind,ro "$m" 2>/dev/null || true
       done
-      cd "$w/tmp"
-      exec env "$@"' sh "$work" "$findings/$h" "${env[@]}" "$exe" "${args[@]}" \
-      </dev/null >"$work/logs/$h.log" 2>&1
+      mkdir -p "$run/tmp" "$run/home"
+      cd "$run/tmp"
+      exec env TMPDIR="$run/tmp" HOME="$run/home" XDG_CONFIG_HOME="$run/home" "$@"' sh "$work" "$findings/$h" \
+      "${env[@]:3}" "$exe" "${args[@]}" </dev/null >"$work/logs/$h.log" 2>&1
   else
     (cd "$work/tmp" && exec setsid -w env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
   fi
