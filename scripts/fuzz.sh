@@ -156,8 +156,7 @@ run_one() {  # run_one HARNESS
     -dict="$root/fuzz/numbers.dict" -max_len=131072 -print_final_stats=1
     -artifact_prefix="$findings/$h/" "$work/corpus/$h")
   # The input files are read relative to the run directory; the harness makes it under TMPDIR.
-  local env=(TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" HOME="$work/config"
-    ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
+  local sanitizers=(ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
     # The run directories lie on the namespace's own memory file system at /mnt, a path that does not
@@ -179,9 +178,10 @@ run_one() {  # run_one HARNESS
       mkdir -p "$run/tmp" "$run/home"
       cd "$run/tmp"
       exec env TMPDIR="$run/tmp" HOME="$run/home" XDG_CONFIG_HOME="$run/home" "$@"' sh "$work" "$findings/$h" \
-      "${env[@]:3}" "$exe" "${args[@]}" </dev/null >"$work/logs/$h.log" 2>&1
+      "${sanitizers[@]}" "$exe" "${args[@]}" </dev/null >"$work/logs/$h.log" 2>&1
   else
-    (cd "$work/tmp" && exec setsid -w env "${env[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
+    (cd "$work/tmp" && exec setsid -w env TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" \
+      HOME="$work/config" "${sanitizers[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
   fi
 }
 
