@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "frame/banner.hpp"
 #include "frame/command_line.hpp"
@@ -199,14 +200,16 @@ void DOEXIT(std::int32_t code) { throw platform::ProgramEnd(code); }
 
 void set_run_outcome(FrameContext& fc, std::int32_t code) { fc.run.outcome = code; }
 
-int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
-                bool previous_instance) {
-  if (previous_instance) return 1;
+namespace {
+
+int run_road(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+             const platform::SystemInfo& sys) {
   // One run of a program per directory: a second one would move aside or overwrite the files of the first.
   // The lock outlives the run context, so every unit is closed before another run may start.
   const DirectoryLock lock(program_name);
   if (!lock.held()) return 1;
   auto fc = std::make_unique<FrameContext>();
+  fc->sys = &sys;
   fc->run.program_name = std::string(program_name);
   platform::release_guarded_files();
   platform::set_kill_log(-1, program_name);
@@ -243,6 +246,19 @@ int run_program(int argc, char** argv, std::string_view program_name, IdentRouti
     // The shell keeps 8 bits of the 32-bit code: a non-zero code whose low 8 bits are 0 exits with 1.
     return finish(close_units(*fc, end.code()));
   }
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+                bool previous_instance) {
+  if (previous_instance) return 1;
+  return run_road(argc, argv, program_name, std::move(ident), std::move(body), platform::real_system());
+}
+
+int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+                const platform::SystemInfo& sys) {
+  return run_road(argc, argv, program_name, std::move(ident), std::move(body), sys);
 }
 
 }  // namespace frame

@@ -21,6 +21,7 @@
 
 #include "frame/registry.hpp"
 #include "platform/fixed_text.hpp"
+#include "platform/sysinfo.hpp"
 
 namespace frame {
 
@@ -66,5 +67,10 @@ void set_run_outcome(FrameContext& fc, std::int32_t code);
 // when the road returns, so one process may run the road many times.
 int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
                 bool previous_instance = false);
+
+// The same road on a given system instead of the real one (a fixed clock, process and machine), for
+// callers that must see every run take the same branches; `sys` must outlive the call.
+int run_program(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
+                const platform::SystemInfo& sys);
 
 }  // namespace frame

@@ -131,6 +131,7 @@ void run_accessors(feldok::ResultsContext& rc) {
 
 void load_and_read(const std::uint8_t* data, std::size_t size) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_print(fc, kPrintUnit, "FELDOK.LIS", "UNKNOWN");
   fs.IW = kPrintUnit;

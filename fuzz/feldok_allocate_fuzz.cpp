@@ -33,6 +33,7 @@ using fuzzrun::fail;
 void run(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "NEW");
   fs.IW = toolkitrun::kPrintUnit;

@@ -37,6 +37,7 @@ bool swapped_by_bytes(const std::uint8_t* data, std::size_t size) {
 
 void catalogue_and_read(const std::uint8_t* data, std::size_t size, std::int64_t mode) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   platform::OpenRequest log;
   log.path = "FELDOK" + std::to_string(mode) + ".LIS";

@@ -42,6 +42,7 @@ inline bool known_status(std::int32_t st) {
 
 inline void read_all(bool formatted, std::size_t size, bool second_build, std::int32_t maxw) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "UNKNOWN");
   fs.IW = toolkitrun::kPrintUnit;

@@ -109,6 +109,7 @@ void read_group(feldok::ResultsContext& rc, std::string_view name, std::int64_t 
 
 void run_file(const std::vector<jxdfuzz::Entry>& entries, std::size_t file_bytes) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_lists(fc);
   fs.IW = toolkitrun::kPrintUnit;

@@ -65,6 +65,7 @@ std::int32_t part(feldok::ResultsContext& rc, std::string_view name, int m, std:
 
 void read_all(bool formatted, std::size_t size) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_print(fc, toolkitrun::kPrintUnit, "FELDOK.LIS", "UNKNOWN");
   fs.IW = toolkitrun::kPrintUnit;

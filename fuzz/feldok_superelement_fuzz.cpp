@@ -65,6 +65,7 @@ void check_catalogue(const feldok::ResultsContext& rc) {
 
 void open_and_select() {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_lists(fc);
   fs.LENGT = 40000;  // a pool of a few dozen buffers

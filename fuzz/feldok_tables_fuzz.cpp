@@ -112,6 +112,7 @@ void exercise(feldok::ResultsContext& rc) {
 
 void run() {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   toolkitrun::open_lists(fc);
   fs.LENGT = 40000;  // a pool of a few dozen buffers

@@ -50,6 +50,7 @@ struct OpenRun {
 // 1024 and a pool of a few dozen buffers, then MAOP02 with unit 31.
 inline void open_read_close(const std::string& original, const char* status, const OpenRun& run) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   feldok::FileSystemContext fs(fc);
   platform::OpenRequest log;
   log.path = std::string("FELDOK_") + status + ".LIS";

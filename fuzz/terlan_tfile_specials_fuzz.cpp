@@ -107,6 +107,7 @@ void check_tables(const terlan::TerlanContext& ctx) {
 
 void read_specials(const std::uint8_t* data, std::size_t size) {
   frame::FrameContext fc;
+  fc.sys = &fuzzrun::fixed_system();
   terlan::TerlanContext ctx(fc);
   terlan::set_run_constants(ctx);
   terlan::RUNCOM& rc = ctx.rc();

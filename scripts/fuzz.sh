@@ -155,7 +155,11 @@ run_one() {  # run_one HARNESS
   local args=("${budget[@]}" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3
     -dict="$root/fuzz/numbers.dict" -max_len=131072 -print_final_stats=1
     -artifact_prefix="$findings/$h/" "$work/corpus/$h")
-  # The input files are read relative to the run directory; the harness makes it under TMPDIR.
+  # The input files are read relative to the run directory; the harness makes it under TMPDIR, which is
+  # the fuzzer's own. Each fuzzer starts with a fixed environment, one BLAS thread (the library's worker
+  # threads would otherwise move the heap by the machine's core count) and no address-space
+  # randomisation, and the harnesses give the programs a fixed clock, process number and machine, so
+  # that nothing but the inputs decides which branches a run takes.
   local sanitizers=(ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
@@ -177,11 +181,15 @@ run_one() {  # run_one HARNESS
       done
       mkdir -p "$run/tmp" "$run/home"
       cd "$run/tmp"
-      exec env TMPDIR="$run/tmp" HOME="$run/home" XDG_CONFIG_HOME="$run/home" "$@"' sh "$work" "$findings/$h" \
+      exec setarch "$(uname -m)" -R env -i PATH=/usr/local/bin:/usr/bin:/bin LC_ALL=C OPENBLAS_NUM_THREADS=1 \
+        TMPDIR="$run/tmp" HOME="$run/home" XDG_CONFIG_HOME="$run/home" "$@"' sh "$work" "$findings/$h" \
       "${sanitizers[@]}" "$exe" "${args[@]}" </dev/null >"$work/logs/$h.log" 2>&1
   else
-    (cd "$work/tmp" && exec setsid -w env TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" \
-      HOME="$work/config" "${sanitizers[@]}" "$exe" "${args[@]}") </dev/null >"$work/logs/$h.log" 2>&1
+    mkdir -p "$work/tmp/$h" "$work/config/$h"
+    (cd "$work/tmp/$h" && exec setsid -w setarch "$(uname -m)" -R env -i PATH=/usr/local/bin:/usr/bin:/bin \
+      LC_ALL=C OPENBLAS_NUM_THREADS=1 TMPDIR="$work/tmp/$h" \
+      XDG_CONFIG_HOME="$work/config/$h" HOME="$work/config/$h" "${sanitizers[@]}" "$exe" "${args[@]}") \
+      </dev/null >"$work/logs/$h.log" 2>&1
   fi
 }
 
