@@ -65,6 +65,7 @@ struct RoadOptions {
   bool previous_instance = false;
   std::string tmpdir;  // TMPDIR of the child when not empty
   int repeat = 1;      // roads run one after the other in the child (the first non-zero status ends them)
+  const platform::SystemInfo* sys = nullptr;  // the system the road runs on, the real one when null
 };
 
 // A road running in a child process whose working directory is `dir`; standard input is /dev/null,
@@ -98,8 +99,11 @@ class Road {
     int rc = 92;
     try {
       for (int k = 0; k < options.repeat; ++k) {
-        rc = frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident_terlan, body,
-                                options.previous_instance);
+        rc = options.sys != nullptr
+                 ? frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident_terlan, body,
+                                      *options.sys)
+                 : frame::run_program(static_cast<int>(words.size()), argv.data(), "TERLAN", ident_terlan, body,
+                                      options.previous_instance);
         if (rc != 0) break;
       }
     } catch (...) {
@@ -427,6 +431,27 @@ TEST(RunProgram, SecondRunInTheDirectoryEndsAtOnceTouchingNothing) {
   struct stat st {};
   ASSERT_EQ(lstat(dir.file(".TERLAN.lock").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// A road run on a given system takes its clock, user and process from it everywhere: the banner of the
+// log and what the body sees.
+TEST(RunProgram, GivenSystemAnswersForTheWholeRoad) {
+  class StoppedClock : public platform::SystemInfo {
+   public:
+    std::string user_name() const override { return "tester"; }
+    std::int32_t process_id() const override { return 4242; }
+    platform::LocalTime local_time() const override { return {2011, 4, 7, 9, 5, 3}; }
+  };
+  static const StoppedClock sys;
+  testsupport::TempDir dir;
+  const ChildResult r = run_road(dir.path(), {}, app_body([](frame::FrameContext& fc) {
+                                   frame::set_run_outcome(fc, fc.sys == &sys && frame::PROCID(fc) == 4242 ? 0 : 7);
+                                 }),
+                                 {.previous_instance = false, .tmpdir = {}, .repeat = 1, .sys = &sys});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto log = testsupport::read_lines(dir.file("TERLAN.MLG"));
+  EXPECT_TRUE(contains_line(log, "Access time  : 07-APR-2011 09:05:03"));
+  EXPECT_TRUE(contains_line(log, "User id      : tester"));
 }
 
 // The road gives the lock up when it returns: one process may run it many times in one directory.
