@@ -300,10 +300,10 @@ struct Pool {
 
   // Words of the file area itself are reached directly, those of the extended area through its block
   // (1 <= i <= own_size in one unsigned comparison: every pool routine goes through here).
-  std::int64_t& word(std::int64_t i) {
+  [[gnu::always_inline]] std::int64_t& word(std::int64_t i) {
     return static_cast<std::uint64_t>(i) - 1U < static_cast<std::uint64_t>(own_size) ? own[i - 1] : IA.word(i);
   }
-  std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
+  [[gnu::always_inline]] std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
     if (first >= 1 && n >= 0 && n <= own_size - first + 1)
       return {own + (first - 1), static_cast<std::size_t>(n)};
     return IA.span(first, n);
@@ -1073,20 +1073,10 @@ void CLOS02(FileSystemContext& fs) {
     error_trace(fs, 0);
   };
 
-  // The packets, the control block and the fixed buffers up to the last one's IA(p+NWR+3) are the area's
-  // own words (unless the pool's counts were damaged): taken once as one checked run, so that the loop
-  // below reaches them without a check per word; other words go through word().
-  std::span<std::int64_t> low;
-  if (pool.fixed <= (pool.own_size - pool.p0 + 2) / pool.LNGTBF)
-    low = pool.words(1, pool.p0 + pool.fixed * pool.LNGTBF - 2);
-  auto at = [&](std::int64_t x) -> std::int64_t& {
-    return static_cast<std::uint64_t>(x) - 1U < low.size() ? low[static_cast<std::size_t>(x - 1)] : pool.word(x);
-  };
-
   // Every buffer of the pool, fixed ones first; an extended area too small to be used holds none.
   for (std::int64_t i = 0; i < pool.count(); ++i) {
     const std::int64_t p = pool.anchor(i);
-    const std::int64_t owner = at(p + kBufOwner);
+    const std::int64_t owner = pool.word(p + kBufOwner);
     const std::int64_t INDX = owner < 0 ? -owner : owner;
     if (owner != 0 && pool.is_file(INDX)) {
       std::int64_t ist = 0;
@@ -1122,9 +1112,7 @@ void CLOS02(FileSystemContext& fs) {
       }
     }
     // The buffer's words IA(p-1) .. IA(p+NWR+3), checked once as one run.
-    const std::span<std::int64_t> buffer =
-        i < pool.fixed && !low.empty() ? low.subspan(static_cast<std::size_t>(p - 2), static_cast<std::size_t>(pool.LNGTBF))
-                                       : pool.words(p - 1, pool.LNGTBF);
+    const std::span<std::int64_t> buffer = pool.words(p - 1, pool.LNGTBF);
     std::int64_t& back = buffer[0];                   // IA(p-1)
     std::int64_t& forward = buffer[1];                // IA(p)
     std::int64_t* const control = buffer.data() + 2;  // IA(p+1) .. IA(p+NWR+3)
@@ -1132,18 +1120,18 @@ void CLOS02(FileSystemContext& fs) {
       // unlink(), through the buffer's own words.
       const std::int64_t before = back;
       const std::int64_t after = forward;
-      at(before) = after;
-      at(after - 1) = before;
+      pool.word(before) = after;
+      pool.word(after - 1) = before;
     }
     // Cleared in one pass: the whole pool, a million words, is cleared on every close.
     std::memset(control, 0, static_cast<std::size_t>(pool.NWR + kBufData - kBufLad) * sizeof(std::int64_t));
     // link_after() behind the free chain's last buffer, through the buffer's own words.
-    const std::int64_t node = at(pool.H - 1);
-    const std::int64_t after = at(node);
+    const std::int64_t node = pool.word(pool.H - 1);
+    const std::int64_t after = pool.word(node);
     forward = after;
     back = node;
-    at(after - 1) = p;
-    at(node) = p;
+    pool.word(after - 1) = p;
+    pool.word(node) = p;
   }
   // The chains are empty now; a file head that a damaged link left pointing elsewhere is reset too.
   auto empty = [&](std::int64_t INDX) {
