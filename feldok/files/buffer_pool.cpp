@@ -292,8 +292,8 @@ struct Pool {
   bool is_file(std::int64_t x) const { return x >= kPacketWords && x + kFileWritten < H - 1; }
   bool is_node(std::int64_t x) const { return x == H || is_buffer(x) || is_file(x); }
   // Inside the words of a chain node: enough to keep a link's writes within the pool (no division, so
-  // that the check costs nothing on the path of every access).
-  // The fixed buffers are asked about first: most links name one.
+  // that the check costs nothing on the path of every access; the fixed buffers, which most links name,
+  // are asked about first).
   bool in_nodes(std::int64_t x) const {
     return (x >= p0 && x - p0 < fixed * LNGTBF) || x == H || is_file(x) || (S > 0 && x >= S && x - S < NX * LNGTBF);
   }
