@@ -456,7 +456,13 @@ void OffsetArea::clear(std::int64_t first, std::int64_t count) {
   if (run.empty()) return;
   if (mapped_ && run.data() >= words_ && run.data() < words_ + size_) {
     const auto from = static_cast<std::size_t>(run.data() - words_) * sizeof(std::int64_t);
-    platform::one_based_detail::clear_pages(words_, from, from + run.size_bytes());
+    std::size_t to = from + run.size_bytes();
+    // A run to the area's last word that covers the start of its last unit takes the rest of the region
+    // with it (no word of the area lies there), so that the last unit is given back whole instead of being
+    // written.
+    const std::size_t last_unit = to / platform::one_based_detail::kLargeUnit * platform::one_based_detail::kLargeUnit;
+    if (to == size_ * sizeof(std::int64_t) && last_unit >= from) to = platform::one_based_detail::region_bytes(to);
+    platform::one_based_detail::clear_pages(words_, from, to);
   } else {
     std::memset(run.data(), 0, run.size_bytes());
   }

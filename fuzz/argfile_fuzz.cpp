@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_run.hpp"
 #include "terlan/model/run_control.hpp"
@@ -21,7 +22,9 @@ std::string example_input() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzrun::run_in_fresh_directory(data, size, {"ARGS.TXT", {{"TERLAN.INP", example_input()}}},
-                                  {"TERLAN", "/ARGFILE=ARGS.TXT"}, "TERLAN", terlan::PROGID, terlan::AppMain);
+  // The example file is read once: it is the same for every input.
+  static const fuzzrun::RunFiles files{"ARGS.TXT", {{"TERLAN.INP", example_input()}}};
+  static const std::vector<std::string> argv{"TERLAN", "/ARGFILE=ARGS.TXT"};
+  fuzzrun::run_in_fresh_directory(data, size, files, argv, "TERLAN", terlan::PROGID, terlan::AppMain);
   return 0;
 }

@@ -53,6 +53,37 @@ void append_free(FileSystemContext& fs, std::int64_t H, std::int64_t p) {
   IA.word(H - 1) = p;
 }
 
+// Appends the n fixed buffers from p0 on, in order, at the tail of the free chain headed at H: the words
+// append_free writes for each, in the same order, with the buffers' words IA(p0-1) .. checked once as
+// one run (the chain head lies below it).
+void append_fixed_buffers(FileSystemContext& fs, std::int64_t H, std::int64_t p0, std::int64_t n) {
+  if (n <= 0) return;
+  frame::OffsetArea& IA = fs.IA;
+  const std::int64_t LNGTBF = fs.NWR + kBufferControlWords;
+  if (LNGTBF < kBufferControlWords) {
+    for (std::int64_t i = 0; i < n; ++i) append_free(fs, H, p0 + i * LNGTBF);
+    return;
+  }
+  const std::int64_t first = p0 - 1;
+  const std::span<std::int64_t> run = IA.span(first, (n - 1) * LNGTBF + kBufferControlWords);
+  auto word = [&](std::int64_t i) -> std::int64_t& {
+    return i >= first ? run[static_cast<std::size_t>(i - first)] : IA.word(i);
+  };
+  std::int64_t last = IA.word(H - 1);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t p = p0 + i * LNGTBF;
+    std::int64_t* const b = &run[static_cast<std::size_t>(p - 1 - first)];  // IA(p-1) .. IA(p+3)
+    b[2] = 0;
+    b[3] = 0;
+    b[4] = 0;
+    b[0] = last;
+    b[1] = H;
+    word(last) = p;
+    last = p;
+  }
+  IA.word(H - 1) = last;
+}
+
 // The extended buffer area, looked for at the first start of the run.
 void find_extended_area(FileSystemContext& fs, PrintUnit& out) {
   ExtendedArea& ext = fs.start.extended;
@@ -143,7 +174,8 @@ void BUOP01(FileSystemContext& fs) {
   IA.word(H + 1) = extended_in_use ? st.extended.S : 0;
   IA.word(H + 2) = NH;
   IA.word(H + 3) = 0;
-  for (std::int64_t h = 0; h < NH; ++h) IA.word(H + 4 + h) = 0;
+  const std::span<std::int64_t> slots = IA.span(H + 4, NH);
+  std::fill(slots.begin(), slots.end(), 0);
   if (fs.IPSWAL >= 0) out.write("(4X,' HASHING TABLE WITH ',I6,' ENTRIES AT INDEX',I5)", NH, H);
 
   // 7-8: the fixed buffers on the free chain.
@@ -151,7 +183,7 @@ void BUOP01(FileSystemContext& fs) {
   st.NEXT = p0;
   const std::int64_t NBfinal = (fs.LENGT - (p0 - 2) - kTopReserve) / LNGTBF;
   st.NBUF = NBfinal;
-  for (std::int64_t i = 1; i <= NBfinal; ++i) append_free(fs, H, p0 + (i - 1) * LNGTBF);
+  append_fixed_buffers(fs, H, p0, NBfinal);
   if (fs.IPSWAL >= 0) {
     out.write("(4X,' BUFFER AREA=',I8,' BUFFER SIZE=',I6,' NUMBER OF BUFFERS=',I5)", fs.LENGT - p0, fs.NWR,
               NBfinal);
@@ -260,14 +292,18 @@ struct Pool {
   bool is_file(std::int64_t x) const { return x >= kPacketWords && x + kFileWritten < H - 1; }
   bool is_node(std::int64_t x) const { return x == H || is_buffer(x) || is_file(x); }
   // Inside the words of a chain node: enough to keep a link's writes within the pool (no division, so
-  // that the check costs nothing on the path of every access).
+  // that the check costs nothing on the path of every access; the fixed buffers, which most links name,
+  // are asked about first).
   bool in_nodes(std::int64_t x) const {
-    return x == H || is_file(x) || (x >= p0 && x - p0 < fixed * LNGTBF) || (S > 0 && x >= S && x - S < NX * LNGTBF);
+    return (x >= p0 && x - p0 < fixed * LNGTBF) || x == H || is_file(x) || (S > 0 && x >= S && x - S < NX * LNGTBF);
   }
 
-  // Words of the file area itself are reached directly, those of the extended area through its block.
-  std::int64_t& word(std::int64_t i) { return i >= 1 && i <= own_size ? own[i - 1] : IA.word(i); }
-  std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
+  // Words of the file area itself are reached directly, those of the extended area through its block
+  // (1 <= i <= own_size in one unsigned comparison: every pool routine goes through here).
+  [[gnu::always_inline]] std::int64_t& word(std::int64_t i) {
+    return static_cast<std::uint64_t>(i) - 1U < static_cast<std::uint64_t>(own_size) ? own[i - 1] : IA.word(i);
+  }
+  [[gnu::always_inline]] std::span<std::int64_t> words(std::int64_t first, std::int64_t n) {
     if (first >= 1 && n >= 0 && n <= own_size - first + 1)
       return {own + (first - 1), static_cast<std::size_t>(n)};
     return IA.span(first, n);
@@ -1075,11 +1111,27 @@ void CLOS02(FileSystemContext& fs) {
         if (fs.IPSWMD != 0) IBTR02(fs, i + 1);
       }
     }
-    if (linked_soundly(pool, p)) unlink(pool, p);
+    // The buffer's words IA(p-1) .. IA(p+NWR+3), checked once as one run.
+    const std::span<std::int64_t> buffer = pool.words(p - 1, pool.LNGTBF);
+    std::int64_t& back = buffer[0];                   // IA(p-1)
+    std::int64_t& forward = buffer[1];                // IA(p)
+    std::int64_t* const control = buffer.data() + 2;  // IA(p+1) .. IA(p+NWR+3)
+    if (pool.in_nodes(back) && pool.in_nodes(forward)) {
+      // unlink(), through the buffer's own words.
+      const std::int64_t before = back;
+      const std::int64_t after = forward;
+      pool.word(before) = after;
+      pool.word(after - 1) = before;
+    }
     // Cleared in one pass: the whole pool, a million words, is cleared on every close.
-    const auto whole = pool.words(p + kBufLad, pool.NWR + kBufData - kBufLad);
-    std::memset(whole.data(), 0, whole.size_bytes());
-    link_after(pool, pool.word(pool.H - 1), p);
+    std::memset(control, 0, static_cast<std::size_t>(pool.NWR + kBufData - kBufLad) * sizeof(std::int64_t));
+    // link_after() behind the free chain's last buffer, through the buffer's own words.
+    const std::int64_t node = pool.word(pool.H - 1);
+    const std::int64_t after = pool.word(node);
+    forward = after;
+    back = node;
+    pool.word(after - 1) = p;
+    pool.word(node) = p;
   }
   // The chains are empty now; a file head that a damaged link left pointing elsewhere is reset too.
   auto empty = [&](std::int64_t INDX) {
@@ -1093,7 +1145,8 @@ void CLOS02(FileSystemContext& fs) {
     for (std::int64_t j = 1; j <= fs.start.cd.highest_array; ++j)
       empty(fs.start.cd.cd_packet + kHeadOffset + fs.start.cd.entry_size * j);
   }
-  for (std::int64_t h = 0; h < pool.NH; ++h) pool.slot(h) = 0;
+  const std::span<std::int64_t> slots = pool.words(pool.H + kFirstSlot, pool.NH);
+  std::fill(slots.begin(), slots.end(), 0);
   fs.start.use_counter = 1;
   if (traced) out.write("('     LEAVING CLOS02')");
 }

@@ -81,10 +81,15 @@ std::size_t DataGroupTable::checked(std::int64_t n) {
   return static_cast<std::size_t>(n - 1);
 }
 
+// NAME is trimmed once; a name whose first character differs cannot compare equal, so that most of the
+// 200 are passed over after one comparison (the accessors look groups up by the thousand).
 std::int64_t DataGroupTable::find(std::string_view NAME) const {
-  if (platform::blank_trimmed_length(NAME) == 0) return 0;
-  for (std::int64_t n = 1; n <= kPredefinedGroups; ++n) {
-    if (!name(n).empty() && platform::text_equal(name(n), NAME)) return n;
+  const std::string_view wanted = NAME.substr(0, platform::blank_trimmed_length(NAME));
+  if (wanted.empty()) return 0;
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const std::string_view g = groups[k].name;
+    if (g.empty() || g.front() != wanted.front()) continue;
+    if (g.substr(0, platform::blank_trimmed_length(g)) == wanted) return static_cast<std::int64_t>(k) + 1;
   }
   return 0;
 }

@@ -514,7 +514,8 @@ TEST(OffsetAreaSpan, OneSpanInsideTheAreaOrOneBlockOnly) {
 
 // clear(first, count) leaves exactly words first .. first+count-1 zero, in a small area (cleared in place)
 // and in a large one (whole pages given back to the system), for runs that begin and end inside a page,
-// on a page boundary, or cover a whole large unit; a run in a block is cleared too, and one that leaves
+// on a page boundary, or cover a whole large unit, and for runs to the area's last word from below, at
+// and above the start of its last unit; a run in a block is cleared too, and one that leaves
 // the area's own words is refused as span() refuses it.
 TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
   struct ClearCase {
@@ -527,7 +528,9 @@ TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
        {ClearCase{100, 2, 99}, ClearCase{100, 40, 1}, ClearCase{100, 7, 0}, ClearCase{1000001, 2, 1000000},
         ClearCase{1000001, 3, 10}, ClearCase{1000001, kPage - 3, 2 * kPage + 7},
         ClearCase{1000001, kPage + 1, kPage}, ClearCase{1000001, kUnit - 5, kUnit + 11},
-        ClearCase{1000001, 999000, 1002}}) {
+        ClearCase{1000001, 999000, 1002}, ClearCase{1000001, 3 * kUnit + 1, 1000001 - 3 * kUnit},
+        ClearCase{1000001, 3 * kUnit, 1000002 - 3 * kUnit}, ClearCase{1000001, 3 * kUnit + 2, 1000000 - 3 * kUnit},
+        ClearCase{100000, 2, 99999}}) {
     SCOPED_TRACE(std::to_string(c.words) + ": " + std::to_string(c.first) + " x " + std::to_string(c.count));
     frame::OffsetArea area(c.words);
     const auto size = static_cast<std::int64_t>(c.words);

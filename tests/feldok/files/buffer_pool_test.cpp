@@ -130,6 +130,57 @@ TEST_F(BUOP01Test, StaleHashingSlotsAreCleared) {
   EXPECT_EQ(free_chain().size(), static_cast<std::size_t>(fs.start.NBUF));
 }
 
+// Every word of the file area after the start, for pools of several buffer sizes, on an area full of what
+// an earlier use left: the control block, the emptied slots, each buffer's two links and three cleared
+// control words, and nothing else; the packets below, the buffers' data words and the words above the last
+// buffer keep what they held.
+class BUOP01AreaTest : public BUOP01Test, public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(BUOP01AreaTest, WritesTheControlBlockAndTheBuffersLinksOnly) {
+  const std::int64_t nwr = GetParam();
+  fs.NWR = nwr;
+  feldok::lay_out_file_area(fs);
+  const std::int64_t size = static_cast<std::int64_t>(fs.IA.size());
+  for (std::int64_t i = 2; i <= size; ++i) fs.IA.word(i) = 5000000 + i;
+  std::vector<std::int64_t> want(static_cast<std::size_t>(size) + 1);
+  for (std::int64_t i = 1; i <= size; ++i) want[static_cast<std::size_t>(i)] = fs.IA.word(i);
+  fs.start.NEXT = 96;
+  feldok::BUOP01(fs);
+  ASSERT_EQ(fs.IERR, 0);
+
+  const std::int64_t H = 98;
+  const std::int64_t NH = fs.IA.word(H + 2);
+  const std::int64_t LNGTBF = nwr + 5;
+  const std::int64_t NB = fs.start.NBUF;
+  ASSERT_GE(NB, 3);
+  const std::int64_t p0 = fs.start.NEXT;
+  EXPECT_EQ(p0, 96 + 7 + NH);
+  EXPECT_LE(p0 + (NB - 1) * LNGTBF + 3 + nwr, fs.LENGT + 1 - 199);
+  auto at = [&](std::int64_t i) -> std::int64_t& { return want[static_cast<std::size_t>(i)]; };
+  at(H - 1) = p0 + (NB - 1) * LNGTBF;
+  at(H) = p0;
+  at(H + 1) = 0;
+  at(H + 2) = NH;
+  at(H + 3) = 0;
+  for (std::int64_t h = 0; h < NH; ++h) at(H + 4 + h) = 0;
+  for (std::int64_t b = 0; b < NB; ++b) {
+    const std::int64_t p = p0 + b * LNGTBF;
+    at(p - 1) = b == 0 ? H : p - LNGTBF;
+    at(p) = b == NB - 1 ? H : p + LNGTBF;
+    at(p + 1) = 0;
+    at(p + 2) = 0;
+    at(p + 3) = 0;
+  }
+  std::int64_t differing = 0;
+  for (std::int64_t i = 1; i <= size; ++i) {
+    if (fs.IA.word(i) == at(i)) continue;
+    if (++differing <= 5) ADD_FAILURE() << "IA(" << i << ") = " << fs.IA.word(i) << ", want " << at(i);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, BUOP01AreaTest, testing::Values(1, 16, 1024, 100000));
+
 struct ExtendedCase {
   std::string name;
   std::int64_t memory_bytes;  // memory-size setting (0: none)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +380,64 @@ TEST_F(PoolTest, CloseFreesTheExtendedBuffers) {
   EXPECT_EQ(free_count(), 10u);
   EXPECT_EQ(on_file(kFile1, 0, 10 * kNWR), words(10 * kNWR, 1));
 }
+
+// Every word CLOS02 leaves in the area, with modified, clean and free buffers (these holding what an
+// earlier use left in their data words), without and with extended buffers: each buffer's control and
+// data words cleared, all of them on the free chain in pool order, the two files' chains empty, every slot
+// 0; the control block's other words and the words above the last buffer as they were.
+class CloseArea : public PoolTest, public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(CloseArea, LeavesExactlyTheFreedPool) {
+  fs.LENEXT = GetParam();
+  start();
+  ASSERT_EQ(write(kFile1, 1, words(40, 1)), 40);
+  ASSERT_EQ(write(kFile2, 100, words(20, 2)), 20);
+  read(kFile2, 1, 3);  // a clean buffer: the start's words on file
+  // The anchors in pool order: the fixed buffers from p0, then the extended ones from S when in use.
+  const std::int64_t LNGTBF = kNWR + 5;
+  const std::int64_t NX = word(H() + 1) != 0 ? fs.start.extended.length / LNGTBF : 0;
+  const std::int64_t fixed = fs.start.NBUF - NX;
+  std::vector<std::int64_t> anchors;
+  for (std::int64_t b = 0; b < fixed; ++b) anchors.push_back(fs.start.NEXT + b * LNGTBF);
+  for (std::int64_t b = 0; b < NX; ++b) anchors.push_back(fs.start.extended.S + b * LNGTBF);
+  ASSERT_EQ(NX, GetParam() > 0 ? 3 : 0);
+  for (const std::int64_t p : chain(H())) {
+    for (std::int64_t k = 4; k < 4 + kNWR; ++k) word(p + k) = 7000 + p + k;
+  }
+  const std::int64_t top = anchors[static_cast<std::size_t>(fixed - 1)] + 4 + kNWR;
+  const std::int64_t size = static_cast<std::int64_t>(fs.IA.size());
+  for (std::int64_t i = top; i <= size; ++i) word(i) = 9000 + i;
+
+  // What the close must leave, word by word: the area's own words from the control block up, and the
+  // extended buffers' words.
+  std::map<std::int64_t, std::int64_t> want;
+  for (std::int64_t i = H() - 1; i <= size; ++i) want[i] = word(i);
+  for (std::int64_t b = 0; b < static_cast<std::int64_t>(anchors.size()); ++b) {
+    const std::int64_t p = anchors[static_cast<std::size_t>(b)];
+    want[p - 1] = b == 0 ? H() : anchors[static_cast<std::size_t>(b - 1)];
+    want[p] = b + 1 == static_cast<std::int64_t>(anchors.size()) ? H() : anchors[static_cast<std::size_t>(b + 1)];
+    for (std::int64_t k = 1; k <= kNWR + 3; ++k) want[p + k] = 0;
+  }
+  want[H() - 1] = anchors.back();
+  want[H()] = anchors.front();
+  for (std::int64_t h = 0; h < NH(); ++h) want[H() + 4 + h] = 0;
+  want[kFile1 - 1] = kFile1;
+  want[kFile1] = kFile1;
+  want[kFile2 - 1] = kFile2;
+  want[kFile2] = kFile2;
+
+  feldok::CLOS02(fs);
+  ASSERT_EQ(fs.IERR, 0);
+  std::int64_t differing = 0;
+  for (const auto& [i, w] : want) {
+    if (word(i) == w) continue;
+    if (++differing <= 5) ADD_FAILURE() << "IA(" << i << ") = " << word(i) << ", want " << w;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(on_file(kFile1, 0, 40), words(40, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pools, CloseArea, testing::Values(0, 3 * (kNWR + 5) + 3));
 
 // ---- writing back one file -------------------------------------------------------------------------------
 

@@ -87,7 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Known{"IDENT", 1, 20}, Known{"GNODE", 5, 31}, Known{"GNODE   ", 5, 31}, Known{"DATE", 3, 40},
                     Known{"AMDDISP", 121, 3}, Known{"HIERARCH", 101, 1}, Known{"TDFATDAM", 182, 41},
                     Known{"BNLOAX", 77, 52}, Known{"RVFATDAM", 181, 2}, Known{"gnode", 0, 0},
-                    Known{"GNODEX", 0, 0}, Known{"", 0, 0}, Known{"        ", 0, 0}));
+                    Known{"GNODEX", 0, 0}, Known{"GNOD", 0, 0}, Known{" GNODE", 0, 0}, Known{"G", 0, 0},
+                    Known{"", 0, 0}, Known{"        ", 0, 0}));
+
+// Every group of the table is found by its own name, blank-padded or not.
+TEST(DGRTABFindAll, EveryNameFindsItsGroup) {
+  for (std::int64_t n = 1; n <= feldok::kPredefinedGroups; ++n) {
+    const std::string name(DGRTAB.name(n));
+    if (name.empty()) continue;
+    EXPECT_EQ(DGRTAB.find(name), n) << name;
+    EXPECT_EQ(DGRTAB.find(name + "  "), n) << name;
+  }
+}
 
 // ---- the look-ups ---------------------------------------------------------------------------------------------
 
