@@ -1,13 +1,16 @@
 #!/bin/sh
 # Runs the three programs one after another in WORKDIR, which holds BURMET.INP, WODRIX.INP and TERLAN.INP:
 # the soil-curve generator writes SOIL.10, the pile-model generator PILE.07 and LOAD.09, then the analysis
-# reads them. Each program must end with exit status 0 and with its normal exit line as the last line of
-# its message log (" NORMAL EXIT FROM BURMET", trailing blanks ignored); the chain stops at the first that
-# does not, with that program's exit status (1 when the status was 0 but the log shows no normal exit).
-# After a complete chain it prints the paths of the listings and message logs and, from TERLAN.LIS, the
-# table " PILE HEAD GLOBAL RESULTING DISPLACEMENTS" of the last increment of each load vector.
+# reads them. With "-" in place of WODRIX the pile-model generator is not run: the analysis then takes the
+# piles from the pile input interface file T1.FEM (and LOAD.09, when it reads one) already in WORKDIR.
+# Each program must end with exit status 0 and with its normal exit line as the last line of its message
+# log (" NORMAL EXIT FROM BURMET", trailing blanks ignored); the chain stops at the first that does not,
+# with that program's exit status (1 when the status was 0 but the log shows no normal exit). After a
+# complete chain it prints the paths of the listings and message logs and, from TERLAN.LIS, the table
+# " PILE HEAD GLOBAL RESULTING DISPLACEMENTS" of the last increment of each load vector.
 #
-# Usage: run-chain.sh WORKDIR BURMET WODRIX TERLAN   (the last three: the paths of the programs)
+# Usage: run-chain.sh WORKDIR BURMET WODRIX TERLAN   (the last three: the paths of the programs; WODRIX
+#        may be "-")
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: $0 WORKDIR BURMET WODRIX TERLAN" >&2
@@ -20,7 +23,10 @@ absolute() {  # a path given relative to the caller's directory, made absolute
   esac
 }
 burmet=$(absolute "$2")
-wodrix=$(absolute "$3")
+wodrix=-
+if [ "$3" != "-" ]; then
+  wodrix=$(absolute "$3")
+fi
 terlan=$(absolute "$4")
 cd "$1" || exit 2
 work=$(pwd)
@@ -46,13 +52,18 @@ run_program() {  # name, executable
   fi
 }
 
+programs="BURMET WODRIX TERLAN"
 run_program BURMET "$burmet"
-run_program WODRIX "$wodrix"
+if [ "$wodrix" = "-" ]; then
+  programs="BURMET TERLAN"
+else
+  run_program WODRIX "$wodrix"
+fi
 run_program TERLAN "$terlan"
 
 echo
 echo "Listings and message logs (all files of the run are in $work):"
-for prog in BURMET WODRIX TERLAN; do
+for prog in $programs; do
   echo "  $work/$prog.LIS"
   echo "  $work/$prog.MLG"
 done
