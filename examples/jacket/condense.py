@@ -279,9 +279,10 @@ class TextFile:
             head = ("%-8s" % name) if k == 0 else " " * 8
             self.lines.append(head + "".join(fmt % v for v in vals[k:k + 4]))
 
-    def fixed(self, name, vals):  # IEND and the FORMAT records: F16.2 (F24.2 at width 24)
-        fmt = "%16.2f" if self.width == 16 else "%24.2f"
-        self.lines.append("%-8s" % name + "".join(fmt % f32(v) for v in vals))
+    def fixed(self, name, vals, single=True):  # IEND and the FORMAT records
+        # The single-precision writer gives them 2 decimals, the double-precision writer 8.
+        fmt = ("%16.2f" if single else "%16.8f") if self.width == 16 else ("%24.2f" if single else "%24.8f")
+        self.lines.append("%-8s" % name + "".join(fmt % (f32(v) if single else v) for v in vals))
 
     def text(self, name, lines):
         self.values(name, [1, 0, len(lines), 72], True)
@@ -341,8 +342,11 @@ def write_files(directory):
         jxb.counted(name, vals, single)
 
     def fmt(name, w):  # FORMAT24 / FORMAT16: written at the width in force, which then changes
+        # FORMAT24 comes with a declaration (single precision), FORMAT16 after the double-precision records
+        # from the double-precision writer.
         vals = [2.0, w + (0.16 if w == 24 else 0.8)]
-        txt.fixed(name, vals)
+        single = w == 24
+        txt.fixed(name, vals, single)
         jxb.counted(name, vals + [0.0, 0.0], txt.width == 16)
         txt.width = jxb.width = w
 
