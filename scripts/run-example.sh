@@ -1,6 +1,6 @@
 #!/bin/sh
 # The package's main job on a bundled example (default examples/case, a four-pile jacket on sand over soft
-# clay; see the README's "bundled example" section):
+# clay; see the README's "bundled examples" section):
 #   case    the piles from the pile-model generator, fixed to a dummy pile that carries the jacket's loads
 #   jacket  the same piles under the jacket given as a condensed superelement on the matrix interface file
 #   tfile   the same piles from the pile input interface file T1.FEM, the loads from the shipped LOAD.09
