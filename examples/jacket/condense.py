@@ -99,8 +99,8 @@ def level_of(z):
 def load_cases(nnodes):
     cases = []
     top = len(LEVELS) - 1
-    for horizontal, torsion, at in ((( 1500.0, -600.0), -2000.0, [60.0]),
-                                    ((4000.0, -2000.0), -6000.0, [40.0, 60.0])):
+    for horizontal, torsion, at in (((1500.0, -600.0), -2000.0, [60.0]),
+                                   ((4000.0, -2000.0), -6000.0, [40.0, 60.0])):
         f = [[0.0] * 6 for _ in range(nnodes)]
         for leg in range(4):
             f[node_number(top, leg)][2] += -20000.0 / 4

@@ -98,6 +98,13 @@ struct ExampleDir {
   }
 };
 
+// Runs an example's generator script with python3 (found on the PATH) to write its files into `dir`; the
+// exit status is 127 when there is no python3.
+inline testsupport::RunResult run_script(std::string_view example, std::string_view script, const std::string& dir) {
+  return testsupport::run_program("/usr/bin/env", {"python3", example_file(example, script), dir}, dir);
+}
+inline constexpr int kNoPython = 127;
+
 inline const std::vector<std::string> kCaseInputs{"BURMET.INP", "WODRIX.INP", "TERLAN.INP"};
 inline const std::vector<std::string> kJacketInputs{"BURMET.INP", "WODRIX.INP", "TERLAN.INP", "M21.JXT", "M21.JXB"};
 inline const std::vector<std::string> kTFileInputs{"BURMET.INP", "TERLAN.INP", "T1.FEM", "LOAD.09"};

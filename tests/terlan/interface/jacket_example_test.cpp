@@ -160,6 +160,17 @@ TEST_F(JacketExample, FilesHoldTheSameSuperelementAsTheLibraryWritesIt) {
   }
 }
 
+// The shipped files are what the example's script writes from the frame model of its README.
+TEST(JacketScript, WritesTheShippedFiles) {
+  const testsupport::TempDir d;
+  const auto r = exampletest::run_script("jacket", "condense.py", d.path());
+  if (r.exit_status == exampletest::kNoPython) GTEST_SKIP() << "no python3: " << r.err;
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const char* name : {"M21.JXT", "M21.JXB"})
+    EXPECT_TRUE(testsupport::read_file(d.file(name)) == testsupport::read_file(exampletest::example_file("jacket", name)))
+        << name;
+}
+
 // The condensed stiffness of a free space frame: symmetric, and a rigid-body motion of the supports costs
 // no force (K u = 0, to rounding: 1e-12 of the largest stiffness times the largest displacement), while
 // every support is held in every direction (positive diagonal). Its loads have, about the origin and turned

@@ -179,6 +179,17 @@ void expect_same_heads(const exampletest::InterfaceHeads& got, const exampletest
   }
 }
 
+// The shipped files are what the example's script writes from the pile model of its README.
+TEST(TFileScript, WritesTheShippedFiles) {
+  const testsupport::TempDir d;
+  const auto r = exampletest::run_script("tfile", "make_tfile.py", d.path());
+  if (r.exit_status == exampletest::kNoPython) GTEST_SKIP() << "no python3: " << r.err;
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const char* name : {"T1.FEM", "LOAD.09"})
+    EXPECT_TRUE(testsupport::read_file(d.file(name)) == testsupport::read_file(exampletest::example_file("tfile", name)))
+        << name;
+}
+
 // The chain script with "-" for the pile-model generator: the soil curves, then the analysis on T1.FEM. It
 // shows the two programs' files and the last head table of each load vector; the log names the pile model
 // of the T-file and its dummy pile. Every increment converges; the head forces of piles 1 to 4 balance the
