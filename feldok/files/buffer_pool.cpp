@@ -147,8 +147,6 @@ void BUOP01(FileSystemContext& fs) {
   // the control block begins above it all the same.
   const std::int64_t next = std::max<std::int64_t>(st.NEXT, 1);
   const std::int64_t H = next + 2;
-  IA.word(H) = H;
-  IA.word(H - 1) = H;
   st.HEAD = H;
   const std::int64_t NX = Lx > 0 ? Lx / LNGTBF : 0;
 
@@ -165,6 +163,10 @@ void BUOP01(FileSystemContext& fs) {
     out.write("(/5X,'LEAVING BUOP01')");
     return;
   }
+  // The empty free chain is laid out only now: an area too small for three buffers is left as it was,
+  // however short it is.
+  IA.word(H) = H;
+  IA.word(H - 1) = H;
 
   // 6: the hashing table, a prime of about three slots per buffer; every slot starts empty.
   std::int64_t n = kSlotsPerBuffer * (NB + NX);

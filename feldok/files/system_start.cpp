@@ -33,6 +33,9 @@ constexpr std::int64_t kMaxSaveFiles = 25;
 constexpr std::int64_t kAccountArrays = 10;
 // Words of a save-file record beyond twice its length that the integer work area must also hold.
 constexpr std::int64_t kSaveRecordOverhead = 111;
+// The shortest file area in which the pool's control block can be laid out, so that the pool start can
+// at least report an area too small for its buffers.
+constexpr std::int64_t kSmallestFileArea = 2;
 
 void put_text(std::span<char> field, std::string_view text) {
   std::fill(field.begin(), field.end(), ' ');
@@ -72,7 +75,11 @@ std::int64_t first_failed_check(const FileSystemContext& fs, const Arguments& a)
   if (a.NSF > kMaxSaveFiles) return -4;
   bool blocked_file = false;
   for (std::int64_t i = 1; i <= a.NMDF; ++i) blocked_file = blocked_file || caller_entry(a.MNWS, i, "MNWS") > 0;
-  if ((a.NCDA > 0 || blocked_file) && (fs.NWR <= 0 || fs.NWR >= fs.LENGT)) return -5;
+  // The buffer size is tested against LENGT also without CD-arrays or blocked files when the file area
+  // is shorter than the pool's control block (words 2 and 3 at the least): no buffer size is below such a
+  // LENGT, and the pool could neither be built there nor report that it cannot.
+  const bool tested = a.NCDA > 0 || blocked_file || fs.LENGT < kSmallestFileArea;
+  if (tested && (fs.NWR <= 0 || fs.NWR >= fs.LENGT)) return -5;
   for (std::int64_t i = 1; i <= a.NSF; ++i) {
     const std::int64_t length = caller_entry(a.MNWSR, i, "MNWSR");
     if (length <= 0 || 2 * length + kSaveRecordOverhead > fs.NIWORK) return -6;

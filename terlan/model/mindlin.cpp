@@ -13,6 +13,7 @@
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/source_code.hpp"
+#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -27,6 +28,7 @@ constexpr std::int32_t kSourceDepthNegative = 6;
 constexpr std::int32_t kFieldDepthNegative = 7;
 constexpr std::int32_t kRatioTooSmall = 8;
 constexpr std::int32_t kRatioTooLarge = 9;
+constexpr std::int32_t kNoModulus = 10;
 
 constexpr double kLargestRatio = 100.0;
 
@@ -84,6 +86,10 @@ void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, do
     IST = kNuAboveHalf;
   } else if (NU < 0.0) {
     IST = kNuNegative;
+  } else if (E0 == 0.0 && E1 == 0.0) {
+    // A soil without stiffness at any depth: every modulus of the kernel would be 0 and its values
+    // infinite, so the interaction is refused here rather than carried into the solution.
+    IST = kNoModulus;
   } else {
     IST = 0;
   }
@@ -156,8 +162,9 @@ namespace {
   const RUNCOM& rc = ctx.rc();
   for (const std::int32_t unit : {rc.nftab.NF16, rc.nftab.NF14}) {
     if (!ctx.fc.io.is_open(unit)) continue;
-    ctx.fc.io.write(unit, "(/' ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=',5I5)", pile, node, entries,
-                    record, status);
+    // The record store's status has up to seven digits: widened fields keep it apart and whole.
+    write_wide_fields(ctx.fc.io, unit, "(/' ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=',5I5)",
+                      {pile, node, entries, record, status});
   }
   error_end(ctx, status, kRunCodeStop);
 }

@@ -10,7 +10,8 @@
 // (terlan/model/source_code.hpp), which also tells element 100 of a pile from the next pile.
 // Failure: MINFLU returns a status (0 values computed; 3 source and field closer than DMIN, 9 RATIO above
 // 100, 8 RATIO below 0.01, 7 field depth, 6 source depth, 5 modulus gradient, 4 mudline modulus negative,
-// 2 NU above 0.5, 1 NU negative; tested in that order) and leaves G as it was unless the status is 0.
+// 2 NU above 0.5, 1 NU negative, 10 both moduli E0 and E1 zero; tested in that order) and leaves G as it was
+// unless the status is 0.
 // MINDL1 ends the run through the analysis' error end on error messages 610, 625, 630, 640 and 660 and on a
 // failed write of NF11.
 #pragma once

@@ -16,6 +16,7 @@
 #include "terlan/model/pile_tip.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
+#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -180,8 +181,9 @@ std::int32_t write_pile_record(TerlanContext& ctx, std::string_view routine) {
     std::int32_t status = 0;
     SPEED_DA(ctx, kSpeedWrite, unit, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
     if (status != 0) {
-      ctx.fc.io.write(rc.nftab.NF16, "(//' ERROR OCCURED IN SR/" + std::string(routine) + "',3I5)", kSpeedWrite,
-                      unit, status);
+      // The record store's status has up to seven digits: widened fields keep it apart and whole.
+      write_wide_fields(ctx.fc.io, rc.nftab.NF16, "(//' ERROR OCCURED IN SR/" + std::string(routine) + "',3I5)",
+                        {kSpeedWrite, unit, status});
       return status;
     }
   }

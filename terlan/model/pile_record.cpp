@@ -10,6 +10,7 @@
 #include "frame/frame_context.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_context.hpp"
+#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -127,8 +128,10 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
       IERR = move_part(ctx.fc, mode, NF, words, RARR.first(nr), words / 2, pointer, kRealEndOfFile, kRealFailure);
   }
   if (IERR != 0) {
-    ctx.fc.io.write(kMessageLogUnit, "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
-                    IWR, NF, NUMI, NUMR, pointer, IERR);
+    // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
+    write_wide_fields(ctx.fc.io, kMessageLogUnit,
+                      "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
+                      {IWR, NF, NUMI, NUMR, pointer, IERR});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "terlan/solve/soil_springs.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,7 @@
 #include "terlan/model/run_trace.hpp"
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/source_code.hpp"
+#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -389,6 +391,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' NUMBER OF ENTRIES OUT OF RANGE  NP,NN,J=',3I8)";
   constexpr std::string_view kOutOfRange =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
+  // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
+  constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
   for (std::int32_t n = 1; n <= nel + 1; ++n) {
     if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
@@ -400,8 +404,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     SPEED_DA(ctx, kSpeedRead, nf11, 3, 0, head, {}, status);
     if (status != 0) {
       // A header that cannot be read is reported with its status, as a failed entry list is.
-      to_log(ctx, "MINSUM", "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)", IP, n, 3, 0,
-             status);
+      const std::array<std::int64_t, 5> shown{IP, n, 3, 0, status};
+      to_log(ctx, "MINSUM", wide_fields_layout(kReadFailed, shown), shown);
       error_end(ctx, status, kRunCodeStop);
     }
     if (head[0] != IP || head[1] != n) {
@@ -420,8 +424,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     if (count > 0) {
       SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, codes, values, status);
       if (status != 0) {
-        to_log(ctx, "MINSUM", "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)", IP, n, count,
-               9 * count, status);
+        const std::array<std::int64_t, 5> shown{IP, n, count, 9 * count, status};
+        to_log(ctx, "MINSUM", wide_fields_layout(kReadFailed, shown), shown);
         error_end(ctx, status, kRunCodeStop);
       }
     }

@@ -476,6 +476,51 @@ TEST(Chain, ChainScriptShowsNoTableOfAnEarlierIncrement) {
       << r.out;
 }
 
+// The soil moduli of the interaction (BURMET.INP's "20000.0" at the mudline and "1000.0" per metre of
+// depth), with the example's interaction between the piles (INTER 1).
+// - Both 0: a soil without stiffness has no interaction values. The analysis ends with error message 625
+//   (pile 1, source pile 2, the kernel's status 10) after the pile records and before the first load
+//   vector; no infinite value reaches MINDL.11 or a tip matrix.
+// - 0 at the mudline, growing with depth: every kernel modulus stays positive and the run is as usual.
+TEST(Chain, BothSoilModuliZeroEndTheAnalysisBeforeTheFirstLoadVector) {
+  ChainRun c;
+  c.change("BURMET.INP", "\n20000.0\n1000.0\n0.3\n", "\n0.0\n0.0\n0.3\n");
+  c.run();
+  EXPECT_EQ(c.results[0].exit_status, 0);
+  EXPECT_EQ(c.results[1].exit_status, 0);
+  EXPECT_EQ(c.results[2].exit_status, 1) << c.results[2].err;
+  const std::string mlg = testsupport::read_file(c.dir.file("TERLAN.MLG"));
+  const std::string lis = testsupport::read_file(c.dir.file("TERLAN.LIS"));
+  const std::string message = "\n ***** ERROR MESSAGE :      625       1       2   1.000E+01\n";
+  EXPECT_NE(mlg.find(message), std::string::npos) << mlg;
+  EXPECT_NE(lis.find(message), std::string::npos);
+  EXPECT_NE(mlg.find("\n ERROR EXIT FROM TERLAN\n"), std::string::npos) << mlg;
+  EXPECT_LT(mlg.find("NF12 HAS BEEN GENERATED"), mlg.find(message));
+  for (const std::string& text : {mlg, lis}) {
+    EXPECT_EQ(text.find("LOAD VECTOR NUMBER"), std::string::npos);
+    EXPECT_EQ(text.find("ERROR MESSAGE :     1010"), std::string::npos);
+    EXPECT_EQ(text.find("NaN"), std::string::npos);
+    EXPECT_EQ(text.find("Inf"), std::string::npos);
+    EXPECT_EQ(text.find("FINISHED   ELMNTS="), std::string::npos);
+  }
+}
+
+TEST(Chain, SoilModulusZeroAtTheMudlineStillRuns) {
+  ChainRun c;
+  c.change("BURMET.INP", "\n20000.0\n1000.0\n0.3\n", "\n0.0\n1000.0\n0.3\n");
+  c.run();
+  for (std::size_t p = 0; p < kPrograms.size(); ++p) {
+    const std::string name = kPrograms[p].name;
+    EXPECT_EQ(c.results[p].exit_status, 0) << name << ": " << c.results[p].err;
+    EXPECT_EQ(last_log_line(c.dir, name), " NORMAL EXIT FROM " + name);
+  }
+  const std::string lis = testsupport::read_file(c.dir.file("TERLAN.LIS"));
+  EXPECT_EQ(lis.find("NaN"), std::string::npos);
+  const auto listed = listing_increments(c.dir.file("TERLAN.LIS"), pile_heads(c.dir.file("PILE.07")).size());
+  ASSERT_FALSE(listed.empty());
+  for (const IncrementResult& r : listed) EXPECT_TRUE(r.converged) << r.vector << " " << r.increment;
+}
+
 // An input that a program refuses ends the chain at that program, with its exit status and without its
 // normal exit; the programs after it are not run. The pile-model generator's case is the main command's
 // decided behaviour: status 1, " ERROR EXIT FROM WODRIX" last in its log, no analysis.

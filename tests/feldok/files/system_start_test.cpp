@@ -486,6 +486,55 @@ TEST_F(OPEN00Test, SmallPoolFromParametersSetBeforeTheStart) {
   EXPECT_EQ(lines().back(), "     BUFFER AREA=   19165 BUFFER SIZE=    64 NUMBER OF BUFFERS=  274");
 }
 
+// A file area set through IGVR00 before the start. LENGT 1 or less cannot hold even the pool's control
+// block (its free chain head at words 2 and 3): the start refuses it at its buffer-size check (-5) and
+// touches nothing beyond the area. From 2 on the pool start itself reports the area too small for three
+// buffers, which the start reports as -1: NB = (LENGT - 4 - 199) / 1032, 0 for these lengths (division
+// towards zero).
+struct ShortAreaCase {
+  std::int64_t LENGT;
+  std::int64_t code;
+};
+class OPEN00ShortAreaTest : public testsupport::StartFixture, public testing::WithParamInterface<ShortAreaCase> {};
+
+TEST_P(OPEN00ShortAreaTest, IsRefusedWithoutWritingOutsideTheArea) {
+  const ShortAreaCase& c = GetParam();
+  std::int64_t lengt = c.LENGT;
+  feldok::IGVR00(fs, "LENGT", lengt, feldok::kSetParameter);
+  StartArgs a;
+  open00(a);
+  EXPECT_EQ(fs.IERR, c.code);
+  const std::string shown = std::to_string(c.LENGT);
+  const Lines confirmation{"     Buffer area:       LENGT  =" + std::string(12 - shown.size(), ' ') + shown};
+  const Lines trace{"", "     ENTERING OPEN00 : NCDA=   0 NMDF=   0 NSF=   0 NWR= 1024"};
+  if (c.code == -5) {
+    EXPECT_EQ(lines(), joined({confirmation, kHeader, error_block(-5), trace}));
+  } else {
+    const std::string area = std::to_string(c.LENGT - 4);
+    const Lines pool{"", "", "", " *** ERROR RETURN FROM BUOP01 *** ERROR FLAG = -5", "",
+                     "     Insufficient buffer area: LENGTH=" + std::string(6 - shown.size(), ' ') + shown +
+                         " NEXT=    4 LNGTBF= 1029",
+                     "     BUFFER AREA=" + std::string(8 - area.size(), ' ') + area +
+                         " BUFFER SIZE=  1024 NUMBER OF BUFFERS=    0",
+                     "", "     LEAVING BUOP01"};
+    EXPECT_EQ(lines(), joined({confirmation, kHeader, pool, error_block(-1), trace}));
+  }
+  // The area holds its LENGT + 1 words (one for a negative LENGT), word 1 the packet length, the rest 0.
+  const std::size_t words = c.LENGT < 0 ? 1u : static_cast<std::size_t>(c.LENGT + 1);
+  ASSERT_EQ(fs.IA.size(), words);
+  EXPECT_EQ(fs.IA.word(1), 19);
+  for (std::int64_t i = 2; i <= static_cast<std::int64_t>(words); ++i) EXPECT_EQ(fs.IA.word(i), 0) << i;
+  EXPECT_EQ(fs.cio.open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OPEN00ShortAreaTest,
+                         testing::Values(ShortAreaCase{1, -5}, ShortAreaCase{0, -5}, ShortAreaCase{-1, -5},
+                                         ShortAreaCase{2, -1}, ShortAreaCase{3, -1}, ShortAreaCase{10, -1}),
+                         [](const testing::TestParamInfo<ShortAreaCase>& info) {
+                           const std::int64_t l = info.param.LENGT;
+                           return (l < 0 ? "Minus" : "") + std::to_string(l < 0 ? -l : l);
+                         });
+
 // ---- identity and start counter ------------------------------------------------------------------------
 
 using IdentityTest = testsupport::LibraryFixture;

@@ -298,8 +298,12 @@ TEST_P(MINFLUStatus, TestsInItsOrder) {
   terlan::MINFLU(c.Z1, c.DX, c.DY, c.Z2, c.E0, c.E1, c.RATIO, c.NU, c.DMIN, G, ist);
   EXPECT_EQ(ist, c.want);
   for (std::int32_t v = 1; v <= 9; ++v) {
-    if (c.want != 0) EXPECT_EQ(G(v), 7.0) << v;
-    else EXPECT_NE(G(v), 7.0) << v;
+    if (c.want != 0) {
+      EXPECT_EQ(G(v), 7.0) << v;
+    } else {
+      EXPECT_NE(G(v), 7.0) << v;
+      EXPECT_TRUE(std::isfinite(G(v))) << v;
+    }
   }
 }
 
@@ -317,8 +321,12 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{1, 1, 0, 2, -1, 0, 1, 0.7, 0.1, 4},                     // mudline modulus
                     StatusCase{1, 1, 0, 2, 1000, 0, 1, 0.5000001, 0.1, 2},             // nu above 0.5
                     StatusCase{1, 1, 0, 2, 1000, 0, 1, -1e-9, 0.1, 1},                 // nu negative
+                    StatusCase{1, 1, 0, 2, 0, 0, 1, 0.3, 0.1, 10},                     // no modulus at any depth
+                    StatusCase{1, 1, 0, 2, 0, 0, 1, 0.5000001, 0.1, 2},                // tested after nu
                     StatusCase{1, 1, 0, 2, 1000, 0, 100, 0.5, 0.1, 0},                 // the limits themselves
-                    StatusCase{0, 1, 0, 0, 0, 10, static_cast<double>(0.01f), 0, 0.1, 0}));
+                    // No modulus at the mudline, growing with depth: the source at the mudline itself.
+                    StatusCase{0, 1, 0, 0, 0, 10, static_cast<double>(0.01f), 0, 0.1, 0},
+                    StatusCase{0, 0, 0, 0.5, 0, 10, 1, 0.5, 0.1, 0}));
 
 // The kernel with a modulus growing in depth and unequal moduli: the two horizontal cross terms are one
 // value; exchanging the depths of source and field changes only the coupling terms, and those become the
@@ -609,19 +617,46 @@ INSTANTIATE_TEST_SUITE_P(
                   r.force({0, 0.2, 5});  // within max(0.1, PYDIAM(1) / 2) = 0.25
                 },
                 "\n ***** ERROR MESSAGE :      660       1       2   3.000E+00\n"},
+        // A soil without stiffness (both moduli 0): the kernel's status 10 for the first source met.
+        EndCase{"NoSoilModulusPileSource",
+                [](MindlinRun& r) {
+                  r.ctx.rc().INTER = 1;
+                  r.ctx.rc().ESOL0 = 0.0;
+                  r.ctx.rc().ESOL1 = 0.0;
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({3, 0, 0}, {3, 0, 10}, 2);
+                },
+                "\n ***** ERROR MESSAGE :      625       1       2   1.000E+01\n"},
+        EndCase{"NoSoilModulusForce",
+                [](MindlinRun& r) {
+                  r.ctx.rc().INTER = 1;
+                  r.ctx.rc().ESOL0 = 0.0;
+                  r.ctx.rc().ESOL1 = 0.0;
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.force({3, 0, 4});
+                },
+                "\n ***** ERROR MESSAGE :      660       1       1   1.000E+01\n"},
         EndCase{"HeaderWrite",
                 [](MindlinRun& r) {
                   r.pile({0, 0, 0}, {0, 0, 10}, 2);
                   r.fc.io.fail_after(platform::IoOp::Write, 1, ENOSPC);
                 },
-                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    0    1*****\n"},
+                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    0    1 100608\n"},
         EndCase{"EntryWrite",
                 [](MindlinRun& r) {
                   r.pile({0, 0, 0}, {0, 0, 10}, 2);
                   r.force({1, 1, 1});
                   r.fc.io.fail_after(platform::IoOp::Write, 2, ENOSPC);
                 },
-                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    1    2*****\n"}),
+                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    1    2 100608\n"},
+        // The real block of the entry record (the third write): a status of seven digits.
+        EndCase{"EntryRealWrite",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.force({1, 1, 1});
+                  r.fc.io.fail_after(platform::IoOp::Write, 3, ENOSPC);
+                },
+                "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    1    2 1000608\n"}),
     [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
 

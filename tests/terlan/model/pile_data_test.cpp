@@ -386,10 +386,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortRecordCase{"FailedReadInPile", std::string::npos, 6, kReadCrnf12, 0}),
     [](const testing::TestParamInfo<ShortRecordCase>& i) { return std::string(i.param.name); });
 
-// No space left at the first write of the second storage file: the record service's status 100608 ends
-// the run with it as IERR (exit status 1, its low 8 bits being 0); the line of CRNF12 shows the operation,
-// the unit and the status (which overflows its field).
-TEST(CRNF12, NoSpaceAtFirstWriteOfSecondFile) {
+// No space left while the first record goes to the second storage file: the record service's status ends
+// the run with it as IERR; the line of CRNF12 shows the operation, the unit and the status, and the record
+// store's line the transfer, each status in full after one blank where it fills its field. Pile 1 takes
+// 113 writes of NF12 (2 integer and 111 real blocks); nothing else is written before NF13's first block.
+struct SecondFileFailure {
+  const char* name;
+  int nth_write;
+  std::int32_t status;
+  int exit_status;  // 100608 has 0 as its low 8 bits: exit status 1
+  std::int32_t pointer;
+  const char* crnf12_line;
+  const char* speed_da_line;
+};
+class CRNF12NoSpace : public testing::TestWithParam<SecondFileFailure> {};
+
+TEST_P(CRNF12NoSpace, EndsTheRunWithTheWholeStatusShown) {
+  const SecondFileFailure& c = GetParam();
   PileDataRun run;
   run.connect();
   ASSERT_EQ(run.ends_with([&] {
@@ -397,20 +410,28 @@ TEST(CRNF12, NoSpaceAtFirstWriteOfSecondFile) {
     terlan::PILEIN(run.ctx);
   }),
             -9999);
-  // Pile 1 takes 113 writes of NF12; nothing else is written before its first write of NF13.
-  run.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC);
+  run.fc.io.fail_after(platform::IoOp::Write, c.nth_write, ENOSPC);
   const std::int32_t code = run.ends_with([&] { terlan::CRNF12(run.ctx); });
-  EXPECT_EQ(code, 100608);
-  EXPECT_EQ(platform::exit_status(code), 1);
-  EXPECT_EQ(run.ctx.rc().IERR, 100608);
+  EXPECT_EQ(code, c.status);
+  EXPECT_EQ(platform::exit_status(code), c.exit_status);
+  EXPECT_EQ(run.ctx.rc().IERR, c.status);
   EXPECT_EQ(run.ctx.IRECPT(12), 114);
-  EXPECT_EQ(run.ctx.IRECPT(13), 1);
+  EXPECT_EQ(run.ctx.IRECPT(13), c.pointer);
   const std::string mlg = run.mlg();
-  EXPECT_TRUE(contains(mlg, "\n\n ERROR OCCURED IN SR/CRNF12    1   13*****\n")) << mlg;
-  EXPECT_TRUE(contains(mlg, " **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=")) << mlg;
-  EXPECT_TRUE(contains(mlg, " 100608\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, std::string("\n\n ERROR OCCURED IN SR/CRNF12") + c.crnf12_line + "\n")) << mlg;
+  EXPECT_TRUE(contains(mlg, std::string("\n\n **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=") +
+                                c.speed_da_line + "\n"))
+      << mlg;
   EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, CRNF12NoSpace,
+    testing::Values(SecondFileFailure{"FirstIntegerBlock", 114, 100608, 1, 1, "    1   13 100608",
+                                      "      1     13    302  14118      1 100608"},
+                    SecondFileFailure{"FirstRealBlock", 116, 1000608, 160, 3, "    1   13 1000608",
+                                      "      1     13    302  14118      3 1000608"}),
+    [](const testing::TestParamInfo<SecondFileFailure>& i) { return std::string(i.param.name); });
 
 // A pile data file written by the pile-model generator from its four-pile example with a dummy pile
 // passes the readers: four records of 19 nodes, the four heads fixed to pile 5.

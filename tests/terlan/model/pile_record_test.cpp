@@ -200,9 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the blocked work files ------------------------------------------------------------------------------
 
+// A value of the line: in 7 columns while it leaves a blank there, else in full after one blank.
 std::string i7(std::int64_t v) {
   std::string s = std::to_string(v);
-  return std::string(s.size() < 7 ? 7 - s.size() : 0, ' ') + s;
+  return std::string(s.size() < 7 ? 7 - s.size() : 1, ' ') + s;
 }
 std::string speed_da_line(std::int32_t iwr, std::int32_t nf, std::int32_t numi, std::int32_t numr,
                           std::int32_t pointer, std::int32_t ierr) {

@@ -307,14 +307,24 @@ TEST(CRNF12KDMR, NodeBelowLastLayerNamesTheRoutine) {
   EXPECT_EQ(run.ctx.rc().IERR, 1);
 }
 
+// The status fills its field (the integer part's six digits) or runs beyond it (the real part's seven, at
+// NF13's third block): shown in full after one blank either way.
 TEST(CRNF12KDMR, FailingWriteReturnsWithStatus) {
-  RecordsRun run;
-  ASSERT_TRUE(run.prepare_route()) << run.mlg();
-  run.fc.io.fail_after(platform::IoOp::Write, 114, ENOSPC);
-  ASSERT_EQ(run.ends_with([&] { terlan::CRNF12_KDMR(run.ctx); }), -9999);
-  EXPECT_EQ(run.ctx.rc().IERR, 100608);
-  EXPECT_EQ(run.ctx.IRECPT(13), 1);
-  EXPECT_TRUE(contains(run.mlg(), "\n\n ERROR OCCURED IN SR/CRNF12_KDMR    1   13*****\n")) << run.mlg();
+  struct Case {
+    int nth_write;
+    std::int32_t status, pointer;
+    const char* line;
+  };
+  for (const Case& c : {Case{114, 100608, 1, "    1   13 100608"}, Case{116, 1000608, 3, "    1   13 1000608"}}) {
+    SCOPED_TRACE(c.nth_write);
+    RecordsRun run;
+    ASSERT_TRUE(run.prepare_route()) << run.mlg();
+    run.fc.io.fail_after(platform::IoOp::Write, c.nth_write, ENOSPC);
+    ASSERT_EQ(run.ends_with([&] { terlan::CRNF12_KDMR(run.ctx); }), -9999);
+    EXPECT_EQ(run.ctx.rc().IERR, c.status);
+    EXPECT_EQ(run.ctx.IRECPT(13), c.pointer);
+    EXPECT_TRUE(contains(run.mlg(), std::string("\n\n ERROR OCCURED IN SR/CRNF12_KDMR") + c.line + "\n")) << run.mlg();
+  }
 }
 
 // Piles 1 and 2 fixed to the dummy pile 3, whose node 1 is at level 0 and which has a boundary record with

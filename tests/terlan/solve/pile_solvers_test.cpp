@@ -403,6 +403,428 @@ INSTANTIATE_TEST_SUITE_P(Solvers, ElasticFoundationLateral, testing::Values(kLat
                          [](const auto& info) { return info.index == 0 ? "LATSLV" : "LATSLVNEW"; });
 
 // ---------------------------------------------------------------------------------------------------------
+// A pile whose springs, soil movements, loads, sections and element lengths differ from node to node and
+// from element to element, against a reference that solves the same beam the other way round: the head
+// forces are given, and the element relations written from beam theory, assembled into the equilibrium of
+// every node and solved at once by Gaussian elimination, give every node's displacements and the tip
+// values; fed with those tip values, each solver's march from the tip must give back the head forces, the
+// node displacements and the element end forces.
+// The beam: each element of its own length and section, loaded by a uniform element load and by the soil,
+// whose force per length runs linearly between the spring forces k (u - s) of the element's lower and upper
+// node (laterally with the springs KLAT1 along and KLAT2 across the direction of movement at the element's
+// lower node). With x upwards from the lower node, axially N' = p - q, u' = N / EA - temperature strain;
+// laterally, per axis of the plane, V' = p - q, m' = -V, phi' = m / EI, w' = phi, and the shear adds to an
+// element's deflection the integral of V / GA' (GA' = GA / 2) for LATSLV_NEW, 1.5 L / GA times the mean of
+// the element's end shears for LATSLV; in torsion T' = PI D^2 / 2 x the shear stress 2 TORSTF t, t' = T / GJ.
+// In pile axes the lateral state of a node is w = (u1, u2), phi = (-r5, r4), V = (F1, F2), m = (-F5, F4).
+// Tolerances: the two solutions differ only by rounding. Axially and in torsion a few operations per
+// element on values of one size (1e-13 of each quantity's largest value); laterally the march carries the
+// growing and decaying solutions of the beam on springs together (1e-9).
+
+// A value linear in the unknowns of the reference: coefficients and a constant.
+struct Affine {
+  std::vector<double> a;
+  double c = 0.0;
+  explicit Affine(std::size_t n = 0, double constant = 0.0) : a(n, 0.0), c(constant) {}
+  static Affine unknown(std::size_t n, std::size_t i) {
+    Affine x(n);
+    x.a[i] = 1.0;
+    return x;
+  }
+  double at(const std::vector<double>& x) const {
+    double v = c;
+    for (std::size_t i = 0; i < a.size(); ++i) v += a[i] * x[i];
+    return v;
+  }
+};
+Affine operator+(Affine x, const Affine& y) {
+  for (std::size_t i = 0; i < x.a.size(); ++i) x.a[i] += y.a[i];
+  x.c += y.c;
+  return x;
+}
+Affine operator*(double f, Affine x) {
+  for (double& v : x.a) v *= f;
+  x.c *= f;
+  return x;
+}
+Affine operator-(const Affine& x, const Affine& y) { return x + (-1.0) * y; }
+Affine operator+(Affine x, double v) {
+  x.c += v;
+  return x;
+}
+Affine operator-(Affine x, double v) { return x + (-v); }
+
+// The unknowns that make every equation (value = 0) hold: Gaussian elimination with row exchanges.
+std::vector<double> solve_equations(const std::vector<Affine>& equations) {
+  const std::size_t n = equations.size();
+  std::vector<std::vector<double>> m(n, std::vector<double>(n + 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(equations[i].a.size(), n);
+    for (std::size_t j = 0; j < n; ++j) m[i][j] = equations[i].a[j];
+    m[i][n] = -equations[i].c;
+  }
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t p = col;
+    for (std::size_t r = col + 1; r < n; ++r) {
+      if (std::abs(m[r][col]) > std::abs(m[p][col])) p = r;
+    }
+    std::swap(m[col], m[p]);
+    for (std::size_t r = col + 1; r < n; ++r) {
+      const double f = m[r][col] / m[col][col];
+      for (std::size_t j = col; j <= n; ++j) m[r][j] -= f * m[col][j];
+    }
+  }
+  std::vector<double> x(n);
+  for (std::size_t i = n; i-- > 0;) {
+    double v = m[i][n];
+    for (std::size_t j = i + 1; j < n; ++j) v -= m[i][j] * x[j];
+    x[i] = v / m[i][i];
+  }
+  return x;
+}
+
+// The largest magnitude among the values.
+double largest(const std::vector<double>& v) {
+  double m = 0.0;
+  for (const double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
+
+// Six elements of lengths 1.6 .. 2.85 on three sections; every node with springs, directions of movement and
+// soil displacements of its own; loads and temperature strains per element; a special spring, load and
+// displacement at node 3 and second-order moments at node 4; tip springs; load factor 0.8.
+void vary(SolvePile& run) {
+  terlan::RUNCOM& rc = run.rc();
+  terlan::PILREC& r = run.rec();
+  terlan::SECTAB& st = *run.ctx.sectab;
+  const std::int32_t nel = run.nel();
+  rc.QINC = 0.8;
+  rc.NUMCRS = 3;
+  const double EA[3] = {2.0e7, 3.1e7, 1.4e7}, GA[3] = {4.0e6, 9.0e6, 2.5e6};
+  const double EI[3] = {1.0e6, 1.7e6, 0.6e6}, GJ[3] = {8.0e6, 1.3e7, 5.0e6};
+  for (std::int32_t js = 1; js <= 3; ++js) {
+    st.SECT(js, 5) = EA[js - 1];
+    st.SECT(js, 6) = GA[js - 1];
+    st.SECT(js, 7) = EI[js - 1];
+    st.SECT(js, 8) = GJ[js - 1];
+    st.SECT(js, 12) = 0.0;
+  }
+  const std::int32_t section[6] = {2, 1, 3, 3, 1, 2};
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    r.ICRSEL(e) = section[e - 1];
+    r.ELLEN(e) = 1.6 + 0.25 * (e - 1);
+    r.DIAEL(e) = 0.8 + 0.1 * (e % 3);
+    r.ELLOAD(1, e) = 30.0 - 8.0 * e;
+    r.ELLOAD(2, e) = 12.0 + 5.0 * (e % 2);
+    r.ELLOAD(3, e) = 40.0 - 15.0 * (e % 3);
+    r.TEMPEL(e) = 1e-5 * (e - 3);
+  }
+  // Springs of each node, far from uniform and from any trend along the pile.
+  const double along[7] = {0.4e4, 2.6e4, 1.1e4, 3.3e4, 0.7e4, 2.0e4, 1.5e4};
+  const double across[7] = {1.9e4, 0.5e4, 2.8e4, 1.2e4, 3.6e4, 0.9e4, 2.2e4};
+  const double axial[7] = {0.6e4, 3.0e4, 1.4e4, 4.2e4, 0.9e4, 2.7e4, 1.8e4};
+  const double torsion[7] = {900.0, 4200.0, 1800.0, 5100.0, 700.0, 3300.0, 2500.0};
+  for (std::int32_t n = 1; n <= nel + 1; ++n) {
+    r.KLAT1(n) = along[n - 1];
+    r.KLAT2(n) = across[n - 1];
+    r.KAXL(n) = axial[n - 1];
+    r.TORSTF(n) = torsion[n - 1];
+    const double angle = 0.35 + 0.9 * n - 0.2 * n * n;
+    r.LATCOS(n) = std::cos(angle);
+    r.LATSIN(n) = std::sin(angle);
+    r.SDINC(1, n) = 1e-3 * std::sin(0.9 * n);
+    r.SDINC(2, n) = -8e-4 * std::cos(1.3 * n);
+    r.SDINC(3, n) = 5e-4 * std::sin(0.6 * n + 0.2);
+  }
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    r.SPV1(k, 3) = (k <= 3 ? 2e4 : 3e4) * k;
+    r.SPV2(k, 3) = 25.0 * (k - 3.5);
+    r.SPV3(k, 3) = 2e-4 * (4 - k);
+  }
+  r.SOMOM1(4) = 35.0;
+  r.SOMOM2(4) = -22.0;
+  r.TIPSPR(1) = 4e4;
+  r.TIPSPR(2) = 6e5;
+  r.TIPSPR(3) = 9e4;
+  r.TIPSPR(4) = -2.5e4;
+  r.TIPSPR(5) = 1.5e4;
+  r.TIPSPR(6) = 3e4;
+}
+
+// The force of pile component k carried up through node n, as a value of the reference.
+Affine carried(SolvePile& run, std::int32_t k, std::int32_t n, const Affine& force, const Affine& d) {
+  const terlan::PILREC& r = run.rec();
+  const double Q = run.rc().QINC;
+  Affine f = force - r.SPV2(k, n) * Q + r.SPV1(k, n) * (d - r.SPV3(k, n) * Q);
+  if (k == 4) f = f - r.SOMOM1(n);
+  if (k == 5) f = f - r.SOMOM2(n);
+  return f;
+}
+
+// ELSINC of element e: the soil force, upper minus lower end force, with the tip force added to the last
+// element where the solver counts it there.
+double soil_force(const std::vector<double>& upper, const std::vector<double>& lower, std::size_t e,
+                  bool tip_counted) {
+  return upper[e] - lower[e] + (tip_counted && e + 1 == upper.size() ? lower[e] : 0.0);
+}
+
+class VariedPile : public testing::TestWithParam<std::int32_t> {};
+
+// Axially: unknowns z(1..N) and the tip force.
+TEST_P(VariedPile, AxialMarchMatchesTheBarSolvedFromItsHeadForce) {
+  const std::int32_t ictip = GetParam();
+  SolvePile run({.nel = 6, .length = 13.5, .ictip = ictip});
+  vary(run);
+  const terlan::PILREC& r = run.rec();
+  const terlan::SECTAB& st = *run.ctx.sectab;
+  const std::int32_t nel = run.nel(), N = nel + 1;
+  const std::size_t size = static_cast<std::size_t>(N) + 1;
+  const double Q = run.rc().QINC, head_force = 1500.0;
+  const auto z = [&](std::int32_t n) { return Affine::unknown(size, static_cast<std::size_t>(n - 1)); };
+  const Affine tip_force = Affine::unknown(size, static_cast<std::size_t>(N));
+
+  std::vector<Affine> lower, upper;  // per element
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    const double L = r.ELLEN(e), EA = st.SECT(r.ICRSEL(e), 5), q = r.ELLOAD(3, e) * Q;
+    const Affine p_l = r.KAXL(e + 1) * (z(e + 1) - r.SDINC(3, e + 1));
+    const Affine p_u = r.KAXL(e) * (z(e) - r.SDINC(3, e));
+    const Affine N_l =
+        (EA / L) * (z(e) - z(e + 1)) + EA * r.TEMPEL(e) * Q - (L / 3.0) * p_l - (L / 6.0) * p_u + q * L / 2.0;
+    lower.push_back(N_l);
+    upper.push_back(N_l + (L / 2.0) * (p_l + p_u) - q * L);
+  }
+  std::vector<Affine> eq;
+  eq.push_back(carried(run, 3, 1, upper[0], z(1)) - head_force);
+  for (std::int32_t n = 2; n <= nel; ++n) {
+    const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
+    eq.push_back(lower[below - 1] - carried(run, 3, n, upper[below], z(n)));
+  }
+  eq.push_back(lower.back() - carried(run, 3, N, tip_force, z(N)));
+  if (ictip == 1) {
+    eq.push_back(z(N));
+  } else {
+    const double s = ictip == 3 ? 0.0 : r.SDINC(3, N);
+    eq.push_back(tip_force - r.TIPSPR(2) * (z(N) - s));
+  }
+  const std::vector<double> x = solve_equations(eq);
+
+  double X3 = ictip == 1 ? tip_force.at(x) : z(N).at(x), F3 = 0.0, U3 = 0.0;
+  terlan::AXSLV(run.ctx, 1, X3, F3, U3);
+  std::vector<double> zs, ups, lows;
+  for (std::int32_t n = 1; n <= N; ++n) zs.push_back(z(n).at(x));
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    ups.push_back(upper[static_cast<std::size_t>(e - 1)].at(x));
+    lows.push_back(lower[static_cast<std::size_t>(e - 1)].at(x));
+  }
+  const double zscale = largest(zs), fscale = std::max(largest(ups), largest(lows));
+  EXPECT_NEAR(F3, head_force, 1e-13 * fscale);
+  EXPECT_NEAR(U3, zs[0], 1e-13 * zscale);
+  for (std::int32_t n = 1; n <= N; ++n) {
+    EXPECT_NEAR(r.DSPNEW(3, n), zs[static_cast<std::size_t>(n - 1)], 1e-13 * zscale) << n;
+  }
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    const std::size_t i = static_cast<std::size_t>(e - 1);
+    EXPECT_NEAR(r.ELFINC(5, e), ups[i], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(6, e), lows[i], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELSINC(3, e), soil_force(ups, lows, i, ictip < 1), 1e-13 * fscale) << e;
+  }
+}
+
+// In torsion: unknowns t(1..N) and the tip torque.
+TEST_P(VariedPile, TorsionMarchMatchesTheShaftSolvedFromItsHeadTorque) {
+  const std::int32_t ictip = GetParam();
+  SolvePile run({.nel = 6, .length = 13.5, .ictip = ictip});
+  vary(run);
+  const terlan::PILREC& r = run.rec();
+  const terlan::SECTAB& st = *run.ctx.sectab;
+  const std::int32_t nel = run.nel(), N = nel + 1;
+  const std::size_t size = static_cast<std::size_t>(N) + 1;
+  const double head_torque = 300.0, pi = run.rc().PI;
+  const auto t = [&](std::int32_t n) { return Affine::unknown(size, static_cast<std::size_t>(n - 1)); };
+  const Affine tip_torque = Affine::unknown(size, static_cast<std::size_t>(N));
+
+  std::vector<Affine> lower, upper;
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    const double L = r.ELLEN(e), GJ = st.SECT(r.ICRSEL(e), 8), D = r.DIAEL(e), w = pi * D * D / 2.0;
+    const Affine tau_l = 2.0 * r.TORSTF(e + 1) * t(e + 1);
+    const Affine tau_u = 2.0 * r.TORSTF(e) * t(e);
+    const Affine T_l = (GJ / L) * (t(e) - t(e + 1)) - (w * L / 3.0) * tau_l - (w * L / 6.0) * tau_u;
+    lower.push_back(T_l);
+    upper.push_back(T_l + (w * L / 2.0) * (tau_l + tau_u));
+  }
+  std::vector<Affine> eq;
+  eq.push_back(carried(run, 6, 1, upper[0], t(1)) - head_torque);
+  for (std::int32_t n = 2; n <= nel; ++n) {
+    const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
+    eq.push_back(lower[below - 1] - carried(run, 6, n, upper[below], t(n)));
+  }
+  eq.push_back(lower.back() - carried(run, 6, N, tip_torque, t(N)));
+  eq.push_back(ictip == 1 ? t(N) : tip_torque - r.TIPSPR(6) * t(N));
+  const std::vector<double> x = solve_equations(eq);
+
+  double X6 = ictip == 1 ? tip_torque.at(x) : t(N).at(x), F6 = 0.0, U6 = 0.0;
+  terlan::TORSLV(run.ctx, 1, X6, F6, U6);
+  std::vector<double> ts, ups, lows;
+  for (std::int32_t n = 1; n <= N; ++n) ts.push_back(t(n).at(x));
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    ups.push_back(upper[static_cast<std::size_t>(e - 1)].at(x));
+    lows.push_back(lower[static_cast<std::size_t>(e - 1)].at(x));
+  }
+  const double tscale = largest(ts), fscale = std::max(largest(ups), largest(lows));
+  EXPECT_NEAR(F6, head_torque, 1e-13 * fscale);
+  EXPECT_NEAR(U6, ts[0], 1e-13 * tscale);
+  for (std::int32_t n = 1; n <= N; ++n) {
+    EXPECT_NEAR(r.DSPNEW(6, n), ts[static_cast<std::size_t>(n - 1)], 1e-13 * tscale) << n;
+  }
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    EXPECT_NEAR(r.ELFINC(11, e), ups[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(12, e), lows[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
+  }
+}
+
+// A pair of values of the reference: the two axes of a lateral vector.
+struct Pair {
+  Affine x, y;
+};
+Pair operator+(const Pair& a, const Pair& b) { return {a.x + b.x, a.y + b.y}; }
+Pair operator-(const Pair& a, const Pair& b) { return {a.x - b.x, a.y - b.y}; }
+Pair operator*(double f, const Pair& a) { return {f * a.x, f * a.y}; }
+Pair minus_constant(const Pair& a, double cx, double cy) { return {a.x - cx, a.y - cy}; }
+Pair constant_pair(std::size_t n, double cx, double cy) { return {Affine(n, cx), Affine(n, cy)}; }
+
+// Laterally: per node the unknowns u1, u2, r4, r5, then the four tip forces F1, F2, F4, F5.
+TEST_P(VariedPile, LateralMarchMatchesTheBeamSolvedFromItsHeadForces) {
+  const std::int32_t ictip = GetParam();
+  for (const LateralKind& kind : {kLatslv, kLatslvNew}) {
+    SCOPED_TRACE(kind.name);
+    const bool exact_shear = kind.solve == terlan::LATSLV_NEW;
+    SolvePile run({.nel = 6, .length = 13.5, .ictip = ictip});
+    vary(run);
+    const terlan::PILREC& r = run.rec();
+    const terlan::SECTAB& st = *run.ctx.sectab;
+    const std::int32_t nel = run.nel(), N = nel + 1;
+    const std::size_t size = 4 * static_cast<std::size_t>(N) + 4;
+    const double Q = run.rc().QINC;
+    const std::array<double, 4> head{200.0, -150.0, 80.0, 120.0};  // F1, F2, F4, F5
+    // Node n's unknown of pile component k (1, 2, 4, 5); the tip force of component k.
+    const auto dof = [&](std::int32_t k, std::int32_t n) {
+      const std::size_t slot = k <= 2 ? static_cast<std::size_t>(k - 1) : static_cast<std::size_t>(k - 2);
+      return Affine::unknown(size, 4 * static_cast<std::size_t>(n - 1) + slot);
+    };
+    const auto tip = [&](std::int32_t k) {
+      const std::size_t slot = k <= 2 ? static_cast<std::size_t>(k - 1) : static_cast<std::size_t>(k - 2);
+      return Affine::unknown(size, 4 * static_cast<std::size_t>(N) + slot);
+    };
+    const auto w = [&](std::int32_t n) { return Pair{dof(1, n), dof(2, n)}; };
+    const auto phi = [&](std::int32_t n) { return Pair{(-1.0) * dof(5, n), dof(4, n)}; };
+
+    // Per element the end forces in pile components 1, 2, 4, 5.
+    std::vector<std::array<Affine, 4>> lower, upper;
+    for (std::int32_t e = 1; e <= nel; ++e) {
+      const std::int32_t js = r.ICRSEL(e);
+      const double L = r.ELLEN(e), EI = st.SECT(js, 7), GA = st.SECT(js, 6);
+      const double c = r.LATCOS(e + 1), s = r.LATSIN(e + 1);
+      // The spring tensor of a node's springs in the frame of the element's lower node.
+      const auto spring = [&](std::int32_t n, const Pair& rel) {
+        const double ka = r.KLAT1(n), kb = r.KLAT2(n);
+        const double kxx = ka * c * c + kb * s * s, kyy = ka * s * s + kb * c * c, kxy = (ka - kb) * c * s;
+        return Pair{kxx * rel.x + kxy * rel.y, kxy * rel.x + kyy * rel.y};
+      };
+      const Pair p_l = spring(e + 1, minus_constant(w(e + 1), r.SDINC(1, e + 1), r.SDINC(2, e + 1)));
+      const Pair p_u = spring(e, minus_constant(w(e), r.SDINC(1, e), r.SDINC(2, e)));
+      const Pair q = constant_pair(size, r.ELLOAD(1, e) * Q, r.ELLOAD(2, e) * Q);
+      const double L2 = L * L, L3 = L2 * L, L4 = L2 * L2;
+      const Pair P = (L / 2.0) * (p_l + p_u) - L * q;
+      const Pair P1 = (L2 / 3.0) * p_l + (L2 / 6.0) * p_u - (L2 / 2.0) * q;
+      const Pair P2 = (L3 / 8.0) * p_l + (L3 / 24.0) * p_u - (L3 / 6.0) * q;
+      const Pair P3 = (L4 / 30.0) * p_l + (L4 / 120.0) * p_u - (L4 / 24.0) * q;
+      // Shear deformation sigma V_l + S0.
+      const double sigma = exact_shear ? 2.0 * L / GA : 1.5 * L / GA;
+      const Pair S0 = exact_shear ? (2.0 / GA) * P1 : (0.75 * L / GA) * P;
+      const Pair A = phi(e) - phi(e + 1) + (1.0 / EI) * P2;
+      const Pair B = w(e) - w(e + 1) - L * phi(e + 1) + (1.0 / EI) * P3 - S0;
+      const double a11 = L / EI, a12 = -L2 / (2.0 * EI), a21 = L2 / (2.0 * EI), a22 = sigma - L3 / (6.0 * EI);
+      const double det = a11 * a22 - a12 * a21;
+      const Pair m_l = (1.0 / det) * ((a22 * A) - (a12 * B));
+      const Pair V_l = (1.0 / det) * ((a11 * B) - (a21 * A));
+      const Pair V_u = V_l + P;
+      const Pair m_u = m_l - L * V_l - P1;
+      lower.push_back({V_l.x, V_l.y, m_l.y, (-1.0) * m_l.x});
+      upper.push_back({V_u.x, V_u.y, m_u.y, (-1.0) * m_u.x});
+    }
+    constexpr std::array<std::int32_t, 4> comps{1, 2, 4, 5};
+    std::vector<Affine> eq;
+    for (std::size_t j = 0; j < 4; ++j) {
+      eq.push_back(carried(run, comps[j], 1, upper[0][j], dof(comps[j], 1)) - head[j]);
+    }
+    for (std::int32_t n = 2; n <= nel; ++n) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
+        eq.push_back(lower[below - 1][j] - carried(run, comps[j], n, upper[below][j], dof(comps[j], n)));
+      }
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+      eq.push_back(lower.back()[j] - carried(run, comps[j], N, tip(comps[j]), dof(comps[j], N)));
+    }
+    if (ictip == 1) {
+      for (const std::int32_t k : comps) eq.push_back(dof(k, N));
+    } else {
+      eq.push_back(tip(1) - r.TIPSPR(1) * dof(1, N) - r.TIPSPR(4) * dof(5, N));
+      eq.push_back(tip(2) - r.TIPSPR(1) * dof(2, N) - r.TIPSPR(5) * dof(4, N));
+      eq.push_back(tip(4) - r.TIPSPR(5) * dof(2, N) - r.TIPSPR(3) * dof(4, N));
+      eq.push_back(tip(5) - r.TIPSPR(4) * dof(1, N) - r.TIPSPR(3) * dof(5, N));
+    }
+    const std::vector<double> x = solve_equations(eq);
+
+    Lateral v;
+    for (const std::int32_t k : comps) v.X(k) = ictip == 1 ? tip(k).at(x) : dof(k, N).at(x);
+    kind.solve(run.ctx, 1, v.X, v.F, v.U);
+
+    // Scales: translations, rotations, forces, moments over the whole pile.
+    std::vector<double> trans, rots, forces, moments;
+    for (std::int32_t n = 1; n <= N; ++n) {
+      for (const std::int32_t k : {1, 2}) trans.push_back(dof(k, n).at(x));
+      for (const std::int32_t k : {4, 5}) rots.push_back(dof(k, n).at(x));
+    }
+    for (std::size_t e = 0; e < lower.size(); ++e) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        (j < 2 ? forces : moments).push_back(lower[e][j].at(x));
+        (j < 2 ? forces : moments).push_back(upper[e][j].at(x));
+      }
+    }
+    const double scale[4] = {largest(forces), largest(forces), largest(moments), largest(moments)};
+    const double dscale[4] = {largest(trans), largest(trans), largest(rots), largest(rots)};
+    constexpr double kTol = 1e-9;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const std::int32_t k = comps[j];
+      EXPECT_NEAR(v.F(k), head[j], kTol * scale[j]) << k;
+      EXPECT_NEAR(v.U(k), dof(k, 1).at(x), kTol * dscale[j]) << k;
+      for (std::int32_t n = 1; n <= N; ++n) {
+        EXPECT_NEAR(r.DSPNEW(k, n), dof(k, n).at(x), kTol * dscale[j]) << k << " node " << n;
+      }
+    }
+    // ELFINC: 1, 3, 7, 9 at the upper end, 2, 4, 8, 10 at the lower end of each element.
+    constexpr std::array<std::int32_t, 4> at_upper{1, 3, 7, 9};
+    for (std::int32_t e = 1; e <= nel; ++e) {
+      const std::size_t i = static_cast<std::size_t>(e - 1);
+      for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_NEAR(r.ELFINC(at_upper[j], e), upper[i][j].at(x), kTol * scale[j]) << at_upper[j] << " element " << e;
+        EXPECT_NEAR(r.ELFINC(at_upper[j] + 1, e), lower[i][j].at(x), kTol * scale[j])
+            << at_upper[j] + 1 << " element " << e;
+      }
+      for (std::size_t j = 0; j < 2; ++j) {
+        const double up = upper[i][j].at(x), low = lower[i][j].at(x);
+        const double want = e == nel ? up : up - low;  // the tip force counts in the last element
+        EXPECT_NEAR(r.ELSINC(static_cast<std::int32_t>(j + 1), e), want, kTol * scale[j]) << j + 1 << " element " << e;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TipCodes, VariedPile, testing::Values(0, 1, 3),
+                         [](const testing::TestParamInfo<std::int32_t>& i) { return "Tip" + std::to_string(i.param); });
+
+// ---------------------------------------------------------------------------------------------------------
 // Tip codes.
 
 TEST(PileSolvers, FixedTipReturnsTheGivenTipForcesWithZeroTipDisplacement) {

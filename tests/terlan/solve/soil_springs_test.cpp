@@ -854,6 +854,35 @@ TEST(MINSUM, MissingEntryListStops) {
       << p.mlg();
 }
 
+// A read of the interaction file that fails ends the run with the record store's status, shown in full
+// after one blank where it fills its field (the header's integer part, six digits) or runs beyond it (the
+// entry list's real part, seven digits): node 1 holds one entry, so the third block read is its reals.
+struct MinsumReadFailure {
+  const char* name;
+  int nth_read;
+  std::int32_t status;
+  const char* line;
+};
+class MINSUMReadFailure : public testing::TestWithParam<MinsumReadFailure> {};
+
+TEST_P(MINSUMReadFailure, StopsWithTheWholeStatus) {
+  const MinsumReadFailure& c = GetParam();
+  SpringPile p;
+  p.open_work_files();
+  p.mindlin_node(1, 1, {101}, std::vector<double>(9, 0.0));
+  p.rewind_mindlin();
+  p.fc.io.fail_after(platform::IoOp::Read, c.nth_read, EIO);
+  EXPECT_EQ(p.ends_with([&] { terlan::MINSUM(p.ctx, 1); }), c.status);
+  EXPECT_TRUE(contains(p.mlg(), std::string("\n ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,IERR=") + c.line + "\n"))
+      << p.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MINSUMReadFailure,
+                         testing::Values(MinsumReadFailure{"Header", 1, 100039, "    1    1    3    0 100039"},
+                                         MinsumReadFailure{"EntryReals", 3, 1000039,
+                                                           "    1    1    1    9 1000039"}),
+                         [](const testing::TestParamInfo<MinsumReadFailure>& i) { return std::string(i.param.name); });
+
 // A message that cannot be written ends the run: no run ends in success after it.
 TEST(STIFF, FailedMessageWriteStops) {
   SpringPile p;
