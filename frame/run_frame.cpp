@@ -49,65 +49,78 @@ void write_stderr_line(const std::string& text) {
   }
 }
 
-// The exclusive advisory lock of a run on "." + program name + ".lock" in the working directory, taken
-// before any file is opened or moved and held until the road returns (the system ends it with the process,
-// so a killed run leaves no stale lock). The lock file is created when missing and left in place. When
-// another run holds it, or it cannot be had at all, one line on standard error says so and the run ends
-// with 1 having touched nothing.
-class DirectoryLock {
- public:
-  explicit DirectoryLock(std::string_view program) {
-    const std::string name = "." + std::string(program) + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    // A lock file that may only be read locks as well.
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}  // namespace
+
+// The lock file is created when missing and left in place; the lock ends with the process, so a killed run
+// leaves no stale lock.
+DirectoryLock::DirectoryLock(std::string_view program, const OpenCall& open_call) {
+  const std::string name = "." + std::string(program) + ".lock";
+  const auto open_file = [&](int flags) {
+    return open_call ? open_call(name.c_str(), flags, 0644) : ::open(name.c_str(), flags, 0644);
+  };
+  fd_ = open_file(O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    const int first = errno;
+    // A lock file that may only be read locks as well. When it cannot be had that way either, the reason
+    // given is the first open's: in a read-only directory without a lock file the retry can only find no
+    // file, while the system's answer to the first open names the read-only file system.
+    if (first == EACCES || first == EROFS) fd_ = open_file(O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
-      refuse(program, name, errno);
+      refuse(program, name, first);
       return;
     }
-    int rc;
-    do {
-      rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return;
-    const int err = errno;
-    ::close(fd_);
-    fd_ = -1;
-    if (err == EWOULDBLOCK) {
-      write_stderr_line("another " + std::string(program) + " run is using this directory");
-    } else {
-      refuse(program, name, err);
-    }
   }
-  ~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
+  int rc;
+  do {
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return;
+  const int err = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (err == EWOULDBLOCK) {
+    refusal_ = "another " + std::string(program) + " run is using this directory";
+  } else {
+    refuse(program, name, err);
   }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+}
 
- private:
-  static void refuse(std::string_view program, const std::string& name, int err) {
-    platform::FixedText<120> reason;
-    GetErrnoText(err, reason.span());
-    write_stderr_line(std::string(program) + " cannot lock this directory: " + name + ": " + reason.trimmed());
-  }
-  int fd_ = -1;
-};
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
-// Every unit is written out and closed. A run that would end with 0 although a block of one of its files
-// never reached the system ends with 1 instead, and one line on standard error names the unit and the
-// status: no lost block ever ends in a normal exit.
-std::int32_t close_units(FrameContext& fc, std::int32_t code) {
-  const platform::LostBlock lost = fc.io.close_all();
-  if (lost.status == 0 || code != 0) return code;
+void DirectoryLock::refuse(std::string_view program, const std::string& name, int err) {
+  platform::FixedText<120> reason;
+  GetErrnoText(err, reason.span());
+  refusal_ = std::string(program) + " cannot lock this directory: " + name + ": " + reason.trimmed();
+}
+
+namespace {
+
+// The line on standard error for a lost block: the program, the unit, its path and the status.
+void write_lost_block_line(const FrameContext& fc, const platform::LostBlock& lost) {
   platform::FixedText<90> text;
   IOSTXT(lost.status, text.span());
   std::string status = text.trimmed();  // "   608:NO SPACE LEFT ON DEVICE"
   status.erase(0, status.find_first_not_of(' '));
   write_stderr_line(fc.run.program_name + ": write error on unit " + std::to_string(lost.unit) + " (" +
                     lost.path + "): " + status);
-  return 1;
+}
+
+// Every unit is written out and closed. A run that would end with 0 although a block of one of its files
+// never reached the system ends with 1 instead, and one line on standard error names the unit and the
+// status: no lost block ever ends in a normal exit. A line the message log lost is told on standard error
+// whatever the run's code, once: the reason of a failed run may be the very line the log could not take.
+std::int32_t close_units(FrameContext& fc, std::int32_t code) {
+  const platform::LostBlock lost = fc.io.close_all();
+  const platform::LostBlock& log = fc.io.lost_log_line();
+  if (log.status != 0 && !fc.run.lost_log_told) {
+    fc.run.lost_log_told = true;
+    write_lost_block_line(fc, log);
+  }
+  if (code != 0) return code;
+  if (lost.status != 0) write_lost_block_line(fc, lost);
+  return lost.status != 0 || log.status != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -207,7 +220,10 @@ int run_road(int argc, char** argv, std::string_view program_name, IdentRoutine 
   // One run of a program per directory: a second one would move aside or overwrite the files of the first.
   // The lock outlives the run context, so every unit is closed before another run may start.
   const DirectoryLock lock(program_name);
-  if (!lock.held()) return 1;
+  if (!lock.held()) {
+    write_stderr_line(lock.refusal());
+    return 1;
+  }
   auto fc = std::make_unique<FrameContext>();
   fc->sys = &sys;
   fc->run.program_name = std::string(program_name);

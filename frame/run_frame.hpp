@@ -11,9 +11,12 @@
 // Failure: a message log or input file that cannot be opened ends the run with code 1; so does a directory
 // that another run of the program holds ("another BURMET run is using this directory" on standard error)
 // or whose lock file cannot be opened or locked (a line naming the lock file and the system's reason).
+// At the program end a block that never reached the system turns a code 0 into 1 with one line on standard
+// error naming the unit and the status; a line the message log lost is told that way whatever the code.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,10 +40,37 @@ struct RunFrameState {
   std::int32_t banner_unit = 6;
   static constexpr std::int32_t kConfigUnit = 99;
   std::int32_t config_status = 0;
+  bool lost_log_told = false;  // the message log's lost line has been told on standard error
 };
 
 inline constexpr std::int32_t kLogicalTrue = -1;
 inline constexpr std::int32_t kLogicalFalse = 0;
+
+// The exclusive advisory lock (flock) of a run on "." + program name + ".lock" in the working directory,
+// taken by the road before any file is opened or moved and held while the object lives. The lock file is
+// opened for reading and writing, created 0644 when missing, never through a link; a lock file that may
+// only be read (EACCES, EROFS) is opened read-only and locks as well.
+// Failure: held() is false and refusal() the line for standard error: "another TERLAN run is using this
+// directory" when another run holds it, else the lock file's name and the system's reason, which for a
+// file that could be opened in neither way is the reason of the first open.
+class DirectoryLock {
+ public:
+  // Our own seam for tests: the system's open (path, flags, mode), called in place of ::open when given;
+  // it fails as the system does, setting errno.
+  using OpenCall = std::function<int(const char* path, int flags, unsigned mode)>;
+
+  explicit DirectoryLock(std::string_view program, const OpenCall& open_call = {});
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  void refuse(std::string_view program, const std::string& name, int err);
+  int fd_ = -1;
+  std::string refusal_;
+};
 
 // Registers the identification routine under "VERSION_0" and the body under "AppMain" (match flag 1).
 void APPREG(FrameContext& fc, IdentRoutine ident, BodyRoutine body);

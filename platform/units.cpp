@@ -127,6 +127,7 @@ struct IoContext::Unit {
   bool seekable = true;
   bool regular = true;
   bool by_line = false;  // standard stream, terminal or message log: each record is written as it comes
+  bool message_log = false;  // named a message log (set_message_log)
   bool shared = false;   // another unit was connected to the same file when this one was opened
   std::string path;
   Form form = Form::Formatted;
@@ -306,7 +307,7 @@ std::int32_t IoContext::write_front(std::int32_t unit, Unit& u, std::size_t n) {
   const std::int64_t start = u.pos - static_cast<std::int64_t>(u.wbuf.size());
   std::size_t done = 0;
   int err = 0;
-  if (u.by_line || !take_failure(IoOp::BlockWrite, err)) {
+  if (!take_failure(u.by_line ? IoOp::LineWrite : IoOp::BlockWrite, err)) {
     err = write_fully(u.fd, u.seekable, u.wbuf.data(), n, start, done);
   }
   if (err == 0) {
@@ -323,6 +324,10 @@ std::int32_t IoContext::write_front(std::int32_t unit, Unit& u, std::size_t n) {
   if (!u.by_line) {
     u.failure = status;
     if (lost_.status == iostat::kOk) lost_ = LostBlock{unit, u.path, status};
+  } else if (u.message_log && lost_log_.status == iostat::kOk) {
+    // The log stays usable (a later line may find room again), but the run keeps its first lost line, so
+    // that the loss can be told where the log no longer can tell it.
+    lost_log_ = LostBlock{unit, u.path, status};
   }
   return status;
 }
@@ -373,6 +378,7 @@ std::int32_t IoContext::set_message_log(std::int32_t unit) {
   Unit& u = *it->second;
   const std::int32_t st = write_out(unit, u);
   u.by_line = true;
+  u.message_log = true;
   return st;
 }
 
@@ -512,6 +518,11 @@ LostBlock IoContext::close_all() {
   for (const auto& [n, u] : units_) open_units.push_back(n);
   for (const std::int32_t n : open_units) close_unit(n, false);
   connect_standard_units();
+  return lost_;
+}
+
+LostBlock IoContext::flush_all() {
+  write_out_all();
   return lost_;
 }
 

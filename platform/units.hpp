@@ -39,7 +39,12 @@
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
 // (counting from 1) fail as if the system call had set errno to err; nothing is written or read. Write
 // counts the records written (the failing record is refused at its write call, the unit stays usable);
-// BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above).
+// BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above);
+// LineWrite counts the records that line-by-line units hand to the system, each refused as the system
+// refuses a write (the record is lost, the unit stays usable).
+//
+// Message logs: a record of a message log that the system refuses is returned as the write's status, and
+// the run's first such record is kept (lost_log_line), since the log itself cannot tell of it.
 #pragma once
 
 #include <array>
@@ -86,7 +91,7 @@ struct UnitInfo {
   bool scratch = false;
 };
 
-enum class IoOp { Open, Read, Write, Close, BlockWrite };
+enum class IoOp { Open, Read, Write, Close, BlockWrite, LineWrite };
 
 // The first gathered block of the run that could not be written: its unit, the unit's path and the status.
 struct LostBlock {
@@ -111,6 +116,11 @@ class IoContext {
   // Writes out and closes every unit; units 5 and 6 go back to stdin/stdout. Returns the first block of the
   // run that was lost (status 0 when none was), wherever it was reported before.
   LostBlock close_all();
+  // Writes out every unit (a failure stays with its unit, as above); returns the first block of the run
+  // that was lost, as close_all does.
+  LostBlock flush_all();
+  // The first record of a message log that the system refused in this run (status 0 when none was).
+  const LostBlock& lost_log_line() const { return lost_log_; }
   // Writes out what the unit has gathered; the status of a failed block write.
   std::int32_t flush(std::int32_t unit);
   // From now on every record of the unit goes to the system as it is written (a message log), so that a
@@ -184,6 +194,7 @@ class IoContext {
   FormatCache formats_;
   std::string work_;  // the format engine's reused work text
   LostBlock lost_;
+  LostBlock lost_log_;
   struct Failure {
     int countdown = 0;
     int err = 0;

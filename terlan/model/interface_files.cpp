@@ -1,8 +1,12 @@
 #include "terlan/model/interface_files.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
@@ -12,6 +16,8 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
+#include "platform/cio.hpp"
+#include "platform/iostat.hpp"
 #include "terlan/model/message_printers.hpp"
 
 namespace terlan {
@@ -20,6 +26,7 @@ namespace {
 constexpr std::string_view kFeldok = "FELDOK";
 constexpr std::string_view kFormatted = "FORMATTED";
 constexpr std::string_view kUnformatted = "UNFORMATTED";
+constexpr std::size_t kJoinedPath = 512;
 
 namespace st73 = feldok::status73;
 
@@ -80,9 +87,87 @@ std::string_view open_sequential(TerlanContext& ctx, const InterfaceFile& f, std
   return {};
 }
 
+// The copy of a direct-access M-file as its ".bak": its bytes go to the backup name + ".tmp", reach the disk
+// and take the backup name in one rename, so that an older backup stays until the new one is complete.
+// Returns the name of the failed file operation (empty when the backup is there, or when there is no regular
+// file to keep: the open reports what stands there); status: the I/O status of its system error.
+std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, std::int32_t& status) {
+  const std::string backup = path + ".bak";
+  const std::string work = backup + ".tmp";
+  std::int64_t size = 0;
+  int err = 0;
+  const auto failed = [&](std::string_view routine, std::int32_t fallback) {
+    status = platform::iostat::from_errno(err, fallback);
+    return routine;
+  };
+  // Only the bytes of a regular file, as long as it is now: a device or a pipe under the name is no file
+  // to keep, and would never end.
+  if (cio.file_size(path, size, err) != 0) return {};
+  const int from = cio.open(path, platform::CioMode::ReadOnly, size, err);
+  if (from < 0) return failed("CioOpen", platform::iostat::kOpenFailure);
+  int ignored = 0;
+  cio.remove(work, ignored);  // a work file a killed run left
+  std::int64_t made = 0;
+  const int to = cio.open(work, platform::CioMode::Create, made, err);
+  if (to < 0) {
+    cio.close(from, ignored);
+    return failed("CioOpen", platform::iostat::kOpenFailure);
+  }
+  // Everything after the work file's open drops it again on a failure.
+  const auto drop = [&](std::string_view routine, std::int32_t fallback) {
+    const std::string_view r = failed(routine, fallback);
+    cio.close(from, ignored);
+    cio.close(to, ignored);
+    cio.remove(work, ignored);
+    return r;
+  };
+  constexpr std::size_t kChunk = 1 << 20;
+  std::vector<std::byte> chunk(kChunk);
+  std::int64_t offset = 0;
+  while (offset < size) {
+    const std::span<std::byte> room(chunk.data(), static_cast<std::size_t>(std::min<std::int64_t>(kChunk, size - offset)));
+    const std::int64_t got = cio.read(from, room, offset, err);
+    if (got < 0 && err == EINTR) continue;
+    if (got < 0) return drop("CioTransfer", platform::iostat::kReadError);
+    if (got == 0) break;
+    std::int64_t done = 0;
+    while (done < got) {
+      const std::span<const std::byte> rest(chunk.data() + done, static_cast<std::size_t>(got - done));
+      const std::int64_t put = cio.write(to, rest, offset + done, err);
+      if (put < 0 && err == EINTR) continue;
+      if (put <= 0) return drop("CioTransfer", platform::iostat::kWriteError);
+      done += put;
+    }
+    offset += got;
+  }
+  if (cio.commit(to, err) != 0) return drop("CioCommit", platform::iostat::kWriteError);
+  cio.close(from, ignored);
+  if (cio.close(to, err) != 0) {
+    cio.remove(work, ignored);
+    return failed("CioClose", platform::iostat::kCloseError);
+  }
+  if (cio.rename(work, backup, err) != 0) {
+    cio.remove(work, ignored);
+    return failed("CioRename", platform::iostat::kWriteError);
+  }
+  status = 0;
+  return {};
+}
+
 // A FELDOK file is opened as MD-file k itself, selected and its superelement 0 restored.
+// The M-file is updated in place, where the sequential forms are written anew: so that the file read at the
+// start survives as its ".bak" all the same (a run ended or killed during the write-back's last flush would
+// otherwise leave only a half-updated file), it is copied there before the library opens it, and an M-file
+// that cannot be kept so is not opened, so nothing is ever written into it.
 std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
+  if (f.k == kMatrixFile) {
+    std::array<char, kJoinedPath> joined{};  // joined as the MD-file open joins it
+    frame::FILNAM(f.dir.view(), f.name.view(), f.ext.view(), joined);
+    const std::string_view failed =
+        keep_backup(ctx.fs.cio, platform::trimmed(std::string_view(joined.data(), joined.size())), status);
+    if (!failed.empty()) return failed;
+  }
   std::array<char, 50> text{};
   platform::assign_text(text, "OLD");
   feldok::OPEN73(results, f.k, f.dir.view(), f.name.view(), f.ext.view(), text);

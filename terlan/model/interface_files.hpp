@@ -2,16 +2,17 @@
 // entry 1, MD-file 1) and the pile input interface file (T-file, entry 2, MD-file 2).
 // OPEMIF starts the toolkit and makes each file in use an MD-file of the data-handling library: a
 // sequential file (FORMATTED or UNFORMATTED) is copied whole into its MD-file and its unit stays open,
-// read-only; a FELDOK file is opened as the MD-file itself. MD-file k is left selected as both input and
-// output results file.
+// read-only; a FELDOK file is opened as the MD-file itself, the M-file after a copy of it has been kept as
+// its ".bak" (it is updated in place). MD-file k is left selected as both input and output results file.
 // CLOMIF writes a sequential M-file anew from MD-file 1 (the file read at the start kept as its ".bak"),
 // ending it with the end record "IEND" 2.0; a FELDOK M-file has its group headers stored and is closed in
 // place; the T-file's unit and MD-file are closed, never written.
 // Every argument array holds the M-file's entry first and the T-file's second; the in-use flags are
 // logicals (-1 true, 0 false).
 // Failure: each failing call is reported once through STSRPT under the calling routine's name and the
-// name of the failed routine. OPEMIF returns that status (-1 for a FELDOK open that failed) and stops at
-// once; CLOMIF stops at once, leaving the rest unclosed, and sets IERR of the run to the status (1 when
+// name of the failed routine. OPEMIF returns that status (-1 for a FELDOK open that failed; for a FELDOK
+// M-file whose ".bak" could not be made, the I/O status of the failed file operation, which is named as the
+// routine: the file is then not opened) and stops at once; CLOMIF stops at once, leaving the rest unclosed, and sets IERR of the run to the status (1 when
 // it is 0), so that a run whose M-file could not be written back never ends as a success.
 #pragma once
 

@@ -157,12 +157,18 @@ void start_block(TerlanContext& ctx, std::string_view version) {
            rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
   io.write(nf16, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
   if (listing) io.write(nf14, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
-  if (rc.IERR != 0) {
+  // Every unit hands what it gathered to the system before the exit text is chosen, and the listing its
+  // exit line after that: a run whose last block was refused (a full disk) ends with 1 at the program end,
+  // so its log ends with the error exit, never the normal one, wherever the log still takes it. IERR stays
+  // as it is: the program end turns the lost block into 1 and names the file on standard error.
+  bool lost = io.flush_all().status != 0;
+  if (rc.IERR != 0 || lost) {
     if (listing) io.write(nf14, "(/A)", " ERROR EXIT FROM TERLAN");
   } else {
     if (listing) io.write(nf14, "(/A)", " NORMAL EXIT FROM TERLAN");
-    io.write(nf16, "(/A)", " NORMAL EXIT FROM TERLAN");
   }
+  if (listing && io.flush(nf14) != 0) lost = true;
+  if (rc.IERR == 0) io.write(nf16, "(/A)", lost ? " ERROR EXIT FROM TERLAN" : " NORMAL EXIT FROM TERLAN");
   frame::PRGEND(ctx.fc, "TERLAN");
   // IERR is the exit code; a code whose low 8 bits are 0 leaves the process as 1, never as success.
   frame::PGEXIT(ctx.fc, rc.IERR);

@@ -5,7 +5,10 @@
 // interface files back and close them (CLOMIF, with a superstructure and a code other than -2), close the
 // data-handling library, print the end texts, wind up the frame and end the process with IERR as exit
 // code (frame::PGEXIT, which throws platform::ProgramEnd). A failure of either close sets IERR before the
-// exit text is chosen. Lines meant for the listing NF14 are written only while the listing is open.
+// exit text is chosen. A block of any unit that the system refused by then (the listing's last one
+// included) makes the exit texts the error exit while IERR stays 0: the program end turns the lost block
+// into exit code 1 and names the file on standard error. Lines meant for the listing NF14 are written only
+// while the listing is open.
 #pragma once
 
 #include <cstdint>

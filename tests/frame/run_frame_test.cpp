@@ -4,6 +4,8 @@
 #include "frame/run_frame.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,11 @@ struct RoadOptions {
   std::string tmpdir;  // TMPDIR of the child when not empty
   int repeat = 1;      // roads run one after the other in the child (the first non-zero status ends them)
   const platform::SystemInfo* sys = nullptr;  // the system the road runs on, the real one when null
+  // Run in the child before it enters the directory; when it answers false the child ends with
+  // kNotPrepared and runs no road.
+  std::function<bool(const std::string& dir)> prepare;
 };
+constexpr int kNotPrepared = 94;
 
 // A road running in a child process whose working directory is `dir`; standard input is /dev/null,
 // standard output and standard error go to files outside `dir`. The child has a generous alarm, so a road
@@ -82,6 +89,7 @@ class Road {
     pid_ = fork();
     if (pid_ != 0) return;
     alarm(120);
+    if (options.prepare && !options.prepare(dir)) _exit(kNotPrepared);
     if (chdir(dir.c_str()) != 0) _exit(90);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -474,6 +482,109 @@ TEST(RunProgram, LockFileThatCannotBeOpenedEndsTheRun) {
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{".TERLAN.lock", "TERLAN.MLG"}));
   EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
 }
+
+// The lock file's open as the system answers it in a directory that cannot be written: the first open
+// (read and write, creating) fails with the case's reason, the read-only retry is the system's own. The
+// reason given is the first open's, also when the retry fails for a reason of its own (no lock file there);
+// a lock file that is there locks read-only.
+struct LockRefusalCase {
+  const char* name;
+  int first_err;
+  bool lock_file_there;
+  std::string refusal;  // empty: the lock is held
+};
+void PrintTo(const LockRefusalCase& c, std::ostream* os) { *os << c.name; }
+class DirectoryLockTest : public testing::TestWithParam<LockRefusalCase> {};
+
+TEST_P(DirectoryLockTest, FirstOpenGivesTheReason) {
+  const LockRefusalCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::ChangeDir cd(dir.path());
+  if (c.lock_file_there) testsupport::write_file(dir.file(".TERLAN.lock"), "");
+  std::vector<int> flags_seen;
+  const frame::DirectoryLock lock("TERLAN", [&](const char* path, int flags, unsigned mode) {
+    flags_seen.push_back(flags);
+    if (flags_seen.size() == 1) {
+      errno = c.first_err;
+      return -1;
+    }
+    return ::open(path, flags, mode);
+  });
+  EXPECT_EQ(lock.held(), c.refusal.empty());
+  EXPECT_EQ(lock.refusal(), c.refusal);
+  ASSERT_EQ(flags_seen.size(), 2u);
+  EXPECT_EQ(flags_seen[0] & O_ACCMODE, O_RDWR);
+  EXPECT_NE(flags_seen[0] & O_CREAT, 0);
+  EXPECT_EQ(flags_seen[1] & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(flags_seen[1] & O_CREAT, 0);
+  EXPECT_EQ(testsupport::file_exists(dir.file(".TERLAN.lock")), c.lock_file_there);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, DirectoryLockTest,
+    testing::Values(
+        LockRefusalCase{"ReadOnlyFileSystem", EROFS, false,
+                        "TERLAN cannot lock this directory: .TERLAN.lock: Read-only file system"},
+        LockRefusalCase{"DirectoryNotWritable", EACCES, false,
+                        "TERLAN cannot lock this directory: .TERLAN.lock: Permission denied"},
+        LockRefusalCase{"ReadOnlyFileSystemWithLockFile", EROFS, true, ""},
+        LockRefusalCase{"LockFileNotWritable", EACCES, true, ""}),
+    [](const testing::TestParamInfo<LockRefusalCase>& i) { return std::string(i.param.name); });
+
+// The whole road in a directory on a read-only mount (a bind mount of its own in a mount namespace of the
+// child, where the system lets the test make one): the run ends at once with 1 and the line naming the
+// read-only file system, having touched nothing.
+TEST(RunProgram, ReadOnlyDirectoryIsRefusedForTheReadOnlyFileSystem) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("TERLAN.MLG"), "keep\n");
+  RoadOptions options;
+  options.prepare = [](const std::string& path) {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  };
+  const ChildResult r = run_road(dir.path(), {}, app_body(), options);
+  if (r.status == kNotPrepared) GTEST_SKIP() << "no read-only bind mount can be made here";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: Read-only file system\n");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"TERLAN.MLG"}));
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
+}
+
+// A line that the message log loses (the system refuses it: a full disk) is told on standard error, once,
+// whatever code the run ends with: the lost line may be the very reason of a failed run. A run that would
+// have ended with 0 ends with 1. The log keeps the lines before and after the lost one.
+struct LostLogLineCase {
+  const char* name;
+  std::int32_t outcome;  // the body's outcome, or its program end's code when ended by PGEXIT
+  bool program_end;      // the body ends the run itself (PGEXIT), so that the units are closed twice
+  int status;
+};
+void PrintTo(const LostLogLineCase& c, std::ostream* os) { *os << c.name; }
+class LostLogLineTest : public testing::TestWithParam<LostLogLineCase> {};
+
+TEST_P(LostLogLineTest, ToldOnStandardErrorWhateverTheCode) {
+  const LostLogLineCase& c = GetParam();
+  testsupport::TempDir dir;
+  const ChildResult r = run_road(dir.path(), {}, app_body([&c](frame::FrameContext& fc) {
+                                   fc.io.write(6, "(A)", " BEFORE");
+                                   fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
+                                   if (fc.io.write(6, "(A)", " THE REASON") != 608) _exit(96);
+                                   fc.io.write(6, "(A)", " AFTER");
+                                   if (c.program_end) frame::PGEXIT(fc, c.outcome);
+                                   frame::set_run_outcome(fc, c.outcome);
+                                 }));
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, "TERLAN: write error on unit 6 (TERLAN.MLG): 608:NO SPACE LEFT ON DEVICE\n");
+  const std::vector<std::string> log = testsupport::read_lines(dir.file("TERLAN.MLG"));
+  EXPECT_TRUE(contains_line(log, " BEFORE"));
+  EXPECT_FALSE(contains_line(log, " THE REASON"));
+  EXPECT_TRUE(contains_line(log, " AFTER"));
+}
+INSTANTIATE_TEST_SUITE_P(Codes, LostLogLineTest,
+                         testing::Values(LostLogLineCase{"NormalRunEndsWithOne", 0, false, 1},
+                                         LostLogLineCase{"FailedRunKeepsItsCode", 7, false, 7},
+                                         LostLogLineCase{"ProgramEndKeepsItsCode", 5, true, 5}),
+                         [](const testing::TestParamInfo<LostLogLineCase>& i) { return std::string(i.param.name); });
 
 // The process exit status keeps the code's low 8 bits, and a non-zero code whose low 8 bits are 0 shows
 // as 1, so that no failure reaches the shell as success.

@@ -410,6 +410,10 @@ TEST_P(UnitsInjectedTest, SystemErrorsMapToTheirStatus) {
       if (io.write_line(10, "x") != 0) return;
       got = io.flush(10);
       break;
+    case IoOp::LineWrite:  // a message log hands each line to the system as it is written
+      ASSERT_EQ(io.set_message_log(10), 0);
+      got = io.write_line(10, "x");
+      break;
   }
   EXPECT_EQ(got, c.want);
   if (c.op == IoOp::Open) {
@@ -431,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{IoOp::Open, EIO, 30}, InjectedCase{IoOp::Write, EIO, 38},
                     InjectedCase{IoOp::Write, ENOSPC, 608}, InjectedCase{IoOp::Read, EIO, 39},
                     InjectedCase{IoOp::Close, EIO, 28}, InjectedCase{IoOp::BlockWrite, ENOSPC, 608},
-                    InjectedCase{IoOp::BlockWrite, EIO, 38}, InjectedCase{IoOp::BlockWrite, EROFS, 607}));
+                    InjectedCase{IoOp::BlockWrite, EIO, 38}, InjectedCase{IoOp::BlockWrite, EROFS, 607},
+                    InjectedCase{IoOp::LineWrite, ENOSPC, 608}, InjectedCase{IoOp::LineWrite, EIO, 38}));
 
 struct OpenCase {
   const char* what;
@@ -1065,6 +1070,52 @@ TEST_F(UnitsTest, CloseAllReportsTheFirstLostBlock) {
   EXPECT_EQ(lost.status, ios::kNoSpace);
   EXPECT_EQ(testsupport::read_file(dir.file("A.TXT")), "");
   EXPECT_EQ(IoContext().close_all().status, 0);
+}
+
+// A line the system refuses on a message log is lost, the log stays usable, and the run keeps the first
+// such line apart from the lost blocks of gathered units: a log cannot tell of its own loss. Lines of units
+// that are no message log (standard output) are refused alike but not kept; a gathered unit's blocks are
+// not counted as line writes.
+TEST_F(UnitsTest, MessageLogKeepsItsFirstLostLine) {
+  ASSERT_EQ(io.open(10, req("RUN.MLG", "NEW")), 0);
+  ASSERT_EQ(io.set_message_log(10), 0);
+  ASSERT_EQ(io.open(11, req("RUN.LIS", "NEW")), 0);
+  ASSERT_EQ(io.write_line(11, " LISTING"), 0);
+  io.fail_after(IoOp::LineWrite, 2, ENOSPC);
+  ASSERT_EQ(io.flush(11), 0);  // a gathered block: no line write
+  ASSERT_EQ(io.write_line(10, " FIRST"), 0);
+  EXPECT_EQ(io.write_line(10, " LOST"), ios::kNoSpace);
+  EXPECT_EQ(io.write_line(10, " AFTER"), 0);
+  io.fail_after(IoOp::LineWrite, 1, EIO);
+  EXPECT_EQ(io.write_line(10, " LOST TOO"), ios::kWriteError);
+  EXPECT_EQ(io.lost_log_line().unit, 10);
+  EXPECT_EQ(io.lost_log_line().path, dir.file("RUN.MLG"));
+  EXPECT_EQ(io.lost_log_line().status, ios::kNoSpace);
+  EXPECT_EQ(io.flush_all().status, 0);
+  EXPECT_EQ(io.close_all().status, 0);
+  EXPECT_EQ(io.lost_log_line().status, ios::kNoSpace);
+  EXPECT_EQ(testsupport::read_file(dir.file("RUN.MLG")), " FIRST\n AFTER\n");
+  EXPECT_EQ(testsupport::read_file(dir.file("RUN.LIS")), " LISTING\n");
+
+  IoContext other;
+  other.fail_after(IoOp::LineWrite, 1, ENOSPC);
+  EXPECT_EQ(other.write_line(6, ""), ios::kNoSpace);  // standard output
+  EXPECT_EQ(other.lost_log_line().status, 0);
+}
+
+// flush_all writes out every unit and reports the run's first lost block, the units staying open.
+TEST_F(UnitsTest, FlushAllWritesOutEveryUnit) {
+  ASSERT_EQ(io.open(10, req("A.TXT", "NEW")), 0);
+  ASSERT_EQ(io.open(11, req("B.TXT", "NEW")), 0);
+  ASSERT_EQ(io.write_line(10, "a"), 0);
+  ASSERT_EQ(io.write_line(11, "b"), 0);
+  io.fail_after(IoOp::BlockWrite, 2, ENOSPC);
+  const platform::LostBlock lost = io.flush_all();
+  EXPECT_EQ(lost.unit, 11);
+  EXPECT_EQ(lost.status, ios::kNoSpace);
+  EXPECT_EQ(testsupport::read_file(dir.file("A.TXT")), "a\n");
+  EXPECT_TRUE(io.is_open(10));
+  EXPECT_EQ(io.write_line(11, "c"), ios::kNoSpace);
 }
 
 }  // namespace

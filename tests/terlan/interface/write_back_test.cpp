@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "frame/banner.hpp"
 #include "frame/frame_context.hpp"
+#include "platform/cio.hpp"
 #include "terlan/model/run_control.hpp"
 #include "tests/terlan/interface/mfile_reader.hpp"
 #include "tests/terlan/interface/superstructure_fixture.hpp"
@@ -231,5 +236,104 @@ INSTANTIATE_TEST_SUITE_P(Forms, WriteBackForms,
                          [](const testing::TestParamInfo<MFileForm>& i) {
                            return std::string(testsupport::mfile_form_name(i.param));
                          });
+
+// ---- the backup of a direct-access M-file -------------------------------------------------------------------
+
+// A jacket run on a direct-access M-file whose data-handling library fails its n-th system write counted
+// from the start of the last increment (n 0: none), with `setup` changing the directory and `arm` the run's
+// context first; the outcome as run_recorded gives it.
+class FailingFlush : public HeadRecorder {
+ public:
+  int nth = 0;
+  void end_increment(terlan::TerlanContext& ctx) override {
+    const terlan::RUNCOM& rc = ctx.rc();
+    if (nth > 0 && rc.LVEC == rc.NUMVEC && rc.NINC == rc.NUMINC) ctx.fs.cio.fail_after(platform::CioOp::Write, nth, ENOSPC);
+    HeadRecorder::end_increment(ctx);
+  }
+};
+
+Outcome direct_run(int nth, const std::function<void(const std::string& dir)>& setup = {},
+                   const std::function<void(terlan::TerlanContext&)>& arm = {}) {
+  const solvetest::LinearModel piles = four_piles();
+  terlantest::TerlanRun run(false);
+  write_jacket_run(run.dir.path(), piles, four_supports(), MFileForm::Feldok);
+  if (setup) setup(run.dir.path());
+  FailingFlush steps;
+  steps.nth = nth;
+  steps.path = run.dir.file("INTERF.15");
+  Outcome o;
+  o.mfile_before = testsupport::read_file(run.dir.file("M21.JXD"));
+  if (arm) arm(run.ctx);
+  o.code = run.ends_with([&] {
+    terlan::run_to_pile_records(run.ctx);
+    terlan::INCDRV(run.ctx, steps);
+  });
+  o.mlg = run.mlg();
+  for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
+    if (e.is_regular_file()) o.files[e.path().filename().string()] = testsupport::read_file(e.path().string());
+  return o;
+}
+
+// The direct-access M-file is updated in place: the file as the run found it is kept as its ".bak" before
+// anything is written into it. A run that succeeds leaves it there; one whose system refuses a write in the
+// middle of the write-back (the file itself may then be left half-updated) ends as an error with the
+// ".bak" byte for byte the file as read.
+TEST(DirectMFile, BackupIsTheFileAsRead) {
+  const Outcome good = direct_run(0);
+  ASSERT_EQ(good.code, 0) << good.mlg;
+  ASSERT_TRUE(good.files.count("M21.JXD.bak"));
+  EXPECT_TRUE(good.files.at("M21.JXD.bak") == good.mfile_before);
+  EXPECT_FALSE(good.files.at("M21.JXD") == good.mfile_before);  // the displacements went into the file
+  EXPECT_FALSE(good.files.count("M21.JXD.bak.tmp"));
+  for (const int nth : {1, 2, 3}) {
+    SCOPED_TRACE(nth);
+    const Outcome o = direct_run(nth);
+    EXPECT_NE(o.code, 0) << o.mlg;
+    EXPECT_TRUE(contains(o.mlg, "ERROR/WARNING STATUS RETURNED FROM ROUTINE")) << o.mlg;
+    EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
+    ASSERT_TRUE(o.files.count("M21.JXD.bak"));
+    EXPECT_TRUE(o.files.at("M21.JXD.bak") == o.mfile_before);
+    EXPECT_FALSE(o.files.at("M21.JXD") == o.mfile_before);  // the file itself was written in part
+  }
+}
+
+// A backup that cannot be made leaves the M-file unopened, so that nothing is written into it: the open
+// reports the failed file operation for the M-file and the run ends at once as an error, the file as it
+// was, no work file left.
+struct NoBackupCase {
+  const char* name;
+  std::function<void(const std::string& dir)> setup;
+  std::function<void(terlan::TerlanContext&)> arm;
+  std::string routine;  // as the report's field of 12 shows it
+};
+void PrintTo(const NoBackupCase& c, std::ostream* os) { *os << c.name; }
+class NoBackupNoWrite : public testing::TestWithParam<NoBackupCase> {};
+
+TEST_P(NoBackupNoWrite, FileUnopenedAndAsItWas) {
+  const NoBackupCase& c = GetParam();
+  const Outcome o = direct_run(0, c.setup, c.arm);
+  EXPECT_NE(o.code, 0) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE " + c.routine + ",\n")) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
+  ASSERT_TRUE(o.files.count("M21.JXD"));
+  EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
+  EXPECT_FALSE(o.files.count("M21.JXD.bak.tmp"));
+}
+
+void directory_named(const std::string& dir, const std::string& name) { std::filesystem::create_directory(dir + "/" + name); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, NoBackupNoWrite,
+    testing::Values(
+        NoBackupCase{"DirectoryUnderTheBackupName", [](const std::string& d) { directory_named(d, "M21.JXD.bak"); }, {},
+                     "CioRename   "},
+        NoBackupCase{"DirectoryUnderTheWorkName", [](const std::string& d) { directory_named(d, "M21.JXD.bak.tmp"); },
+                     {}, "CioOpen     "},
+        NoBackupCase{"CopyNeverReachesTheDisk", {},
+                     [](terlan::TerlanContext& ctx) { ctx.fs.cio.fail_after(platform::CioOp::Commit, 1, EIO); },
+                     "CioCommit   "}),
+    [](const testing::TestParamInfo<NoBackupCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

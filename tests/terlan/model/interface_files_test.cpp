@@ -255,15 +255,17 @@ class MFileForms : public testing::TestWithParam<Form> {};
 // The M-file copied into (or opened as) MD-file 1 holds the superstructure's records; a record the run
 // adds reaches the file at the close. A sequential file is written anew and ends with "IEND" 1.0 (the
 // copy's) and 2.0 (the close's), the file read kept byte for byte as ".bak"; a direct-access file is
-// updated in place.
+// updated in place, the file read kept byte for byte as ".bak" as well.
 TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
   const Form f = GetParam();
   InterfaceRun run;
   const std::string original = f == Form::Formatted ? fixture("mfile/M21.JXT") : fixture("mfile/M21.JXB");
+  std::string direct_before;
   if (f == Form::Feldok) {
     run.make_direct_mfile();
     if (HasFatalFailure()) return;
     run.use_mfile(f, "");
+    direct_before = testsupport::read_file(run.dir.file("M21.JXD"));
   } else {
     run.use_mfile(f, original);
   }
@@ -285,7 +287,9 @@ TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
   EXPECT_FALSE(run.fc.io.is_open(28));
   const std::string path = run.dir.file("M21" + extension(f));
   if (f == Form::Feldok) {
-    EXPECT_FALSE(testsupport::file_exists(path + ".bak"));
+    ASSERT_TRUE(testsupport::file_exists(path + ".bak"));
+    EXPECT_TRUE(testsupport::read_file(path + ".bak") == direct_before);
+    EXPECT_FALSE(testsupport::read_file(path) == direct_before);
     // Opened again as a new run opens it: the added record is there.
     run.ctx.rc().LTFILE = false;
     ASSERT_EQ(run.open(), 0) << run.log();

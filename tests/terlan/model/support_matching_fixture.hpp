@@ -156,8 +156,15 @@ class MatchingRun : public testing::Test {
       ASSERT_EQ(st, 0);
       return;
     }
-    // The open of the analysis: the file copied onto MD-file 1, which becomes input and output.
-    frame::OPENRF(fc, kReadUnit, "", "M21", ext, "OLD", type, ios);
+    load_sequential_mfile(binary);
+  }
+
+  // The open of the analysis for the sequential M21.JXT (M21.JXB when binary) in the run's directory: the
+  // file copied onto MD-file 1, which becomes input and output.
+  void load_sequential_mfile(bool binary) {
+    const std::string_view type = binary ? feldok::kTypeUnformatted : feldok::kTypeFormatted;
+    std::int32_t ios = 0, st = 0;
+    frame::OPENRF(run.fc, kReadUnit, "", "M21", binary ? ".JXB" : ".JXT", "OLD", type, ios);
     ASSERT_EQ(ios, 0);
     ASSERT_EQ(select(kReadUnit, type, kMFile, feldok::kTypeFeldok), 0);
     feldok::MRES73(run.ctx.results, 0, st);

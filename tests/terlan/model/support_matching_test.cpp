@@ -91,6 +91,32 @@ TEST_F(FourPiles, MatchesTheTurnedNodesToTheirPiles) {
   }
 }
 
+// The M-files of the fixtures (two supports, the DATE words at their columns) give the description line
+// that names the superstructure, its level and type and the program and date of its analysis.
+class FixtureDescription : public MatchingRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FixtureDescription, SuperstructureUsedLine) {
+  const std::string name = GetParam();
+  const bool binary = name.ends_with(".JXB");
+  testsupport::write_file(run.dir.file(binary ? "M21.JXB" : "M21.JXT"),
+                          testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/" + name));
+  load_sequential_mfile(binary);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(zerjac(-1), -9999);
+  EXPECT_EQ(run.ctx.rc().NSUPRT, 2);
+  for (const auto& lines : {log(), listing()}) {
+    EXPECT_EQ(from(lines, " SUPERSTRUCTURE USED :", 2), (std::vector<std::string>{" SUPERSTRUCTURE USED :", " " + std::string(kDescription)}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MFiles, FixtureDescription,
+                         testing::Values("M21.JXT", "M21.JXB", "M21_DOUBLE.JXT", "M21_DOUBLE.JXB"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           std::erase_if(n, [](char c) { return c == '.' || c == '_'; });
+                           return n;
+                         });
+
 class FourPilesForms : public FourPiles, public testing::WithParamInterface<terlantest::MForm> {};
 
 TEST_P(FourPilesForms, EveryFormOfTheMFileMatchesAlike) {

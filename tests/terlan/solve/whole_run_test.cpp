@@ -174,4 +174,35 @@ INSTANTIATE_TEST_SUITE_P(
                       "\n **** SR/LOAD : ERROR TRYING TO READ FILE \"9\"\n", 39, false}),
     [](const testing::TestParamInfo<InjectionCase>& info) { return std::string(info.param.name); });
 
+// The listing's last block, handed to the system at the end of the run, is refused (a full disk): the run
+// ends with 1 (the program end names the file on standard error), and the message log, which still takes
+// lines, ends with the error exit rather than the normal one.
+class LastListingBlockLost : public terlan::IterationSteps {
+ public:
+  void end_increment(terlan::TerlanContext& ctx) override {
+    terlan::IterationSteps::end_increment(ctx);
+    const terlan::RUNCOM& rc = ctx.rc();
+    if (rc.LVEC == rc.NUMVEC && rc.NINC == rc.NUMINC) ctx.fc.io.fail_after(platform::IoOp::BlockWrite, 1, ENOSPC);
+  }
+};
+
+TEST(TERLAN, LostLastListingBlockEndsTheLogWithTheErrorExit) {
+  terlantest::TerlanRun run(false);
+  ASSERT_EQ(run.fc.io.set_message_log(6), 0);  // as the frame opens the log: line by line, no blocks
+  solvetest::write_linear_model(run.dir.path(), two_free_piles());
+  LastListingBlockLost steps;
+  const std::int32_t code = run.ends_with([&] {
+    terlan::run_to_pile_records(run.ctx);
+    terlan::INCDRV(run.ctx, steps);
+  });
+  const std::string mlg = testsupport::read_file(run.dir.file("TERLAN.MLG"));
+  const std::string lis = testsupport::read_file(run.dir.file("TERLAN.LIS"));
+  EXPECT_EQ(code, 1) << mlg;
+  EXPECT_TRUE(mlg.ends_with("\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT")) << mlg;
+  // The end of the run went with the listing's last block.
+  EXPECT_FALSE(contains(lis, "EXECUTION OF THIS RUN TERMINATED")) << lis;
+  EXPECT_FALSE(contains(lis, "EXIT FROM TERLAN")) << lis;
+}
+
 }  // namespace
