@@ -12,14 +12,21 @@
 // iteration, turns them into the analysis axes and writes the displacements back. The fixed loads come
 // from LOAD.09 in both runs.
 //
-// Reported: the median time per iteration (first pass, SOLVE1, second pass) of each run, the ratio coupled
-// / uncoupled per iteration and for SOLVE1 alone, the iterations per increment, and the whole driver's
-// time of each. Target: a ratio per iteration of at most 1.5.
+// Each run is measured against the floor of its work, measured in the same run without any of the
+// program's own code (bench/analysis_bench.hpp, bench/work_floor.hpp): the bytes of its files (the coupled
+// run's M-file read at every iteration besides the pile records) at the rate of large pwrite and pread
+// calls on the same directory (memcpy where faster for what is read back from the page cache), and a
+// Cholesky solve of order 600 through the BLAS. Reported per run: the whole run and the median iteration
+// with their floors, each phase against its own (SOLVE1 against the Cholesky solve and the M-file), the
+// bytes and rates; then the ratios of each case and the ratio coupled / uncoupled per iteration, SOLVE1
+// alone and the whole driver (target per iteration: at most 1.5), each as median, minimum and maximum
+// over the repetitions.
 //
 // The BLAS runs on one thread: without OPENBLAS_NUM_THREADS (or OMP_NUM_THREADS) set, the program sets
 // both to 1 and starts itself again, since the library reads them when it is loaded.
 //
-// Usage: jacket_bench [--dir DIR] [--keep]
+// Usage: jacket_bench [--benchmark_repetitions=N] [--repetitions M] [--dir DIR] [--keep]
+//   N: runs of each case (default 1); M: samples of each floor measurement before the driver (default 7);
 //   DIR (default $TMPDIR, else /tmp) gets the work directories, removed at the end unless --keep is given.
 #include <unistd.h>
 
@@ -29,17 +36,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/analysis_bench.hpp"
-#include "frame/frame_context.hpp"
-#include "platform/program_end.hpp"
-#include "terlan/model/run_context.hpp"
-#include "terlan/model/run_control.hpp"
-#include "terlan/solve/increment_driver.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/terlan/mfile_builder.hpp"
 #include "tests/terlan/solve/linear_model_files.hpp"
@@ -51,9 +52,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using analysisbench::Clock;
-using analysisbench::median;
-using analysisbench::seconds_since;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "jacket_bench: %s\n", what.c_str());
@@ -81,9 +79,16 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 struct Options {
+  int runs = 1;
+  int samples = 7;
   std::string dir;
   bool keep = false;
 };
+
+[[noreturn]] void usage(const char* argv0) {
+  std::fprintf(stderr, "usage: %s [--benchmark_repetitions=N] [--repetitions M] [--dir DIR] [--keep]\n", argv0);
+  std::exit(2);
+}
 
 Options parse_options(int argc, char** argv) {
   Options o;
@@ -91,13 +96,21 @@ Options parse_options(int argc, char** argv) {
   o.dir = tmp && *tmp ? tmp : "/tmp";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--keep") {
+    const int runs = analysisbench::repetitions_option(argc, argv, i);
+    if (runs > 0) {
+      o.runs = runs;
+    } else if (runs < 0) {
+      usage(argv[0]);
+    } else if (a == "--keep") {
       o.keep = true;
     } else if (a == "--dir" && i + 1 < argc) {
       o.dir = argv[++i];
+    } else if (a == "--repetitions" && i + 1 < argc) {
+      const int n = std::atoi(argv[++i]);
+      if (n < 1 || n > 1000) usage(argv[0]);
+      o.samples = n;
     } else {
-      std::fprintf(stderr, "usage: %s [--dir DIR] [--keep]\n", argv[0]);
-      std::exit(2);
+      usage(argv[0]);
     }
   }
   return o;
@@ -154,80 +167,44 @@ void write_coupled_files(const std::string& dir, const solvetest::LinearModel& m
   if (!error.empty()) fail("the M-file could not be written: " + error);
 }
 
-// ---- the timed run --------------------------------------------------------------------------------------
-
-struct RunResult {
-  analysisbench::PhaseTimedSteps steps;
-  double driver_seconds = 0.0;
-  std::int32_t nsuprt = 0;
-};
-
-RunResult run_analysis(const fs::path& work, bool coupled) {
-  fs::create_directories(work);
-  const fs::path old = fs::current_path();
-  const solvetest::LinearModel model = analysisbench::limit_model("JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS");
-  solvetest::write_linear_model(work.string(), model);
-  if (coupled) write_coupled_files(work.string(), model);
-  fs::current_path(work);
-
-  RunResult r;
-  frame::FrameContext fc;
-  auto ctx = std::make_unique<terlan::TerlanContext>(fc);
-  terlan::set_run_constants(*ctx);
-  if (!analysisbench::open_message_log(fc)) fail("cannot open the message log in " + work.string());
-  std::int32_t code = -9999;
-  try {
-    terlan::run_to_pile_records(*ctx);
-    if (ctx->rc().JACK != (coupled ? 1 : 0)) fail("the input's JACK is not that of the run");
-    const auto t0 = Clock::now();
-    try {
-      terlan::INCDRV(*ctx, r.steps);
-      r.driver_seconds = seconds_since(t0);
-    } catch (const platform::ProgramEnd&) {
-      r.driver_seconds = seconds_since(t0);
-      throw;
-    }
-  } catch (const platform::ProgramEnd& e) {
-    code = e.code();
-  }
-  r.nsuprt = ctx->rc().NSUPRT;
-  const std::string mlg = analysisbench::message_log(fc);
-  fs::current_path(old);
-  if (!analysisbench::normal_exit(code, mlg)) {
-    fail("the " + std::string(coupled ? "coupled" : "uncoupled") + " analysis ended with code " +
-         std::to_string(code) + "; message log in " + work.string() + ":\n" + mlg);
-  }
-  return r;
-}
-
-void print_run(const char* name, const RunResult& r) {
-  std::printf("%-10s %3d supports, iterations per increment:", name, r.nsuprt);
-  for (const std::int32_t k : r.steps.iterations_per_increment) std::printf(" %d", k);
-  std::printf("\n           median per iteration %9.3f ms (first pass %.3f, SOLVE1 %.3f, second pass %.3f ms); "
-              "driver %.3f s\n",
-              median(r.steps.iterations()) * 1e3, median(r.steps.first) * 1e3, median(r.steps.solve_times) * 1e3,
-              median(r.steps.second) * 1e3, r.driver_seconds);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   analysisbench::single_threaded_blas(argv, "jacket_bench");
   const Options opt = parse_options(argc, argv);
-  const fs::path base = fs::path(opt.dir) / ("jacket_bench." + std::to_string(getpid()));
-  const RunResult alone = run_analysis(base / "uncoupled", false);
-  const RunResult coupled = run_analysis(base / "coupled", true);
-  if (!opt.keep) fs::remove_all(base);
+  const std::string base = opt.dir + "/jacket_bench." + std::to_string(getpid());
+  const solvetest::LinearModel model = analysisbench::limit_model("JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS");
+  const analysisbench::RunSpec uncoupled{model, nullptr, {}};
+  const analysisbench::RunSpec coupled{model, write_coupled_files, {"M21.JXD"}};
 
   std::printf("jacket_bench: %d piles of %d elements, dense superelement of %d nodes (5050 AMDSTIFF blocks)\n",
               analysisbench::kPiles, analysisbench::kElements, analysisbench::kPiles);
   std::printf("machine:    %s\n", analysisbench::machine().c_str());
   std::printf("build type: %s\n", JACKET_BENCH_BUILD_TYPE);
-  print_run("uncoupled", alone);
-  print_run("coupled", coupled);
-  const double per_iteration = median(coupled.steps.iterations()) / median(alone.steps.iterations());
-  std::printf("ratio coupled/uncoupled per iteration: %.2f (target at most 1.5); SOLVE1 alone %.2f; driver %.2f\n",
-              per_iteration, median(coupled.steps.solve_times) / median(alone.steps.solve_times),
-              coupled.driver_seconds / alone.driver_seconds);
+  std::vector<analysisbench::RunFigures> alone, joined;
+  std::vector<double> per_iteration, solve, driver;
+  for (int rep = 1; rep <= opt.runs; ++rep) {
+    const std::string at = base + "/" + std::to_string(rep);
+    alone.push_back(analysisbench::measure_run(at + "/uncoupled", uncoupled, opt.samples, opt.keep, "jacket_bench"));
+    analysisbench::print_run("uncoupled", rep, alone.back());
+    joined.push_back(analysisbench::measure_run(at + "/coupled", coupled, opt.samples, opt.keep, "jacket_bench"));
+    analysisbench::print_run("coupled", rep, joined.back());
+    std::fflush(stdout);
+    if (joined.back().nsuprt != analysisbench::kPiles) fail("the coupled run does not have a support on every pile");
+    per_iteration.push_back(joined.back().iteration / alone.back().iteration);
+    solve.push_back(joined.back().solve / alone.back().solve);
+    driver.push_back(joined.back().driver / alone.back().driver);
+  }
+  if (!opt.keep) {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+  analysisbench::print_ratios("uncoupled", alone, nullptr, nullptr);
+  analysisbench::print_ratios("coupled", joined, nullptr, nullptr);
+  std::printf("%s (target at most 1.5)\n",
+              benchratio::format_ratio_line("coupled/uncoupled per iteration", benchratio::summarise(per_iteration))
+                  .c_str());
+  std::printf("%s\n", benchratio::format_ratio_line("coupled/uncoupled SOLVE1", benchratio::summarise(solve)).c_str());
+  std::printf("%s\n", benchratio::format_ratio_line("coupled/uncoupled driver", benchratio::summarise(driver)).c_str());
   return 0;
 }

@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ratio_summary.hpp"
+
 namespace benchratio {
 
 // A flag value as Google Benchmark reads it: no value or anything but 0/f/n/false/no/off means true.
@@ -83,34 +85,6 @@ struct RatioSpec {
   std::string measured;  // benchmark name of the measured case
   std::string baseline;  // benchmark name of its baseline
 };
-
-struct RatioSummary {
-  double median = 0.0;
-  double min = 0.0;
-  double max = 0.0;
-  std::size_t count = 0;
-};
-
-// Median (mean of the middle two for an even count), minimum and maximum of a non-empty list.
-inline RatioSummary summarise(std::vector<double> v) {
-  RatioSummary s;
-  s.count = v.size();
-  if (v.empty()) return s;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  s.median = n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-  s.min = v.front();
-  s.max = v.back();
-  return s;
-}
-
-inline std::string format_ratio_line(std::string_view label, const RatioSummary& s) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "ratio %.*s: median %.2f (min %.2f, max %.2f) over %zu repetition%s",
-                static_cast<int>(label.size()), label.data(), s.median, s.min, s.max, s.count,
-                s.count == 1 ? "" : "s");
-  return buf;
-}
 
 // Console table as usual (aggregate rows only when a flag asks for them), and the ratio lines after it.
 class RatioReporter : public benchmark::ConsoleReporter {

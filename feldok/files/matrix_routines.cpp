@@ -8,8 +8,11 @@
 #include "platform/one_based.hpp"
 
 // The Fortran BLAS entry points the matrix routines use (32-bit integers; the trailing lengths are those
-// of the character arguments).
+// of the character arguments), and OpenBLAS's own setting of its number of threads and the end of its
+// worker threads (weak: absent from another BLAS, which then keeps its own setting).
 extern "C" {
+void openblas_set_num_threads(int num_threads) __attribute__((weak));
+int blas_thread_shutdown_() __attribute__((weak));
 void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy);
 void daxpy_(const int* n, const double* alpha, const double* x, const int* incx, double* y, const int* incy);
 void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
@@ -206,6 +209,14 @@ void MULT10(FileSystemContext& fs, std::span<const double> A, std::span<const do
                       static_cast<int>(digit), magnitude < 30, IOP < 0);
   }
   if (!out.ok()) IERR = kMatrixCallRefused;
+}
+
+void use_one_blas_thread() {
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
+  // OpenBLAS starts its worker threads when it is loaded, and each waits busily for work for a while
+  // before it sleeps: on one thread they are never given any, so they are ended at once (after the count
+  // is set, which would otherwise start them again), as the library itself ends them before a fork.
+  if (blas_thread_shutdown_ != nullptr) (void)blas_thread_shutdown_();
 }
 
 }  // namespace feldok

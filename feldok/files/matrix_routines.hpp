@@ -5,6 +5,7 @@
 // INSM11 and the options of MULT10 below 20 in magnitude go through the BLAS; the options 21 to 24 and
 // 31 to 34 (either sign), whose result is symmetric, go through the library's own column-update kernel,
 // which forms only the lower triangle with the diagonal and then copies it into the upper triangle.
+// use_one_blas_thread keeps the BLAS on the calling thread.
 // Traces: with the print switch IPSW01 above 0 the entry (and INSM11's way out) is written to IW.
 // Failure: a refused call changes no matrix, sets the caller's status IERR to -1 and writes its report to
 //   IW whatever IPSW01 is; a successful call leaves IERR as it was (a caller that tests it clears it
@@ -34,5 +35,9 @@ void INSM11(FileSystemContext& fs, std::span<const double> A, std::span<double> 
 // negates the product. A used transposed is stored L x MC, B used transposed NC x L.
 void MULT10(FileSystemContext& fs, std::span<const double> A, std::span<const double> B, std::span<double> C,
             std::int32_t L, std::int32_t MC, std::int32_t NC, std::int32_t IOP, std::int64_t& IERR);
+
+// Holds the BLAS to the calling thread for the rest of the process: the products of the matrix routines
+// are far too small to gain from worker threads. Called once, at the start of a program that uses them.
+void use_one_blas_thread();
 
 }  // namespace feldok

@@ -25,11 +25,13 @@ struct HEADVL {
 };
 
 // Work arrays of the global interface equations: one assembled block row (6 rows by up to 6 x 100 columns,
-// column by column), one factor block row read back from the factor file, and the right-hand side, the
-// solution and the product A times X of the 6 x NSUPRT equations.
+// column by column), one factor block row, the factor block rows of all supports one after another (row k,
+// 36k values in the layout of a block row, from element 18k(k-1) + 1: at most 181800 values for 100
+// supports), and the right-hand side, the solution and the product A times X of the 6 x NSUPRT equations.
 struct EQUATION_WORK {
   platform::OneBased<double, 3600> EQWORK{"EQWORK"};
   platform::OneBased<double, 3600> FACROW{"FACROW"};
+  platform::OneBased<double, 181800> EQFACT{"EQFACT"};
   platform::OneBased<double, 600> EQLOAD{"EQLOAD"};
   platform::OneBased<double, 600> EQSOLN{"EQSOLN"};
   platform::OneBased<double, 600> EQRESI{"EQRESI"};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "feldok/files/matrix_routines.hpp"
 #include "feldok/files/md_files.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
@@ -28,6 +29,7 @@ void TERLA1(TerlanContext& ctx) {
 }
 
 void AppMain(frame::FrameContext& fc) {
+  feldok::use_one_blas_thread();
   TerlanContext ctx(fc);
   RUNCOM& rc = ctx.rc();
   rc.TITLE.blank();

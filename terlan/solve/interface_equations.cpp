@@ -26,14 +26,12 @@
 namespace terlan {
 namespace {
 
-constexpr std::int32_t kBlockReals = 128;       // reals per block of the work files
 constexpr double kSmallestPivotRatio = 1e-10;   // a reduced pivot below this share of its assembled value
 constexpr std::int32_t kErrNotPositiveDefinite = 1400;  // + 10 x STATUS
 
 // Locations of the error lines.
 constexpr std::int32_t kBuildWithoutJacket = 2;
-constexpr std::int32_t kReadAssembledRow = 1, kReadFactorForward = 2, kWriteFactorRow = 3,
-                       kReadFactorBackward = 4, kBackspaceFactorFile = 5;
+constexpr std::int32_t kReadAssembledRow = 1;
 constexpr std::int32_t kAbmultRead = 1;
 
 // MISC switches.
@@ -42,8 +40,6 @@ constexpr std::int32_t kMiscHeadPrint = 7;
 
 // The routine that reports a refused line of SOLVE1's own prints.
 constexpr std::string_view kSolveRoutine = "SOLVE1";
-
-std::int32_t blocks_of(std::int32_t reals) { return (reals + kBlockReals - 1) / kBlockReals; }
 
 // A line on the listing (while it is open) and on the message log.
 template <class... A>
@@ -73,6 +69,32 @@ void check_extent(EquationRow& row, std::int32_t nb) {
 }
 void check_extent(EquationVector& v, std::int32_t n6) {
   if (n6 > 0) (void)v(n6);
+}
+template <class Factor>
+void check_factor_extent(Factor& f, std::int32_t nb) {
+  if (nb > 0) (void)f(18 * nb * (nb + 1));
+}
+
+// Where factor row k starts in the factor table: rows 1..k-1 of 36, 72, ... values before it.
+constexpr std::size_t factor_row(std::int32_t k) { return static_cast<std::size_t>(18 * k * (k - 1)); }
+
+// The first block h = 1..d of block row d (6 rows over d blocks, column by column) that holds a value
+// other than 0 (a NaN is not 0); the diagonal block d when none before it does.
+std::int32_t first_coupled_block(const double* A, std::int32_t d) {
+  for (std::int32_t h = 1; h < d; ++h) {
+    const double* b = A + 36 * (h - 1);
+    for (std::int32_t e = 0; e < 36; ++e) {
+      if (b[e] != 0.0) return h;
+    }
+  }
+  return d;
+}
+
+bool all_finite(const double* v, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
 }
 
 // Two reals side by side, for the block update below (each lane is its own sum; no sum is reordered).
@@ -112,12 +134,13 @@ inline void update_three(const double* A, const double* F, std::int32_t K, doubl
 // Forward pass, step 3, for the earlier factor row h: the columns c = 6(h-1)+1..6h of the block row A
 // become A(m, c) := (A(m, c) - sum over k < c of A(m, k) L(c, k)) / L(c, c), c increasing. The sums over the
 // columns of the earlier blocks are taken for all 36 (m, c) at once, each continued in increasing k over the
-// block itself once its earlier columns are final.
-void reduce_by_factor_row(double* A, const double* F, std::int32_t h) {
+// block itself once its earlier columns are final. The first `skip` columns of A are 0 and every L(c, k)
+// there is finite: their terms are all 0 and leave each sum as it was, so they are not taken.
+void reduce_by_factor_row(double* A, const double* F, std::int32_t h, std::int32_t skip) {
   const std::int32_t k0 = 6 * (h - 1);
   double S[36] = {};
-  update_three(A, F, k0, S);
-  update_three(A, F + 3, k0, S + 18);
+  update_three(A + 6 * skip, F + 6 * skip, k0 - skip, S);
+  update_three(A + 6 * skip, F + 3 + 6 * skip, k0 - skip, S + 18);
   for (std::int32_t j = 1; j <= 6; ++j) {
     const std::int32_t c = k0 + j;
     const double* fc = F + 6 * (c - 1);  // column c of the factor row: L(., c)
@@ -395,41 +418,56 @@ void BUILD(TerlanContext& ctx, std::int32_t, std::int32_t NF18, EquationRow& EQW
   assemble_rows(ctx, kPileFileRoute, NF18, EQWORK, EQLOAD);
 }
 
-void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
+void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow&,
             EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
             std::int32_t NF14, std::int32_t NF16) {
   const std::int32_t nb = N6 / 6;
+  auto& EQFACT = ctx.eqwork->EQFACT;
   check_extent(EQWORK, nb);
-  check_extent(FACROW, nb);
+  check_factor_extent(EQFACT, nb);
   check_extent(EQLOAD, N6);
   check_extent(EQSOLN, N6);
   double* const A = EQWORK.storage().data();
-  double* const F = FACROW.storage().data();
+  double* const L = EQFACT.storage().data();
   double* const X = EQSOLN.storage().data();  // X(r) at X[r - 1]
   std::int32_t status = 0;
   STATUS = 0;
 
+  // The factor rows stay in memory (EQFACT) from the forward pass to the backward pass rather than going
+  // through SCRATCH.19 and being read back from it; the sums are the same, term by term in the same order,
+  // so the factor and the solution are the same to the last bit.
+  //
+  // The blocks of a row ahead of its first coupled block are 0 (all of them for a support the others do
+  // not reach, as without a superstructure). Their terms in the row's sums are then products of 0 with a
+  // finite value, and a sum that starts from 0 and adds such terms first is still 0 after them: they are
+  // left out of the reductions, the diagonal block and both substitutions, and every other term stays
+  // where it is. So uncoupled supports cost a fixed amount each, not one growing with the square of the
+  // number of rows before them, and the result is unchanged. While a factor value or a reduced right-hand
+  // side met so far is infinite or NaN (where 0 times it is not 0) every term is taken.
+  std::array<std::int32_t, 100> first{};  // first coupled block of each row; nb <= 100 by the extents above
+  bool finite = true;
+
   std::copy_n(EQLOAD.storage().data(), std::max(N6, 0), X);
   REWIND_DA(ctx, NF18, status);
+  REWIND_DA(ctx, NF19, status);
 
   // Forward pass: factorisation and forward substitution, one block row at a time.
   for (std::int32_t d = 1; d <= nb; ++d) {
-    REWIND_DA(ctx, NF19, status);
     status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * d);
     if (status != 0) solver_error(ctx, NF14, NF16, d, kReadAssembledRow, status);
-    for (std::int32_t h = 1; h < d; ++h) {
-      status = move_row(ctx, kSpeedRead, NF19, FACROW, 36 * h);
-      if (status != 0) solver_error(ctx, NF14, NF16, d, kReadFactorForward, status);
-      reduce_by_factor_row(A, F, h);
-    }
+    const std::int32_t f = finite ? first_coupled_block(A, d) : 1;
+    first[static_cast<std::size_t>(d - 1)] = f;
+    const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
+    for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(A, L + factor_row(h), h, skip);
     // The diagonal block, row by row, each row followed by its forward substitution.
     const std::int32_t c0 = 6 * (d - 1);
+    const double* const from = A + 6 * skip;  // A(1, skip + 1)
     for (std::int32_t g = 1; g <= 6; ++g) {
       for (std::int32_t j = 1; j <= g; ++j) {
         const std::int32_t c = c0 + j;
         double& agc = A[6 * (c - 1) + (g - 1)];
         const double v = agc;
-        DOTACC(A + (g - 1), A + (j - 1), agc, 6, 6, c - 1, -1);
+        DOTACC(from + (g - 1), from + (j - 1), agc, 6, 6, c - 1 - skip, -1);
         if (j == g) {
           if (v <= 0.0) STATUS = 1;
           else if (agc <= 0.0) STATUS = 2;
@@ -445,30 +483,16 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
         }
       }
       const std::int32_t r = c0 + g;
-      DOTACC(A + (g - 1), X, X[r - 1], 6, 1, r - 1, -1);
+      DOTACC(from + (g - 1), X + skip, X[r - 1], 6, 1, r - 1 - skip, -1);
       X[r - 1] /= A[6 * (r - 1) + (g - 1)];
     }
-    status = move_row(ctx, kSpeedWrite, NF19, EQWORK, 36 * d);
-    if (status != 0) solver_error(ctx, NF14, NF16, d, kWriteFactorRow, status);
+    std::copy_n(A, 36 * d, L + factor_row(d));
+    if (finite) finite = all_finite(from, 36 * d - 6 * skip) && all_finite(X + c0, 6);
   }
 
-  // Backward pass: Lt X = Y from the last block row up, reading the factor file backwards.
+  // Backward pass: Lt X = Y from the last block row up.
   for (std::int32_t d = nb; d >= 1; --d) {
-    if (d == nb) {
-      std::copy_n(A, 36 * d, F);
-    } else {
-      const std::int32_t back = blocks_of(36 * (d + 1)) + blocks_of(36 * d);
-      BACSPACE_DA(ctx, NF19, back, status);
-      if (status != 0) {
-        to_listing_and_log(ctx, NF14, NF16,
-                           "(/' ERROR OCCURED IN SR/SOLVER'/'    FILE-NO., NO. OF RECORDS TO BACKSPACE ,LOCATION =',"
-                           "3I5)",
-                           NF19, back, kBackspaceFactorFile);
-        error_end(ctx, status, kRunCodeStop);
-      }
-      status = move_row(ctx, kSpeedRead, NF19, FACROW, 36 * d);
-      if (status != 0) solver_error(ctx, NF14, NF16, d, kReadFactorBackward, status);
-    }
+    const double* const F = L + factor_row(d);
     const std::int32_t c0 = 6 * (d - 1);
     for (std::int32_t i = 0; i <= 5; ++i) {
       const std::int32_t r = 6 * d - i;
@@ -477,7 +501,10 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
       if (i > 0) DOTACC(column + g, X + r, X[r - 1], 1, 1, i, -1);
       X[r - 1] /= column[g - 1];
     }
-    for (std::int32_t c = 1; c <= c0; ++c) DOTACC(F + 6 * (c - 1), X + c0, X[c - 1], 1, 1, 6, -1);
+    // Columns ahead of the row's first coupled block are 0 in L: X(c) - 0 is X(c) while the six values
+    // they would multiply are finite.
+    const std::int32_t skip = all_finite(X + c0, 6) ? 6 * (first[static_cast<std::size_t>(d - 1)] - 1) : 0;
+    for (std::int32_t c = skip + 1; c <= c0; ++c) DOTACC(F + 6 * (c - 1), X + c0, X[c - 1], 1, 1, 6, -1);
   }
   REWIND_DA(ctx, NF18, status);
   REWIND_DA(ctx, NF19, status);

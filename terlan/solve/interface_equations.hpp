@@ -1,11 +1,12 @@
 // The global interface equations: SOLVE1 assembles one 6 x 6 block row per support (BUILD) onto
-// SCRATCH.18, factorises and solves them by block rows (SOLVER, factor rows on SCRATCH.19), checks the
+// SCRATCH.18, factorises and solves them by block rows (SOLVER, the factor rows kept in memory), checks the
 // residual (ABMULT) and spreads the solution over the pile heads.
 // Layout: a block row k holds the 6 rows of support k over the 6k columns of supports 1..k, column by column
-// (element (r, c) at 6(c-1) + r); record k of SCRATCH.18 is block row k of the assembled matrix A, record k
-// of SCRATCH.19 the same rows of its lower triangular factor L (A = L Lt), both 0 integers and 36k reals.
-// Every block left of the diagonal is on the file, also when it is zero. Only one block row and one factor
-// row are in memory (EQUATION_WORK: EQWORK and FACROW).
+// (element (r, c) at 6(c-1) + r); record k of SCRATCH.18 is block row k of the assembled matrix A (0
+// integers and 36k reals), factor row k in EQUATION_WORK's EQFACT the same rows of its lower triangular
+// factor L (A = L Lt). Every block left of the diagonal is on the file, also when it is zero. One assembled
+// block row is in memory at a time (EQWORK), the factor whole (at most 181800 values). SCRATCH.19 stays
+// open and is only rewound: no step reads a factor row back from a file.
 // Without a superstructure every pile with IFIX 0 or its own number is a support of its own, in pile order;
 // group members follow their group head rigidly. With a superstructure (JACK <> 0) the supports are those
 // of the support matching (NSUPRT, ISUPPL): block (i, k) of A is the superelement's condensed stiffness
@@ -21,8 +22,8 @@
 // or a block whose degrees of freedom are not 6 and 6 is reported through STSRPT under "BUILD" or
 // "BUILD_KDMR" with the M-file path and ends the run (status 1 where the routine found the fault itself);
 // a refused INSM11 or MULT10 call ends it with the call's status.
-// A failed transfer on SCRATCH.18 or SCRATCH.19 writes the routine's location line on the listing
-// (while it is open) and the message log and ends the run with the record service's status; a matrix that
+// A failed transfer on SCRATCH.18 writes the routine's location line on the listing (while it is open)
+// and the message log and ends the run with the record service's status; a matrix that
 // is not positive definite ends it with error 1410, 1420 or 1430 (SOLVER's STATUS 1, 2 or 3: the first of
 // a zero or negative assembled diagonal, a reduced pivot <= 0, a reduced pivot below 1e-10 of its
 // assembled value that holds). A line of the prints on the message log (the block rows with MISC(1) = 2,
@@ -51,8 +52,10 @@ void BUILD(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow&
 void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, EquationRow& EQWORK,
                 EquationVector& EQLOAD);
 
-// Solves A X = B for X = EQSOLN (B = EQLOAD is copied into it first); STATUS 0 on success, 1, 2 or 3 for a
-// matrix that is not positive definite (both files rewound, X partly reduced).
+// Solves A X = B for X = EQSOLN (B = EQLOAD is copied into it first) from the block rows on NF18, the
+// factor rows into EQFACT of the run's EQUATION_WORK (NF19 is only rewound, FACROW not used); STATUS 0 on success,
+// 1, 2 or 3 for a matrix that is not positive definite (both files rewound, X partly reduced, EQWORK
+// holding the failing row as far as it was reduced).
 void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
             EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
             std::int32_t NF14, std::int32_t NF16);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,6 +136,31 @@ TEST_F(MULT10Test, EveryOptionAndShapeEqualsThePlainProduct) {
   EXPECT_EQ(mismatches, 0) << "first: " << first;
   EXPECT_EQ(calls, 39 * 9 * 17 * 17 + 16 * 9 * 17);
   EXPECT_TRUE(lines().empty());  // no line without a trace or a refusal
+}
+
+// The threads of this process.
+std::size_t process_threads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Afterwards the process runs on its own thread alone (worker threads of the BLAS would wait busily for
+// work they are never given), and a product large enough for the BLAS to share out among threads is still
+// the plain product.
+TEST_F(MULT10Test, UseOneBlasThreadLeavesTheProcessOnOneThread) {
+  feldok::use_one_blas_thread();
+  EXPECT_EQ(process_threads(), 1u);
+  SmallIntegers values(7u);
+  const int n = 200;
+  const Matrix A = values.matrix(static_cast<std::size_t>(n) * n);
+  const Matrix B = values.matrix(static_cast<std::size_t>(n) * n);
+  Matrix C(static_cast<std::size_t>(n) * n);
+  std::int64_t status = 0;
+  feldok::MULT10(fs, A, B, C, n, n, n, 1, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(C, reference_product(A, B, C, n, n, n, 1));
+  EXPECT_EQ(process_threads(), 1u);
 }
 
 TEST_F(MULT10Test, PartEdgeCases) {

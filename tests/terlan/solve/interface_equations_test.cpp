@@ -1,8 +1,10 @@
 // Tests of the global interface equations: the block solver against a dense Cholesky solve of the test's
-// own on systems of known condition, the factor rows and the record sizes on the work files, the number of
-// block transfers the backward pass makes, the residual check, the statuses of a matrix that is not
-// positive definite, the failures of the work-file transfers, and SOLVE1 on small models without a
-// superstructure (supports in pile order, members following their group head, pile axes, head forces).
+// own on systems of known condition, the factor rows in memory and the record sizes on the work file, the
+// block transfers the solver makes (each assembled row read once, no factor row on a file), the solution
+// to the last bit against the passes as written, also where leading blocks of rows are zero, the residual
+// check, the statuses of a matrix that is not positive definite, the failures of the work-file transfers,
+// and SOLVE1 on small models without a superstructure (supports in pile order, members following their
+// group head, pile axes, head forces) and with one.
 #include "terlan/solve/interface_equations.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -177,6 +181,13 @@ struct Equations : terlantest::TerlanRun {
     return to;
   }
 
+  // Factor row k as the solver keeps it (36k values).
+  std::vector<double> factor_row(std::int32_t k) {
+    std::vector<double> row(static_cast<std::size_t>(36 * k));
+    for (std::int32_t e = 1; e <= 36 * k; ++e) row[static_cast<std::size_t>(e - 1)] = w.EQFACT(18 * k * (k - 1) + e);
+    return row;
+  }
+
   std::int32_t solve(std::int32_t n6) {
     std::int32_t status = -7;
     terlan::SOLVER(ctx, rc.nftab.NF18, w.EQWORK, rc.nftab.NF19, w.FACROW, w.EQLOAD, w.EQSOLN, n6, status,
@@ -216,8 +227,9 @@ struct System {
 class SOLVERRandomSystems : public testing::TestWithParam<std::int32_t> {};
 
 // The solution agrees with the test's dense Cholesky solve and with the exact solution to 1e-12 of the
-// condition number; the factor rows on SCRATCH.19 are the rows of L; each file holds records of 36k reals
-// in blocks of 128; both files are rewound; the residual A X - B of ABMULT is within 1e-12 |A| |X|.
+// condition number; the factor rows in EQFACT are the rows of L; SCRATCH.18 holds records of 36k reals in
+// blocks of 128, and nothing is written on SCRATCH.19 (no step reads it); both files are rewound; the
+// residual A X - B of ABMULT is within 1e-12 |A| |X|.
 TEST_P(SOLVERRandomSystems, SolveAsTheDenseCholeskyDoes) {
   const std::int32_t nb = GetParam();
   const std::int32_t n6 = 6 * nb;
@@ -244,12 +256,12 @@ TEST_P(SOLVERRandomSystems, SolveAsTheDenseCholeskyDoes) {
   std::uintmax_t bytes = 0;
   for (std::int32_t k = 1; k <= nb; ++k) bytes += 1024u * static_cast<std::uintmax_t>(blocks_of(36 * k));
   EXPECT_EQ(run.file_bytes(run.rc.nftab.NF18), bytes);
-  EXPECT_EQ(run.file_bytes(run.rc.nftab.NF19), bytes);
+  EXPECT_EQ(run.file_bytes(run.rc.nftab.NF19), 0u);
 
   double lmax = 0.0;
   for (const double v : L.a) lmax = std::max(lmax, std::abs(v));
   for (const std::int32_t k : {1, (nb + 1) / 2, nb}) {
-    const std::vector<double> row = run.record(run.rc.nftab.NF19, k);
+    const std::vector<double> row = run.factor_row(k);
     for (std::int32_t c = 1; c <= 6 * k; ++c) {
       for (std::int32_t r = 1; r <= 6; ++r) {
         const std::int32_t i = 6 * (k - 1) + r;
@@ -282,9 +294,11 @@ INSTANTIATE_TEST_SUITE_P(BlockRows, SOLVERRandomSystems, testing::Values(1, 2, 7
                            return "Nb" + std::to_string(info.param);
                          });
 
-// The passes as they are written, one DOTACC per sum, on the matrix in memory: the block solver gives the
-// same solution to the last bit, whatever way it organises its sums.
-std::vector<double> literal_solve(const Dense& A, std::vector<double> X) {
+// The passes as they are written, every block of every row in full, one DOTACC per sum, on the matrix in
+// memory: the block solver gives the same solution to the last bit, whatever way it organises its sums and
+// whatever terms it leaves out. `factor` (when given) receives the factor rows.
+std::vector<double> literal_solve(const Dense& A, std::vector<double> X,
+                                  std::vector<std::vector<double>>* factor = nullptr) {
   const std::int32_t nb = A.n / 6;
   std::vector<std::vector<double>> rows(static_cast<std::size_t>(nb));
   for (std::int32_t d = 1; d <= nb; ++d) {
@@ -328,7 +342,13 @@ std::vector<double> literal_solve(const Dense& A, std::vector<double> X) {
       terlan::DOTACC(&f[6 * (c - 1)], &X[6 * (d - 1)], X[c - 1], 1, 1, 6, -1);
     }
   }
+  if (factor) *factor = rows;
   return X;
+}
+
+// The same value, bit for bit, or both NaN.
+bool same_bits(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 TEST(SOLVER, TakesEverySumInIncreasingOrder) {
@@ -341,25 +361,129 @@ TEST(SOLVER, TakesEverySumInIncreasingOrder) {
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "equation " << i + 1;
 }
 
-// Every block transfer of the solver, counted: the assembled rows once each, the factor rows 1..d-1 before
-// row d, and in the backward pass each row below the last once, reached by backspacing over the row just
-// read and the one wanted. The last of them is record 1 of SCRATCH.19 in the backward pass: a failure there
-// ends the run at block 1, location 4; one transfer more would never be asked for.
+// A system of 12 supports of which some are coupled to others and some to none: block (i, k), k < i, is
+// filled only for the pairs below, so that rows 1, 2, 4, 6, 8 and 11 have nothing left of their diagonal
+// block, rows 3, 5, 9 and 12 start at a later block than the first, and rows 7 and 10 at the first; every
+// other entry left of a diagonal block is 0 (or -0 where `negative_zeros`). The diagonal blocks are
+// symmetric and strongly dominant, so the matrix is positive definite.
+struct MixedSystem {
+  static constexpr std::int32_t kRows = 12;
+  Dense A{6 * kRows};
+  std::vector<double> B;
+  explicit MixedSystem(bool negative_zeros) {
+    const std::pair<std::int32_t, std::int32_t> coupled[] = {{3, 2}, {5, 2}, {5, 4}, {7, 1}, {7, 6}, {9, 8},
+                                                              {10, 1}, {10, 9}, {12, 5}, {12, 11}};
+    std::mt19937_64 rng(4711);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::int32_t i = 1; i <= A.n; ++i) {
+      for (std::int32_t k = 1; k < i; ++k) A(i, k) = A(k, i) = negative_zeros ? -0.0 : 0.0;
+    }
+    for (std::int32_t b = 0; b < kRows; ++b) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        for (std::int32_t c = 1; c <= r; ++c) A(6 * b + r, 6 * b + c) = A(6 * b + c, 6 * b + r) = u(rng) + (r == c ? 40.0 : 0.0);
+      }
+    }
+    for (const auto& [i, k] : coupled) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        for (std::int32_t c = 1; c <= 6; ++c) A(6 * (i - 1) + r, 6 * (k - 1) + c) = A(6 * (k - 1) + c, 6 * (i - 1) + r) = u(rng);
+      }
+    }
+    B.resize(static_cast<std::size_t>(A.n));
+    for (double& v : B) v = u(rng);
+  }
+  // Block (i, k) and its transpose 0.
+  void uncouple(std::int32_t i, std::int32_t k) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      for (std::int32_t c = 1; c <= 6; ++c) A(6 * (i - 1) + r, 6 * (k - 1) + c) = A(6 * (k - 1) + c, 6 * (i - 1) + r) = 0.0;
+    }
+  }
+  void nan_load(std::int32_t row, std::int32_t dof) {
+    B[static_cast<std::size_t>(6 * (row - 1) + dof - 1)] = std::numeric_limits<double>::quiet_NaN();
+  }
+};
+
+struct MixedCase {
+  const char* name;
+  bool negative_zeros;
+  void (*spoil)(MixedSystem&);  // a value that is not finite, or nothing
+};
+
+class SOLVERMixedCoupling : public testing::TestWithParam<MixedCase> {};
+
+// The solution and every factor row are those of the passes taken in full, to the last bit: the zero
+// blocks ahead of a row's first coupled block that the solver leaves out change nothing, also when a load
+// or a stiffness is not finite (where 0 times it is not 0 and the full passes spread it to every later
+// row).
+TEST_P(SOLVERMixedCoupling, GivesThePassesInFullToTheLastBit) {
+  const MixedCase& c = GetParam();
+  MixedSystem m(c.negative_zeros);
+  if (c.spoil) c.spoil(m);
+  Equations run;
+  run.write_rows(m.A, m.B);
+  const std::int32_t n6 = m.A.n;
+  ASSERT_EQ(run.solve(n6), 0);
+  std::vector<std::vector<double>> rows;
+  const std::vector<double> want = literal_solve(m.A, m.B, &rows);
+  const std::vector<double> got = run.solution(n6);
+  for (std::int32_t i = 0; i < n6; ++i) {
+    EXPECT_TRUE(same_bits(got[i], want[i])) << "equation " << i + 1 << ": " << got[i] << " against " << want[i];
+  }
+  for (std::int32_t d = 1; d <= MixedSystem::kRows; ++d) {
+    const std::vector<double> row = run.factor_row(d);
+    for (std::size_t e = 0; e < row.size(); ++e) {
+      EXPECT_TRUE(same_bits(row[e], rows[d - 1][e])) << "factor row " << d << " value " << e + 1;
+    }
+  }
+  if (!c.spoil) {
+    const Dense L = cholesky(m.A);
+    const std::vector<double> ref = cholesky_solve(L, m.B);
+    for (std::int32_t i = 0; i < n6; ++i) EXPECT_NEAR(got[i], ref[i], 1e-14) << "equation " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SOLVERMixedCoupling,
+    testing::Values(MixedCase{"Finite", false, nullptr}, MixedCase{"NegativeZeros", true, nullptr},
+                    // A load that is NaN: in the full passes every equation after it is NaN in the forward
+                    // pass, also those of rows that nothing couples to it (0 times NaN), and every equation
+                    // before it in the backward pass. Of support 2; of support 11 with support 12 made
+                    // uncoupled (nothing but 0 times NaN reaches row 12 in the forward pass); of the last
+                    // support with support 1 made uncoupled (nothing but 0 times NaN reaches row 1 in the
+                    // backward pass).
+                    MixedCase{"NaNLoad", false, [](MixedSystem& m) { m.nan_load(2, 3); }},
+                    MixedCase{"NaNLoadAheadOfAnUncoupledRow", false,
+                              [](MixedSystem& m) {
+                                m.uncouple(12, 5);
+                                m.uncouple(12, 11);
+                                m.nan_load(11, 4);
+                              }},
+                    MixedCase{"NaNLoadOfTheLastRow", false,
+                              [](MixedSystem& m) {
+                                m.uncouple(7, 1);
+                                m.uncouple(10, 1);
+                                m.nan_load(12, 6);
+                              }},
+                    // A stiffness of support 4: an infinite pivot.
+                    MixedCase{"InfiniteStiffness", false,
+                              [](MixedSystem& m) { m.A(6 * 3 + 1, 6 * 3 + 1) = std::numeric_limits<double>::infinity(); }}),
+    [](const testing::TestParamInfo<MixedCase>& info) { return std::string(info.param.name); });
+
+// Every block transfer of the solver, counted: the assembled rows once each and nothing else, no factor
+// row written or read back. The last of them is the last block of record nb of SCRATCH.18: a failure there
+// ends the run at block nb, location 1; one read more would never be asked for, and a write refused from
+// the first on is never met.
 class SOLVERBlockTransfers : public testing::TestWithParam<std::int32_t> {};
 
-TEST_P(SOLVERBlockTransfers, ReadEveryRowTheBackwardPassNeedsOnce) {
+TEST_P(SOLVERBlockTransfers, ReadEveryAssembledRowOnceAndNoFactorRow) {
   const std::int32_t nb = GetParam();
   std::int32_t reads = 0;
-  for (std::int32_t d = 1; d <= nb; ++d) {
-    reads += blocks_of(36 * d);
-    for (std::int32_t h = 1; h < d; ++h) reads += blocks_of(36 * h);
-    if (d < nb) reads += blocks_of(36 * d);
-  }
+  for (std::int32_t d = 1; d <= nb; ++d) reads += blocks_of(36 * d);
   const System s(nb, 5);
   {
     Equations run;
     run.write_rows(s.A, s.B);
     run.fc.io.fail_after(platform::IoOp::Read, reads + 1, EIO);
+    run.fc.io.fail_after(platform::IoOp::Write, 1, ENOSPC);
     ASSERT_EQ(run.solve(6 * nb), 0);
     run.fc.io.clear_failures();
     EXPECT_FALSE(contains(run.mlg(), "ERROR"));
@@ -369,7 +493,9 @@ TEST_P(SOLVERBlockTransfers, ReadEveryRowTheBackwardPassNeedsOnce) {
   run.fc.io.fail_after(platform::IoOp::Read, reads, EIO);
   const std::int32_t code = run.ends_with([&] { run.solve(6 * nb); });
   EXPECT_NE(platform::exit_status(code), 0);
-  EXPECT_TRUE(contains(run.mlg(), "\n ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    4\n")) << run.mlg();
+  char line[80];
+  std::snprintf(line, sizeof line, "\n ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =%5d    1\n", nb);
+  EXPECT_TRUE(contains(run.mlg(), line)) << run.mlg();
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockRows, SOLVERBlockTransfers, testing::Values(2, 4, 8),
@@ -413,22 +539,16 @@ TEST_P(EquationTransferFailures, EndTheRunWithTheLocation) {
   EXPECT_FALSE(contains(run.mlg(), "NORMAL EXIT"));
 }
 
-// Block transfers of three block rows: NF18 rows of 1, 1, 1 blocks; NF19 rows likewise.
+// Block transfers of three block rows: NF18 rows of 1, 1, 1 blocks, read one after another.
 INSTANTIATE_TEST_SUITE_P(
     Transfers, EquationTransferFailures,
     testing::Values(
         TransferFailure{"ReadingTheFirstAssembledRow", platform::IoOp::Read, 1, false,
                         " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    1"},
-        TransferFailure{"ReadingTheThirdAssembledRow", platform::IoOp::Read, 4, false,
+        TransferFailure{"ReadingTheSecondAssembledRow", platform::IoOp::Read, 2, false,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    2    1"},
+        TransferFailure{"ReadingTheThirdAssembledRow", platform::IoOp::Read, 3, false,
                         " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    3    1"},
-        TransferFailure{"ReadingAFactorRowForward", platform::IoOp::Read, 3, false,
-                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    2    2"},
-        TransferFailure{"WritingTheFirstFactorRow", platform::IoOp::Write, 1, false,
-                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    3"},
-        TransferFailure{"WritingTheLastFactorRow", platform::IoOp::Write, 3, false,
-                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    3    3"},
-        TransferFailure{"ReadingAFactorRowBackward", platform::IoOp::Read, 7, false,
-                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    2    4"},
         TransferFailure{"ReadingAnAssembledRowForTheResidual", platform::IoOp::Read, 2, true,
                         " ERROR OCCURED IN SR/ABMULT   BLOCK,LOC=    2    1"}),
     [](const testing::TestParamInfo<TransferFailure>& info) { return std::string(info.param.name); });
@@ -1021,6 +1141,48 @@ TEST(SOLVE1, TwoSupportsOnOnePileTakeItsStiffnessTwiceAndTheLaterDisplacement) {
     EXPECT_NEAR(run.hv.DSPINC(3, c), (run.hv.FIXLOD(3, c) * 0.75 - run.hv.HLCORR(3, c)) / 4.0, 1e-15);
   }
 }
+
+// A superstructure that couples supports 2 and 4 and neither of them to supports 1 and 3 (blocks of
+// zeros between them on the M-file), no head stiffness: a matrix that is not positive definite in a row
+// whose leading blocks are zero still ends the run with the status's error and the row's first value (0),
+// through SOLVE1 as anywhere: a zero assembled diagonal of support 3 (1410) and a pivot of support 4
+// reduced below zero by its coupling to support 2 (1420).
+struct MixedPivotCase {
+  const char* name;
+  double k13;     // K at dof 1 of support 3
+  double k24;     // the coupling between supports 2 and 4, dof by dof
+  const char* line;
+};
+
+class SOLVE1MixedCouplingPivots : public testing::TestWithParam<MixedPivotCase> {};
+
+TEST_P(SOLVE1MixedCouplingPivots, EndTheRunWithTheStatusError) {
+  const MixedPivotCase& c = GetParam();
+  Jacket run(4);
+  run.rc.NOPOS = true;
+  run.file.K = solvetest::DenseMatrix(24);
+  for (std::int32_t i = 1; i <= 24; ++i) run.file.K(i, i) = 1.0;
+  run.file.K(13, 13) = c.k13;
+  for (std::int32_t r = 1; r <= 6; ++r) run.file.K(6 + r, 18 + r) = run.file.K(18 + r, 6 + r) = c.k24;
+  for (std::int32_t p = 1; p <= 4; ++p) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      for (std::int32_t q = 1; q <= 6; ++q) run.hv.HSTIFF(p, r, q) = 0.0;
+    }
+  }
+  solvetest::make_matrix_file(run, run.file);
+  EXPECT_EQ(run.solve1(), 1) << run.mlg();
+  EXPECT_TRUE(contains(run.mlg(), c.line)) << run.mlg();
+  EXPECT_TRUE(contains(run.lis(), c.line)) << run.lis();
+  EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SOLVE1MixedCouplingPivots,
+    testing::Values(MixedPivotCase{"ZeroDiagonalOfAnUncoupledSupport", 0.0, 0.5,
+                                   " ***** ERROR MESSAGE :     1410      24       4   0.000E+00\n"},
+                    MixedPivotCase{"PivotReducedBelowZeroByTheCoupling", 1.0, 2.0,
+                                   " ***** ERROR MESSAGE :     1420      24       4   0.000E+00\n"}),
+    [](const testing::TestParamInfo<MixedPivotCase>& i) { return std::string(i.param.name); });
 
 struct BuildFailure {
   const char* name;

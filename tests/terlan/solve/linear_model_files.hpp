@@ -112,6 +112,7 @@ struct LinearModel {
   std::vector<ModelLoadVector> vectors = std::vector<ModelLoadVector>(1);
   std::optional<std::int32_t> nlph;
   std::int32_t istart = 0, iprt1 = 0, inter = 0, isecm = 0;
+  std::string distin = "30.0";         // the largest interaction distance DISTIN as written on its line
   std::array<std::int32_t, 5> misc{};  // MISC(1..5)
 };
 
@@ -224,7 +225,7 @@ inline std::string linear_input(const LinearModel& m) {
   s += value_line({i(m.misc[0]), i(m.misc[1]), i(m.misc[2]), i(m.misc[3]), i(m.misc[4])});
   s += "\n MATRIX INTERFACE FILE\n./\nM21\nUNFORMATTED\n";
   s += "\n POSITION OF PILE GROUP\n0.0\n0.0\n0.0\n0.0\n0.0\n1.0 0.0 0.0\n0.0 -1.0 0.0\n0.0 0.0 -1.0\n";
-  s += "\n INTERACTION AND PILE SCOUR\n" + i(m.inter) + "\n30.0\n FIRST LAST LEVEL\n";
+  s += "\n INTERACTION AND PILE SCOUR\n" + i(m.inter) + "\n" + m.distin + "\n FIRST LAST LEVEL\n";
   s += value_line({"1", i(nph), n(m.scour)});
   s += "\n POINT FORCES\n0\n NO POINT FORCES\n";
   s += "\n LOAD APPLICATION\n0.0 0.0 0.0\n VEC NINC KEEP LOAD SOIL PFRC\n";

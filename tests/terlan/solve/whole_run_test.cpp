@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         // no space as 608 + 100000.
         InjectionCase{"PileRecordInConvergenceTest", Arm::BeforeSecondPass, platform::IoOp::Write, 1, ENOSPC,
                       "\n ERROR OCCURED IN SR/PROCSS    PILE,LOCATION =    1    1\n", 100608, true},
-        // The writes of the solve: the progress line, the two block rows of BUILD on NF18 (one block each),
-        // then the first factor row on NF19; a row holds reals only, so the status is 608 + 1000000.
-        InjectionCase{"FactorRowOfSolver", Arm::BeforeSolve, platform::IoOp::Write, 4, ENOSPC,
-                      "\n ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    3\n", 1000608, true},
+        // The writes of the solve: the progress line, then the two block rows of BUILD on NF18 (one block
+        // each; the factor rows stay in memory); a row holds reals only, so the status is 608 + 1000000.
+        InjectionCase{"BlockRowOfBuild", Arm::BeforeSolve, platform::IoOp::Write, 3, ENOSPC,
+                      "\n ERROR OCCURED IN SR/BUILD  PILE,LOCATION =    2    2\n", 1000608, true},
         // The first read of the driver is the label record of LOAD.09.
         InjectionCase{"LoadFileLabel", Arm::BeforeDriver, platform::IoOp::Read, 1, EIO,
                       "\n **** SR/LOAD : ERROR TRYING TO READ FILE \"9\"\n", 39, false}),
