@@ -195,6 +195,8 @@ void SRES73(ResultsContext& rc, std::int32_t& NIN, std::string_view TYPEIN, std:
             std::string_view TYPEOUT, std::int32_t IPRINT, std::int32_t& ISTAT) {
   ISTAT = 0;
   rc.IPSW73 = IPRINT;
+  // The tables laid out from here on are measured against the input of this selection.
+  rc.table_positions = 0;
   if (!rc.resfil_cleared) {
     for (std::int64_t k = 1; k <= kLogicalFiles; ++k) rc.RESFIL(k).release();
     rc.resfil_cleared = true;

@@ -13,7 +13,8 @@
 // names the group from column 15, as a direct table (NREF 0, 1) or an arrival list (NREF 2, 3), until
 // PTCL73 turns it into a permanent table of the extents seen.
 // Invariants: the product of a table's extents never exceeds 2147300000, nor what the file can hold
-// (tables::largest_table: the MD-file's maximum length and the size of the file copied in); catalogue
+// (tables::within_bound: the MD-file's maximum length and the size of the file copied in, which also
+// bounds the positions of all tables laid out while it is selected); catalogue
 // entries are appended after NCAT (at most 200) and a released entry is never reused here; a table keeps
 // its pointers with their reference values when it is extended.
 // Statuses (ISTAT) and lines as the routines give them below; the library's error flag is reset only on a

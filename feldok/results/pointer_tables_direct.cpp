@@ -657,24 +657,31 @@ void Creation::run(std::int32_t ICODE) {
   nref_ = nref;
   type_ = type;
   const std::size_t given = static_cast<std::size_t>(std::max(nref_, 1));
-  // The product of the extents given, checked before anything changes. A table beyond what the file can
-  // hold (tables::largest_table) is refused before it is laid out, so that a damaged extent or reference
-  // cannot make the table grow to gigabytes.
+  // The product of the extents given, checked before anything changes. A permanent table, new or
+  // extended, is laid out whole: its positions are checked against what the file can hold
+  // (tables::within_bound), so that a damaged extent or reference cannot make the table grow to gigabytes.
+  // A new group's table is checked here; an existing group's once it is known to grow (it is completed
+  // first when temporary, which changes nothing a reader sees). A temporary table lays out nothing yet:
+  // its writer has each growth checked.
   std::int64_t product = 1;
   bool temporary = false;
   for (std::size_t i = 1; i <= given; ++i) {
     if (extent(i) <= 0) temporary = true;
     product = tables::saturating_product(std::max<std::int64_t>(product, 1), std::max<std::int64_t>(extent(i), 1));
   }
-  if (product > tables::largest_table(rc_)) {
+  bool new_group = IDGR == 0;
+  const std::int64_t laid_out = temporary ? 0 : product;
+  const auto too_large = [&] {
     ISTAT_ = -status73::kReferenceTooLarge;
     flag_line();
     p_.write("('     Maximum reference value exceeded. IDGR: ',A8,' NTAB:',I8,' ITAB:',3I8)", name_.view(), nref_,
              extent(1), extent(2), extent(3));
+  };
+  if (!tables::within_bound(rc_, product, new_group ? laid_out : 0)) {
+    too_large();
     return;
   }
 
-  bool new_group = IDGR == 0;
   std::array<std::int64_t, kEntryWords> old{};
   if (new_group) {
     if (cat.NCAT + 1 > kCatalogueEntries) {
@@ -724,6 +731,10 @@ void Creation::run(std::int32_t ICODE) {
       }
       return;
     }
+    if (!tables::within_bound(rc_, product, laid_out)) {
+      too_large();
+      return;
+    }
     old = e.saved();
   }
 
@@ -737,6 +748,7 @@ void Creation::run(std::int32_t ICODE) {
     made = make_permanent(e, new_group);
   }
   if (!made) return;
+  tables::count_positions(rc_, laid_out);
   if (!new_group && !copy_old(e, old)) return;
   if (!platform::text_equal(name_.view(), kDirectoryGroup) && e[cw::IPDIR] > 0) {
     const std::array<std::int64_t, 1> w{e[cw::NWALL] < 0 ? 0 : e[cw::IPHED]};

@@ -713,12 +713,13 @@ bool DirectWrite<Traits>::keep_single_reference() {
       entry_ = got[0];
     } else {
       // The table in memory grows to the reference, zero-filled, and PTCL73 lays it out on the file whole.
-      // A reference beyond what the file can hold (tables::largest_table) is refused before the table
-      // grows, so that a damaged number cannot make the table grow to gigabytes.
-      if (r > tables::largest_table(rc_)) {
+      // Its growth is checked first (tables::within_bound), so that a damaged number cannot make the table
+      // grow to gigabytes.
+      if (!tables::within_bound(rc_, r, r - word(catword::NWTAB))) {
         too_large();
         return false;
       }
+      tables::count_positions(rc_, r - word(catword::NWTAB));
       const std::int64_t gap = r - word(catword::NWTAB) - 1;
       if (gap > 0) {
         std::int64_t ip = word(catword::IPTAB) + word(catword::NWTAB) + 1;
@@ -748,16 +749,20 @@ bool DirectWrite<Traits>::keep_references() {
   const bool three = nref_ == 3;
   if (temporary()) {
     // An arrival list: the records in the order written, with the highest references seen. PTCL73 lays
-    // out the table of the product of the highest references: references whose table the file cannot
-    // hold (tables::largest_table) are refused before they are taken, so that a damaged number cannot
-    // make the completed table grow to gigabytes.
+    // out the table of the product of the highest references: its growth is checked
+    // (tables::within_bound) before the references are taken, so that a damaged number cannot make the
+    // completed table grow to gigabytes.
     const std::int64_t e1 = std::max<std::int64_t>(word(catword::NWTAB), ref_[0]);
     const std::int64_t e2 = std::max<std::int64_t>(word(catword::NWTAB2), ref_[1]);
     const std::int64_t e3 = three ? std::max<std::int64_t>(word(catword::NWTAB3), ref_[2]) : 1;
-    if (tables::positions(nref_, e1, e2, e3) > tables::largest_table(rc_)) {
+    const std::int64_t grown = tables::positions(nref_, e1, e2, e3);
+    const std::int64_t before =
+        tables::positions(nref_, word(catword::NWTAB), word(catword::NWTAB2), three ? word(catword::NWTAB3) : 1);
+    if (!tables::within_bound(rc_, grown, grown - before)) {
       too_large();
       return false;
     }
+    tables::count_positions(rc_, grown - before);
     word(catword::IDSEQ) += 1;
     entry_ = 0;
     word(catword::NWTAB) = std::max<std::int64_t>(word(catword::NWTAB), ref_[0]);

@@ -43,9 +43,9 @@
 // - NREF-2 records of single precision take their room from CHNK73, the others from IAMS03 / IAMD03.
 // A second record at an occupied position (types other than 5) is refused with 7307 and its two lines.
 // The chain walk ends at a link outside the file's written words or after more links than the file could
-// hold (-7337). A table does not grow beyond what the file can hold (tables::largest_table, -7335): a
-// temporary NREF-1 table to no reference beyond it, an arrival list to no highest references whose
-// product is beyond it.
+// hold (-7337). A table does not grow beyond what the file can hold (tables::within_bound, -7335): a
+// temporary NREF-1 table to no reference, an arrival list to no highest references, a permanent table by
+// no extension, whose table or growth is beyond it.
 //
 // Status (ISTAT): 0; 7304 the record is longer than NDIM (NDIM returns what was written; it replaces a
 // 7305); 7305 the pointer table was extended; 7307 a record with these references exists (nothing

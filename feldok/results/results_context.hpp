@@ -214,6 +214,8 @@ struct ResultsContext {
   std::int64_t IOUT = 0;        // current output logical file; 0 none
   std::int64_t IPSW73 = 0;      // print switch of the layer, set by every SRES73
   bool resfil_cleared = false;  // RESFIL is cleared on the first SRES73 of the run
+  // Positions of pointer tables laid out since the last SRES73 (tables::within_bound), bounded by the input's size.
+  std::int64_t table_positions = 0;
 
   // ---- data groups ----
   DGRCAT catalogue;

@@ -29,7 +29,7 @@ std::int32_t low_unit(std::int64_t w) {
 
 }  // namespace
 
-std::int64_t largest_table(ResultsContext& rc) {
+bool within_bound(ResultsContext& rc, std::int64_t positions, std::int64_t more) {
   FileSystemContext& fs = rc.fs;
   std::int64_t most = kProductLimit;
   const std::int64_t out = rc.output_number();
@@ -37,6 +37,7 @@ std::int64_t largest_table(ResultsContext& rc) {
     const std::int64_t length = std::abs(packet_word(fs, kPacketWords * (out - 1) + 1, packet::kMaxLength));
     if (length > 0) most = std::min(most, length);
   }
+  if (positions > most) return false;
   const LogicalFile* in = seqrec::input_file(rc);
   std::int64_t bytes = -1;
   switch (seqrec::kind_of(in)) {
@@ -53,8 +54,11 @@ std::int64_t largest_table(ResultsContext& rc) {
       break;
     case seqrec::FileKind::None: break;
   }
-  if (bytes >= 0) most = std::min(most, kTableFloor + std::min(saturating_product(bytes, kPositionsPerByte), most));
-  return most;
+  if (bytes >= 0) {
+    const std::int64_t granted = kTableFloor + std::min(saturating_product(bytes, kPositionsPerByte), kProductLimit);
+    if (positions > granted || more > granted - rc.table_positions) return false;
+  }
+  return true;
 }
 
 std::int64_t saturating_product(std::int64_t a, std::int64_t b) {

@@ -12,6 +12,7 @@
 // entry); they print nothing themselves.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -24,22 +25,39 @@ namespace feldok::tables {
 
 // The largest product of the extents of a table.
 inline constexpr std::int64_t kProductLimit = 2147300000;
-// The most positions a pointer table on the output file may have. A reference value sizes its table: a
-// table of one entry per reference up to the highest (NREF 1), or of the product of the highest references
-// (NREF 2 and 3), is laid out in full, zero-filled, however few records are written. So that a damaged
-// number in a small file cannot make a table grow to gigabytes, a table is allowed only while
-// - the product of its extents stays within kProductLimit,
-// - its words fit the maximum length of the output MD-file, and
-// - while an input file is selected (a file copied or read in), its positions stay within kTableFloor +
-//   kPositionsPerByte x the size of the input file in bytes (a direct-access input by its written length,
-//   8 bytes a word).
-// A numbering up to a million (8 MB of table) thus always reads, however sparse; a higher one a file
-// large enough, 64 positions to each byte of it: node number 1.0E+08 a file of 1.5 MB. An input whose size
-// is not known (no regular file) bounds nothing. A table beyond this is refused (-7335) before anything of
-// it is laid out.
-inline constexpr std::int64_t kTableFloor = 1000000;
+// What the pointer tables of a file may cost. A reference value sizes its table: a table of one position
+// per reference up to the highest (NREF 0 and 1), or per combination of the highest references (NREF 2 and
+// 3), is laid out in full, zero-filled, however few records it holds; a temporary table grows so in a
+// scratch array before PTCL73 lays it out on the file, and a table extended is laid out anew. Each position
+// costs a word (8 bytes) of the output MD-file, as many again in the scratch arrays while its table is
+// temporary, and the time to write them. So that a damaged number in a small file cannot make a copy run for
+// minutes and fill the disk, positions are checked (within_bound) before anything of them is written, and
+// counted (count_positions) once laid out:
+// - a table holds no more than kProductLimit positions nor more than the output MD-file's maximum length
+//   in words (a larger one could never be written whole);
+// - while an input file is selected (a file copied or read in), the positions laid out since the last
+//   selection (SRES73), on every table together and each extension in full, stay within kTableFloor +
+//   kPositionsPerByte x the size of the input in bytes (a direct-access input by its written length, 8
+//   bytes a word), and so does every table by itself.
+// The figures follow from what a file can describe. Every record takes at least a dozen bytes of its file:
+// a JXT line holds the 8-character name and a 16-column value, a JXB record a name and four values between
+// its two length words, a JXD record a value of 4 bytes and its 8-byte table word. A file of B bytes thus
+// describes fewer than B / 12 records, and numbered densely (1, 2, 3, ...) its tables need no more positions
+// than that in all; a JXD copied needs no more than its own tables, which are part of its written length.
+// kPositionsPerByte 64 admits a numbering some 770 times sparser than dense (64 x 12) at 512 bytes of table
+// per byte of input. kTableFloor admits a sparse numbering in a file of any size, such as nodes 1, 1000 and
+// 100000 in three lines: 2^18 positions, 2 MB of table. A file of a few kilobytes thus never lays out more
+// than a few megabytes of tables (4 kB: 524288 positions, 4 MB), nor takes more than a fraction of a second
+// to do so. An input whose size is not known (no regular file) bounds nothing, nor does a write with no
+// input selected. A table beyond this is refused (-7335) before anything of it is laid out.
+inline constexpr std::int64_t kTableFloor = 262144;
 inline constexpr std::int64_t kPositionsPerByte = 64;
-std::int64_t largest_table(ResultsContext& rc);
+// Whether a table of `positions` positions in all may be made with `more` of them laid out now (see above).
+bool within_bound(ResultsContext& rc, std::int64_t positions, std::int64_t more);
+// `more` positions laid out, counted against the selection.
+inline void count_positions(ResultsContext& rc, std::int64_t more) {
+  rc.table_positions += std::max<std::int64_t>(more, 0);
+}
 // Pointers move between tables, and between a table and the file, in blocks of at most this many words.
 inline constexpr std::int64_t kBlockWords = 300;
 // The library's statuses of a file protected against writing: a refused write and a refused allocation.

@@ -194,8 +194,9 @@ TEST_F(CopyFiles, RvnoddisKeepsTheWidthOfTheOutput) {
 // ---- reference values beyond what the file can hold -----------------------------------------------------
 
 // A reference value sizes its table. A damaged number in a small file copied into the MD-file is refused
-// with -7335 and the line of the largest reference before its table is laid out: the MD-file stays as
-// small as the records copied before it. A sparse numbering within what the file can hold is copied whole.
+// with -7335 and the line of the largest reference before its table is laid out: the MD-file and the
+// scratch arrays stay as small as the records copied before it. A sparse numbering within what the file
+// can hold is copied whole.
 struct ReferenceCase {
   std::string_view label;
   std::string text;
@@ -203,6 +204,21 @@ struct ReferenceCase {
   std::string line;   // the line printed, empty when none is looked for
 };
 void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.label; }
+
+// The positions of tables a copy of `bytes` bytes may lay out: 2^18, and 64 to each byte of the file.
+std::int64_t granted(std::size_t bytes) { return 262144 + 64 * static_cast<std::int64_t>(bytes); }
+
+// A number in the files' 16-column layout, and as I8 prints it.
+std::string field(std::int64_t v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%16.8E", static_cast<double>(v));
+  return text.data();
+}
+std::string i8(std::int64_t v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%8lld", static_cast<long long>(v));
+  return text.data();
+}
 
 // The M-file of the fixtures with the second node numbered `node` (the first value of its GCOORD line).
 std::string second_node(std::string_view node, std::string_view more = {}) {
@@ -218,36 +234,87 @@ std::string second_node(std::string_view node, std::string_view more = {}) {
 
 const std::string kEnd = "IEND      2.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00\n";
 
-class CopiedReferences : public CopyFiles, public testing::WithParamInterface<ReferenceCase> {};
+// A record of four values of a group that DGRTAB does not know (value 1 its length, value 2 its
+// reference): its group gets a temporary table that grows to the reference.
+std::string own_record(std::string_view group, std::int64_t reference) {
+  std::string name(group);
+  name.resize(8, ' ');
+  return name + field(4) + field(reference) + field(0) + field(0) + "\n";
+}
+// The declaration of a table of one reference of extent `extent`.
+std::string declaration(std::string_view group, std::int64_t extent) {
+  std::string name(group);
+  name.resize(8, ' ');
+  return name + field(-4) + field(1) + field(extent) + field(0) + "\n";
+}
+// Records of groups "GROUP001", "GROUP002", ... up to `groups`, each made by `line`, and the end record.
+std::string many_groups(std::int32_t groups, std::string (*line)(std::string_view, std::int64_t), std::int64_t v) {
+  std::string text;
+  for (std::int32_t g = 1; g <= groups; ++g) {
+    std::array<char, 16> name{};
+    std::snprintf(name.data(), name.size(), "GROUP%03d", g);
+    text += line(name.data(), v);
+  }
+  return text + kEnd;
+}
+// The writer's line for a refused reference of a group of one reference.
+std::string refused(std::string_view group, std::int64_t reference) {
+  std::string name(group);
+  name.resize(8, ' ');
+  return "     Maximum reference value exceeded. IDGR:" + name + "  NREF:       1  IREF:" + i8(reference);
+}
+// A table declared of extent `extent`, then `more` records one reference beyond it each: every record
+// extends the table by one.
+std::string extended_by_one(std::int64_t extent, std::int32_t more) {
+  std::string text = declaration("MYGROUP", extent);
+  for (std::int32_t k = 1; k <= more; ++k) text += own_record("MYGROUP", extent + k);
+  return text + kEnd;
+}
+
+class CopiedReferences : public CopyFiles, public testing::WithParamInterface<ReferenceCase> {
+ protected:
+  // Words held by the output MD-file and by the scratch arrays' Master-file and CD-file.
+  std::int64_t words_held() {
+    const auto written = [&](std::int64_t indt) {
+      return indt > 0 ? feldok::packet_word(fs, indt, feldok::packet::kWrittenLength) : 0;
+    };
+    return written(feldok::kPacketWords * (kResultsFile - 1) + 1) + written(fs.start.cd.master_packet) +
+           written(fs.start.cd.cd_packet);
+  }
+};
 
 TEST_P(CopiedReferences, BeyondWhatTheFileCanHoldAreRefusedBeforeTheTableIsLaidOut) {
   const ReferenceCase& c = GetParam();
   ASSERT_FALSE(c.text.empty());
   write_file("IN", c.text);
   mark();
+  const std::int64_t held = words_held();
   EXPECT_EQ(copy_from("IN", true), c.want);
   const std::vector<std::string> lines = printed();
   if (!c.line.empty()) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
   }
-  // A refused copy wrote nothing large: the MD-file holds fewer words than a table the size of the floor.
-  if (c.want < 0) {
-    const std::int64_t written =
-        feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength);
-    EXPECT_LT(written, feldok::tables::kTableFloor) << written;
-  }
+  // Whatever the file asks for, its tables take no more than the positions granted to its size, once on
+  // the MD-file and once in the scratch arrays, with a block of each file besides: a file of a few
+  // kilobytes costs a few megabytes at most.
+  const std::int64_t most = 2 * granted(c.text.size()) + 3 * 1024;
+  EXPECT_LE(words_held() - held, most) << words_held() - held;
+  // Selecting the MD-file as input completes what was taken: still within the bound.
+  EXPECT_EQ(select_output_as_input(), 0);
+  EXPECT_LE(words_held() - held, most) << words_held() - held;
 }
 
-// The largest node number the M-file of the fixtures can hold, 1000000 + 64 x its size in bytes, in the
-// file's layout; `past` one more.
-std::int64_t largest_number(bool past) {
-  const auto bytes = static_cast<std::int64_t>(read_file(fixture("M21.JXT")).size());
-  return 1000000 + 64 * bytes + (past ? 1 : 0);
+// The largest reference a file of one group of two records can hold, and one more; the file's size does
+// not change with the number in it.
+std::string two_records(std::int64_t reference) {
+  return own_record("MYGROUP", 1) + own_record("MYGROUP", reference) + kEnd;
 }
-std::string largest_node(bool past) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.8E", static_cast<double>(largest_number(past)));
-  return text.data();
+const std::int64_t kLargestOfTwo = granted(two_records(1).size());
+// Two groups that share what the file can hold: the first takes `first` positions, the second the rest
+// (and `beyond` more).
+const std::int64_t kTwoGroups = granted((own_record("GROUPA", 1) + own_record("GROUPB", 1) + kEnd).size());
+std::string sharing(std::int64_t first, std::int64_t beyond) {
+  return own_record("GROUPA", first) + own_record("GROUPB", kTwoGroups - first + beyond) + kEnd;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,15 +336,45 @@ INSTANTIATE_TEST_SUITE_P(
                       "MYGROUP   4.00000000E+00  1.00000000E+06  1.00000000E+06  1.00000000E+06\n" + kEnd,
                       -7335,
                       "     Maximum reference value exceeded. IDGR:MYGROUP   NREF:       3  IREF: 1000000 1000000 1000000"},
-        ReferenceCase{"the largest node number", second_node(largest_node(false)), 7301, ""},
-        ReferenceCase{"one past the largest node number", second_node(largest_node(true)), -7335,
-                      "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF: " +
-                          std::to_string(largest_number(true))},
+        ReferenceCase{"the largest reference", two_records(kLargestOfTwo), 7301, ""},
+        ReferenceCase{"one past the largest reference", two_records(kLargestOfTwo + 1), -7335,
+                      refused("MYGROUP", kLargestOfTwo + 1)},
+        // The tables of a file share what it can hold, though each alone would fit.
+        ReferenceCase{"two groups that fit together", sharing(100000, 0), 7301, ""},
+        ReferenceCase{"two groups one position beyond", sharing(100000, 1), -7335,
+                      refused("GROUPB", kTwoGroups - 100000 + 1)},
+        // 41 lines of 73 bytes may lay out 453696 positions: four tables of 100000, not five.
+        ReferenceCase{"40 tables declared of extent 100000", many_groups(40, declaration, 100000), -7335,
+                      "     Maximum reference value exceeded. IDGR: GROUP005 NTAB:       1 ITAB:  100000       0       0"},
+        ReferenceCase{"40 groups with a reference of 100000", many_groups(40, own_record, 100000), -7335,
+                      refused("GROUP005", 100000)},
+        // Two arrival lists of 400 x 400 positions each: five lines may lay out 285504 positions.
+        ReferenceCase{"two arrival lists of 160000 positions",
+                      "GROUPA   -4.00000000E+00  2.00000000E+00  0.00000000E+00  0.00000000E+00\n"
+                      "GROUPA    4.00000000E+00  4.00000000E+02  4.00000000E+02  0.00000000E+00\n"
+                      "GROUPB   -4.00000000E+00  2.00000000E+00  0.00000000E+00  0.00000000E+00\n"
+                      "GROUPB    4.00000000E+00  4.00000000E+02  4.00000000E+02  0.00000000E+00\n" + kEnd,
+                      -7335, "     Maximum reference value exceeded. IDGR:GROUPB    NREF:       2  IREF:     400     400"},
+        // Each extension lays the table out anew: 32 lines may lay out 411648 positions, the declared 100000
+        // and three extensions (100001, 100002, 100003), not the fourth.
+        ReferenceCase{"a table of 100000 extended 30 times by one", extended_by_one(100000, 30), -7335,
+                      "     Maximum reference value exceeded. IDGR: MYGROUP  NTAB:       1 ITAB:  100004       0       0"},
         // Nodes 1, 1000 and 100000: a sparse numbering is copied to the end of the file.
         ReferenceCase{"nodes 1, 1000, 100000",
                       second_node("1.00000000E+03",
                                   "GCOORD    1.00000000E+05 -2.00000000E+01  0.00000000E+00  0.00000000E+00\n"),
                       7301, ""}));
+
+// Each selection measures the tables against its own input: a second file copied into the same MD-file
+// may take as much again as the first.
+TEST_F(CopyFiles, EachSelectionMeasuresTablesAgainstItsOwnInput) {
+  const std::string first = own_record("GROUPA", 1) + own_record("GROUPA", 250000) + kEnd;
+  const std::string second = own_record("GROUPB", 1) + own_record("GROUPB", 250000) + kEnd;
+  write_file("IN1", first);
+  write_file("IN2", second);
+  EXPECT_EQ(copy_from("IN1", true), 7301);
+  EXPECT_EQ(copy_from("IN2", true), 7301);
+}
 
 // The sparse numbering comes back whole from the MD-file.
 TEST_F(CopyFiles, SparseNodeNumbersComeBackWhole) {

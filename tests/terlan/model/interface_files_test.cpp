@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,12 +216,27 @@ std::string changed(const std::string& text, std::size_t line, std::size_t colum
   return out;
 }
 
+// The bytes of the binary M-file of the fixtures with the second node numbered `node` (the first value of
+// its second GCOORD record); empty when the record is not there.
+std::string binary_second_node(float node) {
+  std::string bytes = fixture("mfile/M21.JXB");
+  const std::size_t first = bytes.find("GCOORD  ");
+  const std::size_t second = first == std::string::npos ? first : bytes.find("GCOORD  ", first + 1);
+  if (second == std::string::npos || second + 12 > bytes.size()) return {};
+  std::memcpy(bytes.data() + second + 8, &node, sizeof node);
+  return bytes;
+}
+
 // A damaged node or element number in a small interface file: the copy into its MD-file is refused with
-// -7335 before the group's table grows, and the open reports it under MRES73.
+// -7335 and the line of the reference before the group's table grows, and the open reports it under
+// MRES73. The MD-file and the scratch arrays hold no more than the tables a file of this size may lay out
+// (2^18 positions and 64 to each byte of it), once on the file and once in the scratch arrays.
+enum class Interface { TFile, MFileText, MFileBinary };
 struct DamagedReference {
   std::string_view label;
-  bool mfile;
+  Interface file;
   std::string text;
+  std::string line;  // the toolkit's line
 };
 void PrintTo(const DamagedReference& c, std::ostream* os) { *os << c.label; }
 class OPEMIFReferences : public testing::TestWithParam<DamagedReference> {};
@@ -229,26 +245,64 @@ TEST_P(OPEMIFReferences, BeyondWhatTheFileCanHoldEndTheOpen) {
   const DamagedReference& c = GetParam();
   ASSERT_FALSE(c.text.empty());
   InterfaceRun run;
-  if (c.mfile) {
-    run.use_mfile(Form::Formatted, c.text);
-  } else {
-    run.use_tfile(c.text);
+  std::int64_t md = 1;
+  switch (c.file) {
+    case Interface::TFile:
+      run.use_tfile(c.text);
+      md = 2;
+      break;
+    case Interface::MFileText: run.use_mfile(Form::Formatted, c.text); break;
+    case Interface::MFileBinary: run.use_mfile(Form::Unformatted, c.text); break;
   }
   EXPECT_EQ(run.open(), -7335) << run.log();
   const std::string log = run.log();
+  EXPECT_TRUE(contains(log, c.line + "\n")) << log;
   EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE MRES73      ,\n")) << log;
   EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =    -7335\n")) << log;
+  feldok::FileSystemContext& fs = run.ctx.fs;
+  const auto written = [&](std::int64_t indt) { return feldok::packet_word(fs, indt, feldok::packet::kWrittenLength); };
+  const std::int64_t most = 262144 + 64 * static_cast<std::int64_t>(c.text.size());
+  EXPECT_LE(written(feldok::kPacketWords * (md - 1) + 1), most);
+  EXPECT_LE(written(fs.start.cd.master_packet) + written(fs.start.cd.cd_packet), most);
 }
 
-// Value 3 of GELMNT1 5 stands in columns 27 to 40 of line 9 of chains.jxt, value 3 of SCONMESH 6 in those of
+// Value 2 of GELMNT1 5 stands in columns 27 to 40 of line 9 of chains.jxt, value 2 of SCONMESH 6 in those of
 // line 27; the second node of M21.JXT is the first value of its line 8.
+std::string text_node(std::string_view node) { return changed(fixture("mfile/M21.JXT"), 8, 10, node); }
+const std::string kNodeLine = "     Maximum reference value exceeded. IDGR:GCOORD    NREF:       1  IREF:";
 INSTANTIATE_TEST_SUITE_P(
     Interfaces, OPEMIFReferences,
     testing::Values(
-        DamagedReference{"GELMNT1 5 1.0E+08", false, changed(fixture("tfile/chains.jxt"), 9, 26, "1.00000000E+08")},
-        DamagedReference{"SCONMESH 6 1.0E+08", false, changed(fixture("tfile/chains.jxt"), 27, 26, "1.00000000E+08")},
-        DamagedReference{"M-file node 2.0E+08", true, changed(fixture("mfile/M21.JXT"), 8, 10, "2.00000000E+08")}),
+        DamagedReference{"GELMNT1 5 1.0E+08", Interface::TFile, changed(fixture("tfile/chains.jxt"), 9, 26, "1.00000000E+08"),
+                         "     Maximum reference value exceeded. IDGR:GELMNT1   NREF:       1  IREF:********"},
+        DamagedReference{"SCONMESH 6 1.0E+08", Interface::TFile, changed(fixture("tfile/chains.jxt"), 27, 26, "1.00000000E+08"),
+                         "     Maximum reference value exceeded. IDGR:SCONMESH  NREF:       1  IREF:********"},
+        // Each of the two tables alone fits what the file can hold, together they do not.
+        DamagedReference{"GELMNT1 5 and SCONMESH 6 2.0E+05", Interface::TFile,
+                         changed(changed(fixture("tfile/chains.jxt"), 9, 26, "2.00000000E+05"), 27, 26, "2.00000000E+05"),
+                         "     Maximum reference value exceeded. IDGR:SCONMESH  NREF:       1  IREF:  200000"},
+        DamagedReference{"M-file node 2.0E+07", Interface::MFileText, text_node("2.00000000E+07"), kNodeLine + "20000000"},
+        DamagedReference{"M-file node 2.0E+08", Interface::MFileText, text_node("2.00000000E+08"), kNodeLine + "********"},
+        DamagedReference{"M-file node 2.0E+09", Interface::MFileText, text_node("2.00000000E+09"), kNodeLine + "********"},
+        DamagedReference{"binary M-file node 2.0E+08", Interface::MFileBinary, binary_second_node(2.0e8F),
+                         kNodeLine + "********"}),
     [](const testing::TestParamInfo<DamagedReference>& i) { return "Case" + std::to_string(i.index); });
+
+// Nodes 1, 1000 and 100000: a sparse numbering in a small M-file opens, and its nodes read back.
+TEST(OPEMIF, SparseNodeNumbersOpen) {
+  std::string text = changed(fixture("mfile/M21.JXT"), 8, 10, "1.00000000E+03");
+  const std::size_t after = text.find('\n', text.find("GCOORD    1.00000000E+03")) + 1;
+  text.insert(after, "GCOORD    1.00000000E+05 -2.00000000E+01  0.00000000E+00  0.00000000E+00\n");
+  InterfaceRun run;
+  run.use_mfile(Form::Formatted, text);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  EXPECT_EQ(run.records("GCOORD"), 3);
+  const std::vector<float> node = run.record("GCOORD", 100000);
+  ASSERT_GE(node.size(), 3U);
+  EXPECT_EQ(node[1], 100000.0F);
+  EXPECT_EQ(node[2], -20.0F);
+  EXPECT_EQ(run.record("GCOORD", 1000).at(2), -10.0F);
+}
 
 class MFileForms : public testing::TestWithParam<Form> {};
 
