@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,7 @@ constexpr std::int64_t kDirectFailed = -1;
 constexpr std::int64_t kBadArgument = -2;   // a caller's pointer or count that the pool cannot address
 constexpr std::int64_t kGapFailed = -2;
 constexpr std::int64_t kBlockReadFailed = -3;
+constexpr std::int64_t kBeyondFileEnd = kPoolBeyondFileEnd;
 constexpr std::int64_t kNoBuffer = -6;
 constexpr std::int64_t kNoSpace = -7;
 constexpr std::int64_t kBadLength = -9;
@@ -590,6 +592,22 @@ std::int64_t read_block(Pool& pool, std::int64_t p, std::int64_t INDX, std::int6
   return 0;
 }
 
+// The first word address (0-based) that file INDX holds no more: for a file opened with a recorded
+// length beyond its end (cut short of it), its end rounded up to a whole block. A block the file holds in
+// part reads with IZERO after its end; one wholly beyond it is no data, and a read there is an error,
+// never IZERO. Other files (INT64_MAX: no limit) keep IZERO for what was never written, such as the
+// fresh scratch files behind the storage a restart start takes over.
+std::int64_t held_end(Pool& pool, std::int64_t INDX) {
+  if (!pool.fs.cut_short.contains(INDX)) return std::numeric_limits<std::int64_t>::max();
+  const std::int64_t INDF = pool.word(INDX + kFileUnit);
+  if (!pool.is_file(INDF + kHeadOffset)) return std::numeric_limits<std::int64_t>::max();
+  const std::int64_t e = pool.word(INDF + packet::kFileEnd);
+  if (e == std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::max();
+  const std::int64_t end = e < 0 ? -e : e;
+  if (end > kLargestAddress) return std::numeric_limits<std::int64_t>::max();
+  return (end + pool.NWR - 1) / pool.NWR * pool.NWR;
+}
+
 // A direct transfer may start at LAD: at a sector of the file's block size when that is above 1, else
 // at a buffer boundary.
 bool direct_start(Pool& pool, std::int64_t INDX, std::int64_t LAD) {
@@ -788,7 +806,10 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
       trace.IST = done;
       if (done != kTransferEnd) {
         if (done <= 0 || done > n) return fail(kDirectFailed);
-        // Words beyond the file's end that no buffer holds were never written.
+        // Words after the file's end that no buffer holds: IZERO within the file's last block, an error
+        // beyond it.
+        const std::int64_t held = held_end(pool, INDX);
+        if (LAD + std::min(N, n) > held) return fail(kBeyondFileEnd);
         std::fill(A.begin() + at + done, A.begin() + at + n, fs.IZERO);
         for (std::int64_t k = N; k < n;) {
           const std::int64_t lad = LAD + k;
@@ -800,6 +821,8 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
           if (b.p > 0) {
             const auto from = pool.words(b.p + kBufData + rk, m);
             std::copy(from.begin(), from.end(), A.begin() + at + k);
+          } else if (lad + m > held) {
+            return fail(kBeyondFileEnd);
           }
           k += m;
         }
@@ -812,8 +835,9 @@ std::int64_t IBRD02(FileSystemContext& fs, std::int64_t INDX, std::int64_t NW, s
       // "END of DATA": the words come through the buffers.
     }
 
-    // 3.5: the block into a buffer of its own.
+    // 3.5: the block into a buffer of its own, when the file holds it.
     const std::int64_t B = LAD - r;
+    if (B >= held_end(pool, INDX)) return fail(kBeyondFileEnd);
     const std::int64_t p = IBGT02(fs, INDX, B, 0, 0);
     if (p < 0) {
       trace.IST = p;

@@ -25,6 +25,9 @@ namespace feldok {
 inline constexpr std::int64_t kBufferControlWords = 5;
 // Words left free at the top of the file area.
 inline constexpr std::int64_t kTopReserve = 199;
+// IBRD02's status for words inside the written length that lie beyond the file's end rounded up to a
+// whole block (a file cut short of the length its control information recorded).
+inline constexpr std::int64_t kPoolBeyondFileEnd = -4;
 
 void BUOP01(FileSystemContext& fs);
 
@@ -35,7 +38,10 @@ void BUOP01(FileSystemContext& fs);
 //   -INDX (agrees with the file) or 0 (free). A modified buffer is written back before it is taken for
 //   another block; a failed write-back leaves it linked, hashed and modified.
 // Failure: IBRD02 and IBWT02 return a negative status after their error block (-1 direct transfer, -2 a
-//   pointer or count the pool cannot address or, for writes, a failed gap fill, -3 a block read, -6 no
+//   pointer or count the pool cannot address or, for writes, a failed gap fill, -3 a block read, -4 a
+//   read, from a file opened with a recorded length beyond its end (fs.cut_short), of words beyond that
+//   end rounded up to a whole block that no buffer holds (a block the file holds in part reads with
+//   IZERO after the end), -6 no
 //   buffer, -7 the file could not be extended while a buffer was written back, -9 a negative written
 //   length, -20 a read beyond the written length + 1, -255 a damaged chain or slot); the pool's trace
 //   record fs.trace keeps the last transfer status in IST. Damage is reported, never followed: a link

@@ -164,6 +164,7 @@ constexpr std::size_t kNameUnits = 3;          // a packet name: count unit and 
 constexpr std::size_t kHeadUnits = 6;          // what a walk reads of a packet first: name, N and two units
 constexpr std::int64_t kMaxPacketData = 10;    // data units (with the count N) a "FELDOK" packet may have
 constexpr std::int64_t kMaxExtendData = 64;    // data units of an "EXTEND" packet: 5 and a packed name
+constexpr std::int64_t kBadFeldokPacket = -204;  // control information this library cannot read
 
 std::int64_t packet_base(std::int64_t ifile) { return kPacketWords * (ifile - 1) + 1; }
 
@@ -343,11 +344,27 @@ void open_account(FileSystemContext& fs, std::int64_t ifile, std::int64_t IUNIT,
 void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, std::int64_t IUNIT,
                   std::span<char> NAME, std::span<char> STATUS, std::int64_t forced_mode);
 
+// The names a packet of the file control information can have.
+bool packet_name_known(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"FELDOK",   "SCRATCH", "UNKNOWN", "EMPTY", "FILENAME",
+                                                "ALLOCATE", "EXTEND",  "RESULTS", "IEXT",  "IEND"};
+  for (const std::string_view n : kNames)
+    if (n == name) return true;
+  return false;
+}
+
+// Why a file opened OLD is refused: its words would otherwise be taken for data.
+enum class Damage { kNone, kNoMdFile, kImpossibleLength };
+
 // Reads the chain of packets of an OLD, EXTEND or READ file. Returns whether a "RESULTS" packet was met.
-// `recorded` tells whether a "FELDOK" packet gave the length.
+// `recorded` tells whether a "FELDOK" packet gave the length. With status OLD the walk stops at a first
+// packet whose name is none of the packet names (but in a file found written in the other byte order,
+// whose packets this library does not recognise) and at a recorded length below 0 or above the file's
+// maximum length, and says so in `damage`.
 bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, std::int64_t& NWS,
                               std::int64_t IUNIT, std::span<char> NAME, std::span<char> STATUS,
-                              std::string_view keyword, std::int64_t mode, bool& recorded) {
+                              std::string_view keyword, std::int64_t mode, bool& recorded, Damage& damage,
+                              std::int64_t& impossible) {
   const std::int64_t INDT = packet_base(ifile);
   const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
   // The walk may read the whole first block; the recorded length is put in force when the walk is done,
@@ -387,6 +404,10 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       }
     }
     const std::string name = packet_name(head);
+    if (keyword == "OLD" && u == 1 && !packet_name_known(name) && CioSwapMode(fs, 0, ifile) <= 0) {
+      damage = Damage::kNoMdFile;
+      return results;
+    }
     const std::int64_t N = head[3];
     if (N < 1) break;
     const std::int64_t data_at = u + static_cast<std::int64_t>(kNameUnits);
@@ -423,6 +444,12 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
         packet_word(fs, INDT, packet::kFileCode) = 1000 + unit(3);
       } else {
         bad_feldok();
+        return results;
+      }
+      const std::int64_t kmax = packet_word(fs, INDT, packet::kMaxLength);
+      if (keyword == "OLD" && (length < 0 || length > (kmax < 0 ? -kmax : kmax))) {
+        damage = Damage::kImpossibleLength;
+        impossible = length;
         return results;
       }
       if (keyword == "OLD" && (length <= next || length <= fs.NWR)) platform::assign_text(STATUS, "EMPTY");
@@ -546,17 +573,39 @@ void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::int64_t IUNIT,
   if (fs.IERR >= 0) packet_word(fs, INDT, packet::kWrittenLength) = length;
 }
 
-// Warns when the recorded length of a file opened OLD or READ lies beyond its end: the words after the
-// end would read as IZERO.
+// Warns when the recorded length of a file opened OLD, EXTEND or READ lies beyond its end, and marks the
+// file for the pool: the words it lacks are no data, and reading them is an error (never IZERO).
 void check_recorded_length(FileSystemContext& fs, std::int64_t INDT, std::int64_t block, std::string_view name) {
   const std::int64_t length = packet_word(fs, INDT, packet::kWrittenLength);
   const std::int64_t end = std::max<std::int64_t>(packet_word(fs, INDT, packet::kFileEnd), 0);
   const std::int64_t rounded = block > 0 ? (end + block - 1) / block * block : end;
   if (length <= rounded) return;
+  fs.cut_short.insert(INDT + packet::kNextBuffer);
   frame::MSGPUT(fs.fc, "MD-file " + std::string(name) + " is shorter than its recorded length:");
   frame::MSGPUT(fs.fc, "recorded length " + std::to_string(length) + " words, file length " + std::to_string(end) +
                            " words");
   frame::MSGUSE(fs.fc, 2);
+}
+
+// A file opened OLD whose control information no MD-file can have: -204 with the error-return lines
+// and a line naming the file; the file is closed as a read-only file (nothing of it written, its buffers
+// back in the pool) and its packet left free for another attempt.
+void refuse_damaged(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, std::string_view name,
+                    std::span<char> STATUS, Damage damage, std::int64_t length) {
+  const std::int64_t INDT = packet_base(ifile);
+  std::int64_t& kmax = packet_word(fs, INDT, packet::kMaxLength);
+  if (kmax > 0) kmax = -kmax;
+  const std::int64_t saved = fs.IERR;
+  MACL02(fs, ifile);
+  if (fs.IERR > 0) fs.IERR = saved;
+  for (std::int64_t r = packet::kFileCode; r <= packet::kWrittenLength; ++r) packet_word(fs, INDT, r) = 0;
+  platform::assign_text(STATUS, "ERROR");
+  error_return(fs, out, kBadFeldokPacket);
+  if (damage == Damage::kNoMdFile) {
+    out.write("(' *** File ',A,' is no MD-file: its first packet has none of the packet names.')", name);
+  } else {
+    out.write("(' *** MD-file ',A,' is damaged: recorded length',I21,' words.')", name, length);
+  }
 }
 
 void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, std::int64_t IUNIT,
@@ -648,8 +697,14 @@ void open_md_file(FileSystemContext& fs, std::int64_t ifile, std::int64_t& NWS, 
   };
   if (keyword == "OLD" || keyword == "EXTEND" || keyword == "READ") {
     bool recorded = false;
-    const bool results =
-        read_control_information(fs, out, ifile, NWS, IUNIT, NAME, STATUS, keyword, mode, recorded);
+    Damage damage = Damage::kNone;
+    std::int64_t impossible = 0;
+    const bool results = read_control_information(fs, out, ifile, NWS, IUNIT, NAME, STATUS, keyword, mode,
+                                                  recorded, damage, impossible);
+    if (damage != Damage::kNone) {
+      refuse_damaged(fs, out, ifile, name, STATUS, damage, impossible);
+      return;
+    }
     if (results) platform::assign_text(STATUS, "RESULTS");
     if (fs.IERR >= 0 && recorded) check_recorded_length(fs, INDT, block, name);
   } else if (keyword == "RESTART") {

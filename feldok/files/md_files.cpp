@@ -105,6 +105,7 @@ bool close_unit(FileSystemContext& fs, PrintUnit& out, std::int64_t INDT) {
   if (status == 0) status = closed;
   packet_word(fs, INDT, packet::kMaxLength) = 0;
   packet_word(fs, INDT, packet::kWrittenLength) = 0;
+  fs.cut_short.erase(INDT + packet::kNextBuffer);
   if (status < 0) {
     out.write("(' *** Error writing buffer to disk. IST:',I6)", status);
     close_error(fs, out, -2);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "feldok/files/start_state.hpp"
@@ -118,6 +119,9 @@ struct FileSystemContext {
   std::map<std::int64_t, std::int64_t> swap_flag;  // by handle: 1 = every transfer reverses 4-byte groups
   std::int64_t message_unit = 0;                   // unit of the message file FELDOK.MLG (0: none)
   PoolTrace trace;                                 // the buffer layer's last operation
+  // Chain heads (INDX) of the MD-files opened with a recorded length beyond their end rounded up to a
+  // block: the pool refuses reads of the blocks they lack. Cleared when the file's unit is closed.
+  std::set<std::int64_t> cut_short;
   AllocationRunState allocation;                   // the allocation routines' flags for the run
   std::vector<std::int64_t> work_area;             // the real work area of NWORK words (taken at its first use)
 

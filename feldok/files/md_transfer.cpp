@@ -286,6 +286,12 @@ Failure direct_transfer(FileSystemContext& fs, const Call& c, std::int64_t indt,
   return {};
 }
 
+// A failed read through the pool: words that the file does not hold (cut short of its recorded length)
+// fail as an unbuffered read of them does, with -6; any other failure of the pool is -1.
+Failure pool_failure(std::int64_t r, std::int64_t indt) {
+  return {r == kPoolBeyondFileEnd ? kErrDirect : kErrPool, r, indt};
+}
+
 // m words at word lt of the one file indt, through the pool or directly.
 Failure read_segment(FileSystemContext& fs, const Call& c, std::int64_t indt, std::int64_t lt, std::int64_t m,
                      std::span<std::int64_t> dst) {
@@ -293,7 +299,7 @@ Failure read_segment(FileSystemContext& fs, const Call& c, std::int64_t indt, st
   if (code > 0) {
     std::int64_t ip = lt;
     const std::int64_t r = IBRD02(fs, indt + packet::kNextBuffer, m, dst.first(static_cast<std::size_t>(m)), ip);
-    if (r != m) return {kErrPool, r, indt};
+    if (r != m) return pool_failure(r, indt);
     return {};
   }
   if (code < 0 && code != INT64_MIN) return direct_transfer(fs, c, indt, false, lt, m, dst);
@@ -424,7 +430,7 @@ void read_values(FileSystemContext& fs, const Call& c, std::int64_t& IPT, std::s
       last <= (kmax < 0 ? -kmax : kmax)) {
     std::int64_t ip = t;
     const std::int64_t r = IBRD02(fs, indt + packet::kNextBuffer, words, A.first(static_cast<std::size_t>(words)), ip);
-    if (r != words) return fail(fs, c, {kErrPool, r, indt});
+    if (r != words) return fail(fs, c, pool_failure(r, indt));
   } else {
     const Failure f = read_words(fs, c, c.IFILE, t, words, A, beyond);
     if (f.code != 0) return fail(fs, c, f);

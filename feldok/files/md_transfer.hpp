@@ -12,7 +12,10 @@
 // Failure (IERR, after the error block " *** ERROR RETURN FROM <routine> ***" on IW): -1 pool or transfer,
 // -2 argument (file number, pointer <= 0, NW < 0 for writes, or pointer arithmetic that would overflow),
 // -3 read outside the written data, -4 write outside the file limit, -5 unbuffered pointer not on a sector
-// boundary, -6 unbuffered transfer status, -7 file could not be made longer, -8 file control information
+// boundary, -6 unbuffered transfer status or words inside the written length that the file does not hold
+// (an unbuffered read that brings fewer words than asked; a buffered read beyond the file's end rounded
+// up to a whole block, as of a file cut short of its recorded length), -7 file could not be made longer,
+// -8 file control information
 // (precision code <= 0, or a block-size code 0, a memory-held file that no open of this library makes),
 // -9 more than 1024 integers to convert, -218 file not open, -219 file protected against writing.
 // Nothing is written before -2, -4 (MAWT02, MAWI02), -5, -8, -9, -218 or -219; MAWS02 writes the units up

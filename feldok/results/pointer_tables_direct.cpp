@@ -383,6 +383,9 @@ void PTCL73(ResultsContext& rc, std::string_view NAME, std::int32_t& ISTAT) {
     }
   }
   e[cw::IDSEQ] = 0;
+  // The place a writer offered in the temporary table is no record address of the permanent one, which
+  // its readers would take it for.
+  e[cw::IPSEQ] = 0;
   std::int32_t ierr = 0;
   RELSLT(rc, static_cast<std::int32_t>(slot), ierr);
   if (ierr < 0) {

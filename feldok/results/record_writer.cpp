@@ -283,6 +283,7 @@ void RecordWrite<Traits>::unformatted() {
   std::int32_t l = seqrec::nint_or_zero(value(1));
   if (seqrec::same(name, "IRECSIZE")) {
     file_.record_size = seqrec::nint_or_zero(value(2));
+    file_.record_size_written = true;
     type_ = 0;
   } else if ((Traits::kIendFirstRecordOnly && seqrec::same(name, "IEND")) || seqrec::begins_format(name)) {
     type_ = 0;
@@ -311,6 +312,16 @@ template <class Traits>
 void RecordWrite<Traits>::unformatted_counted(std::int32_t l) {
   const bool trace = rc_.IPSW73 >= 3;
   if (trace) trace_header(nw_);
+  // A reader starts at record size 0, which only an "IRECSIZE" record changes. Before the first record
+  // that continues in records of the output's size (1024 from the selection) the file gets one, unless it
+  // has one already: otherwise the reader would take the unnamed continuation records for names and
+  // values, and lose the record and those after it.
+  if (l > 4 && file_.record_size > 0 && !file_.record_size_written) {
+    const Name irecsize("IRECSIZE");
+    const std::array<V, 4> size{V(2), static_cast<V>(file_.record_size), V(0), V(0)};
+    if (failed_record(seqrec::write_values<V>(io_, unit_, &irecsize, std::span<const V>(size), dbl()))) return;
+    file_.record_size_written = true;
+  }
   if (rc_.IPSW73 >= 4) PrintUnit(rc_.fs).write(seqrec::kFirst16, name_.view(), values(1, 4));
   if (failed_record(seqrec::write_values<V>(io_, unit_, &name_, values(1, 4), dbl()))) return;
   l = std::min(l, ndim_);
@@ -892,6 +903,7 @@ bool DirectWrite<Traits>::chain() {
   if (entry_ <= 0) {
     if (!allocate_chained(address_)) return false;
     if (!enter(address_)) return false;
+    if (!temporary()) word(catword::IPSEQ) = 0;
     return write_chain_word(address_, 0);
   }
   // The walk ends at a chain word of 0. A link that leaves the file's written words, or more links than
@@ -916,7 +928,11 @@ bool DirectWrite<Traits>::chain() {
   if (!allocate_chained(address_)) return false;
   if (!write_chain_word(last, address_)) return false;
   if (!write_chain_word(address_, 0)) return false;
-  word(catword::IPSEQ) = last - h;
+  // A permanent table's IPSEQ is the readers' word: the address of the next piece of the chain being
+  // read. The chain word just linked is no record, so the word is 0 after every write there, and a reader
+  // of the same file starts with the table's entries instead of taking the chain word for a destroyed
+  // record.
+  word(catword::IPSEQ) = temporary() ? last - h : 0;
   return true;
 }
 

@@ -15,7 +15,11 @@
 //   record;
 // - "IEND" and "FORMAT" lines of a JXT file in fixed-point fields of the width's 16 or 24 columns;
 // - type-0 and type-1 continuations in a JXB file whose record size is 0 or less as records of a blank
-//   name and four single-precision values.
+//   name and four single-precision values;
+// - before the first type-0 or type-1 record of more than four values (by value 1) on a JXB file of a
+//   record size above 0 that holds no "IRECSIZE" record yet (none written through the writers since the
+//   output was selected), an "IRECSIZE" record of that size, so that the readers, which start at record
+//   size 0, take the unnamed continuation records as the writer wrote them.
 //
 // Nothing is read beyond the caller's values (NW, NDIM and the array): first-record fields beyond them are
 // 0, and a text record stops with 7304 before a text whose packed units would reach beyond them (NDIM
@@ -38,8 +42,9 @@
 //   right before the record (one file word), holding the next record's address under the same references
 //   as a 64-bit integer, low unit first; in a double-precision group the word before the record, the
 //   address as a 64-bit integer. 0 ends the chain; the table entry addresses the first record, and a new
-//   record under the same references is linked behind the last (IPSEQ then holds the address of the
-//   chain word that links it);
+//   record under the same references is linked behind the last. A temporary table's IPSEQ then holds the
+//   address of the chain word that links it; a permanent table's stays 0, since its readers take IPSEQ
+//   as the next record of a chain being read;
 // - NREF-2 records of single precision take their room from CHNK73, the others from IAMS03 / IAMD03.
 // A second record at an occupied position (types other than 5) is refused with 7307 and its two lines.
 // The chain walk ends at a link outside the file's written words or after more links than the file could

@@ -115,6 +115,7 @@ struct LogicalFile {
   platform::FixedText<11> code;         // "FELDOK", "FORMATTED", "UNFORMATTED"; blank free
   platform::FixedText<8> pending_name;  // current record name: read ahead (input) or last written (output)
   std::int64_t record_size = 0;         // values per continuation record of an unformatted file
+  bool record_size_written = false;     // an output that holds an "IRECSIZE" record
   std::int64_t number_width = 0;        // 16 or 24; 0 counts as 16
   std::int64_t superelement = -1;       // superelement whose catalogue entries are loaded; -1 none
   std::int64_t directory_header = 0;    // file address of that superelement's directory header; 0 none

@@ -98,6 +98,27 @@ TEST_F(BUOP01Test, TableSizeIsTheNextPrime) {
   }
 }
 
+// Pools whose first candidate sizes include the square of a prime: 38 and 39 buffers (n = 115 and 117)
+// pass 121 = 11 x 11 on the way to 127, 94 and 95 (n = 283 and 285) pass 289 = 17 x 17 on the way to 293.
+// The area is sized so that the first count of buffers, (LENGT - 4 - 199) / 1032 with NEXT 1, is that
+// many (the final count, after the table took its room, may be one less).
+struct PoolSize {
+  std::int64_t buffers;
+  std::int64_t entries;
+};
+class BUOP01TableSize : public BUOP01Test, public testing::WithParamInterface<PoolSize> {};
+
+TEST_P(BUOP01TableSize, SquaresOfPrimesAreNoTableSize) {
+  fs.LENGT = GetParam().buffers * 1032 + 203;
+  build(1);
+  ASSERT_EQ(fs.IERR, 0);
+  EXPECT_EQ(fs.IA.word(fs.start.HEAD + 2), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, BUOP01TableSize,
+                         testing::Values(PoolSize{38, 127}, PoolSize{39, 127}, PoolSize{94, 293}, PoolSize{95, 293}),
+                         [](const auto& info) { return std::to_string(info.param.buffers); });
+
 // Fewer than three buffers: -5 and the three lines, "LEAVING BUOP01" whatever IPSWAL.
 TEST_F(BUOP01Test, TooSmallAreaFails) {
   fs.LENGT = 3000;

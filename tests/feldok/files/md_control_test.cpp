@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -568,6 +569,142 @@ TEST_F(MAOP02Test, TruncatedFileIsWarnedAbout) {
   write_file("cut.dat", bytes.substr(0, 4 * kNWR * 8 - 8));
   EXPECT_EQ(open(1, "cut.dat", "READ"), "READ");
   EXPECT_EQ(messages().size(), 2u);
+}
+
+// The words a cut file lacks: a read of them through the pool fails as an unbuffered read does (-6), be it
+// a single word or a transfer straight from the file; the block the file holds in part reads with IZERO
+// after its end. The file holds words 1 to 3071 of a recorded 4096.
+TEST_F(MAOP02Test, WordsBeyondTheEndOfACutFileAreAReadError) {
+  EXPECT_EQ(open(1, "cut.dat", "NEW"), "EMPTY");
+  std::vector<std::int64_t> data(3 * kNWR);
+  for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<std::int64_t>(k) + 11;
+  write_words(1, kNWR + 1, data);
+  feldok::MACL02(fs, 1);
+  ASSERT_EQ(fs.IERR, 0);
+  const std::string bytes = read_file("cut.dat");
+  write_file("cut.dat", bytes.substr(0, 3 * kNWR * 8 - 8));
+  fs.DIRTRA = 2 * kNWR;
+  ASSERT_EQ(open(1, "cut.dat", "OLD"), "OLD");
+  ASSERT_EQ(MRC(1), 4 * kNWR);
+  // Word 3071 is the file's last; 3072 lies in the block the file holds in part.
+  EXPECT_EQ(read_words(1, 3070, 3), (std::vector<std::int64_t>{data[3070 - kNWR - 1], data[3071 - kNWR - 1],
+                                                                fs.IZERO}));
+  EXPECT_EQ(fs.IERR, 0);
+  struct Read {
+    std::int64_t ipt, nw;
+  };
+  for (const Read r : {Read{3073, 1}, Read{3000, 200}, Read{4096, 1}, Read{2 * kNWR + 1, 2 * kNWR}}) {
+    mark();
+    std::vector<std::int64_t> a(static_cast<std::size_t>(r.nw), -77);
+    std::int64_t ip = r.ipt;
+    feldok::MARD02(fs, 1, ip, r.nw, a);
+    EXPECT_EQ(fs.IERR, -6) << r.ipt << " " << r.nw;
+    EXPECT_EQ(ip, r.ipt);
+    EXPECT_TRUE(printed_line("     Error status from direct transfer routine.")) << r.ipt;
+    EXPECT_TRUE(printed_line(" *** ERROR RETURN FROM MARD02 ***")) << r.ipt;
+    fs.IERR = 0;
+  }
+  // The unit and integer readers alike.
+  std::vector<std::int32_t> u(2);
+  std::int64_t ip = 2 * 3072 + 1;
+  feldok::MARS02(fs, 1, ip, 2, u);
+  EXPECT_EQ(fs.IERR, -6);
+  fs.IERR = 0;
+  std::vector<std::int64_t> i(1);
+  ip = 3500;
+  feldok::MARI02(fs, 1, ip, 1, i);
+  EXPECT_EQ(fs.IERR, -6);
+  fs.IERR = 0;
+  feldok::MACL02(fs, 1);
+  EXPECT_EQ(fs.IERR, 0);
+}
+
+// Files an OLD open refuses: no MD-file (its first packet has none of the packet names, or the file is
+// empty), or a "FELDOK" packet recording a length no MD-file can have. Each gives -204, STATUS "ERROR"
+// and a line naming the file; the file is left byte for byte as it was and its packet free, so that the
+// next open of a sound file on it succeeds.
+struct DamagedFile {
+  const char* label;
+  std::vector<std::int32_t> units;  // the file's first units
+  std::size_t words;                // its length in words
+  const char* line;                 // the last line printed
+};
+class MAOP02DamagedFile : public MAOP02Test, public testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(MAOP02DamagedFile, RefusedAtAnOldOpen) {
+  const DamagedFile& c = GetParam();
+  make_file("bad.dat", c.units, c.words);
+  if (c.words == 0) write_file("bad.dat", "");
+  const std::string before = read_file("bad.dat");
+  mark();
+  EXPECT_EQ(open(2, "bad.dat", "OLD"), "ERROR");
+  EXPECT_EQ(fs.IERR, -204);
+  const auto p = printed();
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(p[p.size() - 2], "     ERROR FLAG =    -204");
+  EXPECT_EQ(p.back(), c.line);
+  EXPECT_EQ(KMAX(2), 0);
+  EXPECT_EQ(MRC(2), 0);
+  fs.IERR = 0;
+  feldok::MACL02(fs, 0);
+  EXPECT_EQ(read_file("bad.dat"), before);
+  EXPECT_EQ(fs.cio.open_count(), 0u);
+}
+
+std::vector<std::int32_t> feldok_with_length(std::int32_t low, std::int32_t high) {
+  std::vector<std::int32_t> u = packet_name_units("FELDOK");
+  const std::vector<std::int32_t> d{7, 0, 1, 2, low, high, 0};
+  u.insert(u.end(), d.begin(), d.end());
+  const auto iend = packet_name_units("IEND");
+  u.insert(u.end(), iend.begin(), iend.end());
+  return u;
+}
+
+// Bytes of no pattern: the units of a fixed linear congruential sequence.
+std::vector<std::int32_t> noise(std::size_t n) {
+  std::vector<std::int32_t> u(n);
+  std::uint32_t x = 12345;
+  for (auto& v : u) {
+    x = x * 1103515245u + 12345u;
+    v = static_cast<std::int32_t>(x);
+  }
+  return u;
+}
+
+const char* const kNoMdFile = " *** File bad.dat is no MD-file: its first packet has none of the packet names.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MAOP02DamagedFile,
+    testing::Values(DamagedFile{"AllZeros", {}, 2048, kNoMdFile}, DamagedFile{"RandomBytes", noise(4096), 2048, kNoMdFile},
+                    DamagedFile{"ZeroBytes", {}, 0, kNoMdFile},
+                    DamagedFile{"NegativeLength", feldok_with_length(-5, -1), 2048,
+                                " *** MD-file bad.dat is damaged: recorded length                   -5 words."},
+                    // 2**40 words, above the largest MD-file (2**37 - 512 words)
+                    DamagedFile{"LengthAboveMaximum", feldok_with_length(0, 256), 2048,
+                                " *** MD-file bad.dat is damaged: recorded length        1099511627776 words."}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The refusal is of OLD opens only, and of none of the files this library makes: a file created UNKNOWN
+// or EMPTY, written, closed and opened OLD again opens (its first packet is named by that status); the
+// same zeros opened READ open as before. (A file found written in the other byte order, whose packets are
+// not recognised, opens too: SwappedFileOpensReadOnly.)
+TEST_F(MAOP02Test, FilesOfTheLibraryStillOpenOld) {
+  for (const char* status : {"UNKNOWN", "EMPTY"}) {
+    EXPECT_EQ(open(1, "made.dat", status), "EMPTY") << status;
+    write_words(1, 2 * kNWR, {9});
+    feldok::MACL02(fs, 1);
+    ASSERT_EQ(fs.IERR, 0);
+    EXPECT_EQ(open(1, "made.dat", "OLD"), "OLD") << status;
+    EXPECT_EQ(fs.IERR, 0);
+    EXPECT_GT(KMAX(1), 0);
+    feldok::MACL02(fs, 1);
+    ASSERT_EQ(fs.IERR, 0);
+    std::remove("made.dat");
+  }
+  make_file("zeros.dat", {}, 2048);
+  EXPECT_EQ(open(1, "zeros.dat", "READ"), "READ");
+  EXPECT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
 }
 
 // A ".JXD" file written on a machine of the other byte order (synthetic bytes: its first word read as a

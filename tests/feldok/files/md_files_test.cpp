@@ -62,11 +62,12 @@ TEST_F(MACL02Test, ReadOnlyFileIsNeverWritten) {
   }
 }
 
-// A file whose first packet carries no length (here a file of plain data opened OLD, whose unit 4 reads
-// as a count of 3) keeps its first words; only the written words change.
+// A file whose first packet carries no length (here a file of plain data opened EXTEND, whose unit 4
+// reads as a count of 3; opened OLD such a file is refused) keeps its first words; only the written words
+// change.
 TEST_F(MACL02Test, FileWithoutPacketsKeepsItsFirstWords) {
   make_file("plain.dat", {123456, 654321, 7, 3, 55, 66}, 2 * kNWR);
-  EXPECT_EQ(open(1, "plain.dat", "OLD"), "OLD");
+  EXPECT_EQ(open(1, "plain.dat", "EXTEND"), "EXTEND");
   EXPECT_EQ(MRC(1), kNWR);
   write_words(1, 10, {99});
   feldok::MACL02(fs, 1);

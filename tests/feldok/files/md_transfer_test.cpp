@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -398,6 +399,44 @@ TEST_F(UnbufferedTest, SectorBoundaryAndTransferStatus) {
   bool status_line = false;
   for (const auto& l : printed()) status_line = status_line || l.starts_with("     Error status from direct transfer routine.");
   EXPECT_TRUE(status_line);
+}
+
+// 1500 words to a file of 1024-word sectors: two whole sectors go to the file (the second made up with
+// IZERO), the file's end moves by 2048 words, and the transfer counts 2048 words (the state word and the
+// packet's transfer count).
+TEST_F(UnbufferedTest, PartSectorWriteMovesWholeSectors) {
+  start({-1024, 1});
+  const std::int64_t end_before = word(1, feldok::packet::kFileEnd);
+  write(1, 1, counting(1500, 1));
+  EXPECT_EQ(mrc(1), 1500);
+  EXPECT_EQ(word(1, feldok::packet::kFileEnd), end_before + 2048);
+  EXPECT_EQ(word(1, feldok::packet::kOpenedBy), 2048);  // the transfer state of an unbuffered file
+  EXPECT_EQ(word(1, feldok::packet::kTransferCount), 2048);
+  std::vector<std::int64_t> second(1024);
+  ASSERT_EQ(feldok::IINP00(fs, indt(1), 1024, second, 1024, indt(1)), 1024);
+  EXPECT_EQ(second[475], 1500);
+  EXPECT_EQ(second[476], fs.IZERO);
+}
+
+// A file whose written length runs beyond what it holds on disk (128 words on disk, 192 recorded): a read
+// of words it lacks fails with -6, whether it finds nothing at all or fewer words than asked; the
+// caller's words are not taken for data.
+TEST_F(UnbufferedTest, FileShorterThanItsWrittenLengthIsAReadError) {
+  start({-64, 1});
+  write(1, 1, counting(128, 1));
+  mrc(1) = 192;
+  for (const std::int64_t from : {129, 1}) {
+    std::vector<std::int64_t> a(static_cast<std::size_t>(193 - from), -77);
+    std::int64_t ipt = from;
+    MARD02(fs, 1, ipt, 193 - from, a);
+    EXPECT_EQ(fs.IERR, -6) << from;
+    EXPECT_EQ(ipt, from);
+    const std::vector<std::string> p = printed();
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const std::string& l) {
+      return l.starts_with("     Error status from direct transfer routine.");
+    }));
+    fs.IERR = 0;
+  }
 }
 
 // ---- the limits and the argument checks ----

@@ -299,6 +299,41 @@ TEST_F(PTAB73Test, NanReferenceInACompletedRecordIsDamage) {
   EXPECT_EQ(lines[4].substr(0, 14), "         NWALL");
 }
 
+// An arrival whose stored reference lies one above the highest reference seen (the record changed after
+// it arrived) is not the record the list was built from: -7337, whichever reference it is.
+struct OneAbove {
+  const char* label;
+  std::vector<double> changed;  // the second arrival's values on the file afterwards
+};
+class PTCL73OneAbove : public PTAB73Test, public testing::WithParamInterface<OneAbove> {};
+
+TEST_P(PTCL73OneAbove, ArrivalBeyondTheHighestReferenceIsDamage) {
+  ASSERT_EQ(ptab("TEMP2", {-1, 0, 0}, 2), 0);
+  place("TEMP2", {3, 1, 2});
+  const std::int64_t second = place("TEMP2", {3, 2, 1});
+  write_values(1, second, GetParam().changed);
+  mark();
+  EXPECT_EQ(ptcl("TEMP2"), -7337);
+  const auto lines = printed();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "     Pointer table is empty or corrupted, IDGR:TEMP2");
+}
+INSTANTIATE_TEST_SUITE_P(References, PTCL73OneAbove,
+                         testing::Values(OneAbove{"First", {3, 3, 1}}, OneAbove{"Second", {3, 2, 3}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A group of type code 100 (single precision, type 0, no reference) keeps 0 in header word 2: the code
+// less 100, as for the other codes from 100 to 199 (101 keeps 1).
+TEST_F(PTAB73Test, TypeCodeOneHundredIsStoredAsZero) {
+  ASSERT_EQ(ptab("SEQ100", {6}, 100), 0);
+  ASSERT_EQ(word("SEQ100", NRTAB), 100);
+  const std::vector<std::int64_t> h = header("SEQ100");
+  ASSERT_EQ(h.size(), 5u);
+  EXPECT_EQ(h[1], 0);
+  ASSERT_EQ(ptab("SEQ101", {6}, 101), 0);
+  EXPECT_EQ(header("SEQ101")[1], 1);
+}
+
 TEST_F(PTAB73Test, CyclicChainInACompletionReturns) {
   ASSERT_EQ(ptab("BNLOAD", {-1, 0, 0}, 52), 0);
   const std::int64_t a = place("BNLOAD", {9, 1, 0, 0, 0, 2, 0, 0, 0});

@@ -2,6 +2,7 @@
 // completed temporary tables, slot pressure across the switch of the output to input, deletion.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +10,15 @@
 #include <vector>
 
 #include "feldok/results/record_lookup.hpp"
+#include "feldok/results/record_reader.hpp"
 #include "feldok/results/record_writer.hpp"
 #include "feldok/results/superelements.hpp"
 #include "tests/feldok/results/table_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
+namespace cw = feldok::catword;
 using testsupport::cw::IATAB;
 using testsupport::cw::NWALL;
 using testsupport::cw::NWALL2;
@@ -58,6 +62,42 @@ TEST_F(TableRecordsTest, CompletedChainedTableReadsByItsReferences) {
   EXPECT_EQ(read("BNLOAD", {2, 3}, q), 7352);
   EXPECT_EQ(q, r23);
 }
+
+// A short declaration in a text file (first value -1, -2 or -3, the extents in values 2 and 3) read by
+// GREC73 with the direct-access file as output makes there the table of type code -value 1 - 1 (NREF 0,
+// 1 or 2 for a name of no data group) with those extents, and reading goes on with the next record.
+class ShortDeclaration : public TableRecordsTest, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(ShortDeclaration, TypeCodeIsMinusFirstValueMinusOne) {
+  const std::int32_t first = GetParam();
+  constexpr std::int32_t kIn = 30;
+  const std::string value = std::to_string(first) + ".00000000E+00";
+  testsupport::write_file("DECL.JXT", "MYGROUP " + std::string(16 - value.size(), ' ') + value +
+                                          "  7.00000000E+00  3.00000000E+00  0.00000000E+00\n"
+                                          "IEND                2.00            0.00            0.00            0.00\n");
+  platform::OpenRequest r;
+  r.path = "DECL.JXT";
+  r.status = "OLD";
+  r.form = platform::Form::Formatted;
+  ASSERT_EQ(fc.io.open(kIn, r), 0);
+  ASSERT_EQ(select(kIn, "FORMATTED", kResultsFile, "FELDOK"), 0);
+  std::array<char, 8> name{};
+  std::vector<float> q(20);
+  std::int32_t nw = 0, maxw = 20, st = -1;
+  feldok::GREC73(rc, name, nw, q, maxw, st);
+  EXPECT_EQ(st, 7301);
+  const std::int32_t nref = -first - 1;
+  EXPECT_EQ(word("MYGROUP", cw::NRTAB), 100 + nref);
+  if (nref >= 1) {
+    EXPECT_EQ(word("MYGROUP", NWALL), 7);
+  }
+  if (nref == 2) {
+    EXPECT_EQ(word("MYGROUP", NWALL2), 3);
+  }
+  EXPECT_EQ(fc.io.close(kIn), 0);
+}
+INSTANTIATE_TEST_SUITE_P(FirstValues, ShortDeclaration, testing::Values(-1, -2, -3),
+                         [](const auto& info) { return "Minus" + std::to_string(-info.param); });
 
 TEST_F(TableRecordsTest, TwelveTemporaryTablesAreReadableAfterTheSwitch) {
   EXPECT_EQ(free_slots(), 9);

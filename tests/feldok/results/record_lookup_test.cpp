@@ -81,6 +81,7 @@ struct CheckCase {
   Refs refs;
   std::int32_t place;  // the value that is made wrong
   double bad;
+  std::int32_t values = 9;  // the record's length
 };
 class Gres73Check : public ReaderCalls, public testing::WithParamInterface<CheckCase> {};
 
@@ -89,7 +90,7 @@ class Gres73Check : public ReaderCalls, public testing::WithParamInterface<Check
 TEST_P(Gres73Check, StoredReferenceMustMatch) {
   const CheckCase& c = GetParam();
   const std::int64_t g = group(c.name, c.code, {3, 7, 3});
-  std::vector<double> v = record_of(9, c.code, c.refs);
+  std::vector<double> v = record_of(c.values, c.code, c.refs);
   v[static_cast<std::size_t>(c.place - 1)] = c.bad;
   place(g, c.refs, v);
   read_back();
@@ -98,10 +99,11 @@ TEST_P(Gres73Check, StoredReferenceMustMatch) {
   mark();
   EXPECT_EQ(by_ref(ByRef::Gres73D, c.name, iref).status, -7356);
   const Lines p = printed();
-  ASSERT_EQ(p.size(), 6u);
+  // The "RECORD:" line takes a second line for a sixth value.
+  ASSERT_EQ(p.size(), c.values >= 6 ? 6u : 5u);
   EXPECT_EQ(p[0], "     Record is empty or destroyed. IDGR:" + c.name);
   EXPECT_EQ(p[3].substr(0, 13), "     RECORD: ");
-  EXPECT_EQ(p[5], " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356");
+  EXPECT_EQ(p.back(), " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"TypeThree", 31, "GNODE", {2, 0, 0}, 3, 1.0},
                     CheckCase{"TypeFiveSecond", 52, "BNLOAD", {1, 7, 0}, 6, 6.0},
                     CheckCase{"NrefThree", 3, "AMDDISP", {1, 2, 3}, 4, 2.0},
-                    CheckCase{"NanReference", 1, "SCONCEPT", {2, 0, 0}, 2, std::numeric_limits<double>::quiet_NaN()}),
+                    CheckCase{"NanReference", 1, "SCONCEPT", {2, 0, 0}, 2, std::numeric_limits<double>::quiet_NaN()},
+                    // the wrong reference is the record's last value
+                    CheckCase{"NrefOneLastValue", 1, "SCONCEPT", {2, 0, 0}, 2, 3.0, 2},
+                    CheckCase{"NrefThreeLastValue", 3, "AMDDISP", {1, 2, 3}, 4, 2.0, 4}),
     [](const testing::TestParamInfo<CheckCase>& i) { return i.param.label; });
 
 // The "RECORD:" line shows the first six values, five to a line (the layout starts again for the sixth).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "feldok/files/cio_layer.hpp"
+#include "feldok/results/record_reader.hpp"
 #include "feldok/results/text_records.hpp"
 #include "tests/feldok/results/direct_writes.hpp"
 
@@ -307,11 +308,11 @@ TEST_F(Pres73Direct, SingleRecordsUnderTheSameReferencesAreChained) {
   const std::int64_t first = entry("BNLOAD", 2);
   EXPECT_EQ(chain_word(first), 0);
   ASSERT_EQ(pres73("BNLOAD", records[1]), 0);
-  EXPECT_EQ(cat("BNLOAD", IPSEQ), first - 2);
+  EXPECT_EQ(cat("BNLOAD", IPSEQ), 0);
   const std::int64_t second = chain_word(first);
   ASSERT_GT(second, 0);
   ASSERT_EQ(pres73("BNLOAD", records[2]), 0);
-  EXPECT_EQ(cat("BNLOAD", IPSEQ), second - 2);
+  EXPECT_EQ(cat("BNLOAD", IPSEQ), 0);
   const std::int64_t third = chain_word(second);
   EXPECT_EQ(chain_word(third), 0);
   EXPECT_EQ(entry("BNLOAD", 2), first);
@@ -327,10 +328,73 @@ TEST_F(Pres73Direct, DoubleRecordsUnderTheSameReferencesAreChained) {
   ASSERT_EQ(pres73_d("BNLOAD", b), 0);
   const std::int64_t first = entry("BNLOAD", 6);
   const std::int64_t second = chain_word_double(first);
-  EXPECT_EQ(cat("BNLOAD", IPSEQ), first - 1);
+  EXPECT_EQ(cat("BNLOAD", IPSEQ), 0);
   EXPECT_EQ(chain_word_double(second), 0);
   EXPECT_EQ(words(first, 7), bits(a));
   EXPECT_EQ(words(second, 7), bits(b));
+}
+
+// Three records under one pair of references, and the file then selected as input too. Written behind a
+// temporary table (completed at the selection) the walk starts at the table's first entry: the chain
+// (7351, 7351, 7352), then the end of the group (7303). Behind a permanent table it goes on after the
+// record the writer addressed last: the end first, then the chain. The place a writer keeps in IPSEQ,
+// or the address of the chain word it linked, taken by the reader for a record would give -7356.
+struct ChainReadBack {
+  const char* label;
+  std::int32_t code;
+  std::vector<std::int32_t> extents;
+  bool double_reader;
+  std::vector<std::int32_t> statuses;
+};
+class Pres73ChainReadBack : public DirectWrites, public testing::WithParamInterface<ChainReadBack> {};
+
+TEST_P(Pres73ChainReadBack, SameFileReadsTheChainFromItsFirstRecord) {
+  const ChainReadBack& c = GetParam();
+  ASSERT_EQ(ptab73("BNLOAD", c.extents, c.code), 0);
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    const std::vector<float> r{9, 1, 0.5f * static_cast<float>(k), 3, 4, 2, 7.0f * static_cast<float>(k), 8, 9};
+    ASSERT_EQ(pres73("BNLOAD", r), 0) << k;
+  }
+  ASSERT_EQ(select_output_as_input(), 0);
+  std::vector<std::int32_t> statuses;
+  std::vector<double> seventh;
+  for (int call = 0; call < 4; ++call) {
+    std::array<char, 8> name{};
+    platform::assign_text(name, "BNLOAD");
+    std::int32_t nw = 0, maxw = 20, st = 0;
+    if (c.double_reader) {
+      std::vector<double> q(20, 0.0);
+      feldok::GREC73_D(rc, name, nw, q, maxw, st);
+      if (st == 7351 || st == 7352) seventh.push_back(q[6]);
+    } else {
+      std::vector<float> q(20, 0.0f);
+      feldok::GREC73(rc, name, nw, q, maxw, st);
+      if (st == 7351 || st == 7352) seventh.push_back(q[6]);
+    }
+    statuses.push_back(st);
+  }
+  EXPECT_EQ(statuses, c.statuses);
+  EXPECT_EQ(seventh, (std::vector<double>{7.0, 14.0, 21.0}));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Groups, Pres73ChainReadBack,
+    testing::Values(ChainReadBack{"Temporary", 52, {-1, 0}, false, {7351, 7351, 7352, 7303}},
+                    ChainReadBack{"TemporaryDouble", 252, {-1, 0}, false, {7351, 7351, 7352, 7303}},
+                    ChainReadBack{"TemporaryIntoDouble", 52, {-1, 0}, true, {7351, 7351, 7352, 7303}},
+                    ChainReadBack{"Permanent", 52, {2, 3}, false, {7303, 7351, 7351, 7352}},
+                    ChainReadBack{"PermanentDouble", 252, {2, 3}, true, {7303, 7351, 7351, 7352}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A failed write of a type-5 record names its second reference as the record keeps it, in value 6: a
+// reference of -2 there (value 3 holding 5) is refused and shown as such.
+TEST_F(Pres73Direct, FailedChainedRecordShowsValueSixAsSecondReference) {
+  ASSERT_EQ(ptab73("BNLOAD", {2, 3}, 52), 0);
+  mark();
+  EXPECT_EQ(pres73("BNLOAD", {9, 1, 5, 3, 4, -2, 7, 8, 9}), -7336);
+  const auto lines = printed();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "     Pointer table error. IDGR:" + padded("BNLOAD", 8) + field(2, 8) + field(1, 8) +
+                             field(-2, 8) + field(0, 8));
 }
 
 // A damaged chain ends the walk: every write returns, with the damaged-table lines.

@@ -118,8 +118,9 @@ TEST_F(Pres73Files, BinaryFileOfEveryFormMatchesGolden) {
   ASSERT_EQ(fc.io.close(kUnit), 0);
   compare_golden("EVERY.JXB", "every_form.jxb");
   const std::vector<std::uint32_t> n = record_lengths(read_file("EVERY.JXB"));
-  // CPDATA 1, AMATRIX 1, ... 4, 4, then 5: 24 + 4; the 10-value record as two 24-byte records.
-  const std::vector<std::uint32_t> head{24, 24, 24, 24, 24, 4, 24, 4, 24, 24, 24, 24};
+  // CPDATA 1, AMATRIX 1, ... 4, 4; the record size in front of the first record that continues; then 5:
+  // 24 + 4; the 10-value record as two 24-byte records.
+  const std::vector<std::uint32_t> head{24, 24, 24, 24, 24, 24, 4, 24, 4, 24, 24, 24};
   ASSERT_GE(n.size(), head.size());
   EXPECT_EQ(std::vector<std::uint32_t>(n.begin(), n.begin() + 12), head);
   // IRECSIZE 100, then the 250-value record as 4 + 100 + 100 + 46 values.
@@ -144,7 +145,8 @@ TEST_F(Pres73Files, RecordLongerThanBufferIsCut) {
   EXPECT_EQ(write(Writer::Pres73, "CPDATA", counted(10), 10, &ndim, 6), 7304);
   EXPECT_EQ(ndim, 6);
   ASSERT_EQ(fc.io.close(kUnit), 0);
-  EXPECT_EQ(record_lengths(read_file("CUT.JXB")), (std::vector<std::uint32_t>{24, 8}));
+  // The record size, the first record, values 5 and 6.
+  EXPECT_EQ(record_lengths(read_file("CUT.JXB")), (std::vector<std::uint32_t>{24, 24, 8}));
 }
 
 TEST_F(Pres73Files, BinaryTypeThreeRecordBlanksTheCurrentName) {
@@ -202,9 +204,9 @@ TEST_P(Pres73Width, LayoutAndPrecisionFollowTheThreshold) {
                              : "CPDATA    5.00000000E+00  3.33333333E-01  6.66666667E-01  1.00000000E-30");
       EXPECT_EQ(l[1], c.wide ? "          7.0000000000000004E+30" : "          7.00000000E+30");
     } else {
-      // A name and four values, then one value: in double or in single precision.
+      // The record size, a name and four values, then one value: in double or in single precision.
       EXPECT_EQ(record_lengths(read_file(file)),
-                (c.wide ? std::vector<std::uint32_t>{40, 8} : std::vector<std::uint32_t>{24, 4}));
+                (c.wide ? std::vector<std::uint32_t>{40, 40, 8} : std::vector<std::uint32_t>{24, 24, 4}));
     }
     open_input(formatted, file);
     in().number_width = c.width;

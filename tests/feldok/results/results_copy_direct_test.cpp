@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,18 @@
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
+#include "feldok/results/record_lookup.hpp"
 #include "feldok/results/table_words.hpp"
 #include "tests/feldok/results/copy_fixture.hpp"
 
 namespace {
+
+// The 64-bit patterns of values, so that -0.0 and 0.0 differ.
+std::vector<std::int64_t> bits_of(const std::vector<double>& v) {
+  std::vector<std::int64_t> b;
+  for (const double x : v) b.push_back(std::bit_cast<std::int64_t>(x));
+  return b;
+}
 
 using testsupport::CopyFiles;
 using testsupport::fixture;
@@ -374,6 +383,34 @@ TEST_F(CopyFiles, EachSelectionMeasuresTablesAgainstItsOwnInput) {
   write_file("IN2", second);
   EXPECT_EQ(copy_from("IN1", true), 7301);
   EXPECT_EQ(copy_from("IN2", true), 7301);
+}
+
+// A double-precision group (code 203) copied group by group from one direct-access file into another goes
+// through the double-precision readers and writers: its values arrive bit for bit, where a copy in single
+// precision would narrow them.
+TEST_F(CopyFiles, DoubleGroupBetweenDirectAccessFilesKeepsEveryBit) {
+  ASSERT_EQ(table("AMDDISP", {1, 2, 1}, 203), 0);
+  const std::vector<double> first{8, 1, 1, 1, 1.0 / 3.0, -2.0 / 7.0, 1e-300, 0.1};
+  const std::vector<double> second{8, 1, 2, 1, 5.0 / 3.0, 1e300, -0.0, 2.0 / 3.0};
+  ASSERT_EQ(put("AMDDISP", first, true), 0);
+  ASSERT_EQ(put("AMDDISP", second, true), 0);
+  ASSERT_EQ(open_md_file(2, "COPY.JXD", "NEW"), "EMPTY");
+  ASSERT_EQ(select(kResultsFile, "FELDOK", 2, "FELDOK"), 0);
+  std::int32_t ierr = -1;
+  // Option 10: the groups written here are no superelement's, so the selection is not released first.
+  feldok::MRES73(rc, 10, ierr);
+  ASSERT_GE(ierr, 0);
+  ASSERT_EQ(select(2, "FELDOK", 2, "FELDOK"), 0);
+  for (const auto& want : {first, second}) {
+    std::vector<double> q(20);
+    std::int32_t nw = 0, st = -1;
+    const std::array<std::int32_t, 3> iref{1, static_cast<std::int32_t>(want[2]), 1};
+    feldok::GRES73_D(rc, "AMDDISP", nw, iref, 3, q, 20, st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(nw, 8);
+    q.resize(8);
+    EXPECT_EQ(bits_of(q), bits_of(want));
+  }
 }
 
 // The sparse numbering comes back whole from the MD-file.

@@ -275,6 +275,28 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// A header's packed name takes two or three words (a name of at most 8 characters). A count of four is
+// damage before anything of the header is taken: its report shows no header word (the words after a
+// fourth name word, laid out here as a header of "GNODE", are not taken for one).
+TEST_F(Superelements, Csel73RefusesAHeaderNameOfFourWords) {
+  std::int64_t f = kResultsFile;
+  const std::int64_t at = feldok::IAMI03(fs, f, 4 + 5 + 1 + 1);
+  ASSERT_EQ(fs.IERR, 0);
+  const auto units = feldok::packed_packet_name("GNODE");
+  const std::vector<std::int64_t> w{4 + 256 * 8, units[1], units[2], 0x20202020, 5, 31, at + 9, 1, 1, 0, 0};
+  std::int64_t ip = at;
+  feldok::MAWI02(fs, kResultsFile, ip, static_cast<std::int64_t>(w.size()), w);
+  ASSERT_EQ(fs.IERR, 0);
+  build.superelement(7, {at});
+  ASSERT_EQ(select_output_as_input(), 0);
+  mark();
+  std::int32_t isel = 7;
+  EXPECT_EQ(csel73(isel), -7337);
+  const Lines out = printed();
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[2], "     Header:         0         0         0         0         0         0");
+}
+
 TEST_F(Superelements, Csel73RefusesADirectoryOfAnotherName) {
   const std::int64_t h = build.header("GNODE", 31, 1, 1, 1);
   const std::int64_t dir = build.header("XTAB", 1, 1, 1, 1, {h}, 2);
