@@ -15,7 +15,9 @@
 #include "platform/units.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 
 #include "platform/fixed_text.hpp"
 #include "platform/output_guard.hpp"
+#include "platform/word_order.hpp"
 
 namespace platform {
 
@@ -41,6 +44,12 @@ constexpr std::size_t kMaxLineRecord = 65536;
 // file holds costs no more memory than the file's own bytes.
 constexpr std::size_t kMaxReadStep = 16 * kReadChunk;
 constexpr int kScratchTries = 100;
+// The most segments one vectored transfer takes.
+#ifdef IOV_MAX
+constexpr std::size_t kMaxSegments = IOV_MAX;
+#else
+constexpr std::size_t kMaxSegments = 1024;
+#endif
 // A gathered unit's buffer: a block and room for the record made past its end.
 constexpr std::size_t kGatherRoom = IoContext::kWriteBlock + 4096;
 
@@ -146,6 +155,8 @@ struct IoContext::Unit {
   std::string rbuf;
   std::int64_t rbuf_off = 0;
   WriteBuffer wbuf;              // records not yet written, from byte pos - wbuf.size() of the file
+  std::vector<char> fill;        // direct access: a record's fill behind its data (made at first use)
+  std::vector<char> skip;        // direct access: where the rest of a record read goes (made at first use)
   std::int32_t failure = 0;      // the status of a block that could not be written
 
   void drop_buffer() {
@@ -220,6 +231,112 @@ std::int64_t file_size(const IoContext::Unit& u) {
   struct stat st {};
   if (::fstat(u.fd, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+// ---- runs of direct-access records ----
+// A run lays the data out over consecutive records, `piece` bytes of it to each record of `length` bytes
+// (piece <= length): where the two are equal the run is the data itself, followed by the fill of its last
+// record, and moves in one system call.
+
+// The records a run of `bytes` takes, `piece` to a record.
+std::int64_t run_records(std::size_t bytes, std::int64_t piece) {
+  return (static_cast<std::int64_t>(bytes) + piece - 1) / piece;
+}
+
+// How many of `count` records from `record` on have a byte offset the system can take (a record number
+// from INT64_MAX / length on has none).
+std::int64_t records_with_offset(std::int64_t record, std::int64_t length, std::int64_t count) {
+  const std::int64_t last = INT64_MAX / length;
+  return record > last ? 0 : std::min(count, last - record + 1);
+}
+
+// How many of `count` records from byte `at` on start inside a file of `size` bytes.
+std::int64_t records_inside(std::int64_t at, std::int64_t length, std::int64_t count, std::int64_t size) {
+  if (size <= at) return 0;
+  return std::min(count, (size - at + length - 1) / length);
+}
+
+// The unit's bytes that fill a record up behind its data (zeros, blanks in a formatted file), and the
+// place the rest of a record read goes to: one record length each, made at first use.
+char* fill_record(IoContext::Unit& u) {
+  if (u.fill.empty()) {
+    u.fill.assign(static_cast<std::size_t>(u.record_length), u.form == Form::Formatted ? ' ' : '\0');
+  }
+  return u.fill.data();
+}
+char* skip_record(IoContext::Unit& u) {
+  if (u.skip.empty()) u.skip.resize(static_cast<std::size_t>(u.record_length));
+  return u.skip.data();
+}
+
+// The pieces of `records` records of the run in file order: each record's share of the data and, where it
+// does not fill the record, the rest from `rest` (the fill of a write, the skip area of a read).
+std::vector<iovec> record_segments(std::byte* data, std::size_t bytes, std::int64_t piece, std::int64_t length,
+                                   std::int64_t records, char* rest) {
+  std::vector<iovec> segments;
+  const auto add = [&segments](void* at, std::size_t n) {
+    if (n > 0) segments.push_back(iovec{at, n});
+  };
+  const auto whole = static_cast<std::size_t>(records * length);
+  if (piece == length) {
+    const std::size_t taken = std::min(bytes, whole);
+    add(data, taken);
+    add(rest, whole - taken);  // the part of the last record the data does not reach
+    return segments;
+  }
+  segments.reserve(2 * static_cast<std::size_t>(records));
+  for (std::int64_t k = 0; k < records; ++k) {
+    const auto from = static_cast<std::size_t>(k * piece);
+    const std::size_t n = from < bytes ? std::min(bytes - from, static_cast<std::size_t>(piece)) : 0;
+    add(data + from, n);
+    add(rest, static_cast<std::size_t>(length) - n);
+  }
+  return segments;
+}
+
+// Moves the segments to or from the file from byte `at` on, as many segments per call as the system takes,
+// through signals and short transfers. Returns 0 or the errno of the failing call; `done` is the bytes
+// moved (a read stops short at the end of the file).
+int transfer_segments(int fd, bool write, std::vector<iovec>& segments, std::int64_t at, std::size_t& done) {
+  done = 0;
+  std::size_t first = 0;
+  while (first < segments.size()) {
+    const int n = static_cast<int>(std::min<std::size_t>(segments.size() - first, kMaxSegments));
+    const off_t offset = static_cast<off_t>(at + static_cast<std::int64_t>(done));
+    const ssize_t r = write ? ::pwritev(fd, &segments[first], n, offset) : ::preadv(fd, &segments[first], n, offset);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0 && !write) return 0;
+    done += static_cast<std::size_t>(r);
+    for (auto left = static_cast<std::size_t>(r); left > 0;) {
+      iovec& s = segments[first];
+      if (left < s.iov_len) {
+        s.iov_base = static_cast<char*>(s.iov_base) + left;
+        s.iov_len -= left;
+        break;
+      }
+      left -= s.iov_len;
+      ++first;
+    }
+  }
+  return 0;
+}
+
+// A read that met the end of the file inside the run's last record (`done` bytes of the run read): the
+// data that lies beyond it reads zeros, as a record inside the file never written does.
+void zero_unread(std::span<std::byte> data, std::int64_t piece, std::int64_t length, std::int64_t records,
+                 std::size_t done) {
+  for (std::int64_t k = static_cast<std::int64_t>(done) / length; k < records; ++k) {
+    const std::int64_t read_here = std::max<std::int64_t>(static_cast<std::int64_t>(done) - k * length, 0);
+    const auto from = static_cast<std::size_t>(k * piece);
+    if (from >= data.size()) break;
+    const std::size_t n = std::min(data.size() - from, static_cast<std::size_t>(piece));
+    const std::size_t kept = std::min(n, static_cast<std::size_t>(std::min(read_here, piece)));
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(from + kept), data.begin() + static_cast<std::ptrdiff_t>(from + n),
+              std::byte{0});
+  }
 }
 
 // The first write after the unit was positioned ends the file there (after an open that does not append,
@@ -908,6 +1025,7 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
 
 // ---- direct access --------------------------------------------------------------------------------------
 
+// The single record of one call is a run of one record taking the record length from the data.
 std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
@@ -916,32 +1034,8 @@ std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std
   if (u.read_only) return iostat::kWriteToReadOnly;
   if (record < 1) return iostat::kRecordNumberOutsideRange;
   if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
-  if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
-  int err = 0;
-  if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
-  if (!u.seekable) return iostat::kMixedAccessMode;
-  write_out_sharers(u);
-  u.pos = (record - 1) * u.record_length;
-  u.drop_buffer();
-  // The record is written whole: the part the data does not fill is zeros (blanks in a formatted file), so
-  // the file always ends on a record boundary.
-  const char* out = reinterpret_cast<const char*>(data.data());
-  std::vector<char> padded;
-  if (static_cast<std::int64_t>(data.size()) < u.record_length) {
-    padded.assign(static_cast<std::size_t>(u.record_length), u.form == Form::Formatted ? ' ' : '\0');
-    if (!data.empty()) std::memcpy(padded.data(), data.data(), data.size());
-    out = padded.data();
-  }
-  std::size_t done = 0;
-  if (const int e = write_fully(u.fd, true, out, static_cast<std::size_t>(u.record_length), u.pos, done); e != 0) {
-    // A record written only in part is taken back off the end of the file.
-    if (done > 0 && u.pos + static_cast<std::int64_t>(done) > u.size) {
-      if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, u.pos))) != 0) { /* reported below */ }
-    }
-    return iostat::from_errno(e, iostat::kWriteError);
-  }
-  u.size = std::max(u.size, u.pos + u.record_length);
-  return iostat::kOk;
+  std::int64_t moved = 0;
+  return write_records(u, record, data, u.record_length, 1, moved);
 }
 
 std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data) {
@@ -951,21 +1045,138 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
   if (u.access != Access::Direct) return iostat::kMixedAccessMode;
   if (record < 1) return iostat::kRecordNumberOutsideRange;
   if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
-  if (record > (INT64_MAX / u.record_length)) return iostat::kRecordNumberOutsideRange;
-  write_out_sharers(u);
-  int err = 0;
-  if (take_failure(IoOp::Read, err)) return iostat::from_errno(err, iostat::kReadError);
-  const std::int64_t at = (record - 1) * u.record_length;
-  if (at >= u.size) {  // the file may have grown through another connection: ask the system
-    u.size = file_size(u);
-    if (u.size < 0) return iostat::from_errno(errno, iostat::kReadError);
-    if (at >= u.size) return iostat::kEndOfFile;
+  std::int64_t moved = 0;
+  return read_records(u, record, data, u.record_length, 1, moved);
+}
+
+std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data,
+                                     std::int64_t record_bytes, std::int64_t& moved) {
+  moved = 0;
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
+  if (u.read_only) return iostat::kWriteToReadOnly;
+  if (record < 1) return iostat::kRecordNumberOutsideRange;
+  if (record_bytes > u.record_length) return iostat::kOutputOverflowsRecord;
+  if (record_bytes < 1) return iostat::kInvalidArgument;
+  return write_records(u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+}
+
+std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
+                                    std::int64_t record_bytes, std::int64_t& moved) {
+  moved = 0;
+  auto it = units_.find(unit);
+  if (it == units_.end()) return iostat::kNotOpen;
+  Unit& u = *it->second;
+  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
+  if (record < 1) return iostat::kRecordNumberOutsideRange;
+  if (record_bytes > u.record_length) return iostat::kOutputOverflowsRecord;
+  if (record_bytes < 1) return iostat::kInvalidArgument;
+  return read_records(u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+}
+
+// Of the next n operations of a kind, the index (from 0) of the one a planted failure makes fail, with its
+// errno in err; n when none of them fails. The n operations are counted either way.
+std::int64_t IoContext::failing_among(IoOp op, std::int64_t n, int& err) {
+  if (failures_.empty() || n <= 0) return n;
+  auto it = failures_.find(op);
+  if (it == failures_.end()) return n;
+  if (it->second.countdown > n) {
+    it->second.countdown -= static_cast<int>(n);
+    return n;
   }
-  std::size_t got = 0;
-  const std::int32_t st = read_at(u, at, reinterpret_cast<char*>(data.data()), data.size(), got);
-  if (st != iostat::kOk) return st;
-  std::fill(data.begin() + static_cast<std::ptrdiff_t>(got), data.end(), std::byte{0});
-  return iostat::kOk;
+  const std::int64_t at = std::max(it->second.countdown, 1) - 1;
+  err = it->second.err;
+  failures_.erase(it);
+  return at;
+}
+
+// Records record .. record + count - 1 from the data (the record number of each already checked to be
+// positive), in the order of single transfers: a record number too large for a byte offset (25), then the
+// planted failure, then the system's write. The records before the first failure go to the file in one run.
+std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<const std::byte> data,
+                                      std::int64_t piece, std::int64_t count, std::int64_t& moved) {
+  moved = 0;
+  const std::int64_t length = u.record_length;
+  const std::int64_t allowed = records_with_offset(record, length, count);
+  if (allowed == 0) return count == 0 ? iostat::kOk : iostat::kRecordNumberOutsideRange;
+  int err = 0;
+  if (!u.seekable) {
+    if (take_failure(IoOp::Write, err)) return iostat::from_errno(err, iostat::kWriteError);
+    return iostat::kMixedAccessMode;
+  }
+  const std::int64_t writable = failing_among(IoOp::Write, allowed, err);
+  if (writable > 0) {
+    write_out_sharers(u);
+    const std::int64_t at = (record - 1) * length;
+    std::vector<iovec> segments = record_segments(const_cast<std::byte*>(data.data()), data.size(), piece, length,
+                                                  writable, fill_record(u));
+    std::size_t done = 0;
+    if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
+      // The records that reached the file whole stay; a record written only in part is taken back off the
+      // end of the file.
+      const std::int64_t whole = static_cast<std::int64_t>(done) / length;
+      const std::int64_t start = at + whole * length;
+      if (whole > 0) u.size = std::max(u.size, start);
+      const std::int64_t part = static_cast<std::int64_t>(done) - whole * length;
+      if (part > 0 && start + part > u.size) {
+        if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, start))) != 0) { /* reported below */ }
+      }
+      u.pos = start;
+      u.drop_buffer();
+      moved = whole;
+      return iostat::from_errno(e, iostat::kWriteError);
+    }
+    u.pos = at + (writable - 1) * length;
+    u.drop_buffer();
+    u.size = std::max(u.size, at + writable * length);
+    moved = writable;
+  }
+  if (writable < allowed) return iostat::from_errno(err, iostat::kWriteError);
+  return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
+}
+
+// Records record .. record + count - 1 into the data, in the order of single transfers: a record number
+// too large for a byte offset (25), the planted failure, then the end of the file (-1) at the first record
+// that starts at or beyond it. The records before the first that fails are read in one run.
+std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<std::byte> data, std::int64_t piece,
+                                     std::int64_t count, std::int64_t& moved) {
+  moved = 0;
+  const std::int64_t length = u.record_length;
+  const std::int64_t allowed = records_with_offset(record, length, count);
+  if (allowed == 0) return count == 0 ? iostat::kOk : iostat::kRecordNumberOutsideRange;
+  write_out_sharers(u);
+  const std::int64_t at = (record - 1) * length;
+  std::int64_t inside = records_inside(at, length, allowed, u.size);
+  std::int32_t end_status = iostat::kEndOfFile;
+  if (inside < allowed) {  // the file may have grown through another connection: ask the system
+    u.size = file_size(u);
+    if (u.size < 0) {
+      end_status = iostat::from_errno(errno, iostat::kReadError);
+    } else {
+      inside = records_inside(at, length, allowed, u.size);
+    }
+  }
+  // Each record counts as a transfer up to the first one beyond the end of the file, which counts too.
+  const std::int64_t attempted = inside < allowed ? inside + 1 : allowed;
+  int err = 0;
+  const std::int64_t failing = failing_among(IoOp::Read, attempted, err);
+  const std::int64_t readable = std::min(failing, inside);
+  if (readable > 0) {
+    std::vector<iovec> segments =
+        record_segments(data.data(), data.size(), piece, length, readable, skip_record(u));
+    std::size_t done = 0;
+    if (const int e = transfer_segments(u.fd, false, segments, at, done); e != 0) {
+      moved = static_cast<std::int64_t>(done) / length;
+      return iostat::from_errno(e, iostat::kReadError);
+    }
+    zero_unread(data, piece, length, readable, done);
+    moved = readable;
+  }
+  if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);
+  if (readable < allowed) return end_status;
+  return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
 }
 
 // ---- record packing -------------------------------------------------------------------------------------
@@ -976,13 +1187,11 @@ void RecordWriter::grow(std::size_t needed) {
   spill_.swap(bigger);
 }
 RecordWriter& RecordWriter::i32s(std::span<const std::int32_t> v) {
-  if (size_ + 4 * v.size() > capacity()) grow(size_ + 4 * v.size());
-  for (const std::int32_t x : v) i32(x);
+  to_file_order(v, room(4 * v.size()));
   return *this;
 }
 RecordWriter& RecordWriter::f64s(std::span<const double> v) {
-  if (size_ + 8 * v.size() > capacity()) grow(size_ + 8 * v.size());
-  for (const double x : v) f64(x);
+  to_file_order(v, room(8 * v.size()));
   return *this;
 }
 RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {
@@ -1001,7 +1210,8 @@ bool RecordReader::i32(std::int32_t& v) {
 }
 bool RecordReader::i32s(std::span<std::int32_t> v) {
   if (remaining() < 4 * v.size()) return false;
-  for (std::int32_t& x : v) i32(x);
+  from_file_order(bytes_.data() + pos_, v);
+  pos_ += 4 * v.size();
   return true;
 }
 bool RecordReader::f64(double& v) {
@@ -1014,7 +1224,8 @@ bool RecordReader::f64(double& v) {
 }
 bool RecordReader::f64s(std::span<double> v) {
   if (remaining() < 8 * v.size()) return false;
-  for (double& x : v) f64(x);
+  from_file_order(bytes_.data() + pos_, v);
+  pos_ += 8 * v.size();
   return true;
 }
 bool RecordReader::f32(float& v) {

@@ -9,7 +9,10 @@
 //   before and after the data (backspace reads the trailer); a record length limits nothing;
 // - direct access: fixed record length in bytes, record n at byte (n-1) x length; reading past the end of
 //   the file is end of file (-1), a record inside the file never written reads zeros; a transfer longer
-//   than the record length is 66, a record number below 1 is 25: nothing is moved in either case.
+//   than the record length is 66, a record number below 1 is 25: nothing is moved in either case. A run of
+//   consecutive records moves in one call (write_direct and read_direct with record_bytes), one system
+//   call for the whole run where each record takes its whole length from the data, a few calls for a
+//   long run where each takes less.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
@@ -39,7 +42,9 @@
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
 // (counting from 1) fail as if the system call had set errno to err; nothing is written or read. Write
 // counts the records written (the failing record is refused at its write call, the unit stays usable);
-// BlockWrite counts the blocks of gathered units handed to the system (the failure of a block write above);
+// Read and Write count each record of a direct-access run as an operation of its own, so that the n-th
+// record fails wherever it lies in a run, as it would if each record were moved by itself; BlockWrite
+// counts the blocks of gathered units handed to the system (the failure of a block write above);
 // LineWrite counts the records that line-by-line units hand to the system, each refused as the system
 // refuses a write (the record is lost, the unit stays usable).
 //
@@ -165,6 +170,18 @@ class IoContext {
   // Direct access (record numbers from 1).
   std::int32_t write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data);
   std::int32_t read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data);
+  // A run of consecutive records: `data` fills records record, record + 1, ... with `record_bytes` of its
+  // bytes each (the last record with what is left; empty data moves nothing). Writing fills each record up
+  // as a single record is; reading passes over the rest of each record and reads zeros for a record inside
+  // the file never written. Each record of the run is checked and counted as one transfer of its own would
+  // be, planted failures included: the run ends at the first record that fails, with the status its own
+  // transfer would give (the end of file at the first record beyond the file), and `moved` is the number of
+  // records before it, which are moved whole; it and the records after it are not. record_bytes above the
+  // record length is 66, below 1 it is 48; a record number below 1 is 25; nothing is moved then.
+  std::int32_t write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data,
+                            std::int64_t record_bytes, std::int64_t& moved);
+  std::int32_t read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
+                           std::int64_t record_bytes, std::int64_t& moved);
 
   FormatCache& formats() { return formats_; }
 
@@ -204,6 +221,11 @@ class IoContext {
   // The usual run plants no failure: that is one test here, before any search of the planted ones.
   bool take_failure(IoOp op, int& err) { return !failures_.empty() && take_planted_failure(op, err); }
   bool take_planted_failure(IoOp op, int& err);
+  std::int64_t failing_among(IoOp op, std::int64_t n, int& err);
+  std::int32_t write_records(Unit& u, std::int64_t record, std::span<const std::byte> data, std::int64_t piece,
+                             std::int64_t count, std::int64_t& moved);
+  std::int32_t read_records(Unit& u, std::int64_t record, std::span<std::byte> data, std::int64_t piece,
+                            std::int64_t count, std::int64_t& moved);
   std::int32_t write_out(std::int32_t unit, Unit& u);
   std::int32_t write_front(std::int32_t unit, Unit& u, std::size_t n);
   std::int32_t placed_line(std::int32_t unit, Unit& u, std::size_t length);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "platform/iostat.hpp"
+#include "platform/units.hpp"
+#include "platform/word_order.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/wide_fields.hpp"
@@ -30,66 +32,53 @@ constexpr std::int32_t kIntegerFailure = 100000;
 constexpr std::int32_t kRealFailure = 1000000;
 constexpr std::int32_t kBackspaceFailed = -1;
 
-using Block = std::array<std::byte, 4 * kBlockWords>;
-
-void put_u32(std::byte* at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) at[k] = static_cast<std::byte>((v >> (8 * k)) & 0xFFu);
-}
-std::uint32_t get_u32(const std::byte* at) {
-  std::uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | std::to_integer<std::uint32_t>(at[k]);
-  return v;
-}
-
-// One block's values to and from its little-endian bytes: 32-bit two's complement integers, 64-bit IEEE
-// reals (low word first).
-void encode(std::span<const std::int32_t> v, Block& block) {
-  for (std::size_t i = 0; i < v.size(); ++i) put_u32(&block[4 * i], static_cast<std::uint32_t>(v[i]));
-}
-void encode(std::span<const double> v, Block& block) {
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const auto bits = std::bit_cast<std::uint64_t>(v[i]);
-    put_u32(&block[8 * i], static_cast<std::uint32_t>(bits));
-    put_u32(&block[8 * i + 4], static_cast<std::uint32_t>(bits >> 32));
-  }
-}
-void decode(const Block& block, std::span<std::int32_t> v) {
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int32_t>(get_u32(&block[4 * i]));
-}
-void decode(const Block& block, std::span<double> v) {
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::uint64_t bits = get_u32(&block[8 * i]) | (std::uint64_t{get_u32(&block[8 * i + 4])} << 32);
-    v[i] = std::bit_cast<double>(bits);
-  }
-}
-
-// The status of a failed block: DIRREC's end of file gives the part's end-of-file status, any other status
-// s gives sign(s) x (|s| + base), so that the record service's status can still be read from it.
+// The status of a failed block: the end of file gives the part's end-of-file status, any other status s
+// of the record service gives sign(s) x (|s| + base), so that the record service's status can still be read
+// from it.
 std::int32_t block_status(std::int32_t s, std::int32_t end_of_file, std::int32_t base) {
-  if (s == frame::kDirrecEndOfFile) return end_of_file;
+  if (s == platform::iostat::kEndOfFile) return end_of_file;
   return s < 0 ? -(-s + base) : s + base;
 }
 
-// Moves one part of a logical record in blocks of `values_per_block` values; each block that is moved
-// advances the pointer. A full block is encoded from (or decoded into) the caller's array as it stands; a
-// partial last block goes through the zeroed buffer, so the rest of the block on the file is zero.
-template <class T>
-std::int32_t move_part(frame::FrameContext& fc, char mode, std::int32_t nf, std::int32_t words, std::span<T> values,
-                       std::int32_t values_per_block, std::int32_t& pointer, std::int32_t end_of_file,
-                       std::int32_t base) {
-  Block block{};
-  const std::size_t per_block = static_cast<std::size_t>(values_per_block);
-  for (std::size_t first = 0; first < values.size(); first += per_block) {
-    const std::span<T> part = values.subspan(first, std::min(per_block, values.size() - first));
-    if (part.size() < per_block) block.fill(std::byte{0});
-    if (mode == 'W') encode(std::span<const T>(part), block);
-    std::int32_t s = 0;
-    frame::DIRREC(fc, mode, nf, pointer, block, words, s);
-    if (s != 0) return block_status(s, end_of_file, base);
-    if (mode == 'R') decode(block, part);
-    ++pointer;
+std::size_t blocks_of(std::size_t bytes, std::size_t block_bytes) { return (bytes + block_bytes - 1) / block_bytes; }
+
+// Moves one logical record, its integer blocks and then its real blocks, as one run of direct-access
+// records from the pointer on. The blocks are laid out in `blocks` as they lie on the file: each part's
+// values little-endian from the start of its first block, its last block filled up with zeros. The pointer
+// advances by the blocks moved; a block that fails gives the status of the part it belongs to, and on
+// reading the values of the blocks before it are in the caller's arrays, as if each block had been moved
+// by itself.
+std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::int32_t words,
+                         std::span<std::int32_t> ints, std::span<double> reals, std::int32_t& pointer) {
+  const std::size_t block_bytes = 4 * static_cast<std::size_t>(words);
+  const std::size_t int_blocks = blocks_of(4 * ints.size(), block_bytes);
+  const std::size_t real_at = int_blocks * block_bytes;
+  const std::size_t end = real_at + blocks_of(8 * reals.size(), block_bytes) * block_bytes;
+  std::vector<std::byte>& blocks = ctx.record_blocks;
+  if (blocks.size() < end) blocks.resize(end);
+  const std::span<std::byte> run(blocks.data(), end);
+  std::int64_t moved = 0;
+  std::int32_t s = 0;
+  if (write) {
+    platform::to_file_order(std::span<const std::int32_t>(ints), run.data());
+    std::fill(run.begin() + static_cast<std::ptrdiff_t>(4 * ints.size()),
+              run.begin() + static_cast<std::ptrdiff_t>(real_at), std::byte{0});
+    platform::to_file_order(std::span<const double>(reals), run.data() + real_at);
+    std::fill(run.begin() + static_cast<std::ptrdiff_t>(real_at + 8 * reals.size()), run.end(), std::byte{0});
+    s = ctx.fc.io.write_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
+  } else {
+    s = ctx.fc.io.read_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
+    const auto blocks_read = static_cast<std::size_t>(moved);
+    const std::size_t int_values = std::min(ints.size(), blocks_read * block_bytes / 4);
+    platform::from_file_order(run.data(), ints.first(int_values));
+    const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
+    const std::size_t real_values = std::min(reals.size(), real_blocks_read * block_bytes / 8);
+    platform::from_file_order(run.data() + real_at, reals.first(real_values));
   }
-  return 0;
+  pointer += static_cast<std::int32_t>(moved);
+  if (s == 0) return 0;
+  return static_cast<std::size_t>(moved) < int_blocks ? block_status(s, kIntegerEndOfFile, kIntegerFailure)
+                                                      : block_status(s, kRealEndOfFile, kRealFailure);
 }
 
 // The caller's array must hold the count it gives: a shorter one is a fault of the program and ends the run
@@ -122,10 +111,7 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
     const auto nr = static_cast<std::size_t>(std::max(NUMR, 0));
     require_room("IARR", IARR.size(), NUMI);
     require_room("RARR", RARR.size(), NUMR);
-    const char mode = IWR == kSpeedWrite ? 'W' : 'R';
-    IERR = move_part(ctx.fc, mode, NF, words, IARR.first(ni), words, pointer, kIntegerEndOfFile, kIntegerFailure);
-    if (IERR == 0)
-      IERR = move_part(ctx.fc, mode, NF, words, RARR.first(nr), words / 2, pointer, kRealEndOfFile, kRealFailure);
+    IERR = move_record(ctx, IWR == kSpeedWrite, NF, words, IARR.first(ni), RARR.first(nr), pointer);
   }
   if (IERR != 0) {
     // A status of seven digits (a real part's failure) would run into the pointer in 6I7.

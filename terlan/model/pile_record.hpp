@@ -5,13 +5,16 @@
 // Nodes run 1..101 from the head, elements 1..100. Every index is checked in every build.
 // A record is moved by SPEED_DA in blocks of B 4-byte words (B = 64 on unit 11, else 256): ceil(NUMI / B)
 // integer blocks followed by ceil(NUMR / (B/2)) real blocks, each little-endian; the last block of each part
-// is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records.
+// is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records. The blocks of one call
+// move together, as one run of direct-access records (one system call), through a block area of the run
+// (TerlanContext::record_blocks) that keeps the largest record moved so far.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
 // Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
 //   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
 //   keeps it); for the first block that fails, 4 (integer part) or 9 (real part) at the end of the file and
 //   sign(s) x (|s| + 100000) or sign(s) x (|s| + 1000000) for any other status s of the record service
-//   (5 to 8 never occur). BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
+//   (5 to 8 never occur). The blocks before the one that fails are moved (and, on reading, their values are
+//   in the caller's arrays), that block and the ones after it are not, as if each block moved by itself. BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
 //   run; the callers do. A caller's array shorter than its count is a fault of the program and ends the run
 //   as an index outside a table does.
 #pragma once

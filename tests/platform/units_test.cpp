@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -585,6 +586,242 @@ TEST_F(UnitsTest, DirectRecordPastTwoGigabytesInASparseFile) {
   ASSERT_EQ(io.read_direct(30, record, back), 0);
   EXPECT_EQ(back, data);
   EXPECT_EQ(std::filesystem::file_size(dir.file("BIG.DAT")), static_cast<std::uintmax_t>(record * 1024));
+}
+
+// ---- runs of direct-access records -----------------------------------------------------------------------
+
+// Data whose every byte tells its place, so that a byte in the wrong record or position shows.
+std::vector<std::byte> numbered(std::size_t n, unsigned salt = 0) {
+  std::vector<std::byte> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::byte>((i * 131 + i / 251 + salt) & 0xFFu);
+  return v;
+}
+
+// A run lays its data out as single records of its pieces would: the same file, byte for byte, and the
+// same pieces back.
+struct RunLayoutCase {
+  const char* name;
+  std::int32_t length;  // record length
+  std::int64_t piece;   // bytes of the data to a record
+  std::size_t bytes;    // bytes of the data
+  Form form;
+};
+
+class DirectRunLayout : public UnitsTest, public testing::WithParamInterface<RunLayoutCase> {};
+
+TEST_P(DirectRunLayout, IsTheFileThatSingleRecordsMake) {
+  const RunLayoutCase& c = GetParam();
+  auto open = [&](std::int32_t unit, const char* name) {
+    OpenRequest r = direct(name, "NEW", c.length);
+    r.form = c.form;
+    ASSERT_EQ(io.open(unit, r), 0);
+  };
+  open(30, "RUN.DAT");
+  open(31, "SINGLE.DAT");
+  const std::vector<std::byte> data = numbered(c.bytes);
+  const auto records = static_cast<std::int64_t>((c.bytes + c.piece - 1) / c.piece);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 3, data, c.piece, moved), 0);
+  EXPECT_EQ(moved, records);
+  for (std::int64_t k = 0; k < records; ++k) {
+    const auto from = static_cast<std::size_t>(k * c.piece);
+    const std::span<const std::byte> one(data.data() + from, std::min<std::size_t>(c.piece, c.bytes - from));
+    ASSERT_EQ(io.write_direct(31, 3 + k, one), 0);
+  }
+  const std::string run = testsupport::read_file(dir.file("RUN.DAT"));
+  EXPECT_EQ(run.size(), static_cast<std::size_t>((2 + records) * c.length));
+  EXPECT_EQ(run, testsupport::read_file(dir.file("SINGLE.DAT")));
+
+  std::vector<std::byte> back(c.bytes, std::byte{0x77});
+  ASSERT_EQ(io.read_direct(30, 3, back, c.piece, moved), 0);
+  EXPECT_EQ(moved, records);
+  EXPECT_EQ(back, data);
+  // Records 1 and 2 were never written: inside the file they read zeros.
+  std::vector<std::byte> front(2 * static_cast<std::size_t>(c.piece), std::byte{0x77});
+  ASSERT_EQ(io.read_direct(30, 1, front, c.piece, moved), 0);
+  EXPECT_EQ(front, std::vector<std::byte>(front.size(), std::byte{0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DirectRunLayout,
+    testing::Values(RunLayoutCase{"WholeRecords", 256, 256, 5 * 256, Form::Unformatted},
+                    RunLayoutCase{"LastRecordInPart", 256, 256, 4 * 256 + 10, Form::Unformatted},
+                    RunLayoutCase{"OneShortRecord", 1024, 1024, 3, Form::Unformatted},
+                    RunLayoutCase{"PiecesShorterThanRecords", 100, 64, 5 * 64 + 7, Form::Unformatted},
+                    RunLayoutCase{"BlankFilledFormatted", 80, 50, 3 * 50 + 1, Form::Formatted},
+                    // More records than one vectored call takes segments.
+                    RunLayoutCase{"ManyShortPieces", 16, 8, 1500 * 8, Form::Unformatted}),
+    [](const testing::TestParamInfo<RunLayoutCase>& i) { return std::string(i.param.name); });
+
+TEST_F(UnitsTest, DirectRunArgumentsAreCheckedBeforeAnythingMoves) {
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 256)), 0);
+  const std::vector<std::byte> data = numbered(600);
+  std::vector<std::byte> back(600);
+  std::int64_t moved = -1;
+  EXPECT_EQ(io.write_direct(30, 0, data, 256, moved), ios::kRecordNumberOutsideRange);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(io.read_direct(30, -4, back, 256, moved), ios::kRecordNumberOutsideRange);
+  EXPECT_EQ(io.write_direct(30, 1, data, 257, moved), ios::kOutputOverflowsRecord);
+  EXPECT_EQ(io.read_direct(30, 1, back, 257, moved), ios::kOutputOverflowsRecord);
+  EXPECT_EQ(io.write_direct(30, 1, data, 0, moved), ios::kInvalidArgument);
+  EXPECT_EQ(io.read_direct(30, 1, back, 0, moved), ios::kInvalidArgument);
+  EXPECT_EQ(io.write_direct(31, 1, data, 256, moved), ios::kNotOpen);
+  EXPECT_EQ(io.write_direct(30, INT64_MAX / 256 + 1, data, 256, moved), ios::kRecordNumberOutsideRange);
+  EXPECT_EQ(moved, 0);
+  // Empty data moves nothing and is no error.
+  EXPECT_EQ(io.write_direct(30, 1, std::span<const std::byte>(), 256, moved), 0);
+  EXPECT_EQ(moved, 0);
+  EXPECT_TRUE(testsupport::read_file(dir.file("D.DAT")).empty());
+  ASSERT_EQ(io.open(32, req("S.TXT", "NEW")), 0);
+  EXPECT_EQ(io.write_direct(32, 1, data, 256, moved), ios::kMixedAccessMode);
+  ASSERT_EQ(io.close(30), 0);
+  OpenRequest r = direct("D.DAT", "READ", 256);
+  ASSERT_EQ(io.open(30, r), 0);
+  EXPECT_EQ(io.write_direct(30, 1, data, 256, moved), ios::kWriteToReadOnly);
+}
+
+// A run that reaches beyond the file reads the records inside it and gives the end of file at the first
+// record beyond; the data of that record and of the ones after it is not touched.
+TEST_F(UnitsTest, DirectRunReadEndsAtTheFirstRecordBeyondTheFile) {
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 256)), 0);
+  const std::vector<std::byte> data = numbered(3 * 256);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
+  std::vector<std::byte> back(5 * 256, std::byte{0x77});
+  EXPECT_EQ(io.read_direct(30, 2, back, 256, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 2);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 512, data.begin() + 256));
+  EXPECT_EQ(std::count(back.begin() + 512, back.end(), std::byte{0x77}), 3 * 256);
+  EXPECT_EQ(io.read_direct(30, 4, back, 256, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 0);
+}
+
+// A file that ends inside a record (made by another program): the record reads the bytes that are there
+// and zeros for the rest, and the next record is the end of the file.
+TEST_F(UnitsTest, DirectRunReadsZerosBehindAFileThatEndsInsideARecord) {
+  const std::vector<std::byte> bytes = numbered(256 + 100);
+  testsupport::write_file(dir.file("CUT.DAT"),
+                          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ASSERT_EQ(io.open(30, direct("CUT.DAT", "OLD", 256)), 0);
+  std::vector<std::byte> back(3 * 200, std::byte{0x77});
+  std::int64_t moved = -1;
+  EXPECT_EQ(io.read_direct(30, 1, back, 200, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 2);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 200, bytes.begin()));
+  EXPECT_TRUE(std::equal(back.begin() + 200, back.begin() + 300, bytes.begin() + 256));
+  EXPECT_EQ(std::count(back.begin() + 300, back.begin() + 400, std::byte{0}), 100);
+  EXPECT_EQ(std::count(back.begin() + 400, back.end(), std::byte{0x77}), 200);
+}
+
+// A planted failure of the n-th transfer lands on the n-th record, inside a run as between runs: the
+// records before it are moved, it and the rest of its run are not, and the run says how many moved.
+struct RunFailureCase {
+  const char* name;
+  IoOp op;
+  int nth;
+  int err;
+  std::int32_t want;
+  std::vector<std::int64_t> moved;  // per run of 4 records, runs from record 1 on
+};
+
+class DirectRunFailures : public UnitsTest, public testing::WithParamInterface<RunFailureCase> {};
+
+TEST_P(DirectRunFailures, LandOnTheRecordTheyCount) {
+  const RunFailureCase& c = GetParam();
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 64)), 0);
+  const std::vector<std::byte> data = numbered(12 * 64);
+  std::int64_t moved = -1;
+  if (c.op == IoOp::Read) {
+    ASSERT_EQ(io.write_direct(30, 1, data, 64, moved), 0);
+  }
+  io.fail_after(c.op, c.nth, c.err);
+  std::vector<std::byte> back(data.size(), std::byte{0x77});
+  std::int64_t record = 1;
+  std::int64_t total = 0;
+  for (std::size_t run = 0; run < c.moved.size(); ++run) {
+    const auto from = static_cast<std::size_t>(64 * (record - 1));
+    const bool last = run + 1 == c.moved.size();
+    const std::int32_t st =
+        c.op == IoOp::Write
+            ? io.write_direct(30, record, std::span<const std::byte>(data).subspan(from, 4 * 64), 64, moved)
+            : io.read_direct(30, record, std::span<std::byte>(back).subspan(from, 4 * 64), 64, moved);
+    EXPECT_EQ(st, last ? c.want : 0) << run;
+    EXPECT_EQ(moved, c.moved[run]) << run;
+    record += 4;
+    total += moved;
+  }
+  if (c.op == IoOp::Write) {
+    const std::string file = testsupport::read_file(dir.file("D.DAT"));
+    ASSERT_EQ(file.size(), static_cast<std::size_t>(64 * total));
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const char*>(data.data())));
+  } else {
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 64 * total, data.begin()));
+    EXPECT_EQ(std::count(back.begin() + 64 * total, back.end(), std::byte{0x77}),
+              static_cast<std::ptrdiff_t>(back.size() - 64 * static_cast<std::size_t>(total)));
+  }
+  // The planted failure is spent: the unit goes on as before.
+  if (c.op == IoOp::Write) {
+    EXPECT_EQ(io.write_direct(30, 20, std::span<const std::byte>(data).first(64), 64, moved), 0);
+  } else {
+    EXPECT_EQ(io.read_direct(30, 1, std::span<std::byte>(back).first(64), 64, moved), 0);
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DirectRunFailures,
+    testing::Values(RunFailureCase{"WriteFirstRecord", IoOp::Write, 1, ENOSPC, ios::kNoSpace, {0}},
+                    RunFailureCase{"WriteInsideTheRun", IoOp::Write, 3, ENOSPC, ios::kNoSpace, {2}},
+                    RunFailureCase{"WriteLastOfTheRun", IoOp::Write, 4, EIO, ios::kWriteError, {3}},
+                    RunFailureCase{"WriteInTheThirdRun", IoOp::Write, 10, EROFS, ios::kReadOnlyFileSystem, {4, 4, 1}},
+                    RunFailureCase{"ReadInsideTheRun", IoOp::Read, 2, EIO, ios::kReadError, {1}},
+                    RunFailureCase{"ReadInTheSecondRun", IoOp::Read, 8, EIO, ios::kReadError, {4, 3}}),
+    [](const testing::TestParamInfo<RunFailureCase>& i) { return std::string(i.param.name); });
+
+// The record beyond the end of the file is counted as a transfer, as a single read of it is: a failure
+// planted on the one after it falls on the next read.
+TEST_F(UnitsTest, DirectRunCountsTheRecordBeyondTheEndAsATransfer) {
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 64)), 0);
+  const std::vector<std::byte> data = numbered(2 * 64);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 1, data, 64, moved), 0);
+  io.fail_after(IoOp::Read, 4, EIO);
+  std::vector<std::byte> back(5 * 64);
+  EXPECT_EQ(io.read_direct(30, 1, back, 64, moved), ios::kEndOfFile);  // records 1, 2 and the end: 3 counted
+  EXPECT_EQ(moved, 2);
+  EXPECT_EQ(io.read_direct(30, 1, std::span<std::byte>(back).first(64)), ios::kReadError);
+  // A failure planted on the record beyond the end comes before the end of the file.
+  io.fail_after(IoOp::Read, 3, EIO);
+  EXPECT_EQ(io.read_direct(30, 1, back, 64, moved), ios::kReadError);
+  EXPECT_EQ(moved, 2);
+}
+
+// A run that reaches the file only in part (the file-size limit met inside its third record): the two
+// records before it stay, the record written in part is taken back, and the run says two moved.
+TEST_F(UnitsTest, DirectRunWrittenInPartKeepsTheWholeRecords) {
+  const std::string path = dir.file("LIMIT.DAT");
+  EXPECT_EQ(in_bounded_child([&]() -> std::int32_t {
+              ::signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{2 * 1024 + 300, 2 * 1024 + 300};
+              if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return -2;
+              IoContext child;
+              OpenRequest r;
+              r.path = path;
+              r.status = "NEW";
+              r.form = Form::Unformatted;
+              r.access = Access::Direct;
+              r.record_length = 1024;
+              if (child.open(10, r) != 0) return -3;
+              const std::vector<std::byte> data = numbered(5 * 1024 - 17);
+              std::int64_t moved = -1;
+              const std::int32_t st = child.write_direct(10, 1, data, 1024, moved);
+              return moved == 2 ? st : -4;
+            }),
+            ios::kWriteError);  // EFBIG
+  const std::string file = testsupport::read_file(path);
+  ASSERT_EQ(file.size(), 2u * 1024u);
+  const std::vector<std::byte> want = numbered(2 * 1024);
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const char*>(want.data())));
 }
 
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------

@@ -4,7 +4,13 @@
 #include "terlan/model/pile_record.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -484,6 +490,153 @@ TEST_F(WorkFile, RewindAndBackspaceThroughTheOperationCodes) {
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(ctx.IRECPT(12), 1);
   EXPECT_EQ(run.mlg().find("ERROR"), std::string::npos);
+}
+
+// The Mindlin unit's 64-word blocks give a record of 300 integers and 200 reals five integer and seven real
+// blocks, so that a failure can land inside either part. Planted failures of the n-th block transfer: the
+// blocks before it are moved (on the file, or in the caller's arrays), it and the rest are not; the status is
+// that of the part the block belongs to, and the pointer stands at the block.
+struct MidPartCase {
+  const char* name;
+  platform::IoOp op;
+  int nth;
+  int err;
+  std::int32_t want;
+};
+
+class SPEEDDAMidPartFailures : public WorkFile, public testing::WithParamInterface<MidPartCase> {};
+
+TEST_P(SPEEDDAMidPartFailures, StopAtTheirBlock) {
+  const MidPartCase& c = GetParam();
+  Logical rec;
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 11, rec.ints, rec.reals), 0);
+  const std::string whole = bytes("MINDL.11");
+  const std::int32_t blocks_before = c.nth - 1;
+  const std::int32_t iwr = c.op == platform::IoOp::Read ? 2 : 1;
+  Logical back;
+  std::fill(back.ints.begin(), back.ints.end(), 99);
+  std::fill(back.reals.begin(), back.reals.end(), 99.0);
+  if (c.op == platform::IoOp::Write) {
+    // The same record once more, behind the first.
+    run.fc.io.fail_after(c.op, c.nth, c.err);
+    EXPECT_EQ(speed(iwr, 11, rec.ints, rec.reals), c.want);
+    EXPECT_EQ(ctx.IRECPT(11), 13 + blocks_before);
+    const std::string raw = bytes("MINDL.11");
+    ASSERT_EQ(raw.size(), whole.size() + 256u * static_cast<std::size_t>(blocks_before));
+    EXPECT_EQ(raw.substr(whole.size()), whole.substr(0, raw.size() - whole.size()));
+    EXPECT_EQ(run.mlg_lines().back(), speed_da_line(iwr, 11, 300, 200, 13 + blocks_before, c.want));
+  } else {
+    ASSERT_EQ(rewind(11), 0);
+    run.fc.io.fail_after(c.op, c.nth, c.err);
+    EXPECT_EQ(speed(iwr, 11, back.ints, back.reals), c.want);
+    EXPECT_EQ(ctx.IRECPT(11), 1 + blocks_before);
+    EXPECT_EQ(bytes("MINDL.11"), whole);
+    EXPECT_EQ(run.mlg_lines().back(), speed_da_line(iwr, 11, 300, 200, 1 + blocks_before, c.want));
+    // Integer blocks hold 64 values, real blocks 32.
+    const auto ints_read = static_cast<std::size_t>(std::min(blocks_before * 64, 300));
+    const auto reals_read = static_cast<std::size_t>(std::min(std::max(blocks_before - 5, 0) * 32, 200));
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(back.ints[i], i < ints_read ? rec.ints[i] : 99) << i;
+    for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(back.reals[i], i < reals_read ? rec.reals[i] : 99.0) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, SPEEDDAMidPartFailures,
+    testing::Values(MidPartCase{"WriteInsideTheIntegers", platform::IoOp::Write, 3, ENOSPC, 100608},
+                    MidPartCase{"WriteAtTheLastIntegerBlock", platform::IoOp::Write, 5, EIO, 100038},
+                    MidPartCase{"WriteAtTheFirstRealBlock", platform::IoOp::Write, 6, ENOSPC, 1000608},
+                    MidPartCase{"WriteInsideTheReals", platform::IoOp::Write, 9, EROFS, 1000607},
+                    MidPartCase{"WriteAtTheLastRealBlock", platform::IoOp::Write, 12, ENOSPC, 1000608},
+                    MidPartCase{"ReadInsideTheIntegers", platform::IoOp::Read, 3, EIO, 100039},
+                    MidPartCase{"ReadInsideTheReals", platform::IoOp::Read, 9, EIO, 1000039}),
+    [](const testing::TestParamInfo<MidPartCase>& info) { return std::string(info.param.name); });
+
+// A file that ends inside a part: the blocks on the file are read (the zeros behind the last values
+// written with them), the part's end-of-file status is given with the pointer at the first block beyond
+// the end, and nothing of the caller's arrays from that block on is touched.
+struct EndInsideCase {
+  const char* name;
+  std::size_t ints_on_file, reals_on_file;  // the record that was written
+  std::int32_t want, pointer;
+  std::size_t ints_read, reals_read;  // values of the arrays read from the file
+};
+
+class SPEEDDAEndInsideAPart : public WorkFile, public testing::WithParamInterface<EndInsideCase> {};
+
+TEST_P(SPEEDDAEndInsideAPart, ReadsTheBlocksThatAreThere) {
+  const EndInsideCase& c = GetParam();
+  Logical rec;
+  std::vector<std::int32_t> ints(rec.ints.begin(), rec.ints.begin() + static_cast<std::ptrdiff_t>(c.ints_on_file));
+  std::vector<double> reals(rec.reals.begin(), rec.reals.begin() + static_cast<std::ptrdiff_t>(c.reals_on_file));
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 11, ints, reals), 0);
+  ASSERT_EQ(rewind(11), 0);
+  Logical back;
+  std::fill(back.ints.begin(), back.ints.end(), 99);
+  std::fill(back.reals.begin(), back.reals.end(), 99.0);
+  EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), c.want);
+  EXPECT_EQ(ctx.IRECPT(11), c.pointer);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, c.pointer, c.want));
+  for (std::size_t i = 0; i < 300; ++i) {
+    const std::int32_t want = i < c.ints_on_file ? rec.ints[i] : (i < c.ints_read ? 0 : 99);
+    ASSERT_EQ(back.ints[i], want) << i;
+  }
+  for (std::size_t i = 0; i < 200; ++i) {
+    const double want = i < c.reals_on_file ? rec.reals[i] : (i < c.reals_read ? 0.0 : 99.0);
+    ASSERT_EQ(back.reals[i], want) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SPEEDDAEndInsideAPart,
+    // 150 integers fill three blocks (192 places); 300 integers and 100 reals five and four (128 places).
+    testing::Values(EndInsideCase{"InsideTheIntegers", 150, 0, 4, 4, 192, 0},
+                    EndInsideCase{"InsideTheReals", 300, 100, 9, 10, 300, 128}),
+    [](const testing::TestParamInfo<EndInsideCase>& info) { return std::string(info.param.name); });
+
+// A write that the system refuses halfway (the file-size limit met inside the first real block): the two
+// integer blocks stay on the file, the real block written in part is taken back, and the real part's status
+// is given with the pointer at that block.
+TEST_F(WorkFile, WriteRefusedHalfwayByTheSystemKeepsTheWholeBlocks) {
+  Logical rec;
+  ctx.IRECPT(12) = 21;  // from byte 20 x 1024 on, so that the limit leaves the message log alone
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(out[0]);
+    ::alarm(60);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{22 * 1024 + 512, 22 * 1024 + 512};
+    std::array<std::int32_t, 2> result{-1, -1};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      result[0] = speed(terlan::kSpeedWrite, 12, rec.ints, rec.reals);
+      result[1] = ctx.IRECPT(12);
+    }
+    [[maybe_unused]] const ssize_t w = ::write(out[1], result.data(), sizeof result);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::array<std::int32_t, 2> result{0, 0};
+  EXPECT_EQ(::read(out[0], result.data(), sizeof result), static_cast<ssize_t>(sizeof result));
+  ::close(out[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  EXPECT_EQ(result[0], 1000038);  // EFBIG: a write error
+  EXPECT_EQ(result[1], 23);
+  const std::string raw = bytes("SCRATCH.12");
+  ASSERT_EQ(raw.size(), 22u * 1024u);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(int_word(raw, 20 * 256 + i), rec.ints[i]) << i;
+}
+
+// A planted failure counts blocks across records: the 14th block is the second of the second record.
+TEST_F(WorkFile, PlantedFailureCountsTheBlocksOfEveryRecord) {
+  Logical rec;
+  run.fc.io.fail_after(platform::IoOp::Write, 14, ENOSPC);
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 11, rec.ints, rec.reals), 0);
+  EXPECT_EQ(speed(terlan::kSpeedWrite, 11, rec.ints, rec.reals), 100608);
+  EXPECT_EQ(ctx.IRECPT(11), 14);
+  EXPECT_EQ(bytes("MINDL.11").size(), 13u * 256u);
 }
 
 TEST(IRECPT, StartsAtTheFirstRecordOnEveryUnit) {
