@@ -461,6 +461,14 @@ void OffsetArea::clear(std::int64_t first, std::int64_t count) {
     // with it (no word of the area lies there), so that the last unit is given back whole instead of being
     // written.
     const std::size_t last_unit = to / platform::one_based_detail::kLargeUnit * platform::one_based_detail::kLargeUnit;
+    if (size_ * sizeof(std::int64_t) < platform::one_based_detail::kLargeUnit) {
+      // An area smaller than a large page has small pages only: those wholly inside the run are given
+      // back, and so is its last page when the run reaches the area's last word (no word of the area lies
+      // after it), instead of a fresh area's pages being taken only to be cleared.
+      if (to == size_ * sizeof(std::int64_t)) to = platform::one_based_detail::region_bytes(to);
+      platform::one_based_detail::clear_small_pages(words_, from, to);
+      return;
+    }
     if (to == size_ * sizeof(std::int64_t) && last_unit >= from) to = platform::one_based_detail::region_bytes(to);
     platform::one_based_detail::clear_pages(words_, from, to);
   } else {

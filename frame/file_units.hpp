@@ -103,7 +103,8 @@ class OffsetArea {
   // Sets words first .. first+count-1 to zero; the run is checked as for span(). In a large area the
   // large units wholly inside the run are given back to the system rather than written (they read zero
   // at their next use), and so is the last unit when the run reaches the area's last word from that
-  // unit's start or below, so that clearing a fresh area takes few of its pages.
+  // unit's start or below, so that clearing a fresh area takes few of its pages. A mapped area smaller
+  // than a large unit gives back the small pages wholly inside the run likewise.
   void clear(std::int64_t first, std::int64_t count);
   std::size_t size() const { return size_; }
   std::size_t block_count() const { return blocks_.size(); }

@@ -47,6 +47,20 @@ void check_guard(const std::vector<std::int32_t>& v, const char* what) {
   if (v.back() != kGuard) fail(what);
 }
 
+// JXTGF1 of `option` on element `e` with room for Room values, followed by one guard entry. The list is
+// an array of exactly that size on the stack (the harness makes hundreds of them per input): a write
+// beyond the guard is a report of the address sanitizer as it would be for a list on the heap.
+template <std::int32_t Room>
+void jxtgf1_with_room(feldok::ResultsContext& rc, std::string_view option, std::int32_t e) {
+  std::array<std::int32_t, Room + 1> ival;
+  ival.fill(kGuard);
+  std::int32_t nval = kGuard, ierr = kGuard;
+  feldok::JXTGF1(rc, option, e, Room, nval, ival, ierr);
+  if (ival.back() != kGuard) fail("JXTGF1 wrote past MXVAL");
+  if (ierr < -6 || ierr > 1) fail("JXTGF1 status");
+  if (nval > Room || (ierr < 0 && nval != 0) || (ierr == 1 && nval != Room)) fail("JXTGF1 count");
+}
+
 void run_accessors(feldok::ResultsContext& rc) {
   // GETCPL as the analysis calls it, and with a small capacity.
   std::vector<std::int32_t> concepts;
@@ -117,14 +131,9 @@ void run_accessors(feldok::ResultsContext& rc) {
   for (std::int32_t e = 0; e <= 4; ++e) elements.push_back(e);
   for (const std::int32_t e : elements) {
     for (const std::string_view option : kOptions) {
-      for (const std::int32_t mxval : {0, 1, 3}) {
-        std::vector<std::int32_t> ival = guarded(mxval);
-        std::int32_t nval = kGuard, ierr = kGuard;
-        feldok::JXTGF1(rc, option, e, mxval, nval, ival, ierr);
-        check_guard(ival, "JXTGF1 wrote past MXVAL");
-        if (ierr < -6 || ierr > 1) fail("JXTGF1 status");
-        if (nval > mxval || (ierr < 0 && nval != 0) || (ierr == 1 && nval != mxval)) fail("JXTGF1 count");
-      }
+      jxtgf1_with_room<0>(rc, option, e);
+      jxtgf1_with_room<1>(rc, option, e);
+      jxtgf1_with_room<3>(rc, option, e);
     }
   }
 }

@@ -134,12 +134,46 @@ void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept {
 #endif
 }
 
+namespace {
+// clear_nonzero compares pieces of this many bytes with a block of zeros through the library's
+// comparison, which reads many bytes at a time.
+constexpr std::size_t kZeroPiece = 4096;
+constexpr std::array<unsigned char, kZeroPiece> kZeroBytes{};
+}  // namespace
+
+void clear_nonzero(void* p, std::size_t bytes) noexcept {
+  auto* const at = static_cast<unsigned char*>(p);
+  for (std::size_t done = 0; done < bytes; done += kZeroPiece) {
+    const std::size_t n = std::min(kZeroPiece, bytes - done);
+    if (std::memcmp(at + done, kZeroBytes.data(), n) != 0) std::memset(at + done, 0, n);
+  }
+}
+
 void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept {
   if (to <= from) return;
   char* const base = static_cast<char*>(pages);
   const auto at = reinterpret_cast<std::uintptr_t>(base);
   const std::uintptr_t lo = (at + from + kLargeUnit - 1) / kLargeUnit * kLargeUnit;  // the first whole unit
   const std::uintptr_t hi = (at + to) / kLargeUnit * kLargeUnit;                     // the end of the last
+  // The bytes outside the whole units (up to a unit at each end) are cleared where they are not zero.
+  if (hi <= lo) {
+    clear_nonzero(base + from, to - from);
+    return;
+  }
+  clear_nonzero(base + from, lo - (at + from));
+  clear_nonzero(base + (hi - at), at + to - hi);
+  if (::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) != 0) {
+    std::memset(base + (lo - at), 0, hi - lo);
+  }
+}
+
+void clear_small_pages(void* pages, std::size_t from, std::size_t to) noexcept {
+  if (to <= from) return;
+  const std::size_t page = small_page();
+  char* const base = static_cast<char*>(pages);
+  const auto at = reinterpret_cast<std::uintptr_t>(base);
+  const std::uintptr_t lo = (at + from + page - 1) / page * page;  // the first whole page
+  const std::uintptr_t hi = (at + to) / page * page;               // the end of the last
   if (hi <= lo) {
     std::memset(base + from, 0, to - from);
     return;

@@ -7,11 +7,12 @@
 //   read or written beside a table;
 // - element (i1, i2, ..., iR) lies at storage offset (i1-1) + D1*((i2-1) + D2*((i3-1) + ...));
 // - a fresh table holds T{} everywhere; reset() gives T{} everywhere again;
-// - a table of arithmetic elements of kMappedBytes or more lives in pages of its own, taken zero from the
-//   system: nothing is written to them at start, a page is touched only when the run uses it, and reset()
-//   hands the pages the run touched back, so that they read zero again. A block the run is about to write
-//   (prepare, fill) that covers a large share of a 2 MiB unit of the table takes that unit as one large page
-//   where the system has them (one fault instead of hundreds); small blocks take small pages only;
+// - a table of arithmetic elements (or of records declared zero_bytes_are_value) of kMappedBytes or more
+//   lives in pages of its own, taken zero from the system: nothing is written to them at start, a page is
+//   touched only when the run uses it, and reset() hands the pages the run touched back, so that they
+//   read zero again. A block the run is about to write (prepare, fill) that covers a large share of a
+//   2 MiB unit of the table takes that unit as one large page where the system has them (one fault
+//   instead of hundreds); small blocks take small pages only;
 // - such a table made in a TablePages of the run (there from kSharedMappedBytes on) lies in whole small
 //   pages of its own, back to back with the tables made there before it, so that tables a run fills whole
 //   share large pages instead of each zeroing a unit of its own; its writes, prepare and reset reach none
@@ -81,9 +82,22 @@ void populate_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 // stays one (giving back part of it would split it into small pages). Should the system refuse, the bytes
 // are cleared.
 void clear_pages(void* pages, std::size_t from, std::size_t to) noexcept;
+// Sets `bytes` bytes at p to zero, writing only the pieces that are not zero already: reading costs less
+// than writing, and memory that is mostly zero already (a fresh area, a pool whose buffers were never
+// used) is left as it is.
+void clear_nonzero(void* p, std::size_t bytes) noexcept;
+// The same for a region that uses small pages only (none of it marked for large pages): the whole small
+// pages inside the range are given back, the bytes outside them are cleared.
+void clear_small_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 // Every unit of a region of `bytes` bytes of zero pages marked for large pages, before any is used: for a
 // region the run uses whole, so that even its first unit is not taken small page by small page.
 void advise_large_pages(void* pages, std::size_t bytes) noexcept;
+
+// Whether the value T{} of an element type is all zero bytes, so that a table of it may live in zero pages
+// taken from the system: true for integers, bool and IEEE reals. A plain record of such members (no
+// pointers, no constructor of its own) may say so by a specialisation beside its definition.
+template <class T>
+inline constexpr bool zero_bytes_are_value = std::is_arithmetic_v<T>;
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>
@@ -136,10 +150,13 @@ class Elements {
   }
 
  private:
-  // Zero bytes are the value T{} for integers, bool and IEEE reals: such a table of `bytes` takes pages of
-  // its own (and keeps them: mapped() is whether it has them).
+  // A table of `bytes` of elements whose value T{} is zero bytes takes pages of its own (and keeps them:
+  // mapped() is whether it has them).
   static bool maps(std::size_t bytes, bool shared) {
-    return std::is_arithmetic_v<T> && bytes >= (shared ? kSharedMappedBytes : kMappedBytes);
+    static_assert(!zero_bytes_are_value<T> ||
+                      (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>),
+                  "an element kept in zero pages is copied and dropped as bytes");
+    return zero_bytes_are_value<T> && bytes >= (shared ? kSharedMappedBytes : kMappedBytes);
   }
   bool mapped() const { return region_ != 0; }
   void allocate(TablePages* shared);

@@ -172,6 +172,12 @@ struct IoContext::Unit {
 
 namespace {
 
+std::int64_t file_size(const IoContext::Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 // Makes at least `want` bytes from the unit's position available in rbuf (fewer only at end of file).
 // Returns the status; `avail` the bytes available from pos.
 std::int32_t ensure(IoContext::Unit& u, std::size_t want, std::size_t& avail) {
@@ -186,11 +192,27 @@ std::int32_t ensure(IoContext::Unit& u, std::size_t want, std::size_t& avail) {
       u.rbuf.erase(0, static_cast<std::size_t>(u.pos - u.rbuf_off));
       u.rbuf_off = u.pos;
     }
-    const std::size_t chunk = std::clamp(want - avail, kReadChunk, kMaxReadStep);
-    if (u.rbuf.capacity() < u.rbuf.size() + chunk) {
-      u.rbuf.reserve(std::max({u.rbuf.size() + chunk, 2 * u.rbuf.capacity(), 2 * kReadChunk}));
-    }
+    std::size_t chunk = std::clamp(want - avail, kReadChunk, kMaxReadStep);
     const std::size_t old = u.rbuf.size();
+    // A regular file is read no further than where it ends now: a small file (an input, an argument
+    // file) takes a buffer of its own size instead of a whole chunk, which is then filled with zeros
+    // only to be overwritten, and its end is found without a read that returns nothing.
+    bool to_end = false;
+    if (u.seekable && u.regular) {
+      const std::int64_t end = file_size(u);
+      const std::int64_t from = u.rbuf_off + static_cast<std::int64_t>(old);
+      if (end >= 0 && end - from < static_cast<std::int64_t>(chunk)) {
+        if (end <= from) {
+          avail = old - static_cast<std::size_t>(u.pos - u.rbuf_off);
+          return iostat::kOk;
+        }
+        chunk = static_cast<std::size_t>(end - from);
+        to_end = true;
+      }
+    }
+    if (u.rbuf.capacity() < old + chunk) {
+      u.rbuf.reserve(to_end ? old + chunk : std::max({old + chunk, 2 * u.rbuf.capacity(), 2 * kReadChunk}));
+    }
     u.rbuf.resize(old + chunk);
     ssize_t r;
     do {
@@ -225,12 +247,6 @@ std::int32_t read_at(const IoContext::Unit& u, std::int64_t at, char* out, std::
     got += static_cast<std::size_t>(r);
   }
   return iostat::kOk;
-}
-
-std::int64_t file_size(const IoContext::Unit& u) {
-  struct stat st {};
-  if (::fstat(u.fd, &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
 }
 
 // ---- runs of direct-access records ----

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -674,7 +676,11 @@ void write_packet(FileSystemContext& fs, std::int64_t ifile, std::int64_t& IPU, 
 // advanced past it. False when the read fails (IERR reset to 0).
 bool read_stored(FileSystemContext& fs, std::int64_t ifile, std::int64_t& IPU, std::int64_t t, Account& a) {
   const std::int64_t per = t >= 1 ? t : library_nspi(fs);
-  std::vector<std::int32_t> units(static_cast<std::size_t>(kAccountWords * per));
+  // MARS02 sets every unit or fails, and the units are looked at only after it succeeded: they are not
+  // cleared first (a damaged t asks for millions of them).
+  const auto count = static_cast<std::size_t>(kAccountWords * per);
+  const auto stored = std::make_unique_for_overwrite<std::int32_t[]>(count);
+  const std::span<std::int32_t> units(stored.get(), count);
   MARS02(fs, ifile, IPU, static_cast<std::int64_t>(units.size()), units);
   if (fs.IERR < 0) {
     fs.IERR = 0;

@@ -16,6 +16,7 @@
 #include "feldok/files/print_unit.hpp"
 #include "frame/config.hpp"
 #include "frame/file_units.hpp"
+#include "platform/one_based.hpp"
 
 namespace feldok {
 
@@ -1149,8 +1150,10 @@ void CLOS02(FileSystemContext& fs) {
       pool.word(before) = after;
       pool.word(after - 1) = before;
     }
-    // Cleared in one pass: the whole pool, a million words, is cleared on every close.
-    std::memset(control, 0, static_cast<std::size_t>(pool.NWR + kBufData - kBufLad) * sizeof(std::int64_t));
+    // Cleared in one pass: the whole pool, a million words, is cleared on every close. Only the pieces
+    // that are not zero are written: a buffer that never held a block is read, not written again.
+    platform::one_based_detail::clear_nonzero(
+        control, static_cast<std::size_t>(pool.NWR + kBufData - kBufLad) * sizeof(std::int64_t));
     // link_after() behind the free chain's last buffer, through the buffer's own words.
     const std::int64_t node = pool.word(pool.H - 1);
     const std::int64_t after = pool.word(node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -396,18 +397,25 @@ Failure existing_word(FileSystemContext& fs, const Call& c, std::int64_t IFILE, 
   return f;
 }
 
-// The words of a call: on the stack for the usual short requests.
+// The words of a call: on the stack for the usual short requests. Words that a read fills whole before
+// any of them is used (Fill::Overwritten) are not cleared first: a request of millions of words, which a
+// damaged count asks for, would otherwise write them all once for nothing (and take their pages even when
+// the read fails at once).
 class WordBuffer {
  public:
-  explicit WordBuffer(std::int64_t n) : n_(static_cast<std::size_t>(n)) {
-    if (n_ > small_.size()) large_.resize(n_);
+  enum class Fill { Zero, Overwritten };
+  explicit WordBuffer(std::int64_t n, Fill fill = Fill::Zero) : n_(static_cast<std::size_t>(n)) {
+    if (n_ <= small_.size()) return;
+    large_ = fill == Fill::Zero ? std::make_unique<std::int64_t[]>(n_) : std::make_unique_for_overwrite<std::int64_t[]>(n_);
   }
-  std::span<std::int64_t> span() { return n_ > small_.size() ? std::span(large_) : std::span(small_).first(n_); }
+  std::span<std::int64_t> span() {
+    return n_ > small_.size() ? std::span(large_.get(), n_) : std::span(small_).first(n_);
+  }
 
  private:
   std::size_t n_;
   std::array<std::int64_t, 64> small_{};
-  std::vector<std::int64_t> large_;
+  std::unique_ptr<std::int64_t[]> large_;
 };
 
 // ---- the bodies ----------------------------------------------------------------------------------------
@@ -543,7 +551,8 @@ void MARS02(FileSystemContext& fs, std::int64_t IFILE, std::int64_t& IP, std::in
   UnitRange r;
   if (!unit_range(IP, NW, n, r)) return fail(fs, c, {kErrArgument});
   require_elements(A, NW, "MARS02");
-  WordBuffer buffer(r.words());
+  // read_words moves every word or fails, and the units are taken only after it succeeded.
+  WordBuffer buffer(r.words(), WordBuffer::Fill::Overwritten);
   const auto words = buffer.span();
   const Failure f = read_words(fs, c, IFILE, r.w1, r.words(), words, kErrOutside);
   if (f.code != 0) return fail(fs, c, f);

@@ -97,6 +97,15 @@ struct LoadVector {
   std::array<double, 3> VECFAC{};
 };
 
+}  // namespace terlan
+
+// An empty load vector is zero bytes: the table lies in zero pages and only the entries a run reads in are
+// ever touched.
+template <>
+inline constexpr bool platform::one_based_detail::zero_bytes_are_value<terlan::LoadVector> = true;
+
+namespace terlan {
+
 // The load-vector table of 5000 entries, on the heap.
 using LVTAB = platform::OneBased<LoadVector, 5000>;
 

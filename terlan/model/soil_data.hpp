@@ -28,6 +28,8 @@ inline constexpr std::int32_t kSoilRows = 3;      // summary rows K
 inline constexpr std::int32_t kSoilLevels = 25;   // soil displacement levels
 inline constexpr std::int32_t kLayerValues = 10;  // values of a layer
 
+// The tables lie in pages of their own, taken together (the curve tables back to back, the count tables
+// too instead of being cleared on the heap), so that a fresh set costs one reservation.
 struct SOILCV {
   template <class T, std::int32_t... D>
   using Table = platform::OneBased<T, D...>;
@@ -35,19 +37,21 @@ struct SOILCV {
   using Curve = Table<double, kSoilSlots, kSoilDiams, kSoilLayers>;     // (J, ND, NL)
   using Summary = Table<double, kSoilRows, kSoilDiams, kSoilLayers>;    // (K, ND, NL)
 
-  Counts NPY{"NPY"}, NTZ{"NTZ"}, NQZ{"NQZ"};
-  Counts IPY0{"IPY0"}, ITZ0{"ITZ0"}, IQZ0{"IQZ0"};
-  Table<std::int32_t, kSoilLayers> IREV{"IREV"};
-  Curve PYSTR{"PYSTR"}, PYDSP{"PYDSP"};
-  Curve TZSTR{"TZSTR"}, TZDSP{"TZDSP"};
-  Curve QZSTR{"QZSTR"}, QZDSP{"QZDSP"};
-  Table<double, kSoilLevels> SDLEV{"SDLEV"};
-  Table<double, 4, kSoilLevels> SDVAL{"SDVAL"};  // (X, Y, Z displacement, open hole diameter; level)
-  Table<double, kSoilLayers> ZBOTM{"ZBOTM"};
-  Table<double, kLayerValues, kSoilLayers> LAYVAL{"LAYVAL"};
+  platform::TablePages pages;  // made before the tables and gone after them
+
+  Counts NPY{"NPY", pages}, NTZ{"NTZ", pages}, NQZ{"NQZ", pages};
+  Counts IPY0{"IPY0", pages}, ITZ0{"ITZ0", pages}, IQZ0{"IQZ0", pages};
+  Table<std::int32_t, kSoilLayers> IREV{"IREV", pages};
+  Curve PYSTR{"PYSTR", pages}, PYDSP{"PYDSP", pages};
+  Curve TZSTR{"TZSTR", pages}, TZDSP{"TZDSP", pages};
+  Curve QZSTR{"QZSTR", pages}, QZDSP{"QZDSP", pages};
+  Table<double, kSoilLevels> SDLEV{"SDLEV", pages};
+  Table<double, 4, kSoilLevels> SDVAL{"SDVAL", pages};  // (X, Y, Z displacement, open hole diameter; level)
+  Table<double, kSoilLayers> ZBOTM{"ZBOTM", pages};
+  Table<double, kLayerValues, kSoilLayers> LAYVAL{"LAYVAL", pages};
   double ZMUDL = 0.0;  // the mudline level "Z-MUDL"
-  Table<double, kSoilDiams> PYDIAM{"PYDIAM"};
-  Summary PYSUM{"PYSUM"}, TZSUM{"TZSUM"}, QZSUM{"QZSUM"};
+  Table<double, kSoilDiams> PYDIAM{"PYDIAM", pages};
+  Summary PYSUM{"PYSUM", pages}, TZSUM{"TZSUM", pages}, QZSUM{"QZSUM", pages};
 };
 
 // Reads SOIL.10 from NF10 into ctx.soilcv (made when there is none yet) and checks it against the run's

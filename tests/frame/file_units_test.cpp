@@ -512,11 +512,13 @@ TEST(OffsetAreaSpan, OneSpanInsideTheAreaOrOneBlockOnly) {
   }
 }
 
-// clear(first, count) leaves exactly words first .. first+count-1 zero, in a small area (cleared in place)
-// and in a large one (whole pages given back to the system), for runs that begin and end inside a page,
-// on a page boundary, or cover a whole large unit, and for runs to the area's last word from below, at
-// and above the start of its last unit; a run in a block is cleared too, and one that leaves
-// the area's own words is refused as span() refuses it.
+// clear(first, count) leaves exactly words first .. first+count-1 zero, in a small area (cleared in place),
+// in a mapped one below a large unit (whole small pages given back) and in a large one (whole units given
+// back), for runs that begin and end inside a page, on a page boundary, or cover a whole large unit, and
+// for runs to the area's last word from below, at and above the start of its last unit; in an area whose
+// words are mostly zero already (every 301st set) as well as in a full one. A run in a block is cleared
+// too, and one that leaves the area's own words is refused as span() refuses it. The words take new
+// values afterwards.
 TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
   struct ClearCase {
     std::size_t words;
@@ -530,19 +532,26 @@ TEST(OffsetAreaClear, ClearsExactlyTheRunAndKeepsEveryOtherWord) {
         ClearCase{1000001, kPage + 1, kPage}, ClearCase{1000001, kUnit - 5, kUnit + 11},
         ClearCase{1000001, 999000, 1002}, ClearCase{1000001, 3 * kUnit + 1, 1000001 - 3 * kUnit},
         ClearCase{1000001, 3 * kUnit, 1000002 - 3 * kUnit}, ClearCase{1000001, 3 * kUnit + 2, 1000000 - 3 * kUnit},
-        ClearCase{100000, 2, 99999}}) {
-    SCOPED_TRACE(std::to_string(c.words) + ": " + std::to_string(c.first) + " x " + std::to_string(c.count));
-    frame::OffsetArea area(c.words);
-    const auto size = static_cast<std::int64_t>(c.words);
-    const auto mark = [](std::int64_t i) { return 7 * i + 1; };
-    for (std::int64_t i = 1; i <= size; ++i) area.word(i) = mark(i);
-    area.clear(c.first, c.count);
-    std::int64_t wrong = 0, first_wrong = 0;
-    for (std::int64_t i = 1; i <= size; ++i) {
-      const bool inside = i >= c.first && i < c.first + c.count;
-      if (area.word(i) != (inside ? 0 : mark(i)) && wrong++ == 0) first_wrong = i;
+        ClearCase{100000, 2, 99999}, ClearCase{100000, 3, 10}, ClearCase{100000, kPage - 3, 2 * kPage + 7},
+        ClearCase{100000, kPage + 1, kPage}, ClearCase{100000, 99000, 1001}, ClearCase{100000, 99000, 1000},
+        ClearCase{40001, 2, 40000}}) {
+    for (const std::int64_t every : {1, 301}) {
+      SCOPED_TRACE(std::to_string(c.words) + ": " + std::to_string(c.first) + " x " + std::to_string(c.count) +
+                   " every " + std::to_string(every));
+      frame::OffsetArea area(c.words);
+      const auto size = static_cast<std::int64_t>(c.words);
+      const auto mark = [every](std::int64_t i) { return i % every == 0 || i == 1 ? 7 * i + 1 : 0; };
+      for (std::int64_t i = 1; i <= size; ++i) area.word(i) = mark(i);
+      area.clear(c.first, c.count);
+      std::int64_t wrong = 0, first_wrong = 0;
+      for (std::int64_t i = 1; i <= size; ++i) {
+        const bool inside = i >= c.first && i < c.first + c.count;
+        if (area.word(i) != (inside ? 0 : mark(i)) && wrong++ == 0) first_wrong = i;
+      }
+      EXPECT_EQ(wrong, 0) << "first wrong word " << first_wrong;
+      for (std::int64_t i = 1; i <= size; i += 97) area.word(i) = -i;
+      for (std::int64_t i = 1; i <= size; i += 97) ASSERT_EQ(area.word(i), -i);
     }
-    EXPECT_EQ(wrong, 0) << "first wrong word " << first_wrong;
   }
 
   frame::OffsetArea base(100);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -337,6 +338,42 @@ TEST(OneBasedStorage, TextElementsStartAndResetBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain record whose empty value is zero bytes, declared so below.
+struct ZeroRecord {
+  std::int32_t count = 0;
+  std::int32_t code = 0;
+  std::array<double, 3> values{};
+  bool operator==(const ZeroRecord&) const = default;
+};
+
+}  // namespace
+
+template <>
+inline constexpr bool platform::one_based_detail::zero_bytes_are_value<ZeroRecord> = true;
+
+// A large table of such records lives in zero pages: every element reads as the empty record, a page no
+// element of which was used is not taken, a copy owns its own elements and reset empties the table again.
+TEST(OneBasedStorage, ZeroRecordTableTakesOnlyThePagesItUses) {
+  using Table = platform::OneBased<ZeroRecord, 5000>;
+  static_assert(Table::kSize * sizeof(ZeroRecord) >= platform::one_based_detail::kMappedBytes);
+  Table t("LVTAB");
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const auto last = reinterpret_cast<std::uintptr_t>(&std::as_const(t).storage().back()) &
+                    ~static_cast<std::uintptr_t>(page - 1);
+  unsigned char in = 1;
+  ASSERT_EQ(::mincore(reinterpret_cast<void*>(last), static_cast<std::size_t>(page), &in), 0);
+  EXPECT_EQ(in & 1, 0) << "a fresh table's last page is taken";
+  for (const ZeroRecord& r : std::as_const(t).storage()) ASSERT_EQ(r, ZeroRecord{});
+  t(7) = ZeroRecord{3, -1, {0.5, -0.0, 2.0}};
+  const Table copy = t;
+  t.reset();
+  for (const ZeroRecord& r : std::as_const(t).storage()) ASSERT_EQ(r, ZeroRecord{});
+  EXPECT_EQ(copy(7), (ZeroRecord{3, -1, {0.5, -0.0, 2.0}}));
+  EXPECT_EQ(copy(8), ZeroRecord{});
+}
 
 // Taking the pages of a block ahead of its writes changes no value, keeps what was written before, and
 // leaves the pages beyond the block untaken, so a small run still touches only its own part of the table.

@@ -491,6 +491,33 @@ TEST_F(UnitsTest, TransfersOnUnitsThatAreNotOpenOrReadOnly) {
 
 // ---- formatted sequential ------------------------------------------------------------------------------
 
+// A small file is read to where it ends at each read: lines added to it after the first read (by another
+// writer of the file) are read in turn, and its end is found after them; an empty file ends at once.
+TEST_F(UnitsTest, GrowingFileGivesTheLinesAddedToIt) {
+  testsupport::write_file(dir.file("GROWS.TXT"), "ONE\n");
+  ASSERT_EQ(io.open(10, req("GROWS.TXT", "OLD")), 0);
+  std::string line;
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "ONE");
+  // The lines added reach past one read chunk, and the last has no line end.
+  std::string grown = "ONE\nTWO\n";
+  for (int i = 0; i < 2000; ++i) grown += std::string(40, static_cast<char>('A' + i % 26)) + "\n";
+  testsupport::write_file(dir.file("GROWS.TXT"), grown + "LAST");
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "TWO");
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(io.read_line(10, line), 0);
+    ASSERT_EQ(line, std::string(40, static_cast<char>('A' + i % 26))) << i;
+  }
+  ASSERT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "LAST");
+  EXPECT_EQ(io.read_line(10, line), ios::kEndOfFile);
+
+  testsupport::write_file(dir.file("EMPTY.TXT"), "");
+  ASSERT_EQ(io.open(11, req("EMPTY.TXT", "OLD")), 0);
+  EXPECT_EQ(io.read_line(11, line), ios::kEndOfFile);
+}
+
 TEST_F(UnitsTest, LinesReadWithoutLineEndsAndCarriageReturns) {
   testsupport::write_file(dir.file("IN.TXT"), "ONE\r\nTWO\n\nLAST");
   ASSERT_EQ(io.open(10, req("IN.TXT", "OLD")), 0);

@@ -249,6 +249,29 @@ TEST_F(MARS02Test, PartialWords) {
   EXPECT_EQ(ip, 5);
 }
 
+// A read of many units (more words than a call keeps on the stack) gives every unit of the file across
+// blocks, from an odd pointer; one that runs past the written data fails and leaves the caller's units
+// as they were.
+TEST_F(MARS02Test, LongReadsGiveEveryUnitOrLeaveTheArray) {
+  start();
+  std::vector<std::int64_t> words(2500);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto lo = static_cast<std::uint64_t>(2 * i + 1), hi = static_cast<std::uint64_t>(2 * i + 2);
+    words[i] = static_cast<std::int64_t>(hi << 32 | lo);
+  }
+  write(1, 1, words);
+  const std::vector<std::int32_t> got = read_units(1, 3, 4000);
+  ASSERT_EQ(got.size(), 4000u);
+  for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], static_cast<std::int32_t>(k + 3)) << k;
+
+  std::vector<std::int32_t> kept(3000, -5);
+  std::int64_t ip = 2001;
+  MARS02(fs, 1, ip, 3000, kept);
+  EXPECT_LT(fs.IERR, 0);
+  EXPECT_EQ(ip, 2001);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), -5), 3000);
+}
+
 // ---- integers ----
 
 class MARI02Test : public testsupport::MdTransferFixture {};
