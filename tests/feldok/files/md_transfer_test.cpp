@@ -265,10 +265,10 @@ TEST_F(MARS02Test, LongReadsGiveEveryUnitOrLeaveTheArray) {
   for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], static_cast<std::int32_t>(k + 3)) << k;
 
   std::vector<std::int32_t> kept(3000, -5);
-  std::int64_t ip = 2001;
+  std::int64_t ip = 4001;  // units 4001 .. 7000: words 2001 .. 3500, of which 2500 are written
   MARS02(fs, 1, ip, 3000, kept);
   EXPECT_LT(fs.IERR, 0);
-  EXPECT_EQ(ip, 2001);
+  EXPECT_EQ(ip, 4001);
   EXPECT_EQ(std::count(kept.begin(), kept.end(), -5), 3000);
 }
 

@@ -176,6 +176,17 @@ TEST_F(Pres73Files, FailedLineIsWriteError) {
   EXPECT_EQ(lines()[0], "     Error writing to formatted results file.");
 }
 
+// A failed write of a type-5 record names, in its pointer-table line, the second reference where such a
+// record keeps it: value 6 (2 here), not value 3 (5).
+TEST_F(Pres73Files, FailedChainedRecordShowsValueSixAsSecondReference) {
+  open_output(false, "F5.JXB");
+  fc.io.fail_after(platform::IoOp::Write, 1, EIO);
+  EXPECT_EQ(write(Writer::Pres73, "BNLOAD", {9, 1, 5, 3, 4, 2, 7, 8, 9}), -7317);
+  const std::vector<std::string> l = lines();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back(), "     Pointer table error. IDGR:BNLOAD         2       1       2       0");
+}
+
 // Widths other than 16 and 24: up to 20 the 16-column layouts (single-precision values in a binary
 // file), above 20 the 24-column layouts (double precision); a reader at the same width reads the record
 // back.
