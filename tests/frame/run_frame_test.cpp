@@ -71,7 +71,7 @@ struct RoadOptions {
   const platform::SystemInfo* sys = nullptr;  // the system the road runs on, the real one when null
   // Run in the child before it enters the directory; when it answers false the child ends with
   // kNotPrepared and runs no road.
-  std::function<bool(const std::string& dir)> prepare;
+  std::function<bool(const std::string& dir)> prepare = nullptr;
 };
 constexpr int kNotPrepared = 94;
 
