@@ -432,16 +432,16 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
       if (N == 3) {
         if (fs.NSPI != 0 && fs.NSPI != 1) {
           length = (static_cast<std::int64_t>(unit(2)) + 1) / fs.NSPI;
-          packet_word(fs, INDT, packet::kFileCode) = 1000 + unit(3);
+          packet_word(fs, INDT, packet::kFileCode) = 1000 + static_cast<std::int64_t>(unit(3));
         }
       } else if (unit(4) == fs.NSPI) {
         if (N >= 5 && unit(4) == 2) {
-          packet_word(fs, INDT, packet::kFileCode) = 2000 + unit(3);
+          packet_word(fs, INDT, packet::kFileCode) = 2000 + static_cast<std::int64_t>(unit(3));
           length = joined(unit(5), unit(6));
         }
       } else if (unit(4) == 1) {
         length = (static_cast<std::int64_t>(unit(2)) + 1) / nspi;
-        packet_word(fs, INDT, packet::kFileCode) = 1000 + unit(3);
+        packet_word(fs, INDT, packet::kFileCode) = 1000 + static_cast<std::int64_t>(unit(3));
       } else {
         bad_feldok();
         return results;
@@ -552,7 +552,7 @@ void restart_walk(FileSystemContext& fs, std::int64_t ifile, std::int64_t IUNIT,
       const std::int64_t n = std::min<std::int64_t>(N, kMaxPacketData);
       if (u + 2 + n > limit || !read_units(fs, ifile, u + 3, std::span(d).first(static_cast<std::size_t>(n)))) break;
       if (N >= 5 && d[3] == 2) {
-        packet_word(fs, INDT, packet::kFileCode) = 2000 + d[2];
+        packet_word(fs, INDT, packet::kFileCode) = 2000 + static_cast<std::int64_t>(d[2]);
         length = joined(d[4], d[5]);
       } else {
         packet_word(fs, INDT, packet::kFileCode) = d[2];

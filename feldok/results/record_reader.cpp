@@ -667,7 +667,7 @@ void RecordRead<Traits>::counted_by_size(std::int32_t status) {
   std::int32_t k = 5;
   while (k <= nw) {
     const std::int32_t m = static_cast<std::int32_t>(std::min<std::int64_t>(r, nw - k + 1));
-    if (rc_.IPSW73 >= 3) p.write(Traits::kTraceCont, name_.view(), k, k + m - 1, m);
+    if (rc_.IPSW73 >= 3) p.write(Traits::kTraceCont, name_.view(), k, k + (m - 1), m);
     if (static_cast<std::int64_t>(k) + m - 1 > room_) {
       istat_ = seqrec::kLongerThanBuffer;
       nw_ = k - 1;

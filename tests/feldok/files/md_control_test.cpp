@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -544,6 +545,25 @@ TEST_F(MAOP02Test, RestartWalk) {
   feldok::MACL02(fs, 1);
   make_file("rst.dat", packets({{"FELDOK", {3, 4, 1}}}), 100);
   EXPECT_EQ(open(1, "rst.dat", "RESTART"), "EMPTY");
+}
+
+// The precision word of "FELDOK" comes from the file: at the integer limit the per-file code is still
+// 2000 plus that word (or 1000 plus it for a file of one unit per word), not a wrapped value.
+TEST_F(MAOP02Test, PrecisionWordAtTheIntegerLimitKeepsItsCode) {
+  constexpr std::int32_t kWord = std::numeric_limits<std::int32_t>::max() - 5;
+  for (const char* status : {"OLD", "RESTART"}) {
+    SCOPED_TRACE(status);
+    make_file("big.dat", packets({{"FELDOK", {7, 0, kWord, 2, 2000, 0, 0}}, {"IEND", {5, 0, 0, 0, 0}}}), 2000);
+    open(1, "big.dat", status);
+    EXPECT_EQ(word(1, feldok::packet::kFileCode), 2000 + std::int64_t{kWord});
+    fs.IERR = 0;
+    feldok::MACL02(fs, 1);
+  }
+  make_file("one.dat", packets({{"FELDOK", {3, 4999, std::numeric_limits<std::int32_t>::max()}},
+                                {"IEND", {5, 0, 0, 0, 0}}}),
+            3000);
+  open(1, "one.dat", "OLD");
+  EXPECT_EQ(word(1, feldok::packet::kFileCode), 1000 + std::int64_t{std::numeric_limits<std::int32_t>::max()});
 }
 
 // A recorded length beyond the end of the file (rounded up to a block) is warned about, and the file opens.

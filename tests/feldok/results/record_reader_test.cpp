@@ -266,6 +266,21 @@ TEST_F(Grec73Sequential, NonFiniteCountIsDamagedRecord) {
   EXPECT_EQ(read(Reader::Grec73).status, -7301);
 }
 
+// A JXB file whose record size and count are both beyond the integer range (each read as the largest
+// integer): the traced continuation (its last value and count too wide for their fields) ends at the
+// last value without overflow, and the record is longer than the buffer.
+TEST_F(Grec73Sequential, RecordSizeAndCountAtTheIntegerLimitAreTraced) {
+  open_output(false, "HUGE.JXB");
+  ASSERT_EQ(write(Writer::Pres73, "IRECSIZE", {2, 3.0e9, 0, 0}), 0);
+  ASSERT_EQ(write(Writer::Pres73, "CPDATA", {3.0e9, 1, 2, 3}), 0);
+  reopen_as_input();
+  rc.IPSW73 = 3;
+  const Got g = read(Reader::Grec73, 200);
+  EXPECT_EQ(g.status, 7304);
+  EXPECT_EQ(g.nw, 4);
+  EXPECT_EQ(printed("     GREC73, IDGR: CPDATA         5****************"), 1);
+}
+
 // In a JXT file GREC73 takes every negative first value as a declaration; GREC73_R only for a group that
 // is not a predefined group of type 2, 3 or 4, so that a type-3 record may begin with a negative value.
 TEST_F(Grec73Sequential, DeclarationGateOfTheSecondBuild) {
