@@ -42,6 +42,14 @@ std::int32_t block_status(std::int32_t s, std::int32_t end_of_file, std::int32_t
 
 std::size_t blocks_of(std::size_t bytes, std::size_t block_bytes) { return (bytes + block_bytes - 1) / block_bytes; }
 
+// The blocks of a record start on a cache line of the block area: the system copies a run of records
+// from the page cache several times faster to a line-aligned address than to one a few bytes off it.
+constexpr std::size_t kBlockAreaAlignment = 64;
+std::byte* aligned_start(std::vector<std::byte>& area) {
+  const auto at = reinterpret_cast<std::uintptr_t>(area.data());
+  return area.data() + (kBlockAreaAlignment - at % kBlockAreaAlignment) % kBlockAreaAlignment;
+}
+
 // Moves one logical record, its integer blocks and then its real blocks, as one run of direct-access
 // records from the pointer on. The blocks are laid out in `blocks` as they lie on the file: each part's
 // values little-endian from the start of its first block, its last block filled up with zeros. The pointer
@@ -55,8 +63,8 @@ std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::i
   const std::size_t real_at = int_blocks * block_bytes;
   const std::size_t end = real_at + blocks_of(8 * reals.size(), block_bytes) * block_bytes;
   std::vector<std::byte>& blocks = ctx.record_blocks;
-  if (blocks.size() < end) blocks.resize(end);
-  const std::span<std::byte> run(blocks.data(), end);
+  if (blocks.size() < end + kBlockAreaAlignment) blocks.resize(end + kBlockAreaAlignment);
+  const std::span<std::byte> run(aligned_start(blocks), end);
   std::int64_t moved = 0;
   std::int32_t s = 0;
   if (write) {
