@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/frame_context.hpp"
@@ -42,6 +43,14 @@ std::int32_t block_status(std::int32_t s, std::int32_t end_of_file, std::int32_t
 
 std::size_t blocks_of(std::size_t bytes, std::size_t block_bytes) { return (bytes + block_bytes - 1) / block_bytes; }
 
+// The blocks of a record start on a cache line of the block area: the system copies a run of records
+// from the page cache several times faster to a line-aligned address than to one a few bytes off it.
+constexpr std::size_t kBlockAreaAlignment = 64;
+std::byte* aligned_start(std::vector<std::byte>& area) {
+  const auto at = reinterpret_cast<std::uintptr_t>(area.data());
+  return area.data() + (kBlockAreaAlignment - at % kBlockAreaAlignment) % kBlockAreaAlignment;
+}
+
 // Moves one logical record, its integer blocks and then its real blocks, as one run of direct-access
 // records from the pointer on. The blocks are laid out in `blocks` as they lie on the file: each part's
 // values little-endian from the start of its first block, its last block filled up with zeros. The pointer
@@ -55,8 +64,8 @@ std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::i
   const std::size_t real_at = int_blocks * block_bytes;
   const std::size_t end = real_at + blocks_of(8 * reals.size(), block_bytes) * block_bytes;
   std::vector<std::byte>& blocks = ctx.record_blocks;
-  if (blocks.size() < end) blocks.resize(end);
-  const std::span<std::byte> run(blocks.data(), end);
+  if (blocks.size() < end + kBlockAreaAlignment) blocks.resize(end + kBlockAreaAlignment);
+  const std::span<std::byte> run(aligned_start(blocks), end);
   std::int64_t moved = 0;
   std::int32_t s = 0;
   if (write) {
@@ -79,6 +88,74 @@ std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::i
   if (s == 0) return 0;
   return static_cast<std::size_t>(moved) < int_blocks ? block_status(s, kIntegerEndOfFile, kIntegerFailure)
                                                       : block_status(s, kRealEndOfFile, kRealFailure);
+}
+
+// The read-ahead of the interaction file: up to this many bytes of records in one read of the system.
+constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
+
+// Makes the read-ahead hold `wanted` records from `first` on, or as many as there are before the record
+// whose read fails: the records from `first` on that it holds already stay (their reads were counted when
+// they were read), the rest are read after them, together with those that follow up to kReadAheadBytes in
+// all, but none that starts where the file ends now: a read beyond the end is only ever one that the call
+// itself makes, so that the end of the file is found, as without the read-ahead, at the call that reaches it.
+void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_bytes, std::int64_t first,
+                     std::int64_t wanted) {
+  RecordReadAhead& ahead = ctx.record_ahead;
+  const std::int64_t held_end = std::int64_t{ahead.first} + ahead.held;
+  const std::int64_t kept = ahead.first > 0 && first >= ahead.first && first < held_end ? held_end - first : 0;
+  const auto block = static_cast<std::int64_t>(block_bytes);
+  const std::int64_t file_bytes = ctx.fc.io.file_bytes(nf);
+  const std::int64_t on_file = file_bytes > 0 ? (file_bytes + block - 1) / block - (first - 1) : 0;
+  const std::int64_t most = static_cast<std::int64_t>(kReadAheadBytes) / block;
+  const std::int64_t count = std::max(wanted, std::min(most, on_file));
+  const std::size_t bytes = static_cast<std::size_t>(count) * block_bytes;
+  std::vector<std::byte>& area = ahead.area;
+  if (area.size() < bytes + kBlockAreaAlignment) {
+    // A larger area keeps the records held: they are moved to its start below.
+    std::vector<std::byte> larger(bytes + kBlockAreaAlignment);
+    if (kept > 0) {
+      std::copy_n(aligned_start(area) + (first - ahead.first) * block, kept * block, aligned_start(larger));
+    }
+    area.swap(larger);
+  } else if (kept > 0 && first > ahead.first) {
+    std::byte* const start = aligned_start(area);
+    std::memmove(start, start + (first - ahead.first) * block, static_cast<std::size_t>(kept) * block_bytes);
+  }
+  std::byte* const start = aligned_start(area);
+  std::int64_t moved = 0;
+  const std::span<std::byte> rest(start + kept * block, bytes - static_cast<std::size_t>(kept) * block_bytes);
+  const std::int32_t s = rest.empty() ? 0 : ctx.fc.io.read_direct(nf, first + kept, rest, block, moved);
+  ahead.first = static_cast<std::int32_t>(first);
+  ahead.held = static_cast<std::int32_t>(kept + moved);
+  ahead.status = s;
+}
+
+// Reads one logical record of the interaction file through the read-ahead, with the statuses and the
+// partial transfers of move_record.
+std::int32_t read_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t words, std::span<std::int32_t> ints,
+                               std::span<double> reals, std::int32_t& pointer) {
+  const std::size_t block_bytes = 4 * static_cast<std::size_t>(words);
+  const std::size_t int_blocks = blocks_of(4 * ints.size(), block_bytes);
+  const std::size_t real_at = int_blocks * block_bytes;
+  const auto wanted = static_cast<std::int64_t>(int_blocks + blocks_of(8 * reals.size(), block_bytes));
+  RecordReadAhead& ahead = ctx.record_ahead;
+  const std::int64_t held_end = std::int64_t{ahead.first} + ahead.held;
+  const bool from_held = ahead.first > 0 && pointer >= ahead.first && pointer <= held_end;
+  if (!from_held || (pointer + wanted > held_end && ahead.status == 0)) {
+    fill_read_ahead(ctx, nf, block_bytes, pointer, wanted);
+  }
+  const std::int64_t available = std::int64_t{ahead.first} + ahead.held - pointer;
+  const auto blocks_read = static_cast<std::size_t>(std::min(wanted, available));
+  const std::byte* const run = aligned_start(ahead.area) + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
+  const std::size_t int_values = std::min(ints.size(), blocks_read * block_bytes / 4);
+  platform::from_file_order(run, ints.first(int_values));
+  const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
+  const std::size_t real_values = std::min(reals.size(), real_blocks_read * block_bytes / 8);
+  platform::from_file_order(run + real_at, reals.first(real_values));
+  pointer += static_cast<std::int32_t>(blocks_read);
+  if (static_cast<std::int64_t>(blocks_read) == wanted) return 0;
+  return blocks_read < int_blocks ? block_status(ahead.status, kIntegerEndOfFile, kIntegerFailure)
+                                  : block_status(ahead.status, kRealEndOfFile, kRealFailure);
 }
 
 // The caller's array must hold the count it gives: a shorter one is a fault of the program and ends the run
@@ -111,8 +188,13 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
     const auto nr = static_cast<std::size_t>(std::max(NUMR, 0));
     require_room("IARR", IARR.size(), NUMI);
     require_room("RARR", RARR.size(), NUMR);
-    IERR = move_record(ctx, IWR == kSpeedWrite, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+    if (IWR == kSpeedRead && NF == kMindlinUnit) {
+      IERR = read_ahead_record(ctx, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+    } else {
+      IERR = move_record(ctx, IWR == kSpeedWrite, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+    }
   }
+  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) ctx.record_ahead.first = 0;
   if (IERR != 0) {
     // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
     write_wide_fields(ctx.fc.io, kMessageLogUnit,

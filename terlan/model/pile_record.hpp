@@ -8,6 +8,12 @@
 // is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records. The blocks of one call
 // move together, as one run of direct-access records (one system call), through a block area of the run
 // (TerlanContext::record_blocks) that keeps the largest record moved so far.
+// The interaction file, which each pass reads through in order, is read ahead: one read of the system takes
+// up to 256 KiB of records from the one asked for, never beyond where the file ends at that moment, and
+// the reads after it take their blocks from there (RecordReadAhead). The records are read, counted and
+// checked as the reads of the record service that each call would have made, in the same order: a read
+// ahead that fails at a record holds the records before it and gives its status to the call whose blocks
+// reach it, as if that call had read it.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
 // Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
 //   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
@@ -21,9 +27,11 @@
 
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <span>
+#include <vector>
 
 #include "platform/one_based.hpp"
 
@@ -208,6 +216,19 @@ inline RecordPointers initial_record_pointers() {
   p.fill(1);
   return p;
 }
+
+// SPEED_DA's read-ahead of the interaction file (unit 11), which every pass reads from its first record to
+// its last in order: a run of records read in one call, from which the reads that follow take their blocks.
+// It holds records first .. first + held - 1 whole, read from the file at the latest up to where the file
+// ended when they were read; status is the record service's status for the record after them (0: it was not
+// read). first is 0 when nothing is held. Every write, backspace and rewind of the unit and every status but
+// 0 drops what is held.
+struct RecordReadAhead {
+  std::vector<std::byte> area;  // the records, from a cache line of it on
+  std::int32_t first = 0;
+  std::int32_t held = 0;
+  std::int32_t status = 0;
+};
 
 // Operation codes of SPEED_DA.
 inline constexpr std::int32_t kSpeedWrite = 1, kSpeedRead = 2, kSpeedBackspace = 3, kSpeedRewind = 4;

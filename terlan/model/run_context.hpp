@@ -176,6 +176,7 @@ struct TerlanContext {
   RecordPointers IRECPT = initial_record_pointers();  // next direct-access record of each work-file unit
   // SPEED_DA's blocks of one logical record as they lie on the file, kept from call to call.
   std::vector<std::byte> record_blocks;
+  RecordReadAhead record_ahead;  // SPEED_DA's read-ahead of the interaction file
 
   // Input reader state: the number of the last physical line read from the scratch copy and the number of
   // increment lines read so far.

@@ -394,12 +394,15 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
   constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
+  // The entry lists of every node go through the same two areas, sized for the most a node may hold.
+  std::vector<std::int32_t> codes_area(static_cast<std::size_t>(kMaxInteractionEntries));
+  std::vector<double> values_area(static_cast<std::size_t>(kMaxInteractionEntries) * 9);
   for (std::int32_t n = 1; n <= nel + 1; ++n) {
     if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
       for (std::int32_t k = 1; k <= 3; ++k) rec.SDINC(k, n) = 0.0;
       continue;
     }
-    std::vector<std::int32_t> head(3, 0);
+    std::array<std::int32_t, 3> head{};
     std::int32_t status = 0;
     SPEED_DA(ctx, kSpeedRead, nf11, 3, 0, head, {}, status);
     if (status != 0) {
@@ -419,8 +422,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       to_listing_and_log(ctx, "MINSUM", kBadCount, IP, n, count);
       error_end(ctx, 1, kRunCodeStop);
     }
-    std::vector<std::int32_t> codes(static_cast<std::size_t>(count));
-    std::vector<double> values(static_cast<std::size_t>(count) * 9);
+    const std::span<std::int32_t> codes = std::span(codes_area).first(static_cast<std::size_t>(count));
+    const std::span<double> values = std::span(values_area).first(static_cast<std::size_t>(count) * 9);
     if (count > 0) {
       SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, codes, values, status);
       if (status != 0) {
@@ -430,7 +433,9 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       }
     }
 
-    double u[3] = {0.0, 0.0, 0.0};
+    // Each component sums its terms in the order of the entries and, within an entry, of the force
+    // components 1..3; the components are kept apart so that none waits for another.
+    double u0 = 0.0, u1 = 0.0, u2 = 0.0;
     for (std::int32_t j = 0; j < count; ++j) {
       const std::int32_t code = codes[static_cast<std::size_t>(j)];
       const double* G = &values[static_cast<std::size_t>(9 * j)];  // G[0..8] = values 1..9 of the entry
@@ -446,15 +451,27 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       }
       if (src.force != 0) {
         const std::int32_t k = src.force;
-        for (int m = 0; m < 3; ++m) {
-          u[m] += (pf.PFFX(k) * G[m] + pf.PFFY(k) * G[m + 3] + pf.PFFZ(k) * G[m + 6]) * rc.QINC * rc.VFACT(3);
-        }
+        const double fx = pf.PFFX(k), fy = pf.PFFY(k), fz = pf.PFFZ(k);
+        const double qinc = rc.QINC, vfact = rc.VFACT(3);
+        u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * qinc * vfact;
+        u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * qinc * vfact;
+        u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * qinc * vfact;
       } else {
-        for (int m = 0; m < 3; ++m) {
-          for (std::int32_t k = 1; k <= 3; ++k) u[m] += G[3 * (k - 1) + m] * ctx.NODFRC(src.pile, src.element, k);
-        }
+        const double f1 = ctx.NODFRC(src.pile, src.element, 1);
+        const double f2 = ctx.NODFRC(src.pile, src.element, 2);
+        const double f3 = ctx.NODFRC(src.pile, src.element, 3);
+        u0 += G[0] * f1;
+        u0 += G[3] * f2;
+        u0 += G[6] * f3;
+        u1 += G[1] * f1;
+        u1 += G[4] * f2;
+        u1 += G[7] * f3;
+        u2 += G[2] * f1;
+        u2 += G[5] * f2;
+        u2 += G[8] * f3;
       }
     }
+    const double u[3] = {u0, u1, u2};
     for (std::int32_t k = 1; k <= 3; ++k) {
       double s = 0.0;
       for (std::int32_t j = 1; j <= 3; ++j) s += geo.TRMAT(3 * (k - 1) + j, IP) * u[j - 1];

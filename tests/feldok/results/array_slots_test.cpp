@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"internal of the toolkit", {}, 45, -2, {}},
         ReleaseCase{"internal of the library", {}, 11, -2, {}},
         ReleaseCase{"slot 0", {}, 0, -1, {}},
+        ReleaseCase{"in use, the last slot", {{99, st::kInUse, "USER", "LAST"}}, 99, 0,
+                    {{99, st::kFree, "<NONE>", "FREE"}}},
         ReleaseCase{"slot 100", {}, 100, -1, {}},
         ReleaseCase{"slot -2", {}, -2, -1, {}},
         ReleaseCase{"all in use, none taken", {}, -1, 0, {}},

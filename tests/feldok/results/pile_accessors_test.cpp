@@ -393,7 +393,11 @@ INSTANTIATE_TEST_SUITE_P(
                  // the list would run past the record
                  {"GEONO", 4, 4, -1, {}},
                  {"GEONO", 5, 4, -4, {}},
-                 {"MATNO", 5, 4, 0, {1}}}}));
+                 {"MATNO", 5, 4, 0, {1}},
+                 // an option without a list (0) takes no place: FIXNO and ECCNO follow GEONO's 0 directly
+                 {"GEONO", 6, 4, 0, {}},
+                 {"FIXNO", 0, 4, 0, {9, 10}},
+                 {"ECCNO", 0, 4, 0, {11, 12}}}}));
 
 TEST_F(Accessors, JXTGF1NeedsAnElementFirst) {
   load("pile.jxt");

@@ -142,6 +142,25 @@ TEST_F(ReaderCalls, NanLengthByReference) {
   EXPECT_EQ(printed().back(), " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356");
 }
 
+// A record's first value is its length, at least 1 (the length itself): a first value of 0 or below is a
+// destroyed record. A group without references has no stored reference that could show the damage.
+class Gres73NoLength : public ReaderCalls, public testing::WithParamInterface<double> {};
+
+TEST_P(Gres73NoLength, IsADestroyedRecord) {
+  const std::int64_t g = group("SEQUENCE", 0, {3, 0, 0});
+  const std::int64_t at = place_n(g, {2, 0, 0}, 5);
+  write_values(g, at, {GetParam()});
+  read_back();
+  mark();
+  EXPECT_EQ(by_ref(ByRef::Gres73, "SEQUENCE", {2}).status, -7356);
+  const Lines p = printed();
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p[0], "     Record is empty or destroyed. IDGR:SEQUENCE");
+  EXPECT_EQ(p.back(), " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Gres73NoLength, testing::Values(0.0, -2.0, 0.4));
+
 // Each member gives the values bit for bit in its precision; a record longer than MAXW comes cut with
 // 7304, and the reference check looks only at the values delivered.
 TEST_F(ReaderCalls, MembersReadInTheirPrecision) {
@@ -156,6 +175,21 @@ TEST_F(ReaderCalls, MembersReadInTheirPrecision) {
   const Read<double> cut = by_ref(ByRef::Gres73R, "AMDDISP", {1, 2, 1}, 3);
   EXPECT_EQ(cut.status, 7304);
   EXPECT_EQ(cut.nw, 3);
+}
+
+// A record of exactly MAXW values comes whole; one value more than MAXW is cut with 7304.
+TEST_F(ReaderCalls, RecordThatFillsTheRoomComesWhole) {
+  const std::int64_t g = group("SCONCEPT", 1, {3, 0, 0});
+  place_n(g, {2, 0, 0}, 8);
+  read_back();
+  for (const ByRef which : {ByRef::Gres73, ByRef::Gres73R, ByRef::Gres73D}) {
+    const Read<double> whole = by_ref(which, "SCONCEPT", {2}, 8);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.nw, 8);
+    const Read<double> cut = by_ref(which, "SCONCEPT", {2}, 7);
+    EXPECT_EQ(cut.status, 7304);
+    EXPECT_EQ(cut.nw, 7);
+  }
 }
 
 TEST_F(ReaderCalls, LookupsNeedADirectAccessInput) {

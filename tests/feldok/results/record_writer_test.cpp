@@ -306,6 +306,31 @@ TEST_F(Pres73Files, Ptab73DeclaresOnlyWhereNeeded) {
   EXPECT_EQ(l[3], "FORMAT24            2.00           24.16");
 }
 
+// A negative code declares in the short form: value 1 is -1 - NREF (NREF the code's last digit), the
+// extents follow from value 2 on.
+struct ShortFormCase {
+  std::int32_t code;
+  std::vector<std::int32_t> extents;
+  std::string line;
+};
+class Ptab73ShortForm : public Pres73Files, public testing::WithParamInterface<ShortFormCase> {};
+
+TEST_P(Ptab73ShortForm, CarriesTheReferenceCountInValueOne) {
+  const ShortFormCase& c = GetParam();
+  open_output(true, "P.JXT");
+  std::int32_t st = 0;
+  feldok::PTAB73(rc, "MYGROUP", c.extents, c.code, st);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(fc.io.close(kUnit), 0);
+  EXPECT_EQ(read_lines("P.JXT"), std::vector<std::string>{c.line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Ptab73ShortForm,
+    testing::Values(
+        ShortFormCase{-1, {5}, "MYGROUP  -2.00000000E+00  5.00000000E+00  0.00000000E+00  0.00000000E+00"},
+        ShortFormCase{-2, {5, 7}, "MYGROUP  -3.00000000E+00  5.00000000E+00  7.00000000E+00  0.00000000E+00"}));
+
 // A declaration read back creates the table on the output: the reader's output goes on at width 24 for a
 // double-precision group.
 TEST_F(Pres73Files, DeclarationReadBackDeclaresOnTheOutput) {

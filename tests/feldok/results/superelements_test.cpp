@@ -309,6 +309,39 @@ TEST_F(Superelements, Csel73RefusesADirectoryOfAnotherName) {
   EXPECT_TRUE(catalogue().empty());
 }
 
+// A header of the compatible form packs the extents of a group into one word each: 100000 x the first +
+// the second for NREF 2, 1000000 x the first + 1000 x the second + the third for NREF 3. The restore
+// unpacks the highest references (word 4) and the extents (word 5) into the catalogue.
+struct PackedCase {
+  std::string name;
+  std::int64_t code, w4, w5, table;
+  std::array<std::int64_t, 6> want;  // NWTAB, NWTAB2, NWTAB3, NWALL, NWALL2, NWALL3
+};
+class Csel73Packed : public Superelements, public testing::WithParamInterface<PackedCase> {};
+
+TEST_P(Csel73Packed, UnpacksTheExtents) {
+  const PackedCase& c = GetParam();
+  const std::int64_t h = build.header(c.name, c.code, c.w4, c.w5, c.table);
+  build.superelement(7, {h});
+  ASSERT_EQ(select_output_as_input(), 0);
+  std::int32_t isel = 7;
+  ASSERT_EQ(csel73(isel), 0);
+  const std::int64_t g = entry_of(c.name);
+  ASSERT_GT(g, 0);
+  const std::array<std::int64_t, 6> got{rc.catalogue.word(g, cw::NWTAB),  rc.catalogue.word(g, cw::NWTAB2),
+                                        rc.catalogue.word(g, cw::NWTAB3), rc.catalogue.word(g, cw::NWALL),
+                                        rc.catalogue.word(g, cw::NWALL2), rc.catalogue.word(g, cw::NWALL3)};
+  EXPECT_EQ(got, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Csel73Packed,
+    testing::Values(
+        // a second reference of five digits
+        PackedCase{"MYTWO", 2, 2 * 100000 + 12345, 3 * 100000 + 12346, 3 * 12346, {2, 12345, 0, 3, 12346, 0}},
+        PackedCase{"MYTHREE", 3, 1000000 + 11 * 1000 + 33, 2 * 1000000 + 12 * 1000 + 34, 2 * 12 * 34,
+                   {1, 11, 33, 2, 12, 34}}));
+
 // A file whose values take two words each (precision code 2, from a "FELDOK" packet written elsewhere)
 // holds no pointer-table words that this library could read.
 TEST_F(Superelements, Csel73RefusesAFileOfTwoWordValues) {
@@ -338,6 +371,42 @@ TEST_F(Superelements, Csel73EndsAWalkThatLeadsBackIntoItself) {
   EXPECT_EQ(csel73(isel), -7346);
   EXPECT_TRUE(printed_line(" *** ERROR RETURN FROM CSEL73, ERROR FLAG = -7346"));
 }
+
+// A packet is read as far as the file's written length reaches: a packet that ends with the file comes
+// whole, one that the end of the file cuts has 0 in the units beyond it.
+struct FileEndCase {
+  std::int64_t beyond;  // data units of the packet behind the file's last unit
+  std::array<std::int32_t, 5> data;
+};
+class PacketWalkAtFileEnd : public Superelements, public testing::WithParamInterface<FileEndCase> {};
+
+TEST_P(PacketWalkAtFileEnd, IsReadAsFarAsTheFileReaches) {
+  const FileEndCase& c = GetParam();
+  const std::int64_t nspi = std::max<std::int64_t>(fs.NSPI, 1);
+  // The name at `at`, the five data units behind it; the file ends with a whole word.
+  std::int64_t at = build.end_packet() + 8;
+  while ((at + 7 - c.beyond) % nspi != 0) ++at;
+  const auto head = feldok::packed_packet_name("TESTPACK");
+  const std::array<std::int32_t, 5> data{5, 11, 12, 13, 14};
+  std::int64_t ip = at;
+  feldok::MAWS02(fs, kResultsFile, ip, 3, head);
+  feldok::MAWS02(fs, kResultsFile, ip, 5, data);
+  ASSERT_EQ(fs.IERR, 0);
+  feldok::packet_word(fs, feldok::kPacketWords * (kResultsFile - 1) + 1, feldok::packet::kWrittenLength) =
+      (at + 7 - c.beyond) / nspi;
+  ASSERT_EQ(feldok::written_units(fs, kResultsFile), at + 7 - c.beyond);
+  feldok::PacketWalk walk(fs, kResultsFile, 1000);
+  walk.continue_at(at);
+  feldok::ControlPacket p;
+  ASSERT_TRUE(walk.read(p));
+  EXPECT_EQ(p.name, "TESTPACK");
+  EXPECT_EQ(p.count, 5);
+  EXPECT_EQ(p.data, c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PacketWalkAtFileEnd,
+                         testing::Values(FileEndCase{0, {5, 11, 12, 13, 14}}, FileEndCase{1, {5, 11, 12, 13, 0}},
+                                         FileEndCase{2, {5, 11, 12, 0, 0}}));
 
 // ---- saving superelements with PSEL73 ----------------------------------------------------------------------
 

@@ -639,6 +639,135 @@ TEST_F(WorkFile, PlantedFailureCountsTheBlocksOfEveryRecord) {
   EXPECT_EQ(bytes("MINDL.11").size(), 13u * 256u);
 }
 
+// ---- the read-ahead of the interaction file ----
+
+// 600 logical records of 300 integers and 200 reals on unit 11 (12 blocks each, 7200 in all), each telling
+// its number: a read-ahead of 1024 blocks ends inside a record, in either part, seven times in a pass.
+class ReadAhead : public WorkFile {
+ protected:
+  static constexpr std::int32_t kRecords = 600;
+  static constexpr std::int32_t kBlocks = 12;
+
+  static Logical numbered(std::int32_t k) {
+    Logical r;
+    for (std::int32_t& v : r.ints) v += 1000 * k;
+    for (double& v : r.reals) v += k;
+    return r;
+  }
+  static Logical unread() {
+    Logical r;
+    std::fill(r.ints.begin(), r.ints.end(), 99);
+    std::fill(r.reals.begin(), r.reals.end(), 99.0);
+    return r;
+  }
+  void SetUp() override {
+    WorkFile::SetUp();
+    for (std::int32_t k = 1; k <= kRecords; ++k) {
+      Logical r = numbered(k);
+      ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+    }
+    ASSERT_EQ(rewind(11), 0);
+  }
+  // Reads records from..to, each as written; false at the first that is not.
+  bool reads_as_written(std::int32_t from, std::int32_t to) {
+    for (std::int32_t k = from; k <= to; ++k) {
+      Logical back = unread();
+      const Logical want = numbered(k);
+      if (speed(terlan::kSpeedRead, 11, back.ints, back.reals) != 0 || back.ints != want.ints ||
+          back.reals != want.reals || ctx.IRECPT(11) != 1 + kBlocks * k) {
+        ADD_FAILURE() << "record " << k;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(ReadAhead, EveryPassReadsTheRecordsAsWrittenAndEndsAtTheEndOfTheFile) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    ASSERT_TRUE(reads_as_written(1, kRecords)) << "pass " << pass;
+    Logical back = unread();
+    EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 4);
+    EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * kRecords);
+    EXPECT_EQ(back.ints, unread().ints);
+    EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, 1 + kBlocks * kRecords, 4));
+    ASSERT_EQ(rewind(11), 0);
+  }
+}
+
+// A record written over after it was read ahead is read back as written now.
+TEST_F(ReadAhead, ARecordWrittenOverIsReadAsWrittenNow) {
+  ASSERT_TRUE(reads_as_written(1, 5));
+  Logical other = numbered(77);
+  ASSERT_EQ(speed(terlan::kSpeedWrite, 11, other.ints, other.reals), 0);  // over record 6
+  ASSERT_EQ(backspace(11, kBlocks), 0);
+  Logical back = unread();
+  ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0);
+  EXPECT_EQ(back.ints, other.ints);
+  EXPECT_EQ(back.reals, other.reals);
+  EXPECT_TRUE(reads_as_written(7, 9));
+}
+
+// A planted failure of the n-th block read lands on the same block as when every call reads its own
+// blocks, though that block was read ahead by an earlier call: the records before it are read, the record
+// it belongs to stops there with its part's status, its values before the block in the caller's arrays.
+struct AheadFailureCase {
+  const char* name;
+  int block_in_record;  // 1..12 of record 451
+  std::int32_t want;
+  std::size_t ints_read, reals_read;
+};
+class ReadAheadFailure : public ReadAhead, public testing::WithParamInterface<AheadFailureCase> {};
+
+TEST_P(ReadAheadFailure, StopsAtTheBlockItWouldHaveStoppedAt) {
+  const AheadFailureCase& c = GetParam();
+  run.fc.io.fail_after(platform::IoOp::Read, kBlocks * 450 + c.block_in_record, EIO);
+  ASSERT_TRUE(reads_as_written(1, 450));
+  Logical back = unread();
+  EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), c.want);
+  const std::int32_t pointer = 1 + kBlocks * 450 + c.block_in_record - 1;
+  EXPECT_EQ(ctx.IRECPT(11), pointer);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, pointer, c.want));
+  const Logical want = numbered(451);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(back.ints[i], i < c.ints_read ? want.ints[i] : 99) << i;
+  for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(back.reals[i], i < c.reals_read ? want.reals[i] : 99.0) << i;
+  // The failure is not kept: the record is read whole at the next try.
+  ASSERT_EQ(backspace(11, c.block_in_record - 1), 0);
+  EXPECT_TRUE(reads_as_written(451, 452));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReadAheadFailure,
+                         testing::Values(AheadFailureCase{"FirstIntegerBlock", 1, 100039, 0, 0},
+                                         AheadFailureCase{"InsideTheIntegers", 3, 100039, 128, 0},
+                                         AheadFailureCase{"InsideTheReals", 8, 1000039, 300, 64},
+                                         AheadFailureCase{"LastRealBlock", 12, 1000039, 300, 192}),
+                         [](const testing::TestParamInfo<AheadFailureCase>& i) { return std::string(i.param.name); });
+
+// A file cut short between two passes (inside the reals of record 300) by another program: the unit still
+// knows its old length, so that the records it held read zeros from where the file now ends up to that
+// length, and the end of the file is met beyond it, as when every call reads its own blocks.
+TEST_F(ReadAhead, AFileCutShortBetweenPassesReadsZerosUpToItsOldLength) {
+  ASSERT_TRUE(reads_as_written(1, kRecords));
+  ASSERT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), (299 * kBlocks + 7) * 256), 0);
+  ASSERT_EQ(rewind(11), 0);
+  ASSERT_TRUE(reads_as_written(1, 299));
+  Logical back = unread();
+  ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0);
+  const Logical want = numbered(300);
+  EXPECT_EQ(back.ints, want.ints);
+  for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(back.reals[i], i < 64 ? want.reals[i] : 0.0) << i;
+  for (std::int32_t k = 301; k <= kRecords; ++k) {
+    back = unread();
+    ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0) << k;
+    ASSERT_EQ(back.ints, std::vector<std::int32_t>(300, 0)) << k;
+    ASSERT_EQ(back.reals, std::vector<double>(200, 0.0)) << k;
+  }
+  back = unread();
+  EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 4);
+  EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * kRecords);
+  EXPECT_EQ(back.ints, unread().ints);
+}
+
 TEST(IRECPT, StartsAtTheFirstRecordOnEveryUnit) {
   frame::FrameContext fc;
   terlan::TerlanContext ctx(fc);
