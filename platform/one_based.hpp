@@ -232,7 +232,7 @@ template <std::size_t First, std::size_t R, std::integral... I>
   std::size_t off = 0;
   bool outside = false;
   std::size_t d = First;
-  const auto step = [&](std::uint64_t at) {
+  const auto step = [&](std::uint64_t at) __attribute__((always_inline)) {
     const auto extent = static_cast<std::uint64_t>(extents[d++]);
     outside |= at >= extent;
     off += static_cast<std::size_t>(at) * stride;

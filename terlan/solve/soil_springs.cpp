@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -78,9 +79,14 @@ double node_diameter(const PILREC& rec, std::int32_t nel, std::int32_t n) {
 }
 
 // STIFF's work curve: normalised displacements CRVX and stresses CRVY of up to 23 points, increasing in
-// CRVX from point 1 to point count.
+// CRVX from point 1 to point count. The points live in the curve itself and are not cleared when it is
+// made: STIFF makes one per call, every mode writes points 1..count before anything reads them, and
+// nothing reads beyond count. Each index is checked against the 23 points as for any table.
 struct WorkCurve {
-  platform::OneBased<double, kMaxWorkPoints> CRVX{"CRVX"}, CRVY{"CRVY"};
+  double& CRVX(std::int32_t i) { return x_[point("CRVX", i)]; }
+  double CRVX(std::int32_t i) const { return x_[point("CRVX", i)]; }
+  double& CRVY(std::int32_t i) { return y_[point("CRVY", i)]; }
+  double CRVY(std::int32_t i) const { return y_[point("CRVY", i)]; }
   std::int32_t count = 0;
   std::int32_t origin = 0;
 
@@ -103,6 +109,14 @@ struct WorkCurve {
     if (i > count) return CRVY(count);
     return CRVY(i - 1) + (CRVY(i) - CRVY(i - 1)) * (T - CRVX(i - 1)) / (CRVX(i) - CRVX(i - 1));
   }
+
+ private:
+  static std::size_t point(const char* name, std::int32_t i) {
+    static constexpr std::array<std::int32_t, 1> kPoints{kMaxWorkPoints};
+    return platform::one_based_detail::checked_offset<0>(name, kPoints, i);
+  }
+  std::array<double, kMaxWorkPoints> x_;
+  std::array<double, kMaxWorkPoints> y_;
 };
 
 // The node's own curve, from the soil data of its layer and curve diameter.
