@@ -1,5 +1,7 @@
 #include "terlan/model/pile_record.hpp"
 
+#include "terlan/model/interaction_records.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -130,14 +132,24 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   ahead.status = s;
 }
 
-// Reads one logical record of the interaction file through the read-ahead, with the statuses and the
-// partial transfers of move_record.
-std::int32_t read_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t words, std::span<std::int32_t> ints,
-                               std::span<double> reals, std::int32_t& pointer) {
+// Where one logical record of the interaction file lies in the read-ahead: its blocks from `run` on, the
+// integer values first and the real values from real_at on, of which the first int_values and real_values
+// were read.
+struct HeldRecord {
+  const std::byte* run = nullptr;
+  std::size_t real_at = 0;
+  std::size_t int_values = 0;
+  std::size_t real_values = 0;
+};
+
+// Reads one logical record of `ni` integers and `nr` reals of the interaction file into the read-ahead, with
+// the statuses and the partial transfers of move_record, and tells where it lies there.
+std::int32_t locate_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t words, std::size_t ni,
+                                 std::size_t nr, std::int32_t& pointer, HeldRecord& held) {
   const std::size_t block_bytes = 4 * static_cast<std::size_t>(words);
-  const std::size_t int_blocks = blocks_of(4 * ints.size(), block_bytes);
+  const std::size_t int_blocks = blocks_of(4 * ni, block_bytes);
   const std::size_t real_at = int_blocks * block_bytes;
-  const auto wanted = static_cast<std::int64_t>(int_blocks + blocks_of(8 * reals.size(), block_bytes));
+  const auto wanted = static_cast<std::int64_t>(int_blocks + blocks_of(8 * nr, block_bytes));
   RecordReadAhead& ahead = ctx.record_ahead;
   const std::int64_t held_end = std::int64_t{ahead.first} + ahead.held;
   const bool from_held = ahead.first > 0 && pointer >= ahead.first && pointer <= held_end;
@@ -146,16 +158,26 @@ std::int32_t read_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t
   }
   const std::int64_t available = std::int64_t{ahead.first} + ahead.held - pointer;
   const auto blocks_read = static_cast<std::size_t>(std::min(wanted, available));
-  const std::byte* const run = aligned_start(ahead.area) + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
-  const std::size_t int_values = std::min(ints.size(), blocks_read * block_bytes / 4);
-  platform::from_file_order(run, ints.first(int_values));
+  held.run = aligned_start(ahead.area) + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
+  held.real_at = real_at;
+  held.int_values = std::min(ni, blocks_read * block_bytes / 4);
   const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
-  const std::size_t real_values = std::min(reals.size(), real_blocks_read * block_bytes / 8);
-  platform::from_file_order(run + real_at, reals.first(real_values));
+  held.real_values = std::min(nr, real_blocks_read * block_bytes / 8);
   pointer += static_cast<std::int32_t>(blocks_read);
   if (static_cast<std::int64_t>(blocks_read) == wanted) return 0;
   return blocks_read < int_blocks ? block_status(ahead.status, kIntegerEndOfFile, kIntegerFailure)
                                   : block_status(ahead.status, kRealEndOfFile, kRealFailure);
+}
+
+// Reads one logical record of the interaction file through the read-ahead into the caller's arrays, with
+// the statuses and the partial transfers of move_record.
+std::int32_t read_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t words, std::span<std::int32_t> ints,
+                               std::span<double> reals, std::int32_t& pointer) {
+  HeldRecord held;
+  const std::int32_t s = locate_ahead_record(ctx, nf, words, ints.size(), reals.size(), pointer, held);
+  platform::from_file_order(held.run, ints.first(held.int_values));
+  platform::from_file_order(held.run + held.real_at, reals.first(held.real_values));
+  return s;
 }
 
 // The caller's array must hold the count it gives: a shorter one is a fault of the program and ends the run
@@ -169,8 +191,12 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
 
 }  // namespace
 
-void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
-              std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR) {
+namespace {
+
+// SPEED_DA; a read of the interaction file given `held` leaves the record in the read-ahead and tells there
+// where it lies (IARR and RARR are then neither checked nor written).
+void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
+              std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR, HeldRecord* held) {
   std::int32_t& pointer = ctx.IRECPT(NF);
   const std::int32_t words = NF == kMindlinUnit ? kShortBlockWords : kBlockWords;
   IERR = 0;
@@ -186,12 +212,16 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
   } else {
     const auto ni = static_cast<std::size_t>(std::max(NUMI, 0));
     const auto nr = static_cast<std::size_t>(std::max(NUMR, 0));
-    require_room("IARR", IARR.size(), NUMI);
-    require_room("RARR", RARR.size(), NUMR);
-    if (IWR == kSpeedRead && NF == kMindlinUnit) {
-      IERR = read_ahead_record(ctx, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+    if (IWR == kSpeedRead && NF == kMindlinUnit && held != nullptr) {
+      IERR = locate_ahead_record(ctx, NF, words, ni, nr, pointer, *held);
     } else {
-      IERR = move_record(ctx, IWR == kSpeedWrite, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+      require_room("IARR", IARR.size(), NUMI);
+      require_room("RARR", RARR.size(), NUMR);
+      if (IWR == kSpeedRead && NF == kMindlinUnit) {
+        IERR = read_ahead_record(ctx, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+      } else {
+        IERR = move_record(ctx, IWR == kSpeedWrite, NF, words, IARR.first(ni), RARR.first(nr), pointer);
+      }
     }
   }
   if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) ctx.record_ahead.first = 0;
@@ -201,6 +231,28 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
                       "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
                       {IWR, NF, NUMI, NUMR, pointer, IERR});
   }
+}
+
+}  // namespace
+
+void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
+              std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR) {
+  speed_da(ctx, IWR, NF, NUMI, NUMR, IARR, RARR, IERR, nullptr);
+}
+
+bool interaction_records_lent(std::int32_t NF) { return platform::kHostIsFileOrder && NF == kMindlinUnit; }
+
+void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
+                      LentRecord& record, std::int32_t& IERR) {
+  HeldRecord held;
+  speed_da(ctx, kSpeedRead, NF, NUMI, NUMR, {}, {}, IERR, &held);
+  record = {};
+  if (IERR != 0) return;
+  // The blocks start on a cache line of the read-ahead and the real part on a block, so that both parts
+  // are aligned for their values, which are in the host's order.
+  record.ints = std::span<const std::int32_t>(reinterpret_cast<const std::int32_t*>(held.run), held.int_values);
+  record.reals =
+      std::span<const double>(reinterpret_cast<const double*>(held.run + held.real_at), held.real_values);
 }
 
 void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR) {

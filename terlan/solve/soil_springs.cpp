@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/frame_context.hpp"
+#include "terlan/model/interaction_records.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
@@ -408,9 +409,11 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
   constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
-  // The entry lists of every node go through the same two areas, sized for the most a node may hold.
-  std::vector<std::int32_t> codes_area(static_cast<std::size_t>(kMaxInteractionEntries));
-  std::vector<double> values_area(static_cast<std::size_t>(kMaxInteractionEntries) * 9);
+  // The entry lists are taken where the read-ahead holds them; where it cannot lend them, the lists of
+  // every node go through the same two areas, sized for the most a node may hold.
+  const bool lent = interaction_records_lent(nf11);
+  std::vector<std::int32_t> codes_area(lent ? 0 : static_cast<std::size_t>(kMaxInteractionEntries));
+  std::vector<double> values_area(lent ? 0 : static_cast<std::size_t>(kMaxInteractionEntries) * 9);
   for (std::int32_t n = 1; n <= nel + 1; ++n) {
     if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
       for (std::int32_t k = 1; k <= 3; ++k) rec.SDINC(k, n) = 0.0;
@@ -436,10 +439,21 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       to_listing_and_log(ctx, "MINSUM", kBadCount, IP, n, count);
       error_end(ctx, 1, kRunCodeStop);
     }
-    const std::span<std::int32_t> codes = std::span(codes_area).first(static_cast<std::size_t>(count));
-    const std::span<double> values = std::span(values_area).first(static_cast<std::size_t>(count) * 9);
+    std::span<const std::int32_t> codes;
+    std::span<const double> values;
     if (count > 0) {
-      SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, codes, values, status);
+      if (lent) {
+        LentRecord record;
+        read_lent_record(ctx, nf11, count, 9 * count, record, status);
+        codes = record.ints;
+        values = record.reals;
+      } else {
+        const std::span<std::int32_t> to_codes = std::span(codes_area).first(static_cast<std::size_t>(count));
+        const std::span<double> to_values = std::span(values_area).first(static_cast<std::size_t>(count) * 9);
+        SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, to_codes, to_values, status);
+        codes = to_codes;
+        values = to_values;
+      }
       if (status != 0) {
         const std::array<std::int64_t, 5> shown{IP, n, count, 9 * count, status};
         to_log(ctx, "MINSUM", wide_fields_layout(kReadFailed, shown), shown);

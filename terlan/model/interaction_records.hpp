@@ -1,0 +1,29 @@
+// The entry lists of the interaction file, read in place: SPEED_DA's read-ahead of unit 11 holds the
+// records in file order, which on a little-endian host is the order of the host's own values, so that a
+// reader may take the values where they lie instead of having them copied into arrays of its own.
+// A lent record is read exactly as SPEED_DA reads it with IWR 2 (the same blocks counted and refused, the
+// same status, pointer and message on the message log); only the values stay in the read-ahead.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace terlan {
+
+struct TerlanContext;
+
+// The values of a lent record: valid up to the next operation of SPEED_DA on the unit.
+struct LentRecord {
+  std::span<const std::int32_t> ints;
+  std::span<const double> reals;
+};
+
+// Whether the records of unit NF can be lent (the interaction file on a host of the file's order).
+bool interaction_records_lent(std::int32_t NF);
+
+// Reads the next record of NUMI integers and NUMR reals from unit NF, for which interaction_records_lent
+// holds, as SPEED_DA(ctx, 2, NF, NUMI, NUMR, ...) would; with IERR 0 the record's values, else none.
+void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR, LentRecord& record,
+                      std::int32_t& IERR);
+
+}  // namespace terlan
