@@ -1,7 +1,5 @@
 #include "terlan/model/pile_record.hpp"
 
-#include "terlan/model/interaction_records.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,6 +11,7 @@
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "platform/word_order.hpp"
+#include "terlan/model/interaction_records.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/wide_fields.hpp"
@@ -188,10 +187,6 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(size)};
   platform::one_based_detail::index_outside(name, index, extent, false);
 }
-
-}  // namespace
-
-namespace {
 
 // SPEED_DA; a read of the interaction file given `held` leaves the record in the read-ahead and tells there
 // where it lies (IARR and RARR are then neither checked nor written).

@@ -21,6 +21,7 @@
 #include "platform/one_based.hpp"
 #include "platform/program_end.hpp"
 #include "platform/units.hpp"
+#include "terlan/model/interaction_records.hpp"
 #include "terlan/model/run_context.hpp"
 #include "tests/support/record_files.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
@@ -742,6 +743,58 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ReadAheadFailure,
                                          AheadFailureCase{"InsideTheReals", 8, 1000039, 300, 64},
                                          AheadFailureCase{"LastRealBlock", 12, 1000039, 300, 192}),
                          [](const testing::TestParamInfo<AheadFailureCase>& i) { return std::string(i.param.name); });
+
+// A record lent from the read-ahead is read as SPEED_DA reads it: the same values, the same pointer, and
+// at the end of the file the same status and message; lent and copied reads mix within a pass.
+class LentRecords : public ReadAhead {
+ protected:
+  std::int32_t lend(terlan::LentRecord& r) {
+    std::int32_t status = -1;
+    terlan::read_lent_record(ctx, 11, 300, 200, r, status);
+    return status;
+  }
+  bool lent_as_written(std::int32_t k) {
+    terlan::LentRecord r;
+    const Logical want = numbered(k);
+    if (lend(r) != 0 || !std::ranges::equal(r.ints, want.ints) || !std::ranges::equal(r.reals, want.reals) ||
+        ctx.IRECPT(11) != 1 + kBlocks * k) {
+      ADD_FAILURE() << "record " << k;
+      return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(LentRecords, ReadAsSpeedDaReadsThemUpToTheEndOfTheFile) {
+  ASSERT_TRUE(terlan::interaction_records_lent(11));
+  EXPECT_FALSE(terlan::interaction_records_lent(7));
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (std::int32_t k = 1; k <= kRecords; ++k) {
+      ASSERT_TRUE(k % 3 == pass ? reads_as_written(k, k) : lent_as_written(k)) << "pass " << pass;
+    }
+    terlan::LentRecord r;
+    EXPECT_EQ(lend(r), 4);
+    EXPECT_TRUE(r.ints.empty() && r.reals.empty());
+    EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * kRecords);
+    EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, 1 + kBlocks * kRecords, 4));
+    ASSERT_EQ(rewind(11), 0);
+  }
+}
+
+// A planted failure inside the reals of a lent record that was read ahead by an earlier call: the real
+// part's status, the pointer at the failing block, the message, and no values.
+TEST_F(LentRecords, StopAtTheBlockACopiedReadWouldHaveStoppedAt) {
+  run.fc.io.fail_after(platform::IoOp::Read, kBlocks * 450 + 8, EIO);
+  for (std::int32_t k = 1; k <= 450; ++k) ASSERT_TRUE(lent_as_written(k));
+  terlan::LentRecord r;
+  EXPECT_EQ(lend(r), 1000039);
+  EXPECT_TRUE(r.ints.empty() && r.reals.empty());
+  const std::int32_t pointer = 1 + kBlocks * 450 + 7;
+  EXPECT_EQ(ctx.IRECPT(11), pointer);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, pointer, 1000039));
+  ASSERT_EQ(backspace(11, 7), 0);
+  EXPECT_TRUE(lent_as_written(451));
+}
 
 // A file cut short between two passes (inside the reals of record 300) by another program: the unit still
 // knows its old length, so that the records it held read zeros from where the file now ends up to that
