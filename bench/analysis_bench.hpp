@@ -39,6 +39,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_summary.hpp"
@@ -56,18 +57,9 @@
 
 namespace analysisbench {
 
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-inline double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using workfloor::Clock;
+using workfloor::seconds_since;
+inline double median(std::vector<double> v) { return workfloor::median_of(std::move(v)); }
 
 // ---- the model ------------------------------------------------------------------------------------------
 
@@ -482,6 +474,42 @@ inline int repetitions_option(int argc, char** argv, int& i) {
   }
   const int n = std::atoi(value.c_str());
   return n >= 1 && n <= 1000 ? n : -1;
+}
+
+// The options of both analysis benchmarks: N runs of each case, M samples of each floor measurement before
+// the driver, the folder of the work directories (default $TMPDIR, else /tmp) and whether they are kept.
+struct RunOptions {
+  int runs = 1;
+  int samples = 7;
+  std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp");
+  }();
+  bool keep = false;
+};
+
+// Takes the option at argv[i] (--benchmark_repetitions, --repetitions, --dir, --keep) into `o`, advancing
+// i past its value: 1 when it was one of them, 0 when argv[i] is another option, -1 when its value is
+// missing or out of range.
+inline int run_option(int argc, char** argv, int& i, RunOptions& o) {
+  const std::string a = argv[i];
+  const int runs = repetitions_option(argc, argv, i);
+  if (runs != 0) {
+    if (runs > 0) o.runs = runs;
+    return runs > 0 ? 1 : -1;
+  }
+  if (a == "--keep") {
+    o.keep = true;
+  } else if (a == "--dir" && i + 1 < argc) {
+    o.dir = argv[++i];
+  } else if (a == "--repetitions" && i + 1 < argc) {
+    const int n = std::atoi(argv[++i]);
+    if (n < 1 || n > 1000) return -1;
+    o.samples = n;
+  } else {
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace analysisbench

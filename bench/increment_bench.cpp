@@ -38,12 +38,8 @@
 
 namespace {
 
-struct Options {
-  int runs = 1;
-  int samples = 7;
+struct Options : analysisbench::RunOptions {
   bool plain = true, interaction = true;
-  std::string dir;
-  bool keep = false;
 };
 
 [[noreturn]] void usage(const char* argv0) {
@@ -56,24 +52,11 @@ struct Options {
 
 Options parse_options(int argc, char** argv) {
   Options o;
-  const char* tmp = std::getenv("TMPDIR");
-  o.dir = tmp && *tmp ? tmp : "/tmp";
   for (int i = 1; i < argc; ++i) {
+    const int taken = analysisbench::run_option(argc, argv, i, o);
+    if (taken > 0) continue;
     const std::string a = argv[i];
-    const int runs = analysisbench::repetitions_option(argc, argv, i);
-    if (runs > 0) {
-      o.runs = runs;
-    } else if (runs < 0) {
-      usage(argv[0]);
-    } else if (a == "--keep") {
-      o.keep = true;
-    } else if (a == "--dir" && i + 1 < argc) {
-      o.dir = argv[++i];
-    } else if (a == "--repetitions" && i + 1 < argc) {
-      const int n = std::atoi(argv[++i]);
-      if (n < 1 || n > 1000) usage(argv[0]);
-      o.samples = n;
-    } else if (a == "--case" && i + 1 < argc) {
+    if (taken == 0 && a == "--case" && i + 1 < argc) {
       const std::string c = argv[++i];
       if (c != "plain" && c != "interaction" && c != "all") usage(argv[0]);
       o.plain = c != "interaction";

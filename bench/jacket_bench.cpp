@@ -78,12 +78,7 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-struct Options {
-  int runs = 1;
-  int samples = 7;
-  std::string dir;
-  bool keep = false;
-};
+using Options = analysisbench::RunOptions;
 
 [[noreturn]] void usage(const char* argv0) {
   std::fprintf(stderr, "usage: %s [--benchmark_repetitions=N] [--repetitions M] [--dir DIR] [--keep]\n", argv0);
@@ -92,26 +87,8 @@ struct Options {
 
 Options parse_options(int argc, char** argv) {
   Options o;
-  const char* tmp = std::getenv("TMPDIR");
-  o.dir = tmp && *tmp ? tmp : "/tmp";
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const int runs = analysisbench::repetitions_option(argc, argv, i);
-    if (runs > 0) {
-      o.runs = runs;
-    } else if (runs < 0) {
-      usage(argv[0]);
-    } else if (a == "--keep") {
-      o.keep = true;
-    } else if (a == "--dir" && i + 1 < argc) {
-      o.dir = argv[++i];
-    } else if (a == "--repetitions" && i + 1 < argc) {
-      const int n = std::atoi(argv[++i]);
-      if (n < 1 || n > 1000) usage(argv[0]);
-      o.samples = n;
-    } else {
-      usage(argv[0]);
-    }
+    if (analysisbench::run_option(argc, argv, i, o) <= 0) usage(argv[0]);
   }
   return o;
 }
