@@ -1041,55 +1041,54 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
 
 // ---- direct access --------------------------------------------------------------------------------------
 
-// The single record of one call is a run of one record taking the record length from the data.
-std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data) {
+// The direct-access unit of a transfer at `record` (a write when `write`) in u, or the status that refuses
+// the transfer: the unit not connected, connected for sequential access, read-only for a write, or the
+// record number below 1.
+std::int32_t IoContext::direct_unit(std::int32_t unit, bool write, std::int64_t record, Unit*& u) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
-  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
-  if (u.read_only) return iostat::kWriteToReadOnly;
+  u = it->second.get();
+  if (u->access != Access::Direct) return iostat::kMixedAccessMode;
+  if (write && u->read_only) return iostat::kWriteToReadOnly;
   if (record < 1) return iostat::kRecordNumberOutsideRange;
-  if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
+  return 0;
+}
+
+// The single record of one call is a run of one record taking the record length from the data.
+std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data) {
+  Unit* u = nullptr;
+  if (const std::int32_t s = direct_unit(unit, true, record, u); s != 0) return s;
+  if (static_cast<std::int64_t>(data.size()) > u->record_length) return iostat::kOutputOverflowsRecord;
   std::int64_t moved = 0;
-  return write_records(u, record, data, u.record_length, 1, moved);
+  return write_records(*u, record, data, u->record_length, 1, moved);
 }
 
 std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data) {
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
-  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
-  if (record < 1) return iostat::kRecordNumberOutsideRange;
-  if (static_cast<std::int64_t>(data.size()) > u.record_length) return iostat::kOutputOverflowsRecord;
+  Unit* u = nullptr;
+  if (const std::int32_t s = direct_unit(unit, false, record, u); s != 0) return s;
+  if (static_cast<std::int64_t>(data.size()) > u->record_length) return iostat::kOutputOverflowsRecord;
   std::int64_t moved = 0;
-  return read_records(u, record, data, u.record_length, 1, moved);
+  return read_records(*u, record, data, u->record_length, 1, moved);
 }
 
 std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data,
                                      std::int64_t record_bytes, std::int64_t& moved) {
   moved = 0;
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
-  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
-  if (u.read_only) return iostat::kWriteToReadOnly;
-  if (record < 1) return iostat::kRecordNumberOutsideRange;
-  if (record_bytes > u.record_length) return iostat::kOutputOverflowsRecord;
+  Unit* u = nullptr;
+  if (const std::int32_t s = direct_unit(unit, true, record, u); s != 0) return s;
+  if (record_bytes > u->record_length) return iostat::kOutputOverflowsRecord;
   if (record_bytes < 1) return iostat::kInvalidArgument;
-  return write_records(u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+  return write_records(*u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
 }
 
 std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
                                     std::int64_t record_bytes, std::int64_t& moved) {
   moved = 0;
-  auto it = units_.find(unit);
-  if (it == units_.end()) return iostat::kNotOpen;
-  Unit& u = *it->second;
-  if (u.access != Access::Direct) return iostat::kMixedAccessMode;
-  if (record < 1) return iostat::kRecordNumberOutsideRange;
-  if (record_bytes > u.record_length) return iostat::kOutputOverflowsRecord;
+  Unit* u = nullptr;
+  if (const std::int32_t s = direct_unit(unit, false, record, u); s != 0) return s;
+  if (record_bytes > u->record_length) return iostat::kOutputOverflowsRecord;
   if (record_bytes < 1) return iostat::kInvalidArgument;
-  return read_records(u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+  return read_records(*u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
 }
 
 // Of the next n operations of a kind, the index (from 0) of the one a planted failure makes fail, with its

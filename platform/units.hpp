@@ -222,6 +222,7 @@ class IoContext {
   bool take_failure(IoOp op, int& err) { return !failures_.empty() && take_planted_failure(op, err); }
   bool take_planted_failure(IoOp op, int& err);
   std::int64_t failing_among(IoOp op, std::int64_t n, int& err);
+  std::int32_t direct_unit(std::int32_t unit, bool write, std::int64_t record, Unit*& u);
   std::int32_t write_records(Unit& u, std::int64_t record, std::span<const std::byte> data, std::int64_t piece,
                              std::int64_t count, std::int64_t& moved);
   std::int32_t read_records(Unit& u, std::int64_t record, std::span<std::byte> data, std::int64_t piece,
