@@ -568,6 +568,44 @@ double soil_force(const std::vector<double>& upper, const std::vector<double>& l
   return upper[e] - lower[e] + (tip_counted && e + 1 == upper.size() ? lower[e] : 0.0);
 }
 
+// The equilibrium of a shaft's nodes in pile component k: the head load on the upper end of element 1,
+// at every node between two elements the lower end of the one above against the upper end of the one below,
+// and at the tip node the lower end of the last element against the tip's own force. `at` gives each
+// node's unknown displacement.
+template <class NodeUnknown>
+std::vector<Affine> shaft_equations(SolvePile& run, std::int32_t k, const std::vector<Affine>& upper,
+                                    const std::vector<Affine>& lower, const NodeUnknown& at, double head,
+                                    const Affine& tip) {
+  const auto nel = static_cast<std::int32_t>(upper.size());
+  std::vector<Affine> eq;
+  eq.push_back(carried(run, k, 1, upper[0], at(1)) - head);
+  for (std::int32_t n = 2; n <= nel; ++n) {
+    const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
+    eq.push_back(lower[below - 1] - carried(run, k, n, upper[below], at(n)));
+  }
+  eq.push_back(lower.back() - carried(run, k, nel + 1, tip, at(nel + 1)));
+  return eq;
+}
+
+// The values of the reference at the solution x: every node's displacement and every element's upper and
+// lower end force.
+struct ShaftValues {
+  std::vector<double> nodes, upper, lower;
+  double node_scale() const { return largest(nodes); }
+  double force_scale() const { return std::max(largest(upper), largest(lower)); }
+};
+template <class NodeUnknown>
+ShaftValues shaft_values(const std::vector<double>& x, const NodeUnknown& at, const std::vector<Affine>& upper,
+                         const std::vector<Affine>& lower) {
+  ShaftValues v;
+  for (std::int32_t n = 1; n <= static_cast<std::int32_t>(upper.size()) + 1; ++n) v.nodes.push_back(at(n).at(x));
+  for (std::size_t e = 0; e < upper.size(); ++e) {
+    v.upper.push_back(upper[e].at(x));
+    v.lower.push_back(lower[e].at(x));
+  }
+  return v;
+}
+
 class VariedPile : public testing::TestWithParam<std::int32_t> {};
 
 // Axially: unknowns z(1..N) and the tip force.
@@ -593,13 +631,7 @@ TEST_P(VariedPile, AxialMarchMatchesTheBarSolvedFromItsHeadForce) {
     lower.push_back(N_l);
     upper.push_back(N_l + (L / 2.0) * (p_l + p_u) - q * L);
   }
-  std::vector<Affine> eq;
-  eq.push_back(carried(run, 3, 1, upper[0], z(1)) - head_force);
-  for (std::int32_t n = 2; n <= nel; ++n) {
-    const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
-    eq.push_back(lower[below - 1] - carried(run, 3, n, upper[below], z(n)));
-  }
-  eq.push_back(lower.back() - carried(run, 3, N, tip_force, z(N)));
+  std::vector<Affine> eq = shaft_equations(run, 3, upper, lower, z, head_force, tip_force);
   if (ictip == 1) {
     eq.push_back(z(N));
   } else {
@@ -610,23 +642,18 @@ TEST_P(VariedPile, AxialMarchMatchesTheBarSolvedFromItsHeadForce) {
 
   double X3 = ictip == 1 ? tip_force.at(x) : z(N).at(x), F3 = 0.0, U3 = 0.0;
   terlan::AXSLV(run.ctx, 1, X3, F3, U3);
-  std::vector<double> zs, ups, lows;
-  for (std::int32_t n = 1; n <= N; ++n) zs.push_back(z(n).at(x));
-  for (std::int32_t e = 1; e <= nel; ++e) {
-    ups.push_back(upper[static_cast<std::size_t>(e - 1)].at(x));
-    lows.push_back(lower[static_cast<std::size_t>(e - 1)].at(x));
-  }
-  const double zscale = largest(zs), fscale = std::max(largest(ups), largest(lows));
+  const ShaftValues v = shaft_values(x, z, upper, lower);
+  const double zscale = v.node_scale(), fscale = v.force_scale();
   EXPECT_NEAR(F3, head_force, 1e-13 * fscale);
-  EXPECT_NEAR(U3, zs[0], 1e-13 * zscale);
+  EXPECT_NEAR(U3, v.nodes[0], 1e-13 * zscale);
   for (std::int32_t n = 1; n <= N; ++n) {
-    EXPECT_NEAR(r.DSPNEW(3, n), zs[static_cast<std::size_t>(n - 1)], 1e-13 * zscale) << n;
+    EXPECT_NEAR(r.DSPNEW(3, n), v.nodes[static_cast<std::size_t>(n - 1)], 1e-13 * zscale) << n;
   }
   for (std::int32_t e = 1; e <= nel; ++e) {
     const std::size_t i = static_cast<std::size_t>(e - 1);
-    EXPECT_NEAR(r.ELFINC(5, e), ups[i], 1e-13 * fscale) << e;
-    EXPECT_NEAR(r.ELFINC(6, e), lows[i], 1e-13 * fscale) << e;
-    EXPECT_NEAR(r.ELSINC(3, e), soil_force(ups, lows, i, ictip < 1), 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(5, e), v.upper[i], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(6, e), v.lower[i], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELSINC(3, e), soil_force(v.upper, v.lower, i, ictip < 1), 1e-13 * fscale) << e;
   }
 }
 
@@ -652,33 +679,22 @@ TEST_P(VariedPile, TorsionMarchMatchesTheShaftSolvedFromItsHeadTorque) {
     lower.push_back(T_l);
     upper.push_back(T_l + (w * L / 2.0) * (tau_l + tau_u));
   }
-  std::vector<Affine> eq;
-  eq.push_back(carried(run, 6, 1, upper[0], t(1)) - head_torque);
-  for (std::int32_t n = 2; n <= nel; ++n) {
-    const std::size_t below = static_cast<std::size_t>(n - 1);  // the element below node n
-    eq.push_back(lower[below - 1] - carried(run, 6, n, upper[below], t(n)));
-  }
-  eq.push_back(lower.back() - carried(run, 6, N, tip_torque, t(N)));
+  std::vector<Affine> eq = shaft_equations(run, 6, upper, lower, t, head_torque, tip_torque);
   eq.push_back(ictip == 1 ? t(N) : tip_torque - r.TIPSPR(6) * t(N));
   const std::vector<double> x = solve_equations(eq);
 
   double X6 = ictip == 1 ? tip_torque.at(x) : t(N).at(x), F6 = 0.0, U6 = 0.0;
   terlan::TORSLV(run.ctx, 1, X6, F6, U6);
-  std::vector<double> ts, ups, lows;
-  for (std::int32_t n = 1; n <= N; ++n) ts.push_back(t(n).at(x));
-  for (std::int32_t e = 1; e <= nel; ++e) {
-    ups.push_back(upper[static_cast<std::size_t>(e - 1)].at(x));
-    lows.push_back(lower[static_cast<std::size_t>(e - 1)].at(x));
-  }
-  const double tscale = largest(ts), fscale = std::max(largest(ups), largest(lows));
+  const ShaftValues v = shaft_values(x, t, upper, lower);
+  const double tscale = v.node_scale(), fscale = v.force_scale();
   EXPECT_NEAR(F6, head_torque, 1e-13 * fscale);
-  EXPECT_NEAR(U6, ts[0], 1e-13 * tscale);
+  EXPECT_NEAR(U6, v.nodes[0], 1e-13 * tscale);
   for (std::int32_t n = 1; n <= N; ++n) {
-    EXPECT_NEAR(r.DSPNEW(6, n), ts[static_cast<std::size_t>(n - 1)], 1e-13 * tscale) << n;
+    EXPECT_NEAR(r.DSPNEW(6, n), v.nodes[static_cast<std::size_t>(n - 1)], 1e-13 * tscale) << n;
   }
   for (std::int32_t e = 1; e <= nel; ++e) {
-    EXPECT_NEAR(r.ELFINC(11, e), ups[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
-    EXPECT_NEAR(r.ELFINC(12, e), lows[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(11, e), v.upper[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
+    EXPECT_NEAR(r.ELFINC(12, e), v.lower[static_cast<std::size_t>(e - 1)], 1e-13 * fscale) << e;
   }
 }
 
