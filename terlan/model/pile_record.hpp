@@ -107,9 +107,12 @@ struct PILREC {
     return std::span<const double, kNUMR>(reals_.storage().data(), kNUMR);
   }
 
+  // Zero everywhere again. The record is cleared once per pile and then filled and written at once, so its
+  // pages stay in use: only the pieces that are not zero already are written, where giving the pages back
+  // would cost two faults per page at its next read and write.
   void clear() {
-    ints_.reset();
-    reals_.reset();
+    platform::one_based_detail::clear_nonzero(ints_.storage().data(), ints_.storage().size_bytes());
+    platform::one_based_detail::clear_nonzero(reals_.storage().data(), reals_.storage().size_bytes());
   }
 
   // One accessor per field; the field's own index range is checked before the position is formed.
