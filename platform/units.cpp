@@ -1023,8 +1023,9 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
   if (avail < 4) return iostat::kBadUnformattedStructure;
   const std::uint32_t len = get_u32(reinterpret_cast<const std::byte*>(buffered(u)));
   const std::size_t whole = static_cast<std::size_t>(len) + 8;
-  // A length word beyond what is left of the file is a corrupt record: refused before any buffer grows.
-  if (u.seekable && u.regular) {
+  // A length word beyond what is left of the file is a corrupt record: refused before any buffer grows. A
+  // record the buffer already holds whole was read from the file, so only a longer one asks the system.
+  if (avail < whole && u.seekable && u.regular) {
     const std::int64_t size = file_size(u);
     if (size < 0) return iostat::from_errno(errno, iostat::kReadError);
     if (static_cast<std::int64_t>(whole) > size - u.pos) return iostat::kBadUnformattedStructure;
