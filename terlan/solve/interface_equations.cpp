@@ -111,24 +111,34 @@ inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 // factor block row, k increasing: each of the 18 sums is accumulated exactly as DOTACC accumulates it, the
 // 18 of them side by side. A and F are block rows (6 rows, column by column); S holds S(m, j) at 6(j-1) + m.
 inline void update_three(const double* A, const double* F, std::int32_t K, double* S) {
-  Pair s[3][3];
-  for (int j = 0; j < 3; ++j) {
-    for (int p = 0; p < 3; ++p) s[j][p] = load_pair(S + 6 * j + 2 * p);
-  }
+  // Nine named sums rather than a table of them, so that all nine stay in registers through the loop.
+  Pair s00 = load_pair(S), s01 = load_pair(S + 2), s02 = load_pair(S + 4);
+  Pair s10 = load_pair(S + 6), s11 = load_pair(S + 8), s12 = load_pair(S + 10);
+  Pair s20 = load_pair(S + 12), s21 = load_pair(S + 14), s22 = load_pair(S + 16);
   for (std::int32_t k = 0; k < K; ++k) {
     const double* a = A + 6 * k;
     const double* f = F + 6 * k;
     const Pair a0 = load_pair(a), a1 = load_pair(a + 2), a2 = load_pair(a + 4);
-    for (int j = 0; j < 3; ++j) {
-      const Pair fj = {f[j], f[j]};
-      s[j][0] += a0 * fj;
-      s[j][1] += a1 * fj;
-      s[j][2] += a2 * fj;
-    }
+    const Pair f0 = {f[0], f[0]}, f1 = {f[1], f[1]}, f2 = {f[2], f[2]};
+    s00 += a0 * f0;
+    s01 += a1 * f0;
+    s02 += a2 * f0;
+    s10 += a0 * f1;
+    s11 += a1 * f1;
+    s12 += a2 * f1;
+    s20 += a0 * f2;
+    s21 += a1 * f2;
+    s22 += a2 * f2;
   }
-  for (int j = 0; j < 3; ++j) {
-    for (int p = 0; p < 3; ++p) store_pair(S + 6 * j + 2 * p, s[j][p]);
-  }
+  store_pair(S, s00);
+  store_pair(S + 2, s01);
+  store_pair(S + 4, s02);
+  store_pair(S + 6, s10);
+  store_pair(S + 8, s11);
+  store_pair(S + 10, s12);
+  store_pair(S + 12, s20);
+  store_pair(S + 14, s21);
+  store_pair(S + 16, s22);
 }
 
 // Forward pass, step 3, for the earlier factor row h: the columns c = 6(h-1)+1..6h of the block row A
