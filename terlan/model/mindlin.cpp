@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <span>
 
@@ -9,6 +10,7 @@
 #include "platform/units.hpp"
 #include "terlan/model/constants.hpp"
 #include "terlan/model/message_printers.hpp"
+#include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
@@ -45,6 +47,85 @@ constexpr std::int32_t kEntryValues = 9;
 constexpr double kNoDistance = 1000000.0;
 
 double cube(double x) { return x * x * x; }
+
+// The middle of every source element, formed once per run with the expressions the interaction loop
+// would form for each field node (the same values), and for each pile the horizontal box of the middles
+// of its elements below the scour level. A field node whose distance bound from a pile's box is beyond the
+// interaction distance has every element of that pile beyond it too (see beyond_box), so the pile is
+// passed over without looking at its elements.
+struct SourceElements {
+  platform::OneBased<double, kMaxElements, kMaxPiles> ZS{"ZS"}, XM{"XM"}, YM{"YM"};
+  // 1 where the element's lower node lies at least EPS below the pile's scour level, else 0.
+  platform::OneBased<std::int32_t, kMaxElements, kMaxPiles> BELOW{"BELOW"};
+  // The box x0, x1, y0, y1 of the middles of the pile's elements below the scour level.
+  platform::OneBased<double, 4, kMaxPiles> BOX{"BOX"};
+  platform::OneBased<std::int32_t, kMaxPiles> BOXED{"BOXED"};
+};
+
+// BOXED of a pile: no element below the scour level, a box of finite middles, middles not all finite
+// (the pile is never passed over: a distance that is not a number is never beyond the limit).
+constexpr std::int32_t kNoElementBelow = 0;
+constexpr std::int32_t kBoxed = 1;
+constexpr std::int32_t kNotBoxed = 2;
+
+// Whether d2 = dx * dx + dy * dy > distin2 holds for every middle (xm, ym) in the box [x0, x1] x [y0, y1],
+// dx = xf - xm and dy = yf - ym, for a finite field point (xf, yf). Rounding keeps the order of exact
+// results: for xf > x1, xf - xm rounds to at least xf - x1 >= 0 for every xm <= x1 (below x0 likewise,
+// with the signs turned), so dx * dx is at least the square of the bound, and the sum of the squares at
+// least the sum of the bounds' squares. Within the box's range the bound is 0.
+bool beyond_box(double xf, double yf, double x0, double x1, double y0, double y1, double distin2) {
+  double bx = 0.0, by = 0.0;
+  if (xf > x1) {
+    bx = xf - x1;
+  } else if (xf < x0) {
+    bx = xf - x0;
+  }
+  if (yf > y1) {
+    by = yf - y1;
+  } else if (yf < y0) {
+    by = yf - y0;
+  }
+  return bx * bx + by * by > distin2;
+}
+
+void source_elements(const TerlanContext& ctx, SourceElements& s) {
+  const RUNCOM& rc = ctx.rc();
+  const PILGEO& geo = *ctx.pilgeo;
+  const PFORCE& pf = ctx.pforce;
+  const double zmudl = ctx.soilcv->ZMUDL;
+  for (std::int32_t l = 1; l <= rc.NPH; ++l) {
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    std::int32_t boxed = kNoElementBelow;
+    for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
+      const bool below = !(geo.ZNOD(m + 1, l) - pf.SCOURL(l) < rc.EPS);
+      const double zs = std::max(0.0, (geo.ZNOD(m, l) + geo.ZNOD(m + 1, l)) / 2.0 - zmudl);
+      const double xm = (geo.XNOD(m, l) + geo.XNOD(m + 1, l)) / 2.0;
+      const double ym = (geo.YNOD(m, l) + geo.YNOD(m + 1, l)) / 2.0;
+      s.ZS(m, l) = zs;
+      s.XM(m, l) = xm;
+      s.YM(m, l) = ym;
+      s.BELOW(m, l) = below ? 1 : 0;
+      if (!below || boxed == kNotBoxed) continue;
+      if (!std::isfinite(xm) || !std::isfinite(ym)) {
+        boxed = kNotBoxed;
+      } else if (boxed == kNoElementBelow) {
+        x0 = x1 = xm;
+        y0 = y1 = ym;
+        boxed = kBoxed;
+      } else {
+        x0 = std::min(x0, xm);
+        x1 = std::max(x1, xm);
+        y0 = std::min(y0, ym);
+        y1 = std::max(y1, ym);
+      }
+    }
+    s.BOX(1, l) = x0;
+    s.BOX(2, l) = x1;
+    s.BOX(3, l) = y0;
+    s.BOX(4, l) = y1;
+    s.BOXED(l) = boxed;
+  }
+}
 
 // The entries of one field node, in the layout of its entry record.
 struct NodeEntries {
@@ -202,6 +283,10 @@ void MINDL1(TerlanContext& ctx) {
   const double e_mudline = rc.ESOL1 * soil.ZMUDL + rc.ESOL0;
   const double distin2 = rc.DISTIN * rc.DISTIN;
 
+  auto sources = std::make_unique<SourceElements>();
+  SourceElements& src = *sources;
+  if (rc.INTER != 0) source_elements(ctx, src);
+
   auto entries = std::make_unique<NodeEntries>();
   NodeEntries& e = *entries;
   platform::OneBased<double, 9> G("G");
@@ -219,16 +304,33 @@ void MINDL1(TerlanContext& ctx) {
       e.J = 0;
 
       if (rc.INTER != 0) {
+        const bool finite_field = std::isfinite(xf) && std::isfinite(yf);
         for (std::int32_t l = 1; l <= rc.NPH; ++l) {
           if (rc.NEL(l) <= 0 || (rc.INTER == 1 && l == k)) continue;
+          // Every element of the pile would be passed over below: above the scour level, or beyond the
+          // interaction distance.
+          const std::int32_t boxed = src.BOXED(l);
+          if (boxed == kNoElementBelow) continue;
+          if (boxed == kBoxed && finite_field &&
+              beyond_box(xf, yf, src.BOX(1, l), src.BOX(2, l), src.BOX(3, l), src.BOX(4, l), distin2)) {
+            continue;
+          }
           const double dmin = l == k ? dmin_own : dmin_other;
-          for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
-            if (geo.ZNOD(m + 1, l) - pf.SCOURL(l) < rc.EPS) continue;
+          // source_elements has stored elements 1..NEL(l) through the checked accessors: the columns
+          // hold them all.
+          const std::int32_t nel = rc.NEL(l);
+          const std::span<const double, kMaxElements> zs_of = src.ZS.column(l);
+          const std::span<const double, kMaxElements> xm_of = src.XM.column(l);
+          const std::span<const double, kMaxElements> ym_of = src.YM.column(l);
+          const std::span<const std::int32_t, kMaxElements> below_of = src.BELOW.column(l);
+          for (std::int32_t m = 1; m <= nel; ++m) {
+            const auto at = static_cast<std::size_t>(m - 1);
+            if (below_of[at] == 0) continue;
             // The two elements meeting at the node carry its own soil reaction, not an interaction.
             if (l == k && (m == i || m + 1 == i)) continue;
-            const double zs = std::max(0.0, (geo.ZNOD(m, l) + geo.ZNOD(m + 1, l)) / 2.0 - soil.ZMUDL);
-            const double dx = xf - (geo.XNOD(m, l) + geo.XNOD(m + 1, l)) / 2.0;
-            const double dy = yf - (geo.YNOD(m, l) + geo.YNOD(m + 1, l)) / 2.0;
+            const double zs = zs_of[at];
+            const double dx = xf - xm_of[at];
+            const double dy = yf - ym_of[at];
             // The interaction distance is measured horizontally: a source straight below or above a node
             // is in range at any depth.
             const double d2 = dx * dx + dy * dy;
