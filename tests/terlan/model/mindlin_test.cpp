@@ -527,7 +527,7 @@ std::vector<std::int32_t> sources_in_range(const MindlinRun& run, std::int32_t k
   const terlan::PILGEO& g = *run.ctx.pilgeo;
   std::vector<std::int32_t> codes;
   for (std::int32_t l = 1; l <= rc.NPH; ++l) {
-    if (rc.INTER == 1 && l == k) continue;
+    if (rc.NEL(l) <= 0 || (rc.INTER == 1 && l == k)) continue;
     for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
       const bool below = g.ZNOD(m + 1, l) - run.ctx.pforce.SCOURL(l) >= rc.EPS;
       const bool own = l == k && (m == i || m + 1 == i);
@@ -536,8 +536,13 @@ std::vector<std::int32_t> sources_in_range(const MindlinRun& run, std::int32_t k
       if (below && !own && dx * dx + dy * dy <= rc.DISTIN * rc.DISTIN) codes.push_back(terlan::encode_source(l, m));
     }
   }
+  for (std::int32_t f = 1; f <= rc.IFRC; ++f) codes.push_back(f);
   return codes;
 }
+
+// fac of nu 0.3, and the smallest distance of a source on the node's own pile.
+const double kFac = 0.125 * 1.3 / (3.141592653589793 * 0.7);
+const double kOwnDistance = static_cast<double>(0.001f);
 
 struct RangeCase {
   const char* name;
@@ -561,6 +566,7 @@ TEST_P(MINDL1Range, EveryNodeHoldsTheSourcesInRange) {
   rc.INTER = c.inter;
   rc.DISTIN = c.distin;
   rc.EPS = 0.01;
+  rc.ESOL1 = 150.0;
   c.piles(run);
   ASSERT_EQ(run.run(), -9999) << run.mlg();
   const auto recs = run.records();
@@ -574,6 +580,22 @@ TEST_P(MINDL1Range, EveryNodeHoldsTheSourcesInRange) {
       const std::vector<std::int32_t> want = sources_in_range(run, k, i);
       EXPECT_EQ(recs[r].codes, want) << k << " " << i;
       entries += want.size();
+      // Each entry holds the kernel's values for its source, to the last bit, however many sources the
+      // node has and wherever the entry lies among them.
+      if (recs[r].codes != want) continue;
+      const Vec3 f = run.node(k, i);
+      for (std::int32_t j = 1; j <= recs[r].J; ++j) {
+        const std::int32_t code = recs[r].codes[static_cast<std::size_t>(j - 1)];
+        const Vec3 src = run.source(code);
+        const double dmin = terlan::decode_source(code).pile == k ? kOwnDistance : 0.25;
+        G9 G("G");
+        std::int32_t ist = -1;
+        terlan::MINFLU(src[2], f[0] - src[0], f[1] - src[1], f[2], 3000.0, rc.ESOL1, 1.0, 0.3, dmin, G, ist);
+        ASSERT_EQ(ist, 0);
+        for (std::int32_t v = 1; v <= 9; ++v) {
+          EXPECT_EQ(recs[r].value(j, v), G(v) * kFac) << k << " " << i << " " << j << " " << v;
+        }
+      }
       // Sources from piles only some of whose elements are in range.
       for (std::int32_t l = 1; l <= rc.NPH; ++l) {
         const auto from_l = std::count_if(want.begin(), want.end(), [&](std::int32_t code) {
@@ -609,7 +631,8 @@ void leaning_grid(MindlinRun& run) {
 
 // Piles leaning out of and into range of a vertical pile at the origin (DISTIN 5), on each side of it and
 // across its corners; two at exactly the distance and one just beyond it; two whose elements near the
-// origin pile lie above the scour level and whose elements below it lie far (or the other way round).
+// origin pile lie above the scour level and whose elements below it lie far (or the other way round); two
+// point forces, one below the tips.
 void leaning_out(MindlinRun& run) {
   run.pile({0, 0, 0}, {0, 0, 20}, 10);
   run.pile({3, 0, 0}, {9, 0, 20}, 10);
@@ -623,6 +646,8 @@ void leaning_out(MindlinRun& run) {
   run.pile({5.000000000000001, 0, 0}, {5.000000000000001, 0, 20}, 4);
   run.pile({-1, -1, 0}, {-1, -12, 20}, 10, 10.0);
   run.pile({1, -12, 0}, {1, -1, 20}, 10, 10.0);
+  run.force({2, 2, 3});
+  run.force({-3, 1, 30});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -719,6 +744,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](MindlinRun& r) {
                   r.pile({0, 0, 0}, {0, 0, 10}, 2);
                   r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);  // its mid-point 0.2 from pile 1's node 2
+                },
+                "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n"},
+        // The first source too close is the one reported, whether or not a source before it is in order.
+        EndCase{"PileSourceTooCloseAfterOneInOrder",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({3, 0, 0}, {3, 0, 10}, 1);
+                  r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);
+                  r.pile({0, 0.2, 0}, {0, 0.2, 10}, 1);
+                },
+                "\n ***** ERROR MESSAGE :      625       1       3   3.000E+00\n"},
+        EndCase{"PileSourceTooCloseBeforeAnother",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);
+                  r.pile({0, 0.2, 0}, {0, 0.2, 10}, 1);
                 },
                 "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n"},
         EndCase{"PileEntries", [](MindlinRun& r) { many_piles(r, 6); },
