@@ -1,14 +1,20 @@
 #include "terlan/model/mindlin.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frame/frame_context.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/constants.hpp"
 #include "terlan/model/message_printers.hpp"
+#include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
@@ -44,7 +50,89 @@ constexpr std::int32_t kEntryValues = 9;
 // DST.MIN of a field pile that met no source.
 constexpr double kNoDistance = 1000000.0;
 
-double cube(double x) { return x * x * x; }
+template <class V>
+V cube(V x) {
+  return x * x * x;
+}
+
+// The middle of every source element, formed once per run with the expressions the interaction loop
+// would form for each field node (the same values), and for each pile the horizontal box of the middles
+// of its elements below the scour level. A field node whose distance bound from a pile's box is beyond the
+// interaction distance has every element of that pile beyond it too (see beyond_box), so the pile is
+// passed over without looking at its elements.
+struct SourceElements {
+  platform::OneBased<double, kMaxElements, kMaxPiles> ZS{"ZS"}, XM{"XM"}, YM{"YM"};
+  // 1 where the element's lower node lies at least EPS below the pile's scour level, else 0.
+  platform::OneBased<std::int32_t, kMaxElements, kMaxPiles> BELOW{"BELOW"};
+  // The box x0, x1, y0, y1 of the middles of the pile's elements below the scour level.
+  platform::OneBased<double, 4, kMaxPiles> BOX{"BOX"};
+  platform::OneBased<std::int32_t, kMaxPiles> BOXED{"BOXED"};
+};
+
+// BOXED of a pile: no element below the scour level, a box of finite middles, middles not all finite
+// (the pile is never passed over: a distance that is not a number is never beyond the limit).
+constexpr std::int32_t kNoElementBelow = 0;
+constexpr std::int32_t kBoxed = 1;
+constexpr std::int32_t kNotBoxed = 2;
+
+// Whether d2 = dx * dx + dy * dy > distin2 holds for every middle (xm, ym) in the box [x0, x1] x [y0, y1],
+// dx = xf - xm and dy = yf - ym, for a finite field point (xf, yf). Rounding keeps the order of exact
+// results: for xf > x1, xf - xm rounds to at least xf - x1 >= 0 for every xm <= x1 (below x0 likewise,
+// with the signs turned), so dx * dx is at least the square of the bound, and the sum of the squares at
+// least the sum of the bounds' squares. Within the box's range the bound is 0.
+bool beyond_box(double xf, double yf, double x0, double x1, double y0, double y1, double distin2) {
+  double bx = 0.0, by = 0.0;
+  if (xf > x1) {
+    bx = xf - x1;
+  } else if (xf < x0) {
+    bx = xf - x0;
+  }
+  if (yf > y1) {
+    by = yf - y1;
+  } else if (yf < y0) {
+    by = yf - y0;
+  }
+  return bx * bx + by * by > distin2;
+}
+
+void source_elements(const TerlanContext& ctx, SourceElements& s) {
+  const RUNCOM& rc = ctx.rc();
+  const PILGEO& geo = *ctx.pilgeo;
+  const PFORCE& pf = ctx.pforce;
+  const double zmudl = ctx.soilcv->ZMUDL;
+  for (std::int32_t l = 1; l <= rc.NPH; ++l) {
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+    std::int32_t boxed = kNoElementBelow;
+    for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
+      const bool below = !(geo.ZNOD(m + 1, l) - pf.SCOURL(l) < rc.EPS);
+      const double zs = std::max(0.0, (geo.ZNOD(m, l) + geo.ZNOD(m + 1, l)) / 2.0 - zmudl);
+      const double xm = (geo.XNOD(m, l) + geo.XNOD(m + 1, l)) / 2.0;
+      const double ym = (geo.YNOD(m, l) + geo.YNOD(m + 1, l)) / 2.0;
+      s.ZS(m, l) = zs;
+      s.XM(m, l) = xm;
+      s.YM(m, l) = ym;
+      s.BELOW(m, l) = below ? 1 : 0;
+      if (!below || boxed == kNotBoxed) continue;
+      if (!std::isfinite(xm) || !std::isfinite(ym)) {
+        boxed = kNotBoxed;
+      } else if (boxed == kNoElementBelow) {
+        x0 = x1 = xm;
+        y0 = y1 = ym;
+        boxed = kBoxed;
+      } else {
+        x0 = std::min(x0, xm);
+        x1 = std::max(x1, xm);
+        y0 = std::min(y0, ym);
+        y1 = std::max(y1, ym);
+      }
+    }
+    s.BOX(1, l) = x0;
+    s.BOX(2, l) = x1;
+    s.BOX(3, l) = y0;
+    s.BOX(4, l) = y1;
+    s.BOXED(l) = boxed;
+  }
+}
 
 // The entries of one field node, in the layout of its entry record.
 struct NodeEntries {
@@ -53,104 +141,130 @@ struct NodeEntries {
   std::int32_t J = 0;
 };
 
-}  // namespace
+// Two values side by side: each operation on them is the same IEEE operation on each, correctly rounded,
+// so that each of two sources computed together gets the bits it gets alone, and the divisions and roots
+// of the two share their instructions.
+constexpr std::size_t kLanes = 2;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
-void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, double RATIO, double NU, double DMIN,
-            platform::OneBased<double, 9>& G, std::int32_t& IST) {
+double root(double x) { return std::sqrt(x); }
+Lanes root(Lanes x) {
+#if defined(__SSE2__)
+  return _mm_sqrt_pd(x);
+#else
+  return Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+}
+
+// The source and field point of the kernel after the exchange of roles, and their distances.
+template <class V>
+struct Geometry {
+  decltype(V{} > V{}) exchanged;
+  V c, f, dx, dy, zd, r, R1;
+};
+
+template <class V>
+Geometry<V> geometry(V Z1, V DX, V DY, V Z2) {
   // The source deeper than the field point: the two change roles, and the offset is seen from the other
   // end. The inputs stay as they were given.
-  const bool exchanged = Z1 > Z2;
-  const double c = exchanged ? Z2 : Z1;
-  const double f = exchanged ? Z1 : Z2;
-  const double dx = exchanged ? -DX : DX;
-  const double dy = exchanged ? -DY : DY;
-  const double zd = f - c;
-  const double r = std::sqrt(dx * dx + dy * dy);
-  const double R1 = std::sqrt(zd * zd + r * r);
+  Geometry<V> g;
+  g.exchanged = Z1 > Z2;
+  g.c = g.exchanged ? Z2 : Z1;
+  g.f = g.exchanged ? Z1 : Z2;
+  g.dx = g.exchanged ? -DX : DX;
+  g.dy = g.exchanged ? -DY : DY;
+  g.zd = g.f - g.c;
+  g.r = root(g.dx * g.dx + g.dy * g.dy);
+  g.R1 = root(g.zd * g.zd + g.r * g.r);
+  return g;
+}
 
-  if (R1 < DMIN) {
-    IST = kTooClose;
-  } else if (RATIO > kLargestRatio) {
-    IST = kRatioTooLarge;
-  } else if (RATIO < kMindlinSmallestRatio) {
-    IST = kRatioTooSmall;
-  } else if (Z2 < 0.0) {
-    IST = kFieldDepthNegative;
-  } else if (Z1 < 0.0) {
-    IST = kSourceDepthNegative;
-  } else if (E1 < 0.0) {
-    IST = kGradientNegative;
-  } else if (E0 < 0.0) {
-    IST = kMudlineModulusNegative;
-  } else if (NU > 0.5) {
-    IST = kNuAboveHalf;
-  } else if (NU < 0.0) {
-    IST = kNuNegative;
-  } else if (E0 == 0.0 && E1 == 0.0) {
-    // A soil without stiffness at any depth: every modulus of the kernel would be 0 and its values
-    // infinite, so the interaction is refused here rather than carried into the solution.
-    IST = kNoModulus;
-  } else {
-    IST = 0;
-  }
-  if (IST != 0) return;
+std::int32_t status_of(double R1, double Z1, double Z2, double E0, double E1, double RATIO, double NU,
+                       double DMIN) {
+  if (R1 < DMIN) return kTooClose;
+  if (RATIO > kLargestRatio) return kRatioTooLarge;
+  if (RATIO < kMindlinSmallestRatio) return kRatioTooSmall;
+  if (Z2 < 0.0) return kFieldDepthNegative;
+  if (Z1 < 0.0) return kSourceDepthNegative;
+  if (E1 < 0.0) return kGradientNegative;
+  if (E0 < 0.0) return kMudlineModulusNegative;
+  if (NU > 0.5) return kNuAboveHalf;
+  if (NU < 0.0) return kNuNegative;
+  // A soil without stiffness at any depth: every modulus of the kernel would be 0 and its values
+  // infinite, so the interaction is refused here rather than carried into the solution.
+  if (E0 == 0.0 && E1 == 0.0) return kNoModulus;
+  return 0;
+}
 
-  const double s = f + c;
-  const double R2 = std::sqrt(r * r + s * s);
-  double cx = 1.0;
-  double cy = 0.0;
-  if (r >= kMindlinOwnDistance) {
-    cx = dx / r;
-    cy = dy / r;
-  }
+// The nine values of MINFLU, G[3(k-1) + m - 1], for a geometry whose status is 0.
+template <class V>
+void mindlin_values(const Geometry<V>& g, double E0, double E1, double RATIO, double NU, std::array<V, 9>& G) {
+  const V c = g.c, f = g.f, dx = g.dx, dy = g.dy, zd = g.zd, r = g.r, R1 = g.R1;
+  const V s = f + c;
+  const V R2 = root(r * r + s * s);
+  const V one = V{} + 1.0;
+  const V cx = r >= kMindlinOwnDistance ? dx / r : one;
+  const V cy = r >= kMindlinOwnDistance ? dy / r : V{};
   const double C = 3.0 - 4.0 * NU;
   const double Q = 4.0 * (1.0 - NU) * (1.0 - 2.0 * NU);
-  const double K = 2.0 * c * f;
-  const double p = r / R1;
-  const double p4 = p * p * p * p;
-  const double R1c = cube(R1);
-  const double R2c = cube(R2);
-  const double Gs = C / R2c + 1.0 / R1c;
-  const double Jh = Q / (R2 * (R2 + s));
-  const double N = 6.0 * c * f * s / (R2c * R2 * R2);
+  const V K = 2.0 * c * f;
+  const V p = r / R1;
+  const V p4 = p * p * p * p;
+  const V R1c = cube(R1);
+  const V R2c = cube(R2);
+  const V Gs = C / R2c + 1.0 / R1c;
+  const V Jh = Q / (R2 * (R2 + s));
+  const V N = 6.0 * c * f * s / (R2c * R2 * R2);
 
-  const double radial_modulus =
+  const V radial_modulus =
       E0 + E1 * (c + (kMindlinHorizontalBase -
                       p * (kMindlinRadialNu * NU + kMindlinRadialConst + kMindlinRadialNu2 * NU * NU)) *
                          R1);
-  const double tangential_modulus =
+  const V tangential_modulus =
       E0 + E1 * (c + (kMindlinHorizontalBase +
                       p4 * (kMindlinTangentialNu * NU + kMindlinTangentialConst - kMindlinTangentialNu2 * NU * NU)) *
                          R1);
-  const double u_r = (r * r * Gs + R2 * Jh * (1.0 - r * r / (R2 * (R2 + s))) + C / R1 + 1.0 / R2 +
-                      (1.0 - 3.0 * r * r / (R2 * R2)) * K / R2c) /
-                     radial_modulus;
-  const double u_t = (C / R1 + 1.0 / R2 + Q / (R2 + s) + K / R2c) / tangential_modulus;
-  G(1) = cx * cx * u_r + cy * cy * u_t;
-  G(2) = (u_r - u_t) * cx * cy;
-  G(4) = G(2);
-  G(5) = cy * cy * u_r + cx * cx * u_t;
+  const V u_r = (r * r * Gs + R2 * Jh * (1.0 - r * r / (R2 * (R2 + s))) + C / R1 + 1.0 / R2 +
+                 (1.0 - 3.0 * r * r / (R2 * R2)) * K / R2c) /
+                radial_modulus;
+  const V u_t = (C / R1 + 1.0 / R2 + Q / (R2 + s) + K / R2c) / tangential_modulus;
+  G[0] = cx * cx * u_r + cy * cy * u_t;
+  G[1] = (u_r - u_t) * cx * cy;
+  G[3] = G[1];
+  G[4] = cy * cy * u_r + cx * cx * u_t;
 
-  const double vertical_modulus =
+  const V vertical_modulus =
       E0 + E1 * (c + (kMindlinVerticalBase +
                       p4 * (kMindlinVerticalConst - kMindlinVerticalNu * NU + kMindlinVerticalNu2 * NU * NU)) *
                          R1);
   const double one_minus_nu = 1.0 - NU;
-  G(9) = (zd * zd / R1c + C / R1 + (8.0 * one_minus_nu * one_minus_nu - C) / R2 + N * s + (C * s * s - K) / R2c) / vertical_modulus /
-         RATIO;
+  G[8] = (zd * zd / R1c + C / R1 + (8.0 * one_minus_nu * one_minus_nu - C) / R2 + N * s + (C * s * s - K) / R2c) /
+         vertical_modulus / RATIO;
 
-  const double Em = E0 + E1 * (c + kMindlinCouplingBase * R1);
+  const V Em = E0 + E1 * (c + kMindlinCouplingBase * R1);
   const double h = (1.0 + RATIO) / 2.0;
-  const double Cv = (zd * Gs + Jh - N) * r / Em / h;
-  const double Cw = (zd * Gs - Jh + N) * r / Em / h;
+  const V Cv = (zd * Gs + Jh - N) * r / Em / h;
+  const V Cw = (zd * Gs - Jh + N) * r / Em / h;
   // Cv is the vertical displacement under a horizontal force at the shallower point, Cw the horizontal
   // displacement under a vertical force there; with the roles exchanged the two change places.
-  const double horizontal_force = exchanged ? Cw : Cv;
-  const double vertical_force = exchanged ? Cv : Cw;
-  G(3) = cx * horizontal_force;
-  G(6) = cy * horizontal_force;
-  G(7) = cx * vertical_force;
-  G(8) = cy * vertical_force;
+  const V horizontal_force = g.exchanged ? Cw : Cv;
+  const V vertical_force = g.exchanged ? Cv : Cw;
+  G[2] = cx * horizontal_force;
+  G[5] = cy * horizontal_force;
+  G[6] = cx * vertical_force;
+  G[7] = cy * vertical_force;
+}
+
+}  // namespace
+
+void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, double RATIO, double NU, double DMIN,
+            platform::OneBased<double, 9>& G, std::int32_t& IST) {
+  const Geometry<double> g = geometry(Z1, DX, DY, Z2);
+  IST = status_of(g.R1, Z1, Z2, E0, E1, RATIO, NU, DMIN);
+  if (IST != 0) return;
+  std::array<double, 9> values;
+  mindlin_values(g, E0, E1, RATIO, NU, values);
+  for (std::int32_t v = 1; v <= 9; ++v) G(v) = values[static_cast<std::size_t>(v - 1)];
 }
 
 namespace {
@@ -175,11 +289,22 @@ namespace {
   error_end(ctx, ctx.rc().IERR, kRunCodeStop);
 }
 
-// Entry j's nine values G x fac and its source code.
-void store(NodeEntries& e, std::int32_t code, const platform::OneBased<double, 9>& G, double fac) {
+// Entry j's nine values (lane `lane` of G) x fac and its source code.
+void store(NodeEntries& e, std::int32_t code, const std::array<Lanes, 9>& G, std::size_t lane, double fac) {
   e.IARR(e.J) = code;
-  for (std::int32_t v = 1; v <= kEntryValues; ++v) e.RARR(kEntryValues * (e.J - 1) + v) = G(v) * fac;
+  // J is at most kMaxEntries here: the entry's nine places lie inside RARR.
+  const std::span<double> to = e.RARR.storage().subspan(static_cast<std::size_t>(kEntryValues) * (e.J - 1), 9);
+  for (std::size_t v = 0; v < 9; ++v) to[v] = G[v][lane] * fac;
 }
+
+// A source of a field node waiting for its values: they are computed two at a time, and then each source
+// is taken in its turn, its checks and its entry in the order the sources were met. Computing values has
+// no effect of its own, so that computing them early changes nothing that is seen.
+struct Source {
+  double zs = 0.0, dx = 0.0, dy = 0.0, dmin = 0.0, d2 = 0.0;
+  std::int32_t pile = 0;  // the source pile of an element, 0 for a point force
+  std::int32_t code = 0;  // the element's source code, or the point force's number
+};
 
 }  // namespace
 
@@ -202,60 +327,115 @@ void MINDL1(TerlanContext& ctx) {
   const double e_mudline = rc.ESOL1 * soil.ZMUDL + rc.ESOL0;
   const double distin2 = rc.DISTIN * rc.DISTIN;
 
+  auto sources = std::make_unique<SourceElements>();
+  SourceElements& src = *sources;
+  if (rc.INTER != 0) source_elements(ctx, src);
+
   auto entries = std::make_unique<NodeEntries>();
   NodeEntries& e = *entries;
-  platform::OneBased<double, 9> G("G");
   platform::OneBased<std::int32_t, 3> header("IARR");
 
-  for (std::int32_t k = 1; k <= rc.NPH; ++k) {
+  std::int32_t k = 0, i = 0;
+  double zf = 0.0, nearest = kNoDistance;
+  // The checks and the entry of one source with its values and its status from the kernel; an element's
+  // status is looked at before the count, a point force's after it.
+  auto take = [&](const Source& s, std::int32_t ist, const std::array<Lanes, 9>& values, std::size_t lane) {
+    if (s.pile != 0) {
+      if (ist != 0) message_end(ctx, kErrPileSource, k, s.pile, static_cast<double>(ist));
+      e.J += 1;
+      if (e.J > kMaxEntries) message_end(ctx, kErrPileEntries, k, i, static_cast<double>(kMaxEntries));
+    } else {
+      e.J += 1;
+      if (e.J > kMaxEntries) message_end(ctx, kErrForceEntries, k, i, static_cast<double>(kMaxEntries));
+      if (ist != 0) message_end(ctx, kErrForceSource, k, s.code, static_cast<double>(ist));
+    }
+    store(e, s.code, values, lane, fac);
+    nearest = std::min(nearest, std::sqrt(s.d2));
+  };
+  std::array<Source, kLanes> waiting;
+  std::size_t held = 0;
+  // The values of the waiting sources, as MINFLU computes them, then each source taken in turn. Lanes
+  // without a source of their own repeat the first; their values are never taken.
+  auto take_waiting = [&] {
+    if (held == 0) return;
+    Lanes Z1, DX, DY;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      const Source& w = waiting[lane < held ? lane : 0];
+      Z1[lane] = w.zs;
+      DX[lane] = w.dx;
+      DY[lane] = w.dy;
+    }
+    const Geometry<Lanes> g = geometry(Z1, DX, DY, Lanes{} + zf);
+    // The values of a source whose status is not 0 are computed with the others' but never stored.
+    std::array<Lanes, 9> all;
+    mindlin_values(g, e_mudline, rc.ESOL1, ratio, nu, all);
+    for (std::size_t lane = 0; lane < held; ++lane) {
+      const Source& w = waiting[lane];
+      take(w, status_of(g.R1[lane], w.zs, zf, e_mudline, rc.ESOL1, ratio, nu, w.dmin), all, lane);
+    }
+    held = 0;
+  };
+  auto wait = [&](const Source& s) {
+    waiting[held] = s;
+    held += 1;
+    if (held == waiting.size()) take_waiting();
+  };
+
+  for (k = 1; k <= rc.NPH; ++k) {
     if (rc.NEL(k) <= 0) continue;
     std::int32_t pile_entries = 0;
-    double nearest = kNoDistance;
-    for (std::int32_t i = 1; i <= rc.NEL(k) + 1; ++i) {
+    nearest = kNoDistance;
+    for (i = 1; i <= rc.NEL(k) + 1; ++i) {
       if (geo.ZNOD(i, k) - pf.SCOURL(k) < rc.EPS) continue;
-      const double zf = geo.ZNOD(i, k) - soil.ZMUDL;
+      zf = geo.ZNOD(i, k) - soil.ZMUDL;
       const double xf = geo.XNOD(i, k);
       const double yf = geo.YNOD(i, k);
       e.J = 0;
 
       if (rc.INTER != 0) {
+        const bool finite_field = std::isfinite(xf) && std::isfinite(yf);
         for (std::int32_t l = 1; l <= rc.NPH; ++l) {
           if (rc.NEL(l) <= 0 || (rc.INTER == 1 && l == k)) continue;
+          // Every element of the pile would be passed over below: above the scour level, or beyond the
+          // interaction distance.
+          const std::int32_t boxed = src.BOXED(l);
+          if (boxed == kNoElementBelow) continue;
+          if (boxed == kBoxed && finite_field &&
+              beyond_box(xf, yf, src.BOX(1, l), src.BOX(2, l), src.BOX(3, l), src.BOX(4, l), distin2)) {
+            continue;
+          }
           const double dmin = l == k ? dmin_own : dmin_other;
-          for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
-            if (geo.ZNOD(m + 1, l) - pf.SCOURL(l) < rc.EPS) continue;
+          // source_elements has stored elements 1..NEL(l) through the checked accessors: the columns
+          // hold them all.
+          const std::int32_t nel = rc.NEL(l);
+          const std::span<const double, kMaxElements> zs_of = src.ZS.column(l);
+          const std::span<const double, kMaxElements> xm_of = src.XM.column(l);
+          const std::span<const double, kMaxElements> ym_of = src.YM.column(l);
+          const std::span<const std::int32_t, kMaxElements> below_of = src.BELOW.column(l);
+          for (std::int32_t m = 1; m <= nel; ++m) {
+            const auto at = static_cast<std::size_t>(m - 1);
+            if (below_of[at] == 0) continue;
             // The two elements meeting at the node carry its own soil reaction, not an interaction.
             if (l == k && (m == i || m + 1 == i)) continue;
-            const double zs = std::max(0.0, (geo.ZNOD(m, l) + geo.ZNOD(m + 1, l)) / 2.0 - soil.ZMUDL);
-            const double dx = xf - (geo.XNOD(m, l) + geo.XNOD(m + 1, l)) / 2.0;
-            const double dy = yf - (geo.YNOD(m, l) + geo.YNOD(m + 1, l)) / 2.0;
+            const double zs = zs_of[at];
+            const double dx = xf - xm_of[at];
+            const double dy = yf - ym_of[at];
             // The interaction distance is measured horizontally: a source straight below or above a node
             // is in range at any depth.
             const double d2 = dx * dx + dy * dy;
             if (d2 > distin2) continue;
-            std::int32_t ist = 0;
-            MINFLU(zs, dx, dy, zf, e_mudline, rc.ESOL1, ratio, nu, dmin, G, ist);
-            if (ist != 0) message_end(ctx, kErrPileSource, k, l, static_cast<double>(ist));
-            e.J += 1;
-            if (e.J > kMaxEntries) message_end(ctx, kErrPileEntries, k, i, static_cast<double>(kMaxEntries));
-            store(e, encode_source(l, m), G, fac);
-            nearest = std::min(nearest, std::sqrt(d2));
+            wait(Source{zs, dx, dy, dmin, d2, l, encode_source(l, m)});
           }
         }
       }
 
       for (std::int32_t f = 1; f <= rc.IFRC; ++f) {
-        e.J += 1;
-        if (e.J > kMaxEntries) message_end(ctx, kErrForceEntries, k, i, static_cast<double>(kMaxEntries));
         const double zs = std::max(0.0, pf.PFZ(f) - soil.ZMUDL);
         const double dx = xf - pf.PFX(f);
         const double dy = yf - pf.PFY(f);
-        std::int32_t ist = 0;
-        MINFLU(zs, dx, dy, zf, e_mudline, rc.ESOL1, ratio, nu, dmin_other, G, ist);
-        if (ist != 0) message_end(ctx, kErrForceSource, k, f, static_cast<double>(ist));
-        store(e, f, G, fac);
-        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+        wait(Source{zs, dx, dy, dmin_other, dx * dx + dy * dy, 0, f});
       }
+      take_waiting();
 
       header(1) = k;
       header(2) = i;

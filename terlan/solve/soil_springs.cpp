@@ -393,6 +393,17 @@ void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NO
   stiff_trace(ctx, NP, NN, NOPT, normalised, DRES, QR, DINC, STF);
 }
 
+namespace {
+
+// The storage offset of NODFRC(pile, element, force), taken through the accessor so that the indices are
+// checked as every index is.
+std::size_t nodfrc_offset(const decltype(TerlanContext::NODFRC)& nodfrc, std::int32_t pile, std::int32_t element,
+                          std::int32_t force) {
+  return static_cast<std::size_t>(&nodfrc(pile, element, force) - nodfrc.storage().data());
+}
+
+}  // namespace
+
 void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
@@ -400,6 +411,9 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   const PFORCE& pf = ctx.pforce;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t nf11 = rc.nftab.NF11;
+  const auto& forces = ctx.NODFRC;
+  // The second and third force of an element lie this many places after its first.
+  const std::size_t step = nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1);
   constexpr std::string_view kMismatch =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
   constexpr std::string_view kBadCount =
@@ -462,32 +476,35 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     }
 
     // Each component sums its terms in the order of the entries and, within an entry, of the force
-    // components 1..3; the components are kept apart so that none waits for another.
+    // components 1..3; the components are kept apart so that none waits for another. The checks of the
+    // codes and the look-ups of the forces depend on no sum and overlap the additions.
+    const std::span<const double> nodfrc = forces.storage();
+    const double qinc = rc.QINC, vfact = rc.VFACT(3);
     double u0 = 0.0, u1 = 0.0, u2 = 0.0;
-    for (std::int32_t j = 0; j < count; ++j) {
-      const std::int32_t code = codes[static_cast<std::size_t>(j)];
-      const double* G = &values[static_cast<std::size_t>(9 * j)];  // G[0..8] = values 1..9 of the entry
+    for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
+      const std::int32_t code = codes[j];
+      const double* G = &values[9 * j];  // G[0..8] = values 1..9 of the entry
       // The code of element 100 of a pile reads as element 0 of the next pile: decode_source gives it back
       // to its own pile. A code that names nothing of this model means a file of another model.
       const SourceCode src = decode_source(code);
       const bool force_ok = src.force >= 1 && src.force <= rc.IFRC;
       const bool element_ok =
           src.pile >= 1 && src.pile <= rc.NPH && src.element >= 1 && src.element <= rc.NEL(src.pile);
-      if (src.force != 0 ? !force_ok : !element_ok) {
+      if (src.force != 0 ? !force_ok : !element_ok) [[unlikely]] {
         to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
         error_end(ctx, 1, kRunCodeStop);
       }
       if (src.force != 0) {
         const std::int32_t k = src.force;
         const double fx = pf.PFFX(k), fy = pf.PFFY(k), fz = pf.PFFZ(k);
-        const double qinc = rc.QINC, vfact = rc.VFACT(3);
         u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * qinc * vfact;
         u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * qinc * vfact;
         u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * qinc * vfact;
       } else {
-        const double f1 = ctx.NODFRC(src.pile, src.element, 1);
-        const double f2 = ctx.NODFRC(src.pile, src.element, 2);
-        const double f3 = ctx.NODFRC(src.pile, src.element, 3);
+        const std::size_t o = nodfrc_offset(forces, src.pile, src.element, 1);
+        const double f1 = nodfrc[o];
+        const double f2 = nodfrc[o + step];
+        const double f3 = nodfrc[o + 2 * step];
         u0 += G[0] * f1;
         u0 += G[3] * f2;
         u0 += G[6] * f3;

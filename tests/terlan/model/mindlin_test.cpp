@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -514,6 +516,148 @@ TEST(MINDL1, InteractionDistanceIsHorizontal) {
   EXPECT_EQ(recs[0].codes, (std::vector<std::int32_t>{201, 301}));
 }
 
+// ---- which sources are in range ------------------------------------------------------------------------
+
+// The sources a node holds, found by looking at every element of every pile in file order: the pile a
+// source under INTER (INTER 1: every other pile, 2: the node's own too), the element's lower node at least
+// EPS below its pile's scour level, not one of the two elements meeting at the node, its middle within
+// DISTIN of the node horizontally.
+std::vector<std::int32_t> sources_in_range(const MindlinRun& run, std::int32_t k, std::int32_t i) {
+  const terlan::RUNCOM& rc = run.ctx.rc();
+  const terlan::PILGEO& g = *run.ctx.pilgeo;
+  std::vector<std::int32_t> codes;
+  for (std::int32_t l = 1; l <= rc.NPH; ++l) {
+    if (rc.NEL(l) <= 0 || (rc.INTER == 1 && l == k)) continue;
+    for (std::int32_t m = 1; m <= rc.NEL(l); ++m) {
+      const bool below = g.ZNOD(m + 1, l) - run.ctx.pforce.SCOURL(l) >= rc.EPS;
+      const bool own = l == k && (m == i || m + 1 == i);
+      const double dx = g.XNOD(i, k) - (g.XNOD(m, l) + g.XNOD(m + 1, l)) / 2.0;
+      const double dy = g.YNOD(i, k) - (g.YNOD(m, l) + g.YNOD(m + 1, l)) / 2.0;
+      if (below && !own && dx * dx + dy * dy <= rc.DISTIN * rc.DISTIN) codes.push_back(terlan::encode_source(l, m));
+    }
+  }
+  for (std::int32_t f = 1; f <= rc.IFRC; ++f) codes.push_back(f);
+  return codes;
+}
+
+// fac of nu 0.3, and the smallest distance of a source on the node's own pile.
+const double kFac = 0.125 * 1.3 / (3.141592653589793 * 0.7);
+const double kOwnDistance = static_cast<double>(0.001f);
+
+struct RangeCase {
+  const char* name;
+  std::int32_t inter;
+  double distin;
+  std::function<void(MindlinRun&)> piles;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class MINDL1Range : public testing::TestWithParam<RangeCase> {};
+
+// Every node below its scour level gets a record, in pile and node order, holding exactly the sources
+// in range in the order of their piles and elements, however the piles lean: piles partly in range, piles
+// beside the node on each side of it and across its corners, piles whose elements in range lie above
+// their scour level, piles at exactly the distance.
+TEST_P(MINDL1Range, EveryNodeHoldsTheSourcesInRange) {
+  const RangeCase& c = GetParam();
+  MindlinRun run;
+  terlan::RUNCOM& rc = run.ctx.rc();
+  rc.INTER = c.inter;
+  rc.DISTIN = c.distin;
+  rc.EPS = 0.01;
+  rc.ESOL1 = 150.0;
+  c.piles(run);
+  ASSERT_EQ(run.run(), -9999) << run.mlg();
+  const auto recs = run.records();
+  std::size_t r = 0;
+  std::size_t entries = 0, partly = 0;
+  for (std::int32_t k = 1; k <= rc.NPH; ++k) {
+    for (std::int32_t i = 1; i <= rc.NEL(k) + 1; ++i) {
+      if (run.ctx.pilgeo->ZNOD(i, k) - run.ctx.pforce.SCOURL(k) < rc.EPS) continue;
+      ASSERT_LT(r, recs.size());
+      EXPECT_EQ(std::make_pair(recs[r].k, recs[r].i), std::make_pair(k, i));
+      const std::vector<std::int32_t> want = sources_in_range(run, k, i);
+      EXPECT_EQ(recs[r].codes, want) << k << " " << i;
+      entries += want.size();
+      // Each entry holds the kernel's values for its source, to the last bit, however many sources the
+      // node has and wherever the entry lies among them.
+      if (recs[r].codes != want) continue;
+      const Vec3 f = run.node(k, i);
+      for (std::int32_t j = 1; j <= recs[r].J; ++j) {
+        const std::int32_t code = recs[r].codes[static_cast<std::size_t>(j - 1)];
+        const Vec3 src = run.source(code);
+        const double dmin = terlan::decode_source(code).pile == k ? kOwnDistance : 0.25;
+        G9 G("G");
+        std::int32_t ist = -1;
+        terlan::MINFLU(src[2], f[0] - src[0], f[1] - src[1], f[2], 3000.0, rc.ESOL1, 1.0, 0.3, dmin, G, ist);
+        ASSERT_EQ(ist, 0);
+        for (std::int32_t v = 1; v <= 9; ++v) {
+          EXPECT_EQ(recs[r].value(j, v), G(v) * kFac) << k << " " << i << " " << j << " " << v;
+        }
+      }
+      // Sources from piles only some of whose elements are in range.
+      for (std::int32_t l = 1; l <= rc.NPH; ++l) {
+        const auto from_l = std::count_if(want.begin(), want.end(), [&](std::int32_t code) {
+          return terlan::decode_source(code).pile == l;
+        });
+        if (from_l > 0 && from_l < rc.NEL(l) - 2) partly += 1;
+      }
+      ++r;
+    }
+  }
+  EXPECT_EQ(r, recs.size());
+  // The model does what it is meant to: sources in range, and piles in range only in part.
+  EXPECT_GT(entries, 0u);
+  EXPECT_GT(partly, 0u);
+}
+
+// Piles on a grid of spacing 4 with heads moved by up to 0.4 and tips by up to 1.2 either way from below
+// the head (never closer than 0.8 to another), their scour levels 0 to 3 deep; from a fixed seed.
+void leaning_grid(MindlinRun& run) {
+  std::uint32_t seed = 12345u;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  for (std::int32_t gx = 0; gx < 5; ++gx) {
+    for (std::int32_t gy = 0; gy < 5; ++gy) {
+      const Vec3 head{4.0 * gx + next(-0.4, 0.4), 4.0 * gy + next(-0.4, 0.4), next(-2.0, 1.0)};
+      const Vec3 tip{head[0] + next(-1.2, 1.2), head[1] + next(-1.2, 1.2), 20.0 + next(0.0, 10.0)};
+      run.pile(head, tip, 8, next(0.0, 3.0));
+    }
+  }
+}
+
+// Piles leaning out of and into range of a vertical pile at the origin (DISTIN 5), on each side of it and
+// across its corners; two at exactly the distance and one just beyond it; two whose elements near the
+// origin pile lie above the scour level and whose elements below it lie far (or the other way round); two
+// point forces, one below the tips.
+void leaning_out(MindlinRun& run) {
+  run.pile({0, 0, 0}, {0, 0, 20}, 10);
+  run.pile({3, 0, 0}, {9, 0, 20}, 10);
+  run.pile({0, -2, 0}, {0, -8, 20}, 10);
+  run.pile({-8, 0.5, 0}, {-2, 0.5, 20}, 10);
+  run.pile({0.5, 8, 0}, {0.5, 2, 20}, 10);
+  run.pile({4, 4, 0}, {1, 1, 20}, 10);
+  run.pile({-6, -6, 0}, {6, -4, 20}, 10);
+  run.pile({-5, 0, 0}, {-5, 0, 20}, 4);
+  run.pile({0, 5, 0}, {0, 5, 20}, 4);
+  run.pile({5.000000000000001, 0, 0}, {5.000000000000001, 0, 20}, 4);
+  run.pile({-1, -1, 0}, {-1, -12, 20}, 10, 10.0);
+  run.pile({1, -12, 0}, {1, -1, 20}, 10, 10.0);
+  run.force({2, 2, 3});
+  run.force({-3, 1, 30});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, MINDL1Range,
+    testing::Values(RangeCase{"LeaningOutOwnPileToo", 2, 5.0, leaning_out},
+                    RangeCase{"LeaningOutOtherPiles", 1, 5.0, leaning_out},
+                    RangeCase{"LeaningGrid", 2, 5.5, leaning_grid},
+                    RangeCase{"LeaningGridShortDistance", 1, 3.3, leaning_grid}),
+    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+
 // A node with no source in range and no point force writes its header with J = 0 and no entry record:
 // one 64-word block per node.
 TEST(MINDL1, NodeWithoutSourcesWritesOnlyItsHeader) {
@@ -600,6 +744,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](MindlinRun& r) {
                   r.pile({0, 0, 0}, {0, 0, 10}, 2);
                   r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);  // its mid-point 0.2 from pile 1's node 2
+                },
+                "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n"},
+        // The first source too close is the one reported, whether or not a source before it is in order.
+        EndCase{"PileSourceTooCloseAfterOneInOrder",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({3, 0, 0}, {3, 0, 10}, 1);
+                  r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);
+                  r.pile({0, 0.2, 0}, {0, 0.2, 10}, 1);
+                },
+                "\n ***** ERROR MESSAGE :      625       1       3   3.000E+00\n"},
+        EndCase{"PileSourceTooCloseBeforeAnother",
+                [](MindlinRun& r) {
+                  r.pile({0, 0, 0}, {0, 0, 10}, 2);
+                  r.pile({0.2, 0, 0}, {0.2, 0, 10}, 1);
+                  r.pile({0, 0.2, 0}, {0, 0.2, 10}, 1);
                 },
                 "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n"},
         EndCase{"PileEntries", [](MindlinRun& r) { many_piles(r, 6); },
