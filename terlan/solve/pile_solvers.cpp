@@ -1,7 +1,10 @@
 #include "terlan/solve/pile_solvers.hpp"
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "frame/frame_context.hpp"
 #include "terlan/model/message_printers.hpp"
@@ -39,12 +42,39 @@ void report_factor(TerlanContext& ctx, std::int32_t number, std::int32_t IP, std
   ctx.rc().IERR = 0;
 }
 
+// The terms of the passage of each component through node n.
+void node_terms(const TerlanContext& ctx, std::int32_t n, PileTerms::Node& t) {
+  const PILREC& r = *ctx.pilrec;
+  const double q = ctx.rc().QINC;
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    PileTerms::Passage& p = t.component(k);
+    p.spring = r.SPV1(k, n);
+    p.load = r.SPV2(k, n) * q;
+    p.given = r.SPV3(k, n) * q;
+  }
+  t.somom1 = r.SOMOM1(n);
+  t.somom2 = r.SOMOM2(n);
+}
+
 // The force of component k carried upwards through node n: the element end force at the node less the
-// node's special load, plus the force of its special spring.
-double passage(const TerlanContext& ctx, std::int32_t k, std::int32_t n, double force, double displacement) {
+// node's special load, plus the force of its special spring; from the pile's terms where given.
+double passage(const TerlanContext& ctx, const PileTerms* terms, std::int32_t k, std::int32_t n, double force,
+               double displacement) {
+  if (terms != nullptr) {
+    const PileTerms::Passage& p = terms->node(n).component(k);
+    return force - p.load + (displacement - p.given) * p.spring;
+  }
   const PILREC& r = *ctx.pilrec;
   const double q = ctx.rc().QINC;
   return force - r.SPV2(k, n) * q + (displacement - r.SPV3(k, n) * q) * r.SPV1(k, n);
+}
+
+// The second-order moments of node n that leave the moments 4 and 5 at the node.
+double moment_1(const TerlanContext& ctx, const PileTerms* terms, std::int32_t n) {
+  return terms != nullptr ? terms->node(n).somom1 : ctx.pilrec->SOMOM1(n);
+}
+double moment_2(const TerlanContext& ctx, const PileTerms* terms, std::int32_t n) {
+  return terms != nullptr ? terms->node(n).somom2 : ctx.pilrec->SOMOM2(n);
 }
 
 // The trace unit of the element solutions; 0 when there is no trace.
@@ -56,16 +86,104 @@ std::int32_t start_node(const TerlanContext& ctx, std::int32_t IP) {
   return ictip < 0 ? -ictip : ctx.rc().NEL(IP) + 1;
 }
 
-// The lateral solution, with the shear deformation of each element either in the 0.375 k L^2 / GA form
-// (exact_shear false) or as the exact integral of its shear force over GA / 2.
-void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U, bool exact_shear) {
+// The terms of element e, whose stiffnesses are divided by `red` (its softening).
+void axial_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTerms::Axial& t) {
+  const PILREC& r = *ctx.pilrec;
+  const double qinc = ctx.rc().QINC;
+  t.js = r.ICRSEL(e);
+  t.L = r.ELLEN(e);
+  t.EA = ctx.sectab->SECT(t.js, 5) / red;
+  t.k = r.KAXL(e);
+  t.s_u = r.SDINC(3, e);
+  t.q = r.ELLOAD(3, e) * qinc;
+  t.c = 1.0 - t.k * t.L * t.L / (6.0 * t.EA);
+  t.ks = t.k * t.s_u;
+  t.temperature = r.TEMPEL(e) * qinc * t.L;
+}
+
+void torsion_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTerms::Torsion& t) {
+  const PILREC& r = *ctx.pilrec;
+  const double pi = ctx.rc().PI;
+  t.js = r.ICRSEL(e);
+  t.L = r.ELLEN(e);
+  t.h = t.L / (ctx.sectab->SECT(t.js, 8) / red);
+  const double D = r.DIAEL(e);
+  t.k = r.TORSTF(e);
+  t.a = pi * D * D / 6.0;
+  t.c = 1.0 - t.k * t.a * t.L * t.h;
+  t.area = pi / 4.0 * D * D * t.L;
+}
+
+// The lateral terms of element e, with the shear deformation in the 0.375 k L^2 / GA form (exact_shear
+// false) or as the exact integral of the shear force over GA / 2.
+void lateral_terms(const TerlanContext& ctx, std::int32_t e, double red, bool exact_shear, PileTerms::Lateral& t) {
+  const PILREC& r = *ctx.pilrec;
+  const SECTAB& sec = *ctx.sectab;
+  const double qinc = ctx.rc().QINC;
+  const std::int32_t n = e + 1;
+  const double c = r.LATCOS(n), s = r.LATSIN(n);
+  t.c = c;
+  t.s = s;
+  t.s_a = r.SDINC(1, n) * c + r.SDINC(2, n) * s;
+  t.s_b = r.SDINC(2, n) * c - r.SDINC(1, n) * s;
+  t.s_au = r.SDINC(1, e) * c + r.SDINC(2, e) * s;
+  t.s_bu = r.SDINC(2, e) * c - r.SDINC(1, e) * s;
+  t.q_a = (r.ELLOAD(1, e) * c + r.ELLOAD(2, e) * s) * qinc;
+  t.q_b = (r.ELLOAD(2, e) * c - r.ELLOAD(1, e) * s) * qinc;
+  t.k_na = r.KLAT1(n);
+  t.k_nb = r.KLAT2(n);
+
+  t.js = r.ICRSEL(e);
+  const double L = r.ELLEN(e), L2 = L * L, L4 = L2 * L2;
+  t.L = L;
+  t.L2 = L2;
+  const double EI = sec.SECT(t.js, 7) / red;
+  const double GAs = sec.SECT(t.js, 6) / red;
+  t.fb = L / EI;
+  const double k_a = r.KLAT1(e), k_b = r.KLAT2(e);
+  t.k_a = k_a;
+  t.k_b = k_b;
+  if (!exact_shear) {
+    const double fs = L / GAs;
+    const double C_a = k_a * L2 * L * t.fb / 120.0 - 0.375 * k_a * L * fs;
+    const double C_b = k_b * L2 * L * t.fb / 120.0 - 0.375 * k_b * L * fs;
+    t.fs = fs;
+    t.D_a = 1.0 + C_a;
+    t.D_b = 1.0 + C_b;
+    t.q12_a = t.q_a / 12.0;
+    t.q12_b = t.q_b / 12.0;
+    t.Cs_a = C_a * t.s_au;
+    t.Cs_b = C_b * t.s_bu;
+  } else {
+    const double GA1 = GAs / 2.0;
+    const double Fq = -L4 / (120.0 * EI) + L2 / (6.0 * GA1);
+    const double Bq = 11.0 * L4 / (120.0 * EI) + L2 / (3.0 * GA1);
+    t.EI = EI;
+    t.Eq = L4 / (30.0 * EI) + L2 / (6.0 * GA1);
+    t.G3 = L2 * L / (3.0 * EI) + L / GA1;
+    t.D_a = 1.0 - k_a * Fq;
+    t.D_b = 1.0 - k_b * Fq;
+    t.Q4_a = t.q_a * L4 / (8.0 * EI);
+    t.Q2_a = t.q_a * L2 / (2.0 * GA1);
+    t.Qb_q = (L4 / (8.0 * EI) + L2 / (2.0 * GA1)) * t.q_b;
+    t.sk3_a = t.s_au * k_a / 3.0 + t.q_a;
+    t.sk3_b = t.s_bu * k_b / 3.0 + t.q_b;
+    t.Bsk_a = t.s_au * Bq * k_a;
+    t.Bsk_b = Bq * t.s_bu * k_b;
+  }
+  t.qL2_a = t.q_a * L2 / 6.0;
+  t.qL2_b = t.q_b * L2 / 6.0;
+}
+
+// The lateral solution, from the pile's terms or, without them, from terms formed at each element.
+void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U, bool exact_shear,
+             const PileTerms* terms) {
   const RUNCOM& rc = ctx.rc();
   PILREC& r = *ctx.pilrec;
-  const SECTAB& sec = *ctx.sectab;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
-  const double qinc = rc.QINC;
   const std::int32_t nt = trace_unit(ctx);
+  const double eps = rc.EPS;
 
   // Tip: the tip springs couple translation 1 with rotation 5 and translation 2 with rotation 4.
   double f1 = 0.0, f2 = 0.0, f4 = 0.0, f5 = 0.0;
@@ -82,25 +200,26 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
     f5 = r.TIPSPR(4) * X(1) + r.TIPSPR(3) * X(5);
   }
   const std::int32_t s0 = start_node(ctx, IP);
-  r.DSPNEW(1, s0) = X(1);
-  r.DSPNEW(2, s0) = X(2);
-  r.DSPNEW(4, s0) = X(4);
-  r.DSPNEW(5, s0) = X(5);
+  // The lower-node state: displacements and rotations of components 1, 2, 4, 5.
+  double u1 = X(1), u2 = X(2), r4 = X(4), r5 = X(5);
+  r.DSPNEW(1, s0) = u1;
+  r.DSPNEW(2, s0) = u2;
+  r.DSPNEW(4, s0) = r4;
+  r.DSPNEW(5, s0) = r5;
 
   // Leaving node n upwards; the second-order node moments leave the moments.
-  const auto pass = [&](std::int32_t n) {
-    f1 = passage(ctx, 1, n, f1, r.DSPNEW(1, n));
-    f2 = passage(ctx, 2, n, f2, r.DSPNEW(2, n));
-    f4 = passage(ctx, 4, n, f4, r.DSPNEW(4, n)) - r.SOMOM1(n);
-    f5 = passage(ctx, 5, n, f5, r.DSPNEW(5, n)) - r.SOMOM2(n);
-    if (n > 1) {
-      r.ELFINC(2, n - 1) = f1;
-      r.ELFINC(4, n - 1) = f2;
-      r.ELFINC(8, n - 1) = f4;
-      r.ELFINC(10, n - 1) = f5;
+  {
+    f1 = passage(ctx, terms, 1, s0, f1, u1);
+    f2 = passage(ctx, terms, 2, s0, f2, u2);
+    f4 = passage(ctx, terms, 4, s0, f4, r4) - moment_1(ctx, terms, s0);
+    f5 = passage(ctx, terms, 5, s0, f5, r5) - moment_2(ctx, terms, s0);
+    if (s0 > 1) {
+      r.ELFINC(2, s0 - 1) = f1;
+      r.ELFINC(4, s0 - 1) = f2;
+      r.ELFINC(8, s0 - 1) = f4;
+      r.ELFINC(10, s0 - 1) = f5;
     }
-  };
-  pass(s0);
+  }
 
   if (nt != 0 && s0 > 1) {
     ctx.fc.io.write(nt,
@@ -108,61 +227,45 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
                     "'  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2'/' ')");
   }
 
+  PileTerms::Lateral local;
   for (std::int32_t e = s0 - 1; e >= 1; --e) {
-    const std::int32_t n = e + 1;
-    const double c = r.LATCOS(n), s = r.LATSIN(n);
+    if (terms == nullptr) lateral_terms(ctx, e, softening(ctx, e), exact_shear, local);
+    const PileTerms::Lateral& t = terms != nullptr ? terms->lateral(e) : local;
+    const double c = t.c, s = t.s;
     // The lower-node state in the frame of the direction of movement.
-    const double u1 = r.DSPNEW(1, n), u2 = r.DSPNEW(2, n), r4 = r.DSPNEW(4, n), r5 = r.DSPNEW(5, n);
     const double u_a = u1 * c + u2 * s, u_b = u2 * c - u1 * s;
     const double r_b = r5 * c - r4 * s, r_a = r4 * c + r5 * s;
     const double V_a = f1 * c + f2 * s, V_b = f2 * c - f1 * s;
     const double M_a = f4 * c + f5 * s, M_b = f5 * c - f4 * s;
-    const double s_a = r.SDINC(1, n) * c + r.SDINC(2, n) * s, s_b = r.SDINC(2, n) * c - r.SDINC(1, n) * s;
-    const double s_au = r.SDINC(1, e) * c + r.SDINC(2, e) * s, s_bu = r.SDINC(2, e) * c - r.SDINC(1, e) * s;
-    const double q_a = (r.ELLOAD(1, e) * c + r.ELLOAD(2, e) * s) * qinc;
-    const double q_b = (r.ELLOAD(2, e) * c - r.ELLOAD(1, e) * s) * qinc;
-    const double p_a = (u_a - s_a) * r.KLAT1(n), p_b = (u_b - s_b) * r.KLAT2(n);
+    const double s_a = t.s_a, s_b = t.s_b, s_au = t.s_au, s_bu = t.s_bu;
+    const double q_a = t.q_a, q_b = t.q_b;
+    const double p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
+    const double L = t.L, L2 = t.L2, fb = t.fb;
+    const double k_a = t.k_a, k_b = t.k_b;
 
-    const std::int32_t js = r.ICRSEL(e);
-    const double L = r.ELLEN(e), L2 = L * L, L4 = L2 * L2;
-    const double red = softening(ctx, e);
-    const double EI = sec.SECT(js, 7) / red;
-    const double GAs = sec.SECT(js, 6) / red;
-    const double fb = L / EI;
-    const double k_a = r.KLAT1(e), k_b = r.KLAT2(e);
+    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, s_a, p_a);
 
-    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, js, c, s, u_a, r_b, V_a, M_b, s_a, p_a);
-
+    const double D_a = t.D_a, D_b = t.D_b;
+    if (D_a < eps) report_factor(ctx, kErrLateralFactorA, IP, e, D_a);
+    if (D_b < eps) report_factor(ctx, kErrLateralFactorB, IP, e, D_b);
     double u_au = 0.0, u_bu = 0.0;
     if (!exact_shear) {
-      const double fs = L / GAs;
-      const double C_a = k_a * L2 * L * fb / 120.0 - 0.375 * k_a * L * fs;
-      const double C_b = k_b * L2 * L * fb / 120.0 - 0.375 * k_b * L * fs;
-      const double D_a = 1.0 + C_a, D_b = 1.0 + C_b;
-      if (D_a < rc.EPS) report_factor(ctx, kErrLateralFactorA, IP, e, D_a);
-      if (D_b < rc.EPS) report_factor(ctx, kErrLateralFactorB, IP, e, D_b);
-      u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (q_a / 12.0 - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
-              ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + C_a * s_au) /
+      const double fs = t.fs;
+      u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
+              ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + t.Cs_a) /
              D_a;
-      u_bu = (((M_a - L * V_b / 3.0 + (q_b / 12.0 - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
-              ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + C_b * s_bu) /
+      u_bu = (((M_a - L * V_b / 3.0 + (t.q12_b - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
+              ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + t.Cs_b) /
              D_b;
     } else {
-      const double GA1 = GAs / 2.0;
-      const double Fq = -L4 / (120.0 * EI) + L2 / (6.0 * GA1);
-      const double Eq = L4 / (30.0 * EI) + L2 / (6.0 * GA1);
-      const double Bq = 11.0 * L4 / (120.0 * EI) + L2 / (3.0 * GA1);
-      const double G3 = L2 * L / (3.0 * EI) + L / GA1;
-      const double D_a = 1.0 - k_a * Fq, D_b = 1.0 - k_b * Fq;
-      if (D_a < rc.EPS) report_factor(ctx, kErrLateralFactorA, IP, e, D_a);
-      if (D_b < rc.EPS) report_factor(ctx, kErrLateralFactorB, IP, e, D_b);
-      u_au = (u_a - L * r_b + q_a * L4 / (8.0 * EI) + q_a * L2 / (2.0 * GA1) - p_a * Eq -
-              (M_b + L * V_a - (s_au * k_a / 3.0 + q_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
-              ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + s_au * Bq * k_a) /
+      const double EI = t.EI, Eq = t.Eq, G3 = t.G3;
+      u_au = (u_a - L * r_b + t.Q4_a + t.Q2_a - p_a * Eq -
+              (M_b + L * V_a - (t.sk3_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
+              ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + t.Bsk_a) /
              D_a;
-      u_bu = (u_b + L * r_a + (L4 / (8.0 * EI) + L2 / (2.0 * GA1)) * q_b - Eq * p_b +
-              ((s_bu * k_b / 3.0 + q_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
-              ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + Bq * s_bu * k_b) /
+      u_bu = (u_b + L * r_a + t.Qb_q - Eq * p_b +
+              ((t.sk3_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
+              ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
              D_b;
     }
 
@@ -170,29 +273,43 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
     const double p_au = (u_au - s_au) * k_a;
     const double V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
     const double M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
-    const double r_bu = r_b + (M_bu - q_a * L2 / 6.0 + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
+    const double r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
     // Plane b: translation perpendicular to the movement.
     const double p_bu = (u_bu - s_bu) * k_b;
     const double V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
     const double M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
-    const double r_au = r_a + (q_b * L2 / 6.0 - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
+    const double r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
 
     // Back to pile axes.
     f1 = V_au * c - V_bu * s;
     f2 = V_au * s + V_bu * c;
     f4 = M_au * c - M_bu * s;
     f5 = M_bu * c + M_au * s;
+    u1 = u_au * c - u_bu * s;
+    u2 = u_au * s + u_bu * c;
+    r4 = r_au * c - r_bu * s;
+    r5 = r_bu * c + r_au * s;
     r.ELFINC(1, e) = f1;
     r.ELFINC(3, e) = f2;
     r.ELFINC(7, e) = f4;
     r.ELFINC(9, e) = f5;
-    r.DSPNEW(1, e) = u_au * c - u_bu * s;
-    r.DSPNEW(2, e) = u_au * s + u_bu * c;
-    r.DSPNEW(4, e) = r_au * c - r_bu * s;
-    r.DSPNEW(5, e) = r_bu * c + r_au * s;
-    r.ELSINC(1, e) = r.ELFINC(1, e) - r.ELFINC(2, e);
-    r.ELSINC(2, e) = r.ELFINC(3, e) - r.ELFINC(4, e);
-    pass(e);
+    r.DSPNEW(1, e) = u1;
+    r.DSPNEW(2, e) = u2;
+    r.DSPNEW(4, e) = r4;
+    r.DSPNEW(5, e) = r5;
+    r.ELSINC(1, e) = f1 - r.ELFINC(2, e);
+    r.ELSINC(2, e) = f2 - r.ELFINC(4, e);
+
+    f1 = passage(ctx, terms, 1, e, f1, u1);
+    f2 = passage(ctx, terms, 2, e, f2, u2);
+    f4 = passage(ctx, terms, 4, e, f4, r4) - moment_1(ctx, terms, e);
+    f5 = passage(ctx, terms, 5, e, f5, r5) - moment_2(ctx, terms, e);
+    if (e > 1) {
+      r.ELFINC(2, e - 1) = f1;
+      r.ELFINC(4, e - 1) = f2;
+      r.ELFINC(8, e - 1) = f4;
+      r.ELFINC(10, e - 1) = f5;
+    }
   }
 
   F(1) = f1;
@@ -222,17 +339,14 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
   }
 }
 
-}  // namespace
-
-void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& U3) {
+void axial(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& U3, const PileTerms* terms) {
   const RUNCOM& rc = ctx.rc();
   PILREC& r = *ctx.pilrec;
-  const SECTAB& sec = *ctx.sectab;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
-  const double qinc = rc.QINC;
   const std::int32_t nt = trace_unit(ctx);
   const std::int32_t tip = nel + 1;
+  const double eps = rc.EPS;
 
   const double s = r.SDINC(3, tip);
   double z = X3, N = 0.0;
@@ -246,7 +360,7 @@ void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
     N = r.TIPSPR(2) * (z - s);
   }
   r.DSPNEW(3, tip) = z;
-  N = passage(ctx, 3, tip, N, z);
+  N = passage(ctx, terms, 3, tip, N, z);
   r.ELFINC(6, nel) = N;
   double f = r.KAXL(tip) * (z - s);  // spring force per length at the lower node
 
@@ -255,31 +369,29 @@ void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
                     "(/' PRINT FROM AXSLV'//"
                     "'  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE'/' ')");
   }
+  PileTerms::Axial local;
   for (std::int32_t e = nel; e >= 1; --e) {
-    const std::int32_t js = r.ICRSEL(e);
-    const double L = r.ELLEN(e);
-    const double EA = sec.SECT(js, 5) / softening(ctx, e);
-    const double k = r.KAXL(e);
-    const double s_u = r.SDINC(3, e);
-    const double q = r.ELLOAD(3, e) * qinc;
-    N = r.ELFINC(6, e);
-    z = r.DSPNEW(3, e + 1);
+    if (terms == nullptr) axial_terms(ctx, e, softening(ctx, e), local);
+    const PileTerms::Axial& t = terms != nullptr ? terms->axial(e) : local;
+    const double L = t.L;
+    const double EA = t.EA;
 
-    const double C1 = (f - q) * L / 2.0;
-    const double C2 = (k * s_u + f) * L / 6.0;
-    const double c = 1.0 - k * L * L / (6.0 * EA);
-    if (c <= rc.EPS) report_factor(ctx, kErrAxialFactor, IP, e, c);
-    const double C4 = (C1 - C2 + N) * L / EA - r.TEMPEL(e) * qinc * L;
+    const double C1 = (f - t.q) * L / 2.0;
+    const double C2 = (t.ks + f) * L / 6.0;
+    const double c = t.c;
+    if (c <= eps) report_factor(ctx, kErrAxialFactor, IP, e, c);
+    const double C4 = (C1 - C2 + N) * L / EA - t.temperature;
     const double z_u = (z + C4) / c;
     r.DSPNEW(3, e) = z_u;
-    const double f_u = k * (z_u - s_u);
+    const double f_u = t.k * (z_u - t.s_u);
     const double N_u = 2.0 * C1 + N + (f_u - f) * L / 2.0;
     r.ELFINC(5, e) = N_u;
     r.ELSINC(3, e) = N_u - N;
-    N = passage(ctx, 3, e, N_u, z_u);
+    N = passage(ctx, terms, 3, e, N_u, z_u);
     if (e > 1) r.ELFINC(6, e - 1) = N;
+    z = z_u;
     f = f_u;
-    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, js, C1, C2, EA, c, C4, z_u, f_u, N);
+    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, C1, C2, EA, c, C4, z_u, f_u, N);
   }
 
   F3 = N;
@@ -288,13 +400,13 @@ void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
   if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
 }
 
-void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6) {
+void torsion(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6, const PileTerms* terms) {
   const RUNCOM& rc = ctx.rc();
   PILREC& r = *ctx.pilrec;
-  const SECTAB& sec = *ctx.sectab;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
   const std::int32_t nt = trace_unit(ctx);
+  const double eps = rc.EPS;
 
   const std::int32_t s0 = start_node(ctx, IP);
   double t = X6;
@@ -307,7 +419,7 @@ void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double&
 
   double T0 = T;
   if (s0 > 1) {
-    T0 = passage(ctx, 6, s0, T, t);
+    T0 = passage(ctx, terms, 6, s0, T, t);
     r.ELFINC(12, s0 - 1) = T0;
     double m = 2.0 * t * r.TORSTF(s0);  // shear stress at the lower node
     if (nt != 0) {
@@ -315,22 +427,22 @@ void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double&
                       "(/' PRINT FROM TORSLV'//"
                       "'  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2'/' ')");
     }
+    PileTerms::Torsion local;
     for (std::int32_t e = s0 - 1; e >= 1; --e) {
-      const std::int32_t js = r.ICRSEL(e);
-      const double L = r.ELLEN(e);
-      const double h = L / (sec.SECT(js, 8) / softening(ctx, e));
-      const double D = r.DIAEL(e);
-      const double k = r.TORSTF(e);
-      const double a = rc.PI * D * D / 6.0;
-      const double c = 1.0 - k * a * L * h;
-      if (c <= rc.EPS) report_factor(ctx, kErrTorsionFactor, IP, e, c);
+      if (terms == nullptr) torsion_terms(ctx, e, softening(ctx, e), local);
+      const PileTerms::Torsion& te = terms != nullptr ? terms->torsion(e) : local;
+      const double L = te.L;
+      const double h = te.h;
+      const double a = te.a;
+      const double c = te.c;
+      if (c <= eps) report_factor(ctx, kErrTorsionFactor, IP, e, c);
       const double t_u = ((a * m * L + T0) * h + t) / c;
-      const double m_u = 2.0 * t_u * k;
-      const double T_u = rc.PI / 4.0 * D * D * L * (m + m_u) + T0;
+      const double m_u = 2.0 * t_u * te.k;
+      const double T_u = te.area * (m + m_u) + T0;
       r.DSPNEW(6, e) = t_u;
       r.ELFINC(11, e) = T_u;
-      if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, js, L, h, a, c, t_u, m_u, T_u, T0);
-      T0 = passage(ctx, 6, e, T_u, t_u);
+      if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
+      T0 = passage(ctx, terms, 6, e, T_u, t_u);
       if (e > 1) r.ELFINC(12, e - 1) = T0;
       m = m_u;
       t = t_u;
@@ -350,12 +462,376 @@ void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double&
   }
 }
 
+// The passage through a node from its terms.
+double passage(const PileTerms::Node& t, std::int32_t k, double force, double displacement) {
+  const PileTerms::Passage& p = t.component(k);
+  return force - p.load + (displacement - p.given) * p.spring;
+}
+
+// The lateral solutions of pile IP from N sets of tip values side by side, each with the operations of
+// `lateral` in the same order; the record takes the values of the last. The terms are quiet: nothing is
+// printed.
+template <std::size_t N>
+void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVector, N> X, std::span<PileVector, N> F,
+                          std::span<PileVector, N> U, bool exact_shear, const PileTerms& terms) {
+  const RUNCOM& rc = ctx.rc();
+  PILREC& r = *ctx.pilrec;
+  const std::int32_t nel = rc.NEL(IP);
+  const std::int32_t ictip = rc.ICTIP(IP);
+  constexpr std::size_t last = N - 1;
+
+  std::array<double, N> f1, f2, f4, f5, u1, u2, r4, r5;
+  for (std::size_t j = 0; j < N; ++j) {
+    PileVector& x = X[j];
+    if (ictip == 1) {
+      f1[j] = x(1);
+      f2[j] = x(2);
+      f4[j] = x(4);
+      f5[j] = x(5);
+      for (std::int32_t k = 1; k <= 5; ++k) x(k) = 0.0;
+    } else {
+      f1[j] = r.TIPSPR(1) * x(1) + r.TIPSPR(4) * x(5);
+      f2[j] = r.TIPSPR(1) * x(2) + r.TIPSPR(5) * x(4);
+      f4[j] = r.TIPSPR(5) * x(2) + r.TIPSPR(3) * x(4);
+      f5[j] = r.TIPSPR(4) * x(1) + r.TIPSPR(3) * x(5);
+    }
+    u1[j] = x(1);
+    u2[j] = x(2);
+    r4[j] = x(4);
+    r5[j] = x(5);
+  }
+  const std::int32_t s0 = start_node(ctx, IP);
+  r.DSPNEW(1, s0) = u1[last];
+  r.DSPNEW(2, s0) = u2[last];
+  r.DSPNEW(4, s0) = r4[last];
+  r.DSPNEW(5, s0) = r5[last];
+  {
+    const PileTerms::Node& nd = terms.node(s0);
+    for (std::size_t j = 0; j < N; ++j) {
+      f1[j] = passage(nd, 1, f1[j], u1[j]);
+      f2[j] = passage(nd, 2, f2[j], u2[j]);
+      f4[j] = passage(nd, 4, f4[j], r4[j]) - nd.somom1;
+      f5[j] = passage(nd, 5, f5[j], r5[j]) - nd.somom2;
+    }
+    if (s0 > 1) {
+      r.ELFINC(2, s0 - 1) = f1[last];
+      r.ELFINC(4, s0 - 1) = f2[last];
+      r.ELFINC(8, s0 - 1) = f4[last];
+      r.ELFINC(10, s0 - 1) = f5[last];
+    }
+  }
+
+  std::array<double, N> e1, e2, e4, e5, d1, d2;  // the element's upper end forces and soil forces
+  for (std::int32_t e = s0 - 1; e >= 1; --e) {
+    const PileTerms::Lateral& t = terms.lateral(e);
+    const double c = t.c, s = t.s;
+    const double s_a = t.s_a, s_b = t.s_b, s_au = t.s_au, s_bu = t.s_bu;
+    const double q_a = t.q_a, q_b = t.q_b;
+    const double L = t.L, L2 = t.L2, fb = t.fb;
+    const double k_a = t.k_a, k_b = t.k_b;
+    const double D_a = t.D_a, D_b = t.D_b;
+    for (std::size_t j = 0; j < N; ++j) {
+      const double u_a = u1[j] * c + u2[j] * s, u_b = u2[j] * c - u1[j] * s;
+      const double r_b = r5[j] * c - r4[j] * s, r_a = r4[j] * c + r5[j] * s;
+      const double V_a = f1[j] * c + f2[j] * s, V_b = f2[j] * c - f1[j] * s;
+      const double M_a = f4[j] * c + f5[j] * s, M_b = f5[j] * c - f4[j] * s;
+      const double p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
+      double u_au = 0.0, u_bu = 0.0;
+      if (!exact_shear) {
+        const double fs = t.fs;
+        u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
+                ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + t.Cs_a) /
+               D_a;
+        u_bu = (((M_a - L * V_b / 3.0 + (t.q12_b - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
+                ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + t.Cs_b) /
+               D_b;
+      } else {
+        const double EI = t.EI, Eq = t.Eq, G3 = t.G3;
+        u_au = (u_a - L * r_b + t.Q4_a + t.Q2_a - p_a * Eq -
+                (M_b + L * V_a - (t.sk3_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
+                ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + t.Bsk_a) /
+               D_a;
+        u_bu = (u_b + L * r_a + t.Qb_q - Eq * p_b +
+                ((t.sk3_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
+                ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
+               D_b;
+      }
+      const double p_au = (u_au - s_au) * k_a;
+      const double V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
+      const double M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
+      const double r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
+      const double p_bu = (u_bu - s_bu) * k_b;
+      const double V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
+      const double M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
+      const double r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
+      e1[j] = V_au * c - V_bu * s;
+      e2[j] = V_au * s + V_bu * c;
+      e4[j] = M_au * c - M_bu * s;
+      e5[j] = M_bu * c + M_au * s;
+      u1[j] = u_au * c - u_bu * s;
+      u2[j] = u_au * s + u_bu * c;
+      r4[j] = r_au * c - r_bu * s;
+      r5[j] = r_bu * c + r_au * s;
+      // f1, f2 still hold the forces that left the node below: ELFINC(2, e) and ELFINC(4, e).
+      d1[j] = e1[j] - f1[j];
+      d2[j] = e2[j] - f2[j];
+    }
+    const PileTerms::Node& nd = terms.node(e);
+    for (std::size_t j = 0; j < N; ++j) {
+      f1[j] = passage(nd, 1, e1[j], u1[j]);
+      f2[j] = passage(nd, 2, e2[j], u2[j]);
+      f4[j] = passage(nd, 4, e4[j], r4[j]) - nd.somom1;
+      f5[j] = passage(nd, 5, e5[j], r5[j]) - nd.somom2;
+    }
+    r.ELFINC(1, e) = e1[last];
+    r.ELFINC(3, e) = e2[last];
+    r.ELFINC(7, e) = e4[last];
+    r.ELFINC(9, e) = e5[last];
+    r.DSPNEW(1, e) = u1[last];
+    r.DSPNEW(2, e) = u2[last];
+    r.DSPNEW(4, e) = r4[last];
+    r.DSPNEW(5, e) = r5[last];
+    r.ELSINC(1, e) = d1[last];
+    r.ELSINC(2, e) = d2[last];
+    if (e > 1) {
+      r.ELFINC(2, e - 1) = f1[last];
+      r.ELFINC(4, e - 1) = f2[last];
+      r.ELFINC(8, e - 1) = f4[last];
+      r.ELFINC(10, e - 1) = f5[last];
+    }
+  }
+
+  for (std::size_t j = 0; j < N; ++j) {
+    F[j](1) = f1[j];
+    F[j](2) = f2[j];
+    F[j](4) = f4[j];
+    F[j](5) = f5[j];
+    U[j](1) = u1[j];
+    U[j](2) = u2[j];
+    U[j](4) = r4[j];
+    U[j](5) = r5[j];
+  }
+  if (s0 > 1) {
+    r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
+    r.ELSINC(2, s0 - 1) += r.ELFINC(4, s0 - 1);
+  }
+  if (ictip < 0) {
+    const std::int32_t k = -ictip;
+    for (std::int32_t e = k; e <= nel; ++e) {
+      for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) r.ELFINC(j, e) = 0.0;
+      r.ELSINC(1, e) = 0.0;
+      r.ELSINC(2, e) = 0.0;
+    }
+    for (std::int32_t n = k + 1; n <= nel + 1; ++n) {
+      for (const std::int32_t j : {1, 2, 4, 5}) r.DSPNEW(j, n) = 0.0;
+    }
+  }
+}
+
+// The axial solutions of pile IP from N tip values side by side, as `axial` makes each; the record takes
+// the values of the last. The terms are quiet.
+template <std::size_t N>
+void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, N> X3, std::span<double, N> F3,
+                        std::span<double, N> U3, const PileTerms& terms) {
+  const RUNCOM& rc = ctx.rc();
+  PILREC& r = *ctx.pilrec;
+  const std::int32_t nel = rc.NEL(IP);
+  const std::int32_t ictip = rc.ICTIP(IP);
+  const std::int32_t tip = nel + 1;
+  constexpr std::size_t last = N - 1;
+
+  const double s = r.SDINC(3, tip);
+  const double ktip = r.KAXL(tip);
+  std::array<double, N> z, force, f;
+  const PileTerms::Node& nt = terms.node(tip);
+  for (std::size_t j = 0; j < N; ++j) {
+    z[j] = X3[j];
+    if (ictip == 3) {
+      force[j] = r.TIPSPR(2) * z[j];
+    } else if (ictip == 1) {
+      z[j] = 0.0;
+      force[j] = X3[j];
+      X3[j] = 0.0;
+    } else {
+      force[j] = r.TIPSPR(2) * (z[j] - s);
+    }
+    force[j] = passage(nt, 3, force[j], z[j]);
+    f[j] = ktip * (z[j] - s);
+  }
+  r.DSPNEW(3, tip) = z[last];
+  r.ELFINC(6, nel) = force[last];
+
+  std::array<double, N> N_u;
+  for (std::int32_t e = nel; e >= 1; --e) {
+    const PileTerms::Axial& t = terms.axial(e);
+    const double L = t.L;
+    const double EA = t.EA;
+    const double c = t.c;
+    const PileTerms::Node& nd = terms.node(e);
+    for (std::size_t j = 0; j < N; ++j) {
+      const double C1 = (f[j] - t.q) * L / 2.0;
+      const double C2 = (t.ks + f[j]) * L / 6.0;
+      const double C4 = (C1 - C2 + force[j]) * L / EA - t.temperature;
+      const double z_u = (z[j] + C4) / c;
+      const double f_u = t.k * (z_u - t.s_u);
+      N_u[j] = 2.0 * C1 + force[j] + (f_u - f[j]) * L / 2.0;
+      z[j] = z_u;
+      f[j] = f_u;
+    }
+    r.DSPNEW(3, e) = z[last];
+    r.ELFINC(5, e) = N_u[last];
+    r.ELSINC(3, e) = N_u[last] - force[last];
+    for (std::size_t j = 0; j < N; ++j) force[j] = passage(nd, 3, N_u[j], z[j]);
+    if (e > 1) r.ELFINC(6, e - 1) = force[last];
+  }
+
+  for (std::size_t j = 0; j < N; ++j) {
+    F3[j] = force[j];
+    U3[j] = z[j];
+  }
+  if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
+}
+
+// The torsional solutions of pile IP from N tip values side by side, as `torsion` makes each; the record
+// takes the values of the last. The terms are quiet.
+template <std::size_t N>
+void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const double, N> X6, std::span<double, N> F6,
+                          std::span<double, N> U6, const PileTerms& terms) {
+  const RUNCOM& rc = ctx.rc();
+  PILREC& r = *ctx.pilrec;
+  const std::int32_t nel = rc.NEL(IP);
+  const std::int32_t ictip = rc.ICTIP(IP);
+  constexpr std::size_t last = N - 1;
+
+  const std::int32_t s0 = start_node(ctx, IP);
+  std::array<double, N> t, T0, m;
+  for (std::size_t j = 0; j < N; ++j) {
+    t[j] = X6[j];
+    T0[j] = r.TIPSPR(6) * t[j];
+    if (ictip == 1) {
+      T0[j] = X6[j];
+      t[j] = 0.0;
+    }
+  }
+  r.DSPNEW(6, s0) = t[last];
+  if (s0 > 1) {
+    const PileTerms::Node& n0 = terms.node(s0);
+    const double k0 = r.TORSTF(s0);
+    for (std::size_t j = 0; j < N; ++j) {
+      T0[j] = passage(n0, 6, T0[j], t[j]);
+      m[j] = 2.0 * t[j] * k0;
+    }
+    r.ELFINC(12, s0 - 1) = T0[last];
+    std::array<double, N> T_u;
+    for (std::int32_t e = s0 - 1; e >= 1; --e) {
+      const PileTerms::Torsion& te = terms.torsion(e);
+      const double L = te.L, h = te.h, a = te.a, c = te.c;
+      const PileTerms::Node& nd = terms.node(e);
+      for (std::size_t j = 0; j < N; ++j) {
+        const double t_u = ((a * m[j] * L + T0[j]) * h + t[j]) / c;
+        const double m_u = 2.0 * t_u * te.k;
+        T_u[j] = te.area * (m[j] + m_u) + T0[j];
+        T0[j] = passage(nd, 6, T_u[j], t_u);
+        m[j] = m_u;
+        t[j] = t_u;
+      }
+      r.DSPNEW(6, e) = t[last];
+      r.ELFINC(11, e) = T_u[last];
+      if (e > 1) r.ELFINC(12, e - 1) = T0[last];
+    }
+  }
+
+  for (std::size_t j = 0; j < N; ++j) {
+    F6[j] = T0[j];
+    U6[j] = t[j];
+  }
+  if (ictip < 0) {
+    const std::int32_t k = -ictip;
+    for (std::int32_t n = k + 1; n <= nel + 1; ++n) r.DSPNEW(6, n) = 0.0;
+    for (std::int32_t e = k; e <= nel; ++e) {
+      r.ELFINC(11, e) = 0.0;
+      r.ELFINC(12, e) = 0.0;
+    }
+  }
+}
+
+}  // namespace
+
+void form_pile_terms(const TerlanContext& ctx, std::int32_t IP, bool exact_shear, PileTerms& terms) {
+  const std::int32_t nel = ctx.rc().NEL(IP);
+  const std::int32_t s0 = start_node(ctx, IP);
+  terms.pile = IP;
+  terms.exact_shear = exact_shear;
+  for (std::int32_t n = 1; n <= nel + 1; ++n) node_terms(ctx, n, terms.node(n));
+  // The solutions print nothing without a trace unit when no element factor is reported.
+  const double eps = ctx.rc().EPS;
+  bool quiet = trace_unit(ctx) == 0;
+  for (std::int32_t e = 1; e <= nel; ++e) {
+    const double red = softening(ctx, e);
+    PileTerms::Axial& a = terms.axial(e);
+    axial_terms(ctx, e, red, a);
+    quiet = quiet && !(a.c <= eps);
+    if (e >= s0) continue;
+    PileTerms::Torsion& t = terms.torsion(e);
+    torsion_terms(ctx, e, red, t);
+    PileTerms::Lateral& l = terms.lateral(e);
+    lateral_terms(ctx, e, red, exact_shear, l);
+    quiet = quiet && !(t.c <= eps) && !(l.D_a < eps) && !(l.D_b < eps);
+  }
+  terms.quiet = quiet;
+}
+
+void axial_solutions(TerlanContext& ctx, std::int32_t IP, std::span<double, 2> X3, std::span<double, 2> F3,
+                     std::span<double, 2> U3, const PileTerms& terms) {
+  assert(terms.pile == IP);
+  if (!terms.quiet) {
+    for (std::size_t j = 0; j < 2; ++j) axial(ctx, IP, X3[j], F3[j], U3[j], &terms);
+    return;
+  }
+  axial_side_by_side<2>(ctx, IP, X3, F3, U3, terms);
+}
+
+void torsion_solutions(TerlanContext& ctx, std::int32_t IP, std::span<double, 2> X6, std::span<double, 2> F6,
+                       std::span<double, 2> U6, const PileTerms& terms) {
+  assert(terms.pile == IP);
+  if (!terms.quiet) {
+    for (std::size_t j = 0; j < 2; ++j) torsion(ctx, IP, X6[j], F6[j], U6[j], &terms);
+    return;
+  }
+  torsion_side_by_side<2>(ctx, IP, std::span<const double, 2>(X6), F6, U6, terms);
+}
+
+void lateral_solutions(TerlanContext& ctx, std::int32_t IP, std::span<PileVector, kLateralSolutions> X,
+                       std::span<PileVector, kLateralSolutions> F, std::span<PileVector, kLateralSolutions> U,
+                       const PileTerms& terms) {
+  assert(terms.pile == IP);
+  if (!terms.quiet) {
+    for (std::size_t j = 0; j < kLateralSolutions; ++j) lateral(ctx, IP, X[j], F[j], U[j], terms.exact_shear, &terms);
+    return;
+  }
+  lateral_side_by_side<kLateralSolutions>(ctx, IP, X, F, U, terms.exact_shear, terms);
+}
+
+void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& U3) {
+  axial(ctx, IP, X3, F3, U3, nullptr);
+}
+
+void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6) {
+  torsion(ctx, IP, X6, F6, U6, nullptr);
+}
+
 void LATSLV(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {
-  lateral(ctx, IP, X, F, U, false);
+  lateral(ctx, IP, X, F, U, false, nullptr);
 }
 
 void LATSLV_NEW(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {
-  lateral(ctx, IP, X, F, U, true);
+  lateral(ctx, IP, X, F, U, true, nullptr);
+}
+
+void lateral_solution(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U,
+                      const PileTerms& terms) {
+  assert(terms.pile == IP);
+  lateral(ctx, IP, X, F, U, terms.exact_shear, &terms);
 }
 
 }  // namespace terlan
