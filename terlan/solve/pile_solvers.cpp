@@ -1,5 +1,6 @@
 #include "terlan/solve/pile_solvers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -468,9 +469,20 @@ double passage(const PileTerms::Node& t, std::int32_t k, double force, double di
   return force - p.load + (displacement - p.given) * p.spring;
 }
 
-// The lateral solutions of pile IP from N sets of tip values side by side, each with the operations of
-// `lateral` in the same order; the record takes the values of the last. The terms are quiet: nothing is
-// printed.
+// Two solutions in one register: each lane is worked with the operations of its own solution, which the
+// processor makes lane by lane with the rounding of single values.
+using Lanes = double __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 2;
+
+template <class T>
+T passage_of(const PileTerms::Node& t, std::int32_t k, T force, T displacement) {
+  const PileTerms::Passage& p = t.component(k);
+  return force - p.load + (displacement - p.given) * p.spring;
+}
+
+// The lateral solutions of pile IP from N sets of tip values side by side, two to a register (the last
+// register of an odd count works the last solution twice), each with the operations of `lateral` in the
+// same order; the record takes the values of the last. The terms are quiet: nothing is printed.
 template <std::size_t N>
 void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVector, N> X, std::span<PileVector, N> F,
                           std::span<PileVector, N> U, bool exact_shear, const PileTerms& terms) {
@@ -478,50 +490,59 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
   PILREC& r = *ctx.pilrec;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
-  constexpr std::size_t last = N - 1;
+  constexpr std::size_t G = (N + kLanes - 1) / kLanes;
+  // The last solution: register and lane.
+  constexpr std::size_t lg = (N - 1) / kLanes, ll = (N - 1) % kLanes;
 
-  std::array<double, N> f1, f2, f4, f5, u1, u2, r4, r5;
-  for (std::size_t j = 0; j < N; ++j) {
-    PileVector& x = X[j];
+  std::array<Lanes, G> f1, f2, f4, f5, u1, u2, r4, r5;
+  for (std::size_t i = 0; i < G * kLanes; ++i) {
+    const std::size_t j = std::min(i, N - 1);
+    const std::size_t g = i / kLanes, l = i % kLanes;
+    const PileVector& x = X[j];
     if (ictip == 1) {
-      f1[j] = x(1);
-      f2[j] = x(2);
-      f4[j] = x(4);
-      f5[j] = x(5);
-      for (std::int32_t k = 1; k <= 5; ++k) x(k) = 0.0;
+      f1[g][l] = x(1);
+      f2[g][l] = x(2);
+      f4[g][l] = x(4);
+      f5[g][l] = x(5);
     } else {
-      f1[j] = r.TIPSPR(1) * x(1) + r.TIPSPR(4) * x(5);
-      f2[j] = r.TIPSPR(1) * x(2) + r.TIPSPR(5) * x(4);
-      f4[j] = r.TIPSPR(5) * x(2) + r.TIPSPR(3) * x(4);
-      f5[j] = r.TIPSPR(4) * x(1) + r.TIPSPR(3) * x(5);
+      f1[g][l] = r.TIPSPR(1) * x(1) + r.TIPSPR(4) * x(5);
+      f2[g][l] = r.TIPSPR(1) * x(2) + r.TIPSPR(5) * x(4);
+      f4[g][l] = r.TIPSPR(5) * x(2) + r.TIPSPR(3) * x(4);
+      f5[g][l] = r.TIPSPR(4) * x(1) + r.TIPSPR(3) * x(5);
     }
-    u1[j] = x(1);
-    u2[j] = x(2);
-    r4[j] = x(4);
-    r5[j] = x(5);
+    const bool fixed = ictip == 1;
+    u1[g][l] = fixed ? 0.0 : x(1);
+    u2[g][l] = fixed ? 0.0 : x(2);
+    r4[g][l] = fixed ? 0.0 : x(4);
+    r5[g][l] = fixed ? 0.0 : x(5);
+  }
+  if (ictip == 1) {
+    for (std::size_t j = 0; j < N; ++j) {
+      for (std::int32_t k = 1; k <= 5; ++k) X[j](k) = 0.0;
+    }
   }
   const std::int32_t s0 = start_node(ctx, IP);
-  r.DSPNEW(1, s0) = u1[last];
-  r.DSPNEW(2, s0) = u2[last];
-  r.DSPNEW(4, s0) = r4[last];
-  r.DSPNEW(5, s0) = r5[last];
+  r.DSPNEW(1, s0) = u1[lg][ll];
+  r.DSPNEW(2, s0) = u2[lg][ll];
+  r.DSPNEW(4, s0) = r4[lg][ll];
+  r.DSPNEW(5, s0) = r5[lg][ll];
   {
     const PileTerms::Node& nd = terms.node(s0);
-    for (std::size_t j = 0; j < N; ++j) {
-      f1[j] = passage(nd, 1, f1[j], u1[j]);
-      f2[j] = passage(nd, 2, f2[j], u2[j]);
-      f4[j] = passage(nd, 4, f4[j], r4[j]) - nd.somom1;
-      f5[j] = passage(nd, 5, f5[j], r5[j]) - nd.somom2;
+    for (std::size_t g = 0; g < G; ++g) {
+      f1[g] = passage_of(nd, 1, f1[g], u1[g]);
+      f2[g] = passage_of(nd, 2, f2[g], u2[g]);
+      f4[g] = passage_of(nd, 4, f4[g], r4[g]) - nd.somom1;
+      f5[g] = passage_of(nd, 5, f5[g], r5[g]) - nd.somom2;
     }
     if (s0 > 1) {
-      r.ELFINC(2, s0 - 1) = f1[last];
-      r.ELFINC(4, s0 - 1) = f2[last];
-      r.ELFINC(8, s0 - 1) = f4[last];
-      r.ELFINC(10, s0 - 1) = f5[last];
+      r.ELFINC(2, s0 - 1) = f1[lg][ll];
+      r.ELFINC(4, s0 - 1) = f2[lg][ll];
+      r.ELFINC(8, s0 - 1) = f4[lg][ll];
+      r.ELFINC(10, s0 - 1) = f5[lg][ll];
     }
   }
 
-  std::array<double, N> e1, e2, e4, e5, d1, d2;  // the element's upper end forces and soil forces
+  std::array<Lanes, G> e1, e2, e4, e5, d1, d2;  // the element's upper end forces and soil forces
   for (std::int32_t e = s0 - 1; e >= 1; --e) {
     const PileTerms::Lateral& t = terms.lateral(e);
     const double c = t.c, s = t.s;
@@ -530,13 +551,13 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
     const double L = t.L, L2 = t.L2, fb = t.fb;
     const double k_a = t.k_a, k_b = t.k_b;
     const double D_a = t.D_a, D_b = t.D_b;
-    for (std::size_t j = 0; j < N; ++j) {
-      const double u_a = u1[j] * c + u2[j] * s, u_b = u2[j] * c - u1[j] * s;
-      const double r_b = r5[j] * c - r4[j] * s, r_a = r4[j] * c + r5[j] * s;
-      const double V_a = f1[j] * c + f2[j] * s, V_b = f2[j] * c - f1[j] * s;
-      const double M_a = f4[j] * c + f5[j] * s, M_b = f5[j] * c - f4[j] * s;
-      const double p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
-      double u_au = 0.0, u_bu = 0.0;
+    for (std::size_t g = 0; g < G; ++g) {
+      const Lanes u_a = u1[g] * c + u2[g] * s, u_b = u2[g] * c - u1[g] * s;
+      const Lanes r_b = r5[g] * c - r4[g] * s, r_a = r4[g] * c + r5[g] * s;
+      const Lanes V_a = f1[g] * c + f2[g] * s, V_b = f2[g] * c - f1[g] * s;
+      const Lanes M_a = f4[g] * c + f5[g] * s, M_b = f5[g] * c - f4[g] * s;
+      const Lanes p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
+      Lanes u_au, u_bu;
       if (!exact_shear) {
         const double fs = t.fs;
         u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
@@ -556,60 +577,61 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
                 ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
                D_b;
       }
-      const double p_au = (u_au - s_au) * k_a;
-      const double V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
-      const double M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
-      const double r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
-      const double p_bu = (u_bu - s_bu) * k_b;
-      const double V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
-      const double M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
-      const double r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
-      e1[j] = V_au * c - V_bu * s;
-      e2[j] = V_au * s + V_bu * c;
-      e4[j] = M_au * c - M_bu * s;
-      e5[j] = M_bu * c + M_au * s;
-      u1[j] = u_au * c - u_bu * s;
-      u2[j] = u_au * s + u_bu * c;
-      r4[j] = r_au * c - r_bu * s;
-      r5[j] = r_bu * c + r_au * s;
+      const Lanes p_au = (u_au - s_au) * k_a;
+      const Lanes V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
+      const Lanes M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
+      const Lanes r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
+      const Lanes p_bu = (u_bu - s_bu) * k_b;
+      const Lanes V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
+      const Lanes M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
+      const Lanes r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
+      e1[g] = V_au * c - V_bu * s;
+      e2[g] = V_au * s + V_bu * c;
+      e4[g] = M_au * c - M_bu * s;
+      e5[g] = M_bu * c + M_au * s;
+      u1[g] = u_au * c - u_bu * s;
+      u2[g] = u_au * s + u_bu * c;
+      r4[g] = r_au * c - r_bu * s;
+      r5[g] = r_bu * c + r_au * s;
       // f1, f2 still hold the forces that left the node below: ELFINC(2, e) and ELFINC(4, e).
-      d1[j] = e1[j] - f1[j];
-      d2[j] = e2[j] - f2[j];
+      d1[g] = e1[g] - f1[g];
+      d2[g] = e2[g] - f2[g];
     }
     const PileTerms::Node& nd = terms.node(e);
-    for (std::size_t j = 0; j < N; ++j) {
-      f1[j] = passage(nd, 1, e1[j], u1[j]);
-      f2[j] = passage(nd, 2, e2[j], u2[j]);
-      f4[j] = passage(nd, 4, e4[j], r4[j]) - nd.somom1;
-      f5[j] = passage(nd, 5, e5[j], r5[j]) - nd.somom2;
+    for (std::size_t g = 0; g < G; ++g) {
+      f1[g] = passage_of(nd, 1, e1[g], u1[g]);
+      f2[g] = passage_of(nd, 2, e2[g], u2[g]);
+      f4[g] = passage_of(nd, 4, e4[g], r4[g]) - nd.somom1;
+      f5[g] = passage_of(nd, 5, e5[g], r5[g]) - nd.somom2;
     }
-    r.ELFINC(1, e) = e1[last];
-    r.ELFINC(3, e) = e2[last];
-    r.ELFINC(7, e) = e4[last];
-    r.ELFINC(9, e) = e5[last];
-    r.DSPNEW(1, e) = u1[last];
-    r.DSPNEW(2, e) = u2[last];
-    r.DSPNEW(4, e) = r4[last];
-    r.DSPNEW(5, e) = r5[last];
-    r.ELSINC(1, e) = d1[last];
-    r.ELSINC(2, e) = d2[last];
+    r.ELFINC(1, e) = e1[lg][ll];
+    r.ELFINC(3, e) = e2[lg][ll];
+    r.ELFINC(7, e) = e4[lg][ll];
+    r.ELFINC(9, e) = e5[lg][ll];
+    r.DSPNEW(1, e) = u1[lg][ll];
+    r.DSPNEW(2, e) = u2[lg][ll];
+    r.DSPNEW(4, e) = r4[lg][ll];
+    r.DSPNEW(5, e) = r5[lg][ll];
+    r.ELSINC(1, e) = d1[lg][ll];
+    r.ELSINC(2, e) = d2[lg][ll];
     if (e > 1) {
-      r.ELFINC(2, e - 1) = f1[last];
-      r.ELFINC(4, e - 1) = f2[last];
-      r.ELFINC(8, e - 1) = f4[last];
-      r.ELFINC(10, e - 1) = f5[last];
+      r.ELFINC(2, e - 1) = f1[lg][ll];
+      r.ELFINC(4, e - 1) = f2[lg][ll];
+      r.ELFINC(8, e - 1) = f4[lg][ll];
+      r.ELFINC(10, e - 1) = f5[lg][ll];
     }
   }
 
   for (std::size_t j = 0; j < N; ++j) {
-    F[j](1) = f1[j];
-    F[j](2) = f2[j];
-    F[j](4) = f4[j];
-    F[j](5) = f5[j];
-    U[j](1) = u1[j];
-    U[j](2) = u2[j];
-    U[j](4) = r4[j];
-    U[j](5) = r5[j];
+    const std::size_t g = j / kLanes, l = j % kLanes;
+    F[j](1) = f1[g][l];
+    F[j](2) = f2[g][l];
+    F[j](4) = f4[g][l];
+    F[j](5) = f5[g][l];
+    U[j](1) = u1[g][l];
+    U[j](2) = u2[g][l];
+    U[j](4) = r4[g][l];
+    U[j](5) = r5[g][l];
   }
   if (s0 > 1) {
     r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
