@@ -463,12 +463,6 @@ void torsion(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double
   }
 }
 
-// The passage through a node from its terms.
-double passage(const PileTerms::Node& t, std::int32_t k, double force, double displacement) {
-  const PileTerms::Passage& p = t.component(k);
-  return force - p.load + (displacement - p.given) * p.spring;
-}
-
 // Two solutions in one register: each lane is worked with the operations of its own solution, which the
 // processor makes lane by lane with the rounding of single values.
 using Lanes = double __attribute__((vector_size(16)));
@@ -650,120 +644,99 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
   }
 }
 
-// The axial solutions of pile IP from N tip values side by side, as `axial` makes each; the record takes
-// the values of the last. The terms are quiet.
-template <std::size_t N>
-void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, N> X3, std::span<double, N> F3,
-                        std::span<double, N> U3, const PileTerms& terms) {
+// The axial solutions of pile IP from two tip values side by side, in the two lanes of a register, each as
+// `axial` makes it; the record takes the values of the second. The terms are quiet.
+void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, kLanes> X3,
+                        std::span<double, kLanes> F3, std::span<double, kLanes> U3, const PileTerms& terms) {
   const RUNCOM& rc = ctx.rc();
   PILREC& r = *ctx.pilrec;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
   const std::int32_t tip = nel + 1;
-  constexpr std::size_t last = N - 1;
+  constexpr std::size_t last = kLanes - 1;
 
   const double s = r.SDINC(3, tip);
-  const double ktip = r.KAXL(tip);
-  std::array<double, N> z, force, f;
-  const PileTerms::Node& nt = terms.node(tip);
-  for (std::size_t j = 0; j < N; ++j) {
-    z[j] = X3[j];
-    if (ictip == 3) {
-      force[j] = r.TIPSPR(2) * z[j];
-    } else if (ictip == 1) {
-      z[j] = 0.0;
-      force[j] = X3[j];
-      X3[j] = 0.0;
-    } else {
-      force[j] = r.TIPSPR(2) * (z[j] - s);
-    }
-    force[j] = passage(nt, 3, force[j], z[j]);
-    f[j] = ktip * (z[j] - s);
+  Lanes z{X3[0], X3[1]}, force;
+  if (ictip == 3) {
+    force = r.TIPSPR(2) * z;
+  } else if (ictip == 1) {
+    force = z;
+    z = Lanes{0.0, 0.0};
+    X3[0] = 0.0;
+    X3[1] = 0.0;
+  } else {
+    force = r.TIPSPR(2) * (z - s);
   }
+  force = passage_of(terms.node(tip), 3, force, z);
+  Lanes f = r.KAXL(tip) * (z - s);
   r.DSPNEW(3, tip) = z[last];
   r.ELFINC(6, nel) = force[last];
 
-  std::array<double, N> N_u;
   for (std::int32_t e = nel; e >= 1; --e) {
     const PileTerms::Axial& t = terms.axial(e);
     const double L = t.L;
     const double EA = t.EA;
     const double c = t.c;
-    const PileTerms::Node& nd = terms.node(e);
-    for (std::size_t j = 0; j < N; ++j) {
-      const double C1 = (f[j] - t.q) * L / 2.0;
-      const double C2 = (t.ks + f[j]) * L / 6.0;
-      const double C4 = (C1 - C2 + force[j]) * L / EA - t.temperature;
-      const double z_u = (z[j] + C4) / c;
-      const double f_u = t.k * (z_u - t.s_u);
-      N_u[j] = 2.0 * C1 + force[j] + (f_u - f[j]) * L / 2.0;
-      z[j] = z_u;
-      f[j] = f_u;
-    }
-    r.DSPNEW(3, e) = z[last];
+    const Lanes C1 = (f - t.q) * L / 2.0;
+    const Lanes C2 = (t.ks + f) * L / 6.0;
+    const Lanes C4 = (C1 - C2 + force) * L / EA - t.temperature;
+    const Lanes z_u = (z + C4) / c;
+    const Lanes f_u = t.k * (z_u - t.s_u);
+    const Lanes N_u = 2.0 * C1 + force + (f_u - f) * L / 2.0;
+    r.DSPNEW(3, e) = z_u[last];
     r.ELFINC(5, e) = N_u[last];
     r.ELSINC(3, e) = N_u[last] - force[last];
-    for (std::size_t j = 0; j < N; ++j) force[j] = passage(nd, 3, N_u[j], z[j]);
+    force = passage_of(terms.node(e), 3, N_u, z_u);
     if (e > 1) r.ELFINC(6, e - 1) = force[last];
+    z = z_u;
+    f = f_u;
   }
 
-  for (std::size_t j = 0; j < N; ++j) {
+  for (std::size_t j = 0; j < kLanes; ++j) {
     F3[j] = force[j];
     U3[j] = z[j];
   }
   if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
 }
 
-// The torsional solutions of pile IP from N tip values side by side, as `torsion` makes each; the record
-// takes the values of the last. The terms are quiet.
-template <std::size_t N>
-void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const double, N> X6, std::span<double, N> F6,
-                          std::span<double, N> U6, const PileTerms& terms) {
+// The torsional solutions of pile IP from two tip values side by side, in the two lanes of a register, each
+// as `torsion` makes it; the record takes the values of the second. The terms are quiet.
+void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const double, kLanes> X6,
+                          std::span<double, kLanes> F6, std::span<double, kLanes> U6, const PileTerms& terms) {
   const RUNCOM& rc = ctx.rc();
   PILREC& r = *ctx.pilrec;
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t ictip = rc.ICTIP(IP);
-  constexpr std::size_t last = N - 1;
+  constexpr std::size_t last = kLanes - 1;
 
   const std::int32_t s0 = start_node(ctx, IP);
-  std::array<double, N> t, T0, m;
-  for (std::size_t j = 0; j < N; ++j) {
-    t[j] = X6[j];
-    T0[j] = r.TIPSPR(6) * t[j];
-    if (ictip == 1) {
-      T0[j] = X6[j];
-      t[j] = 0.0;
-    }
+  Lanes t{X6[0], X6[1]};
+  Lanes T0 = r.TIPSPR(6) * t;
+  if (ictip == 1) {
+    T0 = t;
+    t = Lanes{0.0, 0.0};
   }
   r.DSPNEW(6, s0) = t[last];
   if (s0 > 1) {
-    const PileTerms::Node& n0 = terms.node(s0);
-    const double k0 = r.TORSTF(s0);
-    for (std::size_t j = 0; j < N; ++j) {
-      T0[j] = passage(n0, 6, T0[j], t[j]);
-      m[j] = 2.0 * t[j] * k0;
-    }
+    T0 = passage_of(terms.node(s0), 6, T0, t);
+    Lanes m = 2.0 * t * r.TORSTF(s0);
     r.ELFINC(12, s0 - 1) = T0[last];
-    std::array<double, N> T_u;
     for (std::int32_t e = s0 - 1; e >= 1; --e) {
       const PileTerms::Torsion& te = terms.torsion(e);
       const double L = te.L, h = te.h, a = te.a, c = te.c;
-      const PileTerms::Node& nd = terms.node(e);
-      for (std::size_t j = 0; j < N; ++j) {
-        const double t_u = ((a * m[j] * L + T0[j]) * h + t[j]) / c;
-        const double m_u = 2.0 * t_u * te.k;
-        T_u[j] = te.area * (m[j] + m_u) + T0[j];
-        T0[j] = passage(nd, 6, T_u[j], t_u);
-        m[j] = m_u;
-        t[j] = t_u;
-      }
+      const Lanes t_u = ((a * m * L + T0) * h + t) / c;
+      const Lanes m_u = 2.0 * t_u * te.k;
+      const Lanes T_u = te.area * (m + m_u) + T0;
+      T0 = passage_of(terms.node(e), 6, T_u, t_u);
+      m = m_u;
+      t = t_u;
       r.DSPNEW(6, e) = t[last];
       r.ELFINC(11, e) = T_u[last];
       if (e > 1) r.ELFINC(12, e - 1) = T0[last];
     }
   }
 
-  for (std::size_t j = 0; j < N; ++j) {
+  for (std::size_t j = 0; j < kLanes; ++j) {
     F6[j] = T0[j];
     U6[j] = t[j];
   }
@@ -810,7 +783,7 @@ void axial_solutions(TerlanContext& ctx, std::int32_t IP, std::span<double, 2> X
     for (std::size_t j = 0; j < 2; ++j) axial(ctx, IP, X3[j], F3[j], U3[j], &terms);
     return;
   }
-  axial_side_by_side<2>(ctx, IP, X3, F3, U3, terms);
+  axial_side_by_side(ctx, IP, X3, F3, U3, terms);
 }
 
 void torsion_solutions(TerlanContext& ctx, std::int32_t IP, std::span<double, 2> X6, std::span<double, 2> F6,
@@ -820,7 +793,7 @@ void torsion_solutions(TerlanContext& ctx, std::int32_t IP, std::span<double, 2>
     for (std::size_t j = 0; j < 2; ++j) torsion(ctx, IP, X6[j], F6[j], U6[j], &terms);
     return;
   }
-  torsion_side_by_side<2>(ctx, IP, std::span<const double, 2>(X6), F6, U6, terms);
+  torsion_side_by_side(ctx, IP, std::span<const double, 2>(X6), F6, U6, terms);
 }
 
 void lateral_solutions(TerlanContext& ctx, std::int32_t IP, std::span<PileVector, kLateralSolutions> X,
