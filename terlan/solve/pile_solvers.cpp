@@ -36,6 +36,10 @@ double softening(const TerlanContext& ctx, std::int32_t e) {
   return (limit >= rc.EPS && limit <= ctx.pilrec->ELSTRS(e)) ? kSoftening : 1.0;
 }
 
+// A stiffness of an element divided by its softening; an element that is not softened keeps it as it is,
+// which is what the division by 1 gives.
+double softened(double stiffness, double red) { return red == 1.0 ? stiffness : stiffness / red; }
+
 // The factor of an element is reported and the solution goes on with it; the run's error flag is not left
 // set by a message that does not stop the run.
 void report_factor(TerlanContext& ctx, std::int32_t number, std::int32_t IP, std::int32_t e, double factor) {
@@ -93,7 +97,7 @@ void axial_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTerms
   const double qinc = ctx.rc().QINC;
   t.js = r.ICRSEL(e);
   t.L = r.ELLEN(e);
-  t.EA = ctx.sectab->SECT(t.js, 5) / red;
+  t.EA = softened(ctx.sectab->SECT(t.js, 5), red);
   t.k = r.KAXL(e);
   t.s_u = r.SDINC(3, e);
   t.q = r.ELLOAD(3, e) * qinc;
@@ -107,7 +111,7 @@ void torsion_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTer
   const double pi = ctx.rc().PI;
   t.js = r.ICRSEL(e);
   t.L = r.ELLEN(e);
-  t.h = t.L / (ctx.sectab->SECT(t.js, 8) / red);
+  t.h = t.L / softened(ctx.sectab->SECT(t.js, 8), red);
   const double D = r.DIAEL(e);
   t.k = r.TORSTF(e);
   t.a = pi * D * D / 6.0;
@@ -138,8 +142,8 @@ void lateral_terms(const TerlanContext& ctx, std::int32_t e, double red, bool ex
   const double L = r.ELLEN(e), L2 = L * L, L4 = L2 * L2;
   t.L = L;
   t.L2 = L2;
-  const double EI = sec.SECT(t.js, 7) / red;
-  const double GAs = sec.SECT(t.js, 6) / red;
+  const double EI = softened(sec.SECT(t.js, 7), red);
+  const double GAs = softened(sec.SECT(t.js, 6), red);
   t.fb = L / EI;
   const double k_a = r.KLAT1(e), k_b = r.KLAT2(e);
   t.k_a = k_a;
