@@ -78,14 +78,6 @@ void transfer_pile_record(TerlanContext& ctx, std::int32_t IP, std::int32_t oper
   pile_record_failed(ctx, "HEADST", IP, location, status);
 }
 
-void lateral_solve(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {
-  if (ctx.rc().LNEWSH) {
-    LATSLV_NEW(ctx, IP, X, F, U);
-  } else {
-    LATSLV(ctx, IP, X, F, U);
-  }
-}
-
 std::array<double, 6> six(const PileVector& v) { return {v(1), v(2), v(3), v(4), v(5), v(6)}; }
 std::array<double, 4> lateral(const PileVector& v) { return {v(1), v(2), v(4), v(5)}; }
 
@@ -269,9 +261,7 @@ struct PileSolution {
 };
 
 void solve_from_tip(TerlanContext& ctx, std::int32_t IP, PileSolution& s, bool prints) {
-  AXSLV(ctx, IP, s.X3, s.F3, s.U3);
-  TORSLV(ctx, IP, s.X6, s.F6, s.U6);
-  lateral_solve(ctx, IP, s.X, s.F, s.U);
+  pile_solution(ctx, IP, ctx.rc().LNEWSH, s.X3, s.F3, s.U3, s.X6, s.F6, s.U6, s.X, s.F, s.U);
   if (prints) {
     to_log(ctx,
            "(/' AXIAL TD,HF,HD =',1P,3E12.4/' TORSN TD,HF,HD =',3E12.4/' LATRL TIPD1245 =',4E12.4/"

@@ -180,40 +180,76 @@ void lateral_terms(const TerlanContext& ctx, std::int32_t e, double red, bool ex
   t.qL2_b = t.q_b * L2 / 6.0;
 }
 
-// The lateral solution, from the pile's terms or, without them, from terms formed at each element.
-void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U, bool exact_shear,
-             const PileTerms* terms) {
-  const RUNCOM& rc = ctx.rc();
-  PILREC& r = *ctx.pilrec;
-  const std::int32_t nel = rc.NEL(IP);
-  const std::int32_t ictip = rc.ICTIP(IP);
-  const std::int32_t nt = trace_unit(ctx);
-  const double eps = rc.EPS;
-
-  // Tip: the tip springs couple translation 1 with rotation 5 and translation 2 with rotation 4.
-  double f1 = 0.0, f2 = 0.0, f4 = 0.0, f5 = 0.0;
-  if (ictip == 1) {
-    f1 = X(1);
-    f2 = X(2);
-    f4 = X(4);
-    f5 = X(5);
-    for (std::int32_t k = 1; k <= 5; ++k) X(k) = 0.0;
+// A message of a non-positive element factor: made at once, or kept to be made after the solutions that
+// run side by side, in the order in which each solution alone makes them.
+struct FactorReports {
+  struct Report {
+    std::int32_t number, e;
+    double factor;
+  };
+  std::array<Report, 2 * kMaxElements> kept;
+  std::size_t count = 0;
+};
+void report(TerlanContext& ctx, FactorReports* later, std::int32_t number, std::int32_t IP, std::int32_t e,
+            double factor) {
+  if (later == nullptr) {
+    report_factor(ctx, number, IP, e, factor);
   } else {
-    f1 = r.TIPSPR(1) * X(1) + r.TIPSPR(4) * X(5);
-    f2 = r.TIPSPR(1) * X(2) + r.TIPSPR(5) * X(4);
-    f4 = r.TIPSPR(5) * X(2) + r.TIPSPR(3) * X(4);
-    f5 = r.TIPSPR(4) * X(1) + r.TIPSPR(3) * X(5);
+    later->kept.at(later->count++) = FactorReports::Report{number, e, factor};
   }
-  const std::int32_t s0 = start_node(ctx, IP);
-  // The lower-node state: displacements and rotations of components 1, 2, 4, 5.
-  double u1 = X(1), u2 = X(2), r4 = X(4), r5 = X(5);
-  r.DSPNEW(1, s0) = u1;
-  r.DSPNEW(2, s0) = u2;
-  r.DSPNEW(4, s0) = r4;
-  r.DSPNEW(5, s0) = r5;
+}
+void make_reports(TerlanContext& ctx, std::int32_t IP, const FactorReports& later) {
+  for (std::size_t i = 0; i < later.count; ++i) {
+    report_factor(ctx, later.kept[i].number, IP, later.kept[i].e, later.kept[i].factor);
+  }
+}
 
-  // Leaving node n upwards; the second-order node moments leave the moments.
-  {
+// The lateral solution, with the shear deformation of each element either in the 0.375 k L^2 / GA form
+// (exact_shear false) or as the exact integral of its shear force over GA / 2; from the pile's terms or,
+// without them, from terms formed at each element. start: the tip and its node; step(e): element e and
+// the node above it, from s0 - 1 up to 1; finish: the head values and what lies below the start node.
+struct LateralMarch {
+  LateralMarch(TerlanContext& c, std::int32_t ip, bool exact, const PileTerms* t, FactorReports* l)
+      : ctx(c), IP(ip), exact_shear(exact), terms(t), later(l) {}
+  TerlanContext& ctx;
+  std::int32_t IP;
+  bool exact_shear;
+  const PileTerms* terms;
+  FactorReports* later;
+  PILREC& r = *ctx.pilrec;
+  std::int32_t nt = trace_unit(ctx);
+  double eps = ctx.rc().EPS;
+  std::int32_t s0 = 0;
+  double f1 = 0.0, f2 = 0.0, f4 = 0.0, f5 = 0.0;
+  // The lower-node state: displacements and rotations of components 1, 2, 4, 5.
+  double u1 = 0.0, u2 = 0.0, r4 = 0.0, r5 = 0.0;
+  PileTerms::Lateral local;
+
+  void start(PileVector& X) {
+    const std::int32_t ictip = ctx.rc().ICTIP(IP);
+    // Tip: the tip springs couple translation 1 with rotation 5 and translation 2 with rotation 4.
+    if (ictip == 1) {
+      f1 = X(1);
+      f2 = X(2);
+      f4 = X(4);
+      f5 = X(5);
+      for (std::int32_t k = 1; k <= 5; ++k) X(k) = 0.0;
+    } else {
+      f1 = r.TIPSPR(1) * X(1) + r.TIPSPR(4) * X(5);
+      f2 = r.TIPSPR(1) * X(2) + r.TIPSPR(5) * X(4);
+      f4 = r.TIPSPR(5) * X(2) + r.TIPSPR(3) * X(4);
+      f5 = r.TIPSPR(4) * X(1) + r.TIPSPR(3) * X(5);
+    }
+    s0 = start_node(ctx, IP);
+    u1 = X(1);
+    u2 = X(2);
+    r4 = X(4);
+    r5 = X(5);
+    r.DSPNEW(1, s0) = u1;
+    r.DSPNEW(2, s0) = u2;
+    r.DSPNEW(4, s0) = r4;
+    r.DSPNEW(5, s0) = r5;
+    // Leaving node n upwards; the second-order node moments leave the moments.
     f1 = passage(ctx, terms, 1, s0, f1, u1);
     f2 = passage(ctx, terms, 2, s0, f2, u2);
     f4 = passage(ctx, terms, 4, s0, f4, r4) - moment_1(ctx, terms, s0);
@@ -224,16 +260,14 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
       r.ELFINC(8, s0 - 1) = f4;
       r.ELFINC(10, s0 - 1) = f5;
     }
+    if (nt != 0 && s0 > 1) {
+      ctx.fc.io.write(nt,
+                      "(/' PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM'//"
+                      "'  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2'/' ')");
+    }
   }
 
-  if (nt != 0 && s0 > 1) {
-    ctx.fc.io.write(nt,
-                    "(/' PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM'//"
-                    "'  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2'/' ')");
-  }
-
-  PileTerms::Lateral local;
-  for (std::int32_t e = s0 - 1; e >= 1; --e) {
+  void step(std::int32_t e) {
     if (terms == nullptr) lateral_terms(ctx, e, softening(ctx, e), exact_shear, local);
     const PileTerms::Lateral& t = terms != nullptr ? terms->lateral(e) : local;
     const double c = t.c, s = t.s;
@@ -251,8 +285,8 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
     if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, s_a, p_a);
 
     const double D_a = t.D_a, D_b = t.D_b;
-    if (D_a < eps) report_factor(ctx, kErrLateralFactorA, IP, e, D_a);
-    if (D_b < eps) report_factor(ctx, kErrLateralFactorB, IP, e, D_b);
+    if (D_a < eps) report(ctx, later, kErrLateralFactorA, IP, e, D_a);
+    if (D_b < eps) report(ctx, later, kErrLateralFactorB, IP, e, D_b);
     double u_au = 0.0, u_bu = 0.0;
     if (!exact_shear) {
       const double fs = t.fs;
@@ -317,65 +351,86 @@ void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, 
     }
   }
 
-  F(1) = f1;
-  F(2) = f2;
-  F(4) = f4;
-  F(5) = f5;
-  U(1) = r.DSPNEW(1, 1);
-  U(2) = r.DSPNEW(2, 1);
-  U(4) = r.DSPNEW(4, 1);
-  U(5) = r.DSPNEW(5, 1);
-  // The force at the start node counts as soil force of the element above it.
-  if (s0 > 1) {
-    r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
-    r.ELSINC(2, s0 - 1) += r.ELFINC(4, s0 - 1);
+  void finish(PileVector& F, PileVector& U) {
+    const std::int32_t nel = ctx.rc().NEL(IP);
+    const std::int32_t ictip = ctx.rc().ICTIP(IP);
+    F(1) = f1;
+    F(2) = f2;
+    F(4) = f4;
+    F(5) = f5;
+    U(1) = r.DSPNEW(1, 1);
+    U(2) = r.DSPNEW(2, 1);
+    U(4) = r.DSPNEW(4, 1);
+    U(5) = r.DSPNEW(5, 1);
+    // The force at the start node counts as soil force of the element above it.
+    if (s0 > 1) {
+      r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
+      r.ELSINC(2, s0 - 1) += r.ELFINC(4, s0 - 1);
+    }
+    if (ictip < 0) {
+      const std::int32_t k = -ictip;
+      for (std::int32_t e = k; e <= nel; ++e) {
+        for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) r.ELFINC(j, e) = 0.0;
+        r.ELSINC(1, e) = 0.0;
+        r.ELSINC(2, e) = 0.0;
+      }
+      for (std::int32_t n = k + 1; n <= nel + 1; ++n) {
+        for (const std::int32_t j : {1, 2, 4, 5}) r.DSPNEW(j, n) = 0.0;
+      }
+    }
   }
+};
 
-  if (ictip < 0) {
-    const std::int32_t k = -ictip;
-    for (std::int32_t e = k; e <= nel; ++e) {
-      for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) r.ELFINC(j, e) = 0.0;
-      r.ELSINC(1, e) = 0.0;
-      r.ELSINC(2, e) = 0.0;
-    }
-    for (std::int32_t n = k + 1; n <= nel + 1; ++n) {
-      for (const std::int32_t j : {1, 2, 4, 5}) r.DSPNEW(j, n) = 0.0;
-    }
-  }
+void lateral(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U, bool exact_shear,
+             const PileTerms* terms) {
+  LateralMarch m{ctx, IP, exact_shear, terms, nullptr};
+  m.start(X);
+  for (std::int32_t e = m.s0 - 1; e >= 1; --e) m.step(e);
+  m.finish(F, U);
 }
 
-void axial(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& U3, const PileTerms* terms) {
-  const RUNCOM& rc = ctx.rc();
+// The axial solution over the whole pile, elements nel down to 1.
+struct AxialMarch {
+  AxialMarch(TerlanContext& c, std::int32_t ip, const PileTerms* t, FactorReports* l)
+      : ctx(c), IP(ip), terms(t), later(l) {}
+  TerlanContext& ctx;
+  std::int32_t IP;
+  const PileTerms* terms;
+  FactorReports* later;
   PILREC& r = *ctx.pilrec;
-  const std::int32_t nel = rc.NEL(IP);
-  const std::int32_t ictip = rc.ICTIP(IP);
-  const std::int32_t nt = trace_unit(ctx);
-  const std::int32_t tip = nel + 1;
-  const double eps = rc.EPS;
-
-  const double s = r.SDINC(3, tip);
-  double z = X3, N = 0.0;
-  if (ictip == 3) {
-    N = r.TIPSPR(2) * z;
-  } else if (ictip == 1) {
-    z = 0.0;
-    N = X3;
-    X3 = 0.0;
-  } else {
-    N = r.TIPSPR(2) * (z - s);
-  }
-  r.DSPNEW(3, tip) = z;
-  N = passage(ctx, terms, 3, tip, N, z);
-  r.ELFINC(6, nel) = N;
-  double f = r.KAXL(tip) * (z - s);  // spring force per length at the lower node
-
-  if (nt != 0) {
-    ctx.fc.io.write(nt,
-                    "(/' PRINT FROM AXSLV'//"
-                    "'  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE'/' ')");
-  }
+  std::int32_t nt = trace_unit(ctx);
+  double eps = ctx.rc().EPS;
+  double z = 0.0, N = 0.0;
+  double f = 0.0;  // spring force per length at the lower node
   PileTerms::Axial local;
-  for (std::int32_t e = nel; e >= 1; --e) {
+
+  void start(double& X3) {
+    const std::int32_t nel = ctx.rc().NEL(IP);
+    const std::int32_t ictip = ctx.rc().ICTIP(IP);
+    const std::int32_t tip = nel + 1;
+    const double s = r.SDINC(3, tip);
+    z = X3;
+    if (ictip == 3) {
+      N = r.TIPSPR(2) * z;
+    } else if (ictip == 1) {
+      z = 0.0;
+      N = X3;
+      X3 = 0.0;
+    } else {
+      N = r.TIPSPR(2) * (z - s);
+    }
+    r.DSPNEW(3, tip) = z;
+    N = passage(ctx, terms, 3, tip, N, z);
+    r.ELFINC(6, nel) = N;
+    f = r.KAXL(tip) * (z - s);
+    if (nt != 0) {
+      ctx.fc.io.write(nt,
+                      "(/' PRINT FROM AXSLV'//"
+                      "'  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE'/' ')");
+    }
+  }
+
+  void step(std::int32_t e) {
     if (terms == nullptr) axial_terms(ctx, e, softening(ctx, e), local);
     const PileTerms::Axial& t = terms != nullptr ? terms->axial(e) : local;
     const double L = t.L;
@@ -384,7 +439,7 @@ void axial(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
     const double C1 = (f - t.q) * L / 2.0;
     const double C2 = (t.ks + f) * L / 6.0;
     const double c = t.c;
-    if (c <= eps) report_factor(ctx, kErrAxialFactor, IP, e, c);
+    if (c <= eps) report(ctx, later, kErrAxialFactor, IP, e, c);
     const double C4 = (C1 - C2 + N) * L / EA - t.temperature;
     const double z_u = (z + C4) / c;
     r.DSPNEW(3, e) = z_u;
@@ -399,72 +454,101 @@ void axial(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
     if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, C1, C2, EA, c, C4, z_u, f_u, N);
   }
 
-  F3 = N;
-  U3 = r.DSPNEW(3, 1);
-  // The tip force counts as soil force of the last element.
-  if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
+  void finish(double& F3, double& U3) {
+    const std::int32_t nel = ctx.rc().NEL(IP);
+    F3 = N;
+    U3 = r.DSPNEW(3, 1);
+    // The tip force counts as soil force of the last element.
+    if (ctx.rc().ICTIP(IP) < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
+  }
+};
+
+void axial(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& U3, const PileTerms* terms) {
+  AxialMarch m{ctx, IP, terms, nullptr};
+  m.start(X3);
+  for (std::int32_t e = ctx.rc().NEL(IP); e >= 1; --e) m.step(e);
+  m.finish(F3, U3);
 }
 
-void torsion(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6, const PileTerms* terms) {
-  const RUNCOM& rc = ctx.rc();
+// The torsional solution, elements s0 - 1 up to 1.
+struct TorsionMarch {
+  TorsionMarch(TerlanContext& c, std::int32_t ip, const PileTerms* t, FactorReports* l)
+      : ctx(c), IP(ip), terms(t), later(l) {}
+  TerlanContext& ctx;
+  std::int32_t IP;
+  const PileTerms* terms;
+  FactorReports* later;
   PILREC& r = *ctx.pilrec;
-  const std::int32_t nel = rc.NEL(IP);
-  const std::int32_t ictip = rc.ICTIP(IP);
-  const std::int32_t nt = trace_unit(ctx);
-  const double eps = rc.EPS;
+  std::int32_t nt = trace_unit(ctx);
+  double eps = ctx.rc().EPS;
+  std::int32_t s0 = 0;
+  double t = 0.0, T0 = 0.0;
+  double m = 0.0;  // shear stress at the lower node
+  PileTerms::Torsion local;
 
-  const std::int32_t s0 = start_node(ctx, IP);
-  double t = X6;
-  double T = r.TIPSPR(6) * t;
-  if (ictip == 1) {
-    T = X6;
-    t = 0.0;
-  }
-  r.DSPNEW(6, s0) = t;
-
-  double T0 = T;
-  if (s0 > 1) {
-    T0 = passage(ctx, terms, 6, s0, T, t);
-    r.ELFINC(12, s0 - 1) = T0;
-    double m = 2.0 * t * r.TORSTF(s0);  // shear stress at the lower node
-    if (nt != 0) {
-      ctx.fc.io.write(nt,
-                      "(/' PRINT FROM TORSLV'//"
-                      "'  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2'/' ')");
+  void start(double X6) {
+    s0 = start_node(ctx, IP);
+    t = X6;
+    double T = r.TIPSPR(6) * t;
+    if (ctx.rc().ICTIP(IP) == 1) {
+      T = X6;
+      t = 0.0;
     }
-    PileTerms::Torsion local;
-    for (std::int32_t e = s0 - 1; e >= 1; --e) {
-      if (terms == nullptr) torsion_terms(ctx, e, softening(ctx, e), local);
-      const PileTerms::Torsion& te = terms != nullptr ? terms->torsion(e) : local;
-      const double L = te.L;
-      const double h = te.h;
-      const double a = te.a;
-      const double c = te.c;
-      if (c <= eps) report_factor(ctx, kErrTorsionFactor, IP, e, c);
-      const double t_u = ((a * m * L + T0) * h + t) / c;
-      const double m_u = 2.0 * t_u * te.k;
-      const double T_u = te.area * (m + m_u) + T0;
-      r.DSPNEW(6, e) = t_u;
-      r.ELFINC(11, e) = T_u;
-      if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
-      T0 = passage(ctx, terms, 6, e, T_u, t_u);
-      if (e > 1) r.ELFINC(12, e - 1) = T0;
-      m = m_u;
-      t = t_u;
+    r.DSPNEW(6, s0) = t;
+    T0 = T;
+    if (s0 > 1) {
+      T0 = passage(ctx, terms, 6, s0, T, t);
+      r.ELFINC(12, s0 - 1) = T0;
+      m = 2.0 * t * r.TORSTF(s0);
+      if (nt != 0) {
+        ctx.fc.io.write(nt,
+                        "(/' PRINT FROM TORSLV'//"
+                        "'  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2'/' ')");
+      }
     }
   }
 
-  F6 = T0;
-  U6 = r.DSPNEW(6, 1);
+  void step(std::int32_t e) {
+    if (terms == nullptr) torsion_terms(ctx, e, softening(ctx, e), local);
+    const PileTerms::Torsion& te = terms != nullptr ? terms->torsion(e) : local;
+    const double L = te.L;
+    const double h = te.h;
+    const double a = te.a;
+    const double c = te.c;
+    if (c <= eps) report(ctx, later, kErrTorsionFactor, IP, e, c);
+    const double t_u = ((a * m * L + T0) * h + t) / c;
+    const double m_u = 2.0 * t_u * te.k;
+    const double T_u = te.area * (m + m_u) + T0;
+    r.DSPNEW(6, e) = t_u;
+    r.ELFINC(11, e) = T_u;
+    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
+    T0 = passage(ctx, terms, 6, e, T_u, t_u);
+    if (e > 1) r.ELFINC(12, e - 1) = T0;
+    m = m_u;
+    t = t_u;
+  }
 
-  if (ictip < 0) {
-    const std::int32_t k = -ictip;
-    for (std::int32_t n = k + 1; n <= nel + 1; ++n) r.DSPNEW(6, n) = 0.0;
-    for (std::int32_t e = k; e <= nel; ++e) {
-      r.ELFINC(11, e) = 0.0;
-      r.ELFINC(12, e) = 0.0;
+  void finish(double& F6, double& U6) {
+    const std::int32_t nel = ctx.rc().NEL(IP);
+    const std::int32_t ictip = ctx.rc().ICTIP(IP);
+    F6 = T0;
+    U6 = r.DSPNEW(6, 1);
+    if (ictip < 0) {
+      const std::int32_t k = -ictip;
+      for (std::int32_t n = k + 1; n <= nel + 1; ++n) r.DSPNEW(6, n) = 0.0;
+      for (std::int32_t e = k; e <= nel; ++e) {
+        r.ELFINC(11, e) = 0.0;
+        r.ELFINC(12, e) = 0.0;
+      }
     }
   }
+};
+
+void torsion(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6, const PileTerms* terms) {
+  TorsionMarch m{ctx, IP, terms, nullptr};
+  m.start(X6);
+  for (std::int32_t e = m.s0 - 1; e >= 1; --e) m.step(e);
+  m.finish(F6, U6);
 }
 
 // Two solutions in one register: each lane is worked with the operations of its own solution, which the
@@ -817,6 +901,37 @@ void AXSLV(TerlanContext& ctx, std::int32_t IP, double& X3, double& F3, double& 
 
 void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double& U6) {
   torsion(ctx, IP, X6, F6, U6, nullptr);
+}
+
+void pile_solution(TerlanContext& ctx, std::int32_t IP, bool exact_shear, double& X3, double& F3, double& U3,
+                   double& X6, double& F6, double& U6, PileVector& X, PileVector& F, PileVector& U) {
+  if (trace_unit(ctx) != 0) {
+    axial(ctx, IP, X3, F3, U3, nullptr);
+    torsion(ctx, IP, X6, F6, U6, nullptr);
+    lateral(ctx, IP, X, F, U, exact_shear, nullptr);
+    return;
+  }
+  // The three solutions share no value of the record: each reads and writes components of its own.
+  FactorReports axial_reports, torsion_reports, lateral_reports;
+  AxialMarch a(ctx, IP, nullptr, &axial_reports);
+  TorsionMarch t(ctx, IP, nullptr, &torsion_reports);
+  LateralMarch l(ctx, IP, exact_shear, nullptr, &lateral_reports);
+  a.start(X3);
+  t.start(X6);
+  l.start(X);
+  for (std::int32_t e = ctx.rc().NEL(IP); e >= 1; --e) {
+    a.step(e);
+    if (e < l.s0) {
+      t.step(e);
+      l.step(e);
+    }
+  }
+  a.finish(F3, U3);
+  t.finish(F6, U6);
+  l.finish(F, U);
+  make_reports(ctx, IP, axial_reports);
+  make_reports(ctx, IP, torsion_reports);
+  make_reports(ctx, IP, lateral_reports);
 }
 
 void LATSLV(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {

@@ -123,6 +123,12 @@ void LATSLV(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, P
 // shear stiffness SECT(c, 6) / 2.
 void LATSLV_NEW(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U);
 
+// AXSLV, TORSLV and LATSLV (LATSLV_NEW when exact_shear) of pile IP, with the results, the record and the
+// messages of these three calls made in this order. Without a trace the three run side by side in one pass
+// over the elements, and the messages of their factors are made after it, in the order of the calls.
+void pile_solution(TerlanContext& ctx, std::int32_t IP, bool exact_shear, double& X3, double& F3, double& U3,
+                   double& X6, double& F6, double& U6, PileVector& X, PileVector& F, PileVector& U);
+
 // As LATSLV or LATSLV_NEW (as the terms were formed), from the terms of pile IP.
 void lateral_solution(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U,
                       const PileTerms& terms);

@@ -964,6 +964,62 @@ TEST(SideBySide, ReportedFactorSolvesInTurnWithTheSameMessages) {
   expect_same_record(side.rec(), one.rec());
 }
 
+// The three solutions of one pile in one pass: the results and the record of the three calls, and their
+// messages in the order of the calls even where every one of them reports factors.
+class OnePass : public testing::TestWithParam<SideBySideCase> {};
+
+TEST_P(OnePass, SolutionIsThatOfTheThreeCalls) {
+  const auto [ictip, exact_shear] = GetParam();
+  SolvePile one({.nel = 6, .length = 13.5, .ictip = ictip});
+  SolvePile pass({.nel = 6, .length = 13.5, .ictip = ictip});
+  for (SolvePile* run : {&one, &pass}) {
+    softened_vary(*run);
+    run->rec().KAXL(2) = 1e12;   // the axial factor of element 2 far below zero
+    run->rec().TORSTF(1) = 1e9;  // the torsional factor of element 1
+    run->rec().KLAT1(2) = 1e12;  // the lateral factors of element 2 in both planes
+    run->rec().KLAT2(2) = 1e12;
+  }
+  double want_X3 = 0.002, want_F3 = 0.0, want_U3 = 0.0, want_X6 = 0.001, want_F6 = 0.0, want_U6 = 0.0;
+  Lateral want;
+  want.X(1) = 0.01;
+  want.X(5) = -0.002;
+  terlan::AXSLV(one.ctx, 1, want_X3, want_F3, want_U3);
+  terlan::TORSLV(one.ctx, 1, want_X6, want_F6, want_U6);
+  (exact_shear ? terlan::LATSLV_NEW : terlan::LATSLV)(one.ctx, 1, want.X, want.F, want.U);
+
+  double X3 = 0.002, F3 = 0.0, U3 = 0.0, X6 = 0.001, F6 = 0.0, U6 = 0.0;
+  Lateral got;
+  got.X(1) = 0.01;
+  got.X(5) = -0.002;
+  terlan::pile_solution(pass.ctx, 1, exact_shear, X3, F3, U3, X6, F6, U6, got.X, got.F, got.U);
+  EXPECT_EQ(X3, want_X3);
+  EXPECT_EQ(F3, want_F3);
+  EXPECT_EQ(U3, want_U3);
+  EXPECT_EQ(X6, want_X6);
+  EXPECT_EQ(F6, want_F6);
+  EXPECT_EQ(U6, want_U6);
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    EXPECT_EQ(got.X(k), want.X(k)) << k;
+    EXPECT_EQ(got.F(k), want.F(k)) << k;
+    EXPECT_EQ(got.U(k), want.U(k)) << k;
+  }
+  expect_same_record(pass.rec(), one.rec());
+  const std::string log = one.mlg();
+  EXPECT_EQ(pass.mlg(), log);
+  EXPECT_EQ(pass.lis(), one.lis());
+  EXPECT_LT(log.find("1110"), log.find("1210"));
+  EXPECT_LT(log.find("1210"), log.find("1310"));
+  EXPECT_LT(log.find("1310"), log.find("1320"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TipCodes, OnePass,
+                         testing::Values(SideBySideCase{0, false}, SideBySideCase{1, false}, SideBySideCase{-4, false},
+                                         SideBySideCase{0, true}, SideBySideCase{3, true}),
+                         [](const testing::TestParamInfo<SideBySideCase>& i) {
+                           return "Tip" + std::string(i.param.ictip < 0 ? "Minus" : "") +
+                                  std::to_string(std::abs(i.param.ictip)) + (i.param.exact_shear ? "Exact" : "");
+                         });
+
 // ---------------------------------------------------------------------------------------------------------
 // Tip codes.
 
