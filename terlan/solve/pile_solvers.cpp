@@ -267,7 +267,7 @@ struct LateralMarch {
     }
   }
 
-  void step(std::int32_t e) {
+  [[gnu::always_inline]] void step(std::int32_t e) {
     if (terms == nullptr) lateral_terms(ctx, e, softening(ctx, e), exact_shear, local);
     const PileTerms::Lateral& t = terms != nullptr ? terms->lateral(e) : local;
     const double c = t.c, s = t.s;
@@ -430,7 +430,7 @@ struct AxialMarch {
     }
   }
 
-  void step(std::int32_t e) {
+  [[gnu::always_inline]] void step(std::int32_t e) {
     if (terms == nullptr) axial_terms(ctx, e, softening(ctx, e), local);
     const PileTerms::Axial& t = terms != nullptr ? terms->axial(e) : local;
     const double L = t.L;
@@ -508,7 +508,7 @@ struct TorsionMarch {
     }
   }
 
-  void step(std::int32_t e) {
+  [[gnu::always_inline]] void step(std::int32_t e) {
     if (terms == nullptr) torsion_terms(ctx, e, softening(ctx, e), local);
     const PileTerms::Torsion& te = terms != nullptr ? terms->torsion(e) : local;
     const double L = te.L;
