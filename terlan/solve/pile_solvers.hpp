@@ -43,8 +43,10 @@ namespace terlan {
 using PileVector = platform::OneBased<double, 6>;
 
 // The parts of the solutions of one pile that do not depend on the tip values. The areas are not cleared:
-// form_pile_terms writes every node and element the solvers read, and each index is checked against the
-// record's nodes or elements as for any table.
+// form_pile_terms writes every node and element of the pile that the solvers read (nodes 1..NEL+1, the
+// axial terms of elements 1..NEL, the torsional and lateral ones of the elements above the start node),
+// and each index is checked against the most nodes or elements of a pile, as for any table. The head
+// stiffness forms them for each pile afresh, in an area of its own call.
 struct PileTerms {
   // The 0-based place of 1-based index i in a, checked as for any table.
   template <class A>
