@@ -78,14 +78,6 @@ void transfer_pile_record(TerlanContext& ctx, std::int32_t IP, std::int32_t oper
   pile_record_failed(ctx, "HEADST", IP, location, status);
 }
 
-void lateral_solve(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U) {
-  if (ctx.rc().LNEWSH) {
-    LATSLV_NEW(ctx, IP, X, F, U);
-  } else {
-    LATSLV(ctx, IP, X, F, U);
-  }
-}
-
 std::array<double, 6> six(const PileVector& v) { return {v(1), v(2), v(3), v(4), v(5), v(6)}; }
 std::array<double, 4> lateral(const PileVector& v) { return {v(1), v(2), v(4), v(5)}; }
 
@@ -102,51 +94,49 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
   const PILGEO& geo = *ctx.pilgeo;
   trace(ctx, 21, IP);
   const bool prints = rc.MISC(8) == 1;
+  // The pile is solved from nine sets of tip values on the same springs: what does not depend on them is
+  // formed once.
+  PileTerms terms;
+  form_pile_terms(ctx, IP, rc.LNEWSH, terms);
 
   // Axial transfer.
-  double X3 = 0.0, F3 = 0.0, U3 = 0.0;
-  AXSLV(ctx, IP, X3, F3, U3);
   const double da = kSmallStep * rec.DIAEL(1) * geo.TIPFAC(1, IP);
-  double X3d = da, F3d = 0.0, U3d = 0.0;
-  AXSLV(ctx, IP, X3d, F3d, U3d);
-  rec.HTRA(1) = (F3d - F3) / da;
-  rec.HTRA(2) = F3;
-  rec.HTRA(3) = (U3d - U3) / da;
-  rec.HTRA(4) = U3;
+  std::array<double, 2> X3{0.0, da}, F3{}, U3{};
+  axial_solutions(ctx, IP, X3, F3, U3, terms);
+  rec.HTRA(1) = (F3[1] - F3[0]) / da;
+  rec.HTRA(2) = F3[0];
+  rec.HTRA(3) = (U3[1] - U3[0]) / da;
+  rec.HTRA(4) = U3[0];
   if (prints) {
     to_log(ctx, "(//' PILE =',I5,4X,'PRINT FROM SR/HEADST'//' AZ =',2X,1P,4E12.4)", IP, rec.HTRA(1), rec.HTRA(2),
            rec.HTRA(3), rec.HTRA(4));
   }
 
   // Torsional transfer.
-  double X6 = 0.0, F6 = 0.0, U6 = 0.0;
-  TORSLV(ctx, IP, X6, F6, U6);
   const double dt = kSmallStep * geo.TIPFAC(2, IP);
-  double X6d = dt, F6d = 0.0, U6d = 0.0;
-  TORSLV(ctx, IP, X6d, F6d, U6d);
-  rec.HTRT(1) = (F6d - F6) / dt;
-  rec.HTRT(2) = F6;
-  rec.HTRT(3) = (U6d - U6) / dt;
-  rec.HTRT(4) = U6;
+  std::array<double, 2> X6{0.0, dt}, F6{}, U6{};
+  torsion_solutions(ctx, IP, X6, F6, U6, terms);
+  rec.HTRT(1) = (F6[1] - F6[0]) / dt;
+  rec.HTRT(2) = F6[0];
+  rec.HTRT(3) = (U6[1] - U6[0]) / dt;
+  rec.HTRT(4) = U6[0];
   if (prints) to_log(ctx, "(/' AZZ=',2X,1P,4E12.4)", rec.HTRT(1), rec.HTRT(2), rec.HTRT(3), rec.HTRT(4));
 
   // Lateral transfer: the solution at zero tip values, then one column of A and B per perturbation.
-  PileVector X{"X"}, F{"F"}, U{"U"};
-  lateral_solve(ctx, IP, X, F, U);
-  for (std::int32_t k = 1; k <= 4; ++k) {
-    rec.HTRLU0(k) = U(kLateral[k - 1]);
-    rec.HTRLF0(k) = F(kLateral[k - 1]);
-  }
-  if (prints) {
-    to_log(ctx, "(/' AC =',2X,1P,4E12.4/' BC =',2X,4E12.4)", lateral(U), lateral(F));
-  }
   Matrix4 A{"A"}, B{"B"}, AINV{"AINV"};
-  for (std::int32_t j = 1; j <= 4; ++j) {
-    const std::int32_t c = kLateral[j - 1];
-    const double d = (j <= 2 ? kLateralStep * rec.DIAEL(1) : kSmallStep) * geo.TIPFAC(3, IP);
-    X.fill(0.0);
-    X(c) = d;
-    lateral_solve(ctx, IP, X, F, U);
+  const auto step = [&](std::int32_t j) {
+    return (j <= 2 ? kLateralStep * rec.DIAEL(1) : kSmallStep) * geo.TIPFAC(3, IP);
+  };
+  const auto at_zero = [&](const PileVector& F, const PileVector& U) {
+    for (std::int32_t k = 1; k <= 4; ++k) {
+      rec.HTRLU0(k) = U(kLateral[k - 1]);
+      rec.HTRLF0(k) = F(kLateral[k - 1]);
+    }
+    if (prints) {
+      to_log(ctx, "(/' AC =',2X,1P,4E12.4/' BC =',2X,4E12.4)", lateral(U), lateral(F));
+    }
+  };
+  const auto column = [&](std::int32_t j, double d, const PileVector& X, const PileVector& F, const PileVector& U) {
     for (std::int32_t i = 1; i <= 4; ++i) {
       A(i, j) = (U(kLateral[i - 1]) - rec.HTRLU0(i)) / d;
       B(i, j) = (F(kLateral[i - 1]) - rec.HTRLF0(i)) / d;
@@ -155,7 +145,32 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
       to_log(ctx, "(/' I=',I3/' TIPD= ',1P,6E12.4/' HEDF= ',6E12.4/' HEDD= ',6E12.4/' DIV = ',E12.4)", j, six(X),
              six(F), six(U), d);
     }
-    X(c) = 0.0;
+  };
+  if (terms.quiet) {
+    // Nothing is printed while the pile is solved: the five solutions are made side by side.
+    std::array<PileVector, kLateralSolutions> X{PileVector{"X"}, PileVector{"X"}, PileVector{"X"},
+                                                PileVector{"X"}, PileVector{"X"}};
+    std::array<PileVector, kLateralSolutions> F{PileVector{"F"}, PileVector{"F"}, PileVector{"F"},
+                                                PileVector{"F"}, PileVector{"F"}};
+    std::array<PileVector, kLateralSolutions> U{PileVector{"U"}, PileVector{"U"}, PileVector{"U"},
+                                                PileVector{"U"}, PileVector{"U"}};
+    for (std::int32_t j = 1; j <= 4; ++j) X[j](kLateral[j - 1]) = step(j);
+    lateral_solutions(ctx, IP, X, F, U, terms);
+    at_zero(F[0], U[0]);
+    for (std::int32_t j = 1; j <= 4; ++j) column(j, step(j), X[j], F[j], U[j]);
+  } else {
+    PileVector X{"X"}, F{"F"}, U{"U"};
+    lateral_solution(ctx, IP, X, F, U, terms);
+    at_zero(F, U);
+    for (std::int32_t j = 1; j <= 4; ++j) {
+      const std::int32_t c = kLateral[j - 1];
+      const double d = step(j);
+      X.fill(0.0);
+      X(c) = d;
+      lateral_solution(ctx, IP, X, F, U, terms);
+      column(j, d, X, F, U);
+      X(c) = 0.0;
+    }
   }
   if (prints) {
     to_log(ctx, "()");
@@ -246,9 +261,7 @@ struct PileSolution {
 };
 
 void solve_from_tip(TerlanContext& ctx, std::int32_t IP, PileSolution& s, bool prints) {
-  AXSLV(ctx, IP, s.X3, s.F3, s.U3);
-  TORSLV(ctx, IP, s.X6, s.F6, s.U6);
-  lateral_solve(ctx, IP, s.X, s.F, s.U);
+  pile_solution(ctx, IP, ctx.rc().LNEWSH, s.X3, s.F3, s.U3, s.X6, s.F6, s.U6, s.X, s.F, s.U);
   if (prints) {
     to_log(ctx,
            "(/' AXIAL TD,HF,HD =',1P,3E12.4/' TORSN TD,HF,HD =',3E12.4/' LATRL TIPD1245 =',4E12.4/"

@@ -91,6 +91,14 @@ struct WorkCurve {
   std::int32_t count = 0;
   std::int32_t origin = 0;
 
+  // The points of another curve; the points beyond its count are left as they are.
+  void take(const WorkCurve& other) {
+    count = other.count;
+    origin = other.origin;
+    const std::size_t n = count < 1 ? 0 : point("CRVX", count) + 1;
+    std::copy_n(other.x_.begin(), n, x_.begin());
+    std::copy_n(other.y_.begin(), n, y_.begin());
+  }
   void shift(double dx) {
     for (std::int32_t i = 1; i <= count; ++i) CRVX(i) += dx;
   }
@@ -231,6 +239,28 @@ void elastic_mode(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int
   crv.origin = 3 - first;
 }
 
+// The work curves of one pile's springs. RELDSP evaluates the curves of its nodes one after the other, and
+// the two lateral springs of a node, and mostly neighbouring nodes, share a curve: per curve kind the last
+// curve made from the soil data is kept with the values STIFF takes from it (KMAX, KINIT and the largest and
+// smallest stress), and used again for the same curve diameter number and layer. Elastic-soil curves, which
+// depend on the node, are not kept. It lives for one call of RELDSP, so that nothing of another pile or of
+// soil data read since can come through; a made curve is the same whether kept or made again.
+struct CurveMemo {
+  struct Entry {
+    bool made = false;
+    std::int32_t ND = 0, L = 0;
+    WorkCurve crv;
+    double KMAX = 0.0, KINIT = 0.0, SMAX = 0.0, SMIN = 0.0;
+  };
+  Entry& kind(std::int32_t NOPT) {
+    static constexpr std::array<std::int32_t, 1> kKinds{3};
+    return entries_[platform::one_based_detail::checked_offset<0>("CURVEMEMO", kKinds, NOPT)];
+  }
+
+ private:
+  std::array<Entry, 3> entries_;
+};
+
 void range_message(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double DRES, double QR,
                    double DINC, double STF, double KMAX) {
   to_listing_and_log(ctx, "STIFF", "(' ** WARNING IN STIFF',3I5,1P5E9.2)", NP, NN, NOPT, DRES, QR, DINC, STF, KMAX);
@@ -269,10 +299,9 @@ void stiff_trace(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int3
          DINC, QR, Q, st.STIFF_SMAX, st.STIFF_KINIT, STF);
 }
 
-}  // namespace
-
-void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double& DRES, double& QR,
-           double& DINC, double& STF) {
+// STIFF, with the curves of the pile kept in `memo` where given.
+void stiff(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double& DRES, double& QR,
+           double& DINC, double& STF, CurveMemo* memo) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   const PILGEO& geo = *ctx.pilgeo;
@@ -295,15 +324,35 @@ void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NO
 
   WorkCurve crv;
   double KMAX = 0.0, KINIT = 0.0;
-  if (rc.INTER < 2 || NOPT == kQz) {
-    curve_mode(ctx, NOPT, ND, L, D, crv, KMAX, KINIT);
-  } else {
-    elastic_mode(ctx, NP, NN, NOPT, ND, L, D, crv, KMAX, KINIT);
-  }
   double SMAX = -kBig, SMIN = kBig;
-  for (std::int32_t i = 1; i <= crv.count; ++i) {
-    SMAX = std::max(SMAX, crv.CRVY(i));
-    SMIN = std::min(SMIN, crv.CRVY(i));
+  const bool own_curve = rc.INTER < 2 || NOPT == kQz;
+  CurveMemo::Entry* kept = memo != nullptr && own_curve ? &memo->kind(NOPT) : nullptr;
+  if (kept != nullptr && kept->made && kept->ND == ND && kept->L == L) {
+    crv.take(kept->crv);
+    KMAX = kept->KMAX;
+    KINIT = kept->KINIT;
+    SMAX = kept->SMAX;
+    SMIN = kept->SMIN;
+  } else {
+    if (own_curve) {
+      curve_mode(ctx, NOPT, ND, L, D, crv, KMAX, KINIT);
+    } else {
+      elastic_mode(ctx, NP, NN, NOPT, ND, L, D, crv, KMAX, KINIT);
+    }
+    for (std::int32_t i = 1; i <= crv.count; ++i) {
+      SMAX = std::max(SMAX, crv.CRVY(i));
+      SMIN = std::min(SMIN, crv.CRVY(i));
+    }
+    if (kept != nullptr) {
+      kept->made = true;
+      kept->ND = ND;
+      kept->L = L;
+      kept->crv.take(crv);
+      kept->KMAX = KMAX;
+      kept->KINIT = KINIT;
+      kept->SMAX = SMAX;
+      kept->SMIN = SMIN;
+    }
   }
 
   const double Dm = node_diameter(rec, rc.NEL(NP), NN);
@@ -391,6 +440,13 @@ void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NO
     STF = std::min(STF, KMAX);
   }
   stiff_trace(ctx, NP, NN, NOPT, normalised, DRES, QR, DINC, STF);
+}
+
+}  // namespace
+
+void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double& DRES, double& QR,
+           double& DINC, double& STF) {
+  stiff(ctx, NP, NN, NOPT, DRES, QR, DINC, STF, nullptr);
 }
 
 namespace {
@@ -585,6 +641,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
   const double RLXP = static_cast<double>(static_cast<float>(rc.MISC(5)) / 100.0f);
   trace(ctx, 12, IP);
 
+  CurveMemo curves;
   double p1 = 0.0, p2 = 0.0;  // the vector of lateral movement of the node above
   const double scour = ctx.pforce.SCOURL(IP);
   for (std::int32_t n = 1; n <= nodes; ++n) {
@@ -631,10 +688,10 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       if (std::abs(u_perp) < tol) u_perp = 0.0;
 
       double dres = r, qr = std::hypot(rec.SOLRES(1, n), rec.SOLRES(2, n)), dinc = u_par, k1 = 0.0;
-      STIFF(ctx, IP, n, kPy, dres, qr, dinc, k1);
+      stiff(ctx, IP, n, kPy, dres, qr, dinc, k1, &curves);
       rec.KLAT1(n) = (rec.KLAT1(n) * RLXP + k1) / (1.0 + RLXP);
       double zero_dres = 0.0, zero_qr = 0.0, dperp = u_perp, k2 = 0.0;
-      STIFF(ctx, IP, n, kPy, zero_dres, zero_qr, dperp, k2);
+      stiff(ctx, IP, n, kPy, zero_dres, zero_qr, dperp, k2, &curves);
       rec.KLAT2(n) = std::max(rec.KLAT1(n), (rec.KLAT2(n) * RLXP + k2) / (1.0 + RLXP));
     }
 
@@ -644,7 +701,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       double dres = rec.NDSRES(3, n) - rec.SDRES(3, n);
       double dinc = rec.DSPNEW(3, n) - rec.SDINC(3, n);
       double ka = 0.0;
-      STIFF(ctx, IP, n, kTz, dres, qr, dinc, ka);
+      stiff(ctx, IP, n, kTz, dres, qr, dinc, ka, &curves);
       rec.KAXL(n) = (rec.KAXL(n) * RLXP + ka) / (1.0 + RLXP);
     }
 
@@ -699,7 +756,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       dinc -= rec.SDINC(3, nodes);
     }
     double kt = 0.0;
-    STIFF(ctx, IP, nodes, kQz, dres, qr, dinc, kt);
+    stiff(ctx, IP, nodes, kQz, dres, qr, dinc, kt, &curves);
     rec.TIPSPR(2) = kt * A / rec.DIAEL(nel);
   }
 }

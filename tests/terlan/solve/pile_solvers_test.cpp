@@ -841,6 +841,186 @@ INSTANTIATE_TEST_SUITE_P(TipCodes, VariedPile, testing::Values(0, 1, 3),
                          [](const testing::TestParamInfo<std::int32_t>& i) { return "Tip" + std::to_string(i.param); });
 
 // ---------------------------------------------------------------------------------------------------------
+// Solutions from the pile's terms, side by side: each the same to the last bit as the solver's own call,
+// and the record as the last call leaves it.
+
+struct SideBySideCase {
+  std::int32_t ictip;
+  bool exact_shear;
+};
+
+class SideBySide : public testing::TestWithParam<SideBySideCase> {};
+
+// Two copies of the varied pile, the second with its section 2 softened (LVEC 2: not the first vector).
+void softened_vary(SolvePile& run) {
+  vary(run);
+  run.rc().LVEC = 2;
+  run.ctx.sectab->SECT(2, 12) = 50.0;
+  for (std::int32_t e = 1; e <= run.nel(); ++e) run.rec().ELSTRS(e) = 60.0;
+}
+
+// The record's reals, compared bit for bit (a NaN would compare unequal to itself and show as a fault).
+void expect_same_record(const terlan::PILREC& got, const terlan::PILREC& want) {
+  const auto a = got.reals();
+  const auto b = want.reals();
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "real " << i + 1;
+}
+
+TEST_P(SideBySide, SolutionsAreThoseOfTheSolversCalledInTurn) {
+  const auto [ictip, exact_shear] = GetParam();
+  SolvePile one({.nel = 6, .length = 13.5, .ictip = ictip});
+  SolvePile side({.nel = 6, .length = 13.5, .ictip = ictip});
+  for (SolvePile* run : {&one, &side}) softened_vary(*run);
+  // Values of an earlier pass in the second copy's record: nothing of them may come through.
+  for (std::int32_t n = 1; n <= 7; ++n) {
+    for (std::int32_t j = 1; j <= 6; ++j) side.rec().DSPNEW(j, n) = 3.0;
+  }
+  for (std::int32_t e = 1; e <= 6; ++e) {
+    for (std::int32_t j = 1; j <= 12; ++j) side.rec().ELFINC(j, e) = -5.0;
+  }
+
+  const std::array<double, 2> tip3{0.0, 0.004}, tip6{0.0, 0.002};
+  std::array<double, 2> F3{}, U3{}, F6{}, U6{};
+  std::array<double, 2> want_X3{}, want_F3{}, want_U3{}, want_F6{}, want_U6{};
+  for (std::size_t j = 0; j < 2; ++j) {
+    want_X3[j] = tip3[j];
+    terlan::AXSLV(one.ctx, 1, want_X3[j], want_F3[j], want_U3[j]);
+  }
+  terlan::PileTerms terms;
+  terlan::form_pile_terms(side.ctx, 1, exact_shear, terms);
+  ASSERT_TRUE(terms.quiet);
+  std::array<double, 2> X3 = tip3;
+  terlan::axial_solutions(side.ctx, 1, X3, F3, U3, terms);
+  EXPECT_EQ(X3, want_X3);
+  EXPECT_EQ(F3, want_F3);
+  EXPECT_EQ(U3, want_U3);
+
+  for (std::size_t j = 0; j < 2; ++j) {
+    double x = tip6[j];
+    terlan::TORSLV(one.ctx, 1, x, want_F6[j], want_U6[j]);
+  }
+  std::array<double, 2> X6 = tip6;
+  terlan::torsion_solutions(side.ctx, 1, X6, F6, U6, terms);
+  EXPECT_EQ(X6, tip6);
+  EXPECT_EQ(F6, want_F6);
+  EXPECT_EQ(U6, want_U6);
+
+  const auto tip = [](std::size_t j, PileVector& X) {
+    if (j > 0) X(kLat[j - 1]) = 0.01 * static_cast<double>(j);
+  };
+  std::array<Lateral, terlan::kLateralSolutions> want;
+  for (std::size_t j = 0; j < want.size(); ++j) {
+    tip(j, want[j].X);
+    (exact_shear ? terlan::LATSLV_NEW : terlan::LATSLV)(one.ctx, 1, want[j].X, want[j].F, want[j].U);
+  }
+  std::array<PileVector, 5> X{PileVector{"X"}, PileVector{"X"}, PileVector{"X"}, PileVector{"X"}, PileVector{"X"}};
+  std::array<PileVector, 5> F{PileVector{"F"}, PileVector{"F"}, PileVector{"F"}, PileVector{"F"}, PileVector{"F"}};
+  std::array<PileVector, 5> U{PileVector{"U"}, PileVector{"U"}, PileVector{"U"}, PileVector{"U"}, PileVector{"U"}};
+  for (std::size_t j = 0; j < X.size(); ++j) tip(j, X[j]);
+  terlan::lateral_solutions(side.ctx, 1, X, F, U, terms);
+  for (std::size_t j = 0; j < X.size(); ++j) {
+    for (std::int32_t k = 1; k <= 6; ++k) {
+      EXPECT_EQ(X[j](k), want[j].X(k)) << j << " " << k;
+      EXPECT_EQ(F[j](k), want[j].F(k)) << j << " " << k;
+      EXPECT_EQ(U[j](k), want[j].U(k)) << j << " " << k;
+    }
+  }
+  expect_same_record(side.rec(), one.rec());
+}
+
+INSTANTIATE_TEST_SUITE_P(TipCodes, SideBySide,
+                         testing::Values(SideBySideCase{0, false}, SideBySideCase{1, false}, SideBySideCase{3, false},
+                                         SideBySideCase{-4, false}, SideBySideCase{0, true}, SideBySideCase{1, true},
+                                         SideBySideCase{-4, true}),
+                         [](const testing::TestParamInfo<SideBySideCase>& i) {
+                           return "Tip" + std::string(i.param.ictip < 0 ? "Minus" : "") +
+                                  std::to_string(std::abs(i.param.ictip)) + (i.param.exact_shear ? "Exact" : "");
+                         });
+
+// A factor that is reported makes the terms not quiet: the solutions are then made one after the other, so
+// that each one's messages stay together, as the solver's own calls print them.
+TEST(SideBySide, ReportedFactorSolvesInTurnWithTheSameMessages) {
+  SolvePile one({.nel = 6, .length = 13.5, .ictip = 0});
+  SolvePile side({.nel = 6, .length = 13.5, .ictip = 0});
+  for (SolvePile* run : {&one, &side}) {
+    softened_vary(*run);
+    run->rec().KAXL(4) = 1e12;  // the axial factor of element 4 far below zero
+  }
+  std::array<double, 2> want_F{}, want_U{};
+  for (std::size_t j = 0; j < 2; ++j) {
+    double x = 0.001 * static_cast<double>(j);
+    terlan::AXSLV(one.ctx, 1, x, want_F[j], want_U[j]);
+  }
+  terlan::PileTerms terms;
+  terlan::form_pile_terms(side.ctx, 1, false, terms);
+  EXPECT_FALSE(terms.quiet);
+  std::array<double, 2> X{0.0, 0.001}, F{}, U{};
+  terlan::axial_solutions(side.ctx, 1, X, F, U, terms);
+  EXPECT_EQ(F, want_F);
+  EXPECT_EQ(U, want_U);
+  EXPECT_EQ(side.mlg(), one.mlg());
+  EXPECT_EQ(side.lis(), one.lis());
+  EXPECT_NE(side.mlg().find("1110"), std::string::npos);
+  expect_same_record(side.rec(), one.rec());
+}
+
+// The three solutions of one pile in one pass: the results and the record of the three calls, and their
+// messages in the order of the calls even where every one of them reports factors.
+class OnePass : public testing::TestWithParam<SideBySideCase> {};
+
+TEST_P(OnePass, SolutionIsThatOfTheThreeCalls) {
+  const auto [ictip, exact_shear] = GetParam();
+  SolvePile one({.nel = 6, .length = 13.5, .ictip = ictip});
+  SolvePile pass({.nel = 6, .length = 13.5, .ictip = ictip});
+  for (SolvePile* run : {&one, &pass}) {
+    softened_vary(*run);
+    run->rec().KAXL(2) = 1e12;   // the axial factor of element 2 far below zero
+    run->rec().TORSTF(1) = 1e9;  // the torsional factor of element 1
+    run->rec().KLAT1(2) = 1e12;  // the lateral factors of element 2 in both planes
+    run->rec().KLAT2(2) = 1e12;
+  }
+  double want_X3 = 0.002, want_F3 = 0.0, want_U3 = 0.0, want_X6 = 0.001, want_F6 = 0.0, want_U6 = 0.0;
+  Lateral want;
+  want.X(1) = 0.01;
+  want.X(5) = -0.002;
+  terlan::AXSLV(one.ctx, 1, want_X3, want_F3, want_U3);
+  terlan::TORSLV(one.ctx, 1, want_X6, want_F6, want_U6);
+  (exact_shear ? terlan::LATSLV_NEW : terlan::LATSLV)(one.ctx, 1, want.X, want.F, want.U);
+
+  double X3 = 0.002, F3 = 0.0, U3 = 0.0, X6 = 0.001, F6 = 0.0, U6 = 0.0;
+  Lateral got;
+  got.X(1) = 0.01;
+  got.X(5) = -0.002;
+  terlan::pile_solution(pass.ctx, 1, exact_shear, X3, F3, U3, X6, F6, U6, got.X, got.F, got.U);
+  EXPECT_EQ(X3, want_X3);
+  EXPECT_EQ(F3, want_F3);
+  EXPECT_EQ(U3, want_U3);
+  EXPECT_EQ(X6, want_X6);
+  EXPECT_EQ(F6, want_F6);
+  EXPECT_EQ(U6, want_U6);
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    EXPECT_EQ(got.X(k), want.X(k)) << k;
+    EXPECT_EQ(got.F(k), want.F(k)) << k;
+    EXPECT_EQ(got.U(k), want.U(k)) << k;
+  }
+  expect_same_record(pass.rec(), one.rec());
+  const std::string log = one.mlg();
+  EXPECT_EQ(pass.mlg(), log);
+  EXPECT_EQ(pass.lis(), one.lis());
+  EXPECT_LT(log.find("1110"), log.find("1210"));
+  EXPECT_LT(log.find("1210"), log.find("1310"));
+  EXPECT_LT(log.find("1310"), log.find("1320"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TipCodes, OnePass,
+                         testing::Values(SideBySideCase{0, false}, SideBySideCase{1, false}, SideBySideCase{-4, false},
+                                         SideBySideCase{0, true}, SideBySideCase{3, true}),
+                         [](const testing::TestParamInfo<SideBySideCase>& i) {
+                           return "Tip" + std::string(i.param.ictip < 0 ? "Minus" : "") +
+                                  std::to_string(std::abs(i.param.ictip)) + (i.param.exact_shear ? "Exact" : "");
+                         });
+
+// ---------------------------------------------------------------------------------------------------------
 // Tip codes.
 
 TEST(PileSolvers, FixedTipReturnsTheGivenTipForcesWithZeroTipDisplacement) {

@@ -597,6 +597,47 @@ TEST_P(RELDSPRelaxation, ShaftSpringsRelaxedTipSpringNot) {
 
 INSTANTIATE_TEST_SUITE_P(Factors, RELDSPRelaxation, testing::Values(0, 33, 50, 100));
 
+// Each node's springs come from its own curves, whichever curves the nodes before it used: nodes of two
+// layers and two curve diameters, in an order that returns to curves used before, each with the curves of
+// layer 1, diameter 1 scaled by a factor of its own.
+TEST(RELDSP, EachNodeTakesTheCurvesOfItsLayerAndDiameter) {
+  SpringPile p;
+  const double k_lat = 1000.0, k_ax = 300.0, k_tip = 2000.0;
+  p.linear_soil({k_lat, k_ax, k_tip});
+  p.open_work_files();
+  terlan::SOILCV& soil = *p.ctx.soilcv;
+  soil.IREV(2) = 0;
+  soil.LAYVAL(6, 2) = soil.LAYVAL(6, 1);
+  const auto factor = [](std::int32_t nd, std::int32_t layer) { return layer == 1 ? (nd == 1 ? 1.0 : 5.0) : (nd == 1 ? 3.0 : 7.0); };
+  for (const auto& [nd, layer] : {std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) {
+    const double f = factor(nd, layer);
+    for (auto* c : {&soil.PYSTR, &soil.TZSTR, &soil.QZSTR}) {
+      for (std::int32_t j = 1; j <= 5; ++j) (*c)(j, nd, layer) = (*c)(j, 1, 1) * f;
+    }
+    for (auto* c : {&soil.PYDSP, &soil.TZDSP, &soil.QZDSP}) {
+      for (std::int32_t j = 1; j <= 5; ++j) (*c)(j, nd, layer) = (*c)(j, 1, 1);
+    }
+    for (auto* c : {&soil.PYSUM, &soil.TZSUM, &soil.QZSUM}) {
+      for (std::int32_t k = 1; k <= 3; ++k) (*c)(k, nd, layer) = (*c)(k, 1, 1) * f;
+    }
+    for (auto* c : {&soil.NPY, &soil.NTZ, &soil.NQZ, &soil.IPY0, &soil.ITZ0, &soil.IQZ0}) (*c)(nd, layer) = (*c)(1, 1);
+  }
+  const std::array<std::int32_t, 5> layers{1, 2, 2, 1, 1}, diameters{1, 1, 2, 2, 1};
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    p.rec().LAYNOD(n) = layers[static_cast<std::size_t>(n - 1)];
+    p.rec().IDIANO(n) = diameters[static_cast<std::size_t>(n - 1)];
+  }
+  p.reldsp();
+  for (std::int32_t n = 1; n <= 5; ++n) {
+    // PYDIAM of diameter 2 lies 1e-6 above the pile's diameter.
+    const double f = factor(diameters[static_cast<std::size_t>(n - 1)], layers[static_cast<std::size_t>(n - 1)]);
+    EXPECT_NEAR(p.rec().KLAT1(n), f * k_lat, 1e-5 * f * k_lat) << n;
+    EXPECT_NEAR(p.rec().KLAT2(n), f * k_lat, 1e-5 * f * k_lat) << n;
+    EXPECT_NEAR(p.rec().KAXL(n), f * k_ax, 1e-5 * f * k_ax) << n;
+  }
+  EXPECT_NEAR(p.rec().TIPSPR(2), k_tip, 1e-5 * k_tip);
+}
+
 TEST(RELDSP, RelaxationFactorsByHand) {
   SpringPile p;
   p.linear_soil({1000.0, 300.0, 2000.0});
