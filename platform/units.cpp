@@ -1354,16 +1354,20 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
 
 // Checked and counted as read_records reads the same records; the view is made before any record is
 // counted, so that a unit that can give none has counted nothing when the caller reads instead.
-bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, DirectView& view) {
+bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
+                            DirectView& view) {
   view = DirectView{};
   Unit* found = nullptr;
-  if (const std::int32_t s = direct_unit(unit, false, record, found); s != 0) {
-    view.status = s;
+  std::int32_t refused = direct_unit(unit, false, record, found);
+  if (refused == 0 && record_bytes > found->record_length) refused = iostat::kOutputOverflowsRecord;
+  if (refused == 0 && record_bytes < 1) refused = iostat::kInvalidArgument;
+  if (refused != 0) {
+    view.status = refused;
     return true;
   }
   Unit& u = *found;
   if (count <= 0) return true;
-  if (!u.seekable || !u.regular) return false;
+  if (!u.seekable || !u.regular || record_bytes != u.record_length) return false;
   const std::int64_t length = u.record_length;
   const std::int64_t allowed = records_with_offset(record, length, count);
   if (allowed == 0) {

@@ -198,8 +198,9 @@ class IoContext {
                            std::int64_t record_bytes, std::int64_t& moved);
   // A view of a run of `count` whole records from `record` on, in place of reading them: data points at the
   // first record's bytes as the file holds them, `moved` records of the record length each, read-only. The
-  // records are checked and counted as read_direct with the record length reads the same run, planted
-  // failures included, and give the same status and `moved`; a record inside the unit's known length that
+  // records are checked and counted as read_direct with `record_bytes` a record reads the same run, planted
+  // failures included, and give the same status and `moved` (record_bytes above the record length is 66,
+  // below 1 it is 48; a view is only of whole records, so a shorter record_bytes gives no view); a record inside the unit's known length that
   // lies beyond where the file now ends reads zeros. The view is a mapping of the file, made no further than
   // where the file ends when the view is asked for: its bytes stay where they are, and readable, until the
   // unit next writes a record or is closed, whatever views are asked for in between. A process that cuts
@@ -211,7 +212,8 @@ class IoContext {
     std::int64_t moved = 0;
     std::int32_t status = 0;
   };
-  bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, DirectView& view);
+  bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
+                   DirectView& view);
 
   FormatCache& formats() { return formats_; }
 

@@ -78,6 +78,8 @@ std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::i
       const std::array<std::span<const std::byte>, 2> parts{std::as_bytes(ints), std::as_bytes(reals)};
       s = ctx.fc.io.write_direct(nf, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
     } else {
+      // Read straight into the arrays: a view of the file that each pass's writes drop and the next read
+      // maps again costs several times what the system's copy does for the pile files.
       const std::array<std::span<std::byte>, 2> parts{std::as_writable_bytes(ints), std::as_writable_bytes(reals)};
       s = ctx.fc.io.read_direct(nf, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
     }
@@ -137,7 +139,7 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   std::int32_t s = 0;
   const std::byte* at = kept_at;
   platform::IoContext::DirectView view;
-  if (ctx.fc.io.view_direct(nf, first + kept, window(kViewAheadBytes) - kept, view)) {
+  if (ctx.fc.io.view_direct(nf, first + kept, window(kViewAheadBytes) - kept, block, view)) {
     moved = view.moved;
     s = view.status;
     // The view holds the file from its start on: the records kept lie in it before the new ones.

@@ -973,7 +973,7 @@ class DirectView : public UnitsTest {
   }
   Read view(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t length) {
     IoContext::DirectView v;
-    EXPECT_TRUE(io.view_direct(unit, record, count, v));
+    EXPECT_TRUE(io.view_direct(unit, record, count, length, v));
     Read r{v.status, v.moved, {}};
     if (v.moved > 0) r.bytes.assign(v.data, v.data + v.moved * length);
     EXPECT_EQ(v.data == nullptr, v.moved == 0);
@@ -997,13 +997,19 @@ TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
     expect_same(view(30, record, count, 300), read(30, record, count, 300));
   }
   IoContext::DirectView v;
-  ASSERT_TRUE(io.view_direct(30, 0, 1, v));
+  ASSERT_TRUE(io.view_direct(30, 0, 1, 300, v));
   EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
-  ASSERT_TRUE(io.view_direct(31, 1, 1, v));
+  ASSERT_TRUE(io.view_direct(31, 1, 1, 300, v));
   EXPECT_EQ(v.status, ios::kNotOpen);
-  ASSERT_TRUE(io.view_direct(30, INT64_MAX / 300 + 1, 1, v));
+  ASSERT_TRUE(io.view_direct(30, INT64_MAX / 300 + 1, 1, 300, v));
   EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
   EXPECT_EQ(v.moved, 0);
+  ASSERT_TRUE(io.view_direct(30, 1, 1, 301, v));
+  EXPECT_EQ(v.status, ios::kOutputOverflowsRecord);
+  ASSERT_TRUE(io.view_direct(30, 1, 1, 0, v));
+  EXPECT_EQ(v.status, ios::kInvalidArgument);
+  // Pieces shorter than the record do not lie one after another in the file: no view of them.
+  EXPECT_FALSE(io.view_direct(30, 1, 1, 200, v));
 }
 
 // The records of one view stay where they are, and as they were, through later views of a file that grows
@@ -1015,7 +1021,7 @@ TEST_F(DirectView, StaysInPlaceWhileTheFileGrowsBetweenViews) {
   std::int64_t moved = -1;
   ASSERT_EQ(io.write_direct(31, 1, std::span<const std::byte>(data).first(3 * 256), 256, moved), 0);
   IoContext::DirectView first;
-  ASSERT_TRUE(io.view_direct(30, 1, 5, first));
+  ASSERT_TRUE(io.view_direct(30, 1, 5, 256, first));
   EXPECT_EQ(first.status, ios::kEndOfFile);
   ASSERT_EQ(first.moved, 3);
   const std::byte* const at = first.data;
@@ -1024,12 +1030,12 @@ TEST_F(DirectView, StaysInPlaceWhileTheFileGrowsBetweenViews) {
   const std::int64_t far = (std::int64_t{200} << 20) / 256;
   ASSERT_EQ(io.write_direct(31, far, std::span<const std::byte>(data).first(256), 256, moved), 0);
   IoContext::DirectView later;
-  ASSERT_TRUE(io.view_direct(30, 4, 37, later));
+  ASSERT_TRUE(io.view_direct(30, 4, 37, 256, later));
   EXPECT_EQ(later.status, 0);
   EXPECT_EQ(later.moved, 37);
   EXPECT_TRUE(std::equal(later.data, later.data + 37 * 256, data.begin() + 3 * 256));
   IoContext::DirectView last;
-  ASSERT_TRUE(io.view_direct(30, far, 1, last));
+  ASSERT_TRUE(io.view_direct(30, far, 1, 256, last));
   ASSERT_EQ(last.moved, 1);
   EXPECT_TRUE(std::equal(last.data, last.data + 256, data.begin()));
   EXPECT_TRUE(std::equal(at, at + 3 * 256, data.begin()));
@@ -1085,7 +1091,7 @@ TEST_F(DirectView, NoViewOfAFileThatCannotBeMappedCountsNothing) {
   ASSERT_EQ(io.open(30, r), 0);
   io.fail_after(IoOp::Read, 1, EIO);
   IoContext::DirectView v;
-  EXPECT_FALSE(io.view_direct(30, 1, 4, v));
+  EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
   std::vector<std::byte> back(64);
   EXPECT_EQ(io.read_direct(30, 1, back), ios::kReadError);
 }
