@@ -12,7 +12,10 @@
 //   than the record length is 66, a record number below 1 is 25: nothing is moved in either case. A run of
 //   consecutive records moves in one call (write_direct and read_direct with record_bytes), one system
 //   call for the whole run where each record takes its whole length from the data, a few calls for a
-//   long run where each takes less.
+//   long run where each takes less; a run may be made of parts held apart (each part from a record of its
+//   own). A run of whole records can be viewed instead of read (view_direct): a read-only mapping of the
+//   file kept per unit, in reserved address space that never moves, dropped at the unit's next write and
+//   at its close.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
