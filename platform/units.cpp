@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -130,6 +131,96 @@ class WriteBuffer {
   std::size_t cap_ = 0;
 };
 
+// The read-only view of a direct-access file that view_direct gives: address space reserved once, in which
+// the file's pages are mapped shared from its start, no further than the file reached when they were
+// mapped, and behind them zero pages as far as the views reached (a record inside the unit's known length
+// but beyond where the file now ends reads zeros, as read_direct reads it). Nothing mapped ever moves: the
+// pages of a file that grows are mapped in place after the others, and a reservation that grows too small
+// stays mapped as it is while a larger one takes the file, so that whatever a view lent out stays readable
+// until the view is dropped (a write of the unit, its close).
+class FileView {
+ public:
+  FileView() = default;
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  ~FileView() { drop(); }
+
+  // Makes bytes [0, end) of the file readable, the file's own pages as far as `file_bytes` (its size now)
+  // reaches and zeros beyond; pages of a file that has become shorter than they reach are made zeros, so
+  // that none is ever read beyond the file's end. The start of the view, nullptr when the system refuses.
+  const std::byte* cover(int fd, std::size_t end, std::size_t file_bytes) {
+    const std::size_t page = page_bytes();
+    const auto up = [page](std::size_t n) { return (n + page - 1) / page * page; };
+    const std::size_t file_end = up(file_bytes);
+    const std::size_t need = std::max(up(end), file_end);
+    if (need > reserved_ && !reserve(std::max(2 * need, kFirstReservation))) return nullptr;
+    if (file_end < file_) {
+      if (!zeros(file_end, file_)) return nullptr;
+      file_ = file_end;
+    }
+    if (file_end > file_) {
+      void* at = ::mmap(base_ + file_, file_end - file_, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
+                        static_cast<off_t>(file_));
+      if (at == MAP_FAILED) {
+        // The range may have been unmapped: it is reserved again, so that nothing else is ever placed there.
+        restore(file_, file_end);
+        return nullptr;
+      }
+      file_ = file_end;
+      zero_ = std::max(zero_, file_);
+    }
+    if (up(end) > zero_) {
+      if (!zeros(zero_, up(end))) return nullptr;
+      zero_ = up(end);
+    }
+    return base_;
+  }
+
+  void drop() {
+    if (base_ != nullptr) ::munmap(base_, reserved_);
+    for (const auto& [at, n] : outgrown_) ::munmap(at, n);
+    outgrown_.clear();
+    base_ = nullptr;
+    reserved_ = file_ = zero_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirstReservation = std::size_t{64} << 20;
+  static std::size_t page_bytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+  bool reserve(std::size_t bytes) {
+    void* at = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return false;
+    if (base_ != nullptr) outgrown_.emplace_back(base_, reserved_);
+    base_ = static_cast<std::byte*>(at);
+    reserved_ = bytes;
+    file_ = zero_ = 0;
+    return true;
+  }
+  bool zeros(std::size_t from, std::size_t to) {
+    if (to <= from) return true;
+    void* at = ::mmap(base_ + from, to - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (at != MAP_FAILED) return true;
+    restore(from, to);
+    return false;
+  }
+  void restore(std::size_t from, std::size_t to) {
+    if (::mmap(base_ + from, to - from, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) ==
+        MAP_FAILED) {
+      // Not even reserved again: the view ends here, so that no later mapping lands over what took the hole.
+      reserved_ = std::min(reserved_, from);
+    }
+    if (file_ > from) file_ = from;
+    if (zero_ > from) zero_ = std::max(from, file_);
+  }
+
+  std::byte* base_ = nullptr;
+  std::size_t reserved_ = 0;
+  std::size_t file_ = 0;  // bytes from the start mapped from the file (whole pages)
+  std::size_t zero_ = 0;  // the end of the zero pages behind them (at least file_)
+  std::vector<std::pair<std::byte*, std::size_t>> outgrown_;
+};
+
 struct IoContext::Unit {
   int fd = -1;
   bool standard = false;  // descriptor 0 or 1: never closed here
@@ -158,6 +249,7 @@ struct IoContext::Unit {
   std::vector<char> fill;        // direct access: a record's fill behind its data (made at first use)
   std::vector<char> skip;        // direct access: where the rest of a record read goes (made at first use)
   std::int32_t failure = 0;      // the status of a block that could not be written
+  FileView view;                 // direct access: the view of the file that view_direct gives
 
   void drop_buffer() {
     rbuf.clear();
@@ -259,6 +351,13 @@ std::int64_t run_records(std::size_t bytes, std::int64_t piece) {
   return (static_cast<std::int64_t>(bytes) + piece - 1) / piece;
 }
 
+// The records a run of parts takes: each part starts a record of its own.
+std::int64_t run_records(std::span<const RunPart> parts, std::int64_t piece) {
+  std::int64_t records = 0;
+  for (const RunPart& p : parts) records += run_records(p.bytes, piece);
+  return records;
+}
+
 // How many of `count` records from `record` on have a byte offset the system can take (a record number
 // from INT64_MAX / length on has none).
 std::int64_t records_with_offset(std::int64_t record, std::int64_t length, std::int64_t count) {
@@ -285,27 +384,33 @@ char* skip_record(IoContext::Unit& u) {
   return u.skip.data();
 }
 
-// The pieces of `records` records of the run in file order: each record's share of the data and, where it
-// does not fill the record, the rest from `rest` (the fill of a write, the skip area of a read).
-std::vector<iovec> record_segments(std::byte* data, std::size_t bytes, std::int64_t piece, std::int64_t length,
+// The pieces of the first `records` records of the run in file order: each record's share of its part and,
+// where it does not fill the record, the rest from `rest` (the fill of a write, the skip area of a read).
+std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t piece, std::int64_t length,
                                    std::int64_t records, char* rest) {
   std::vector<iovec> segments;
   const auto add = [&segments](void* at, std::size_t n) {
     if (n > 0) segments.push_back(iovec{at, n});
   };
-  const auto whole = static_cast<std::size_t>(records * length);
-  if (piece == length) {
-    const std::size_t taken = std::min(bytes, whole);
-    add(data, taken);
-    add(rest, whole - taken);  // the part of the last record the data does not reach
-    return segments;
-  }
-  segments.reserve(2 * static_cast<std::size_t>(records));
-  for (std::int64_t k = 0; k < records; ++k) {
-    const auto from = static_cast<std::size_t>(k * piece);
-    const std::size_t n = from < bytes ? std::min(bytes - from, static_cast<std::size_t>(piece)) : 0;
-    add(data + from, n);
-    add(rest, static_cast<std::size_t>(length) - n);
+  if (piece != length) segments.reserve(2 * static_cast<std::size_t>(records));
+  std::int64_t left = records;
+  for (const RunPart& p : parts) {
+    if (left == 0) break;
+    const std::int64_t here = std::min(left, run_records(p.bytes, piece));
+    left -= here;
+    const auto whole = static_cast<std::size_t>(here * length);
+    if (piece == length) {
+      const std::size_t taken = std::min(p.bytes, whole);
+      add(p.data, taken);
+      add(rest, whole - taken);  // the part of the last record the data does not reach
+      continue;
+    }
+    for (std::int64_t k = 0; k < here; ++k) {
+      const auto from = static_cast<std::size_t>(k * piece);
+      const std::size_t n = std::min(p.bytes - from, static_cast<std::size_t>(piece));
+      add(p.data + from, n);
+      add(rest, static_cast<std::size_t>(length) - n);
+    }
   }
   return segments;
 }
@@ -340,18 +445,25 @@ int transfer_segments(int fd, bool write, std::vector<iovec>& segments, std::int
   return 0;
 }
 
-// A read that met the end of the file inside the run's last record (`done` bytes of the run read): the
-// data that lies beyond it reads zeros, as a record inside the file never written does.
-void zero_unread(std::span<std::byte> data, std::int64_t piece, std::int64_t length, std::int64_t records,
+// A read that met the end of the file inside the run's last record (`done` bytes of the first `records`
+// records of the run read): the data that lies beyond it reads zeros, as a record inside the file never
+// written does.
+void zero_unread(std::span<const RunPart> parts, std::int64_t piece, std::int64_t length, std::int64_t records,
                  std::size_t done) {
-  for (std::int64_t k = static_cast<std::int64_t>(done) / length; k < records; ++k) {
-    const std::int64_t read_here = std::max<std::int64_t>(static_cast<std::int64_t>(done) - k * length, 0);
-    const auto from = static_cast<std::size_t>(k * piece);
-    if (from >= data.size()) break;
-    const std::size_t n = std::min(data.size() - from, static_cast<std::size_t>(piece));
-    const std::size_t kept = std::min(n, static_cast<std::size_t>(std::min(read_here, piece)));
-    std::fill(data.begin() + static_cast<std::ptrdiff_t>(from + kept), data.begin() + static_cast<std::ptrdiff_t>(from + n),
-              std::byte{0});
+  const std::int64_t first_short = static_cast<std::int64_t>(done) / length;
+  if (first_short >= records) return;
+  std::int64_t k = 0;  // the run's record at the start of the part
+  for (const RunPart& p : parts) {
+    const std::int64_t in_part = run_records(p.bytes, piece);
+    for (std::int64_t j = std::max<std::int64_t>(first_short - k, 0); j < in_part && k + j < records; ++j) {
+      const std::int64_t read_here = std::max<std::int64_t>(static_cast<std::int64_t>(done) - (k + j) * length, 0);
+      const auto from = static_cast<std::size_t>(j * piece);
+      const std::size_t n = std::min(p.bytes - from, static_cast<std::size_t>(piece));
+      const std::size_t kept = std::min(n, static_cast<std::size_t>(std::min(read_here, piece)));
+      std::fill(p.data + from + kept, p.data + from + n, std::byte{0});
+    }
+    k += in_part;
+    if (k >= records) break;
   }
 }
 
@@ -1055,13 +1167,29 @@ std::int32_t IoContext::direct_unit(std::int32_t unit, bool write, std::int64_t 
   return 0;
 }
 
+namespace {
+
+RunPart part_of(std::span<const std::byte> data) { return RunPart{const_cast<std::byte*>(data.data()), data.size()}; }
+RunPart part_of(std::span<std::byte> data) { return RunPart{data.data(), data.size()}; }
+
+template <class Bytes>
+std::vector<RunPart> parts_of(std::span<const Bytes> parts) {
+  std::vector<RunPart> run;
+  run.reserve(parts.size());
+  for (const Bytes& p : parts) run.push_back(part_of(p));
+  return run;
+}
+
+}  // namespace
+
 // The single record of one call is a run of one record taking the record length from the data.
 std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data) {
   Unit* u = nullptr;
   if (const std::int32_t s = direct_unit(unit, true, record, u); s != 0) return s;
   if (static_cast<std::int64_t>(data.size()) > u->record_length) return iostat::kOutputOverflowsRecord;
   std::int64_t moved = 0;
-  return write_records(*u, record, data, u->record_length, 1, moved);
+  const RunPart part = part_of(data);
+  return write_records(*u, record, {&part, 1}, u->record_length, 1, moved);
 }
 
 std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data) {
@@ -1069,27 +1197,43 @@ std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std:
   if (const std::int32_t s = direct_unit(unit, false, record, u); s != 0) return s;
   if (static_cast<std::int64_t>(data.size()) > u->record_length) return iostat::kOutputOverflowsRecord;
   std::int64_t moved = 0;
-  return read_records(*u, record, data, u->record_length, 1, moved);
+  const RunPart part = part_of(data);
+  return read_records(*u, record, {&part, 1}, u->record_length, 1, moved);
 }
 
 std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record, std::span<const std::byte> data,
                                      std::int64_t record_bytes, std::int64_t& moved) {
+  const std::span<const std::byte> parts[1] = {data};
+  return write_direct(unit, record, std::span<const std::span<const std::byte>>(parts), record_bytes, moved);
+}
+
+std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
+                                    std::int64_t record_bytes, std::int64_t& moved) {
+  const std::span<std::byte> parts[1] = {data};
+  return read_direct(unit, record, std::span<const std::span<std::byte>>(parts), record_bytes, moved);
+}
+
+std::int32_t IoContext::write_direct(std::int32_t unit, std::int64_t record,
+                                     std::span<const std::span<const std::byte>> parts, std::int64_t record_bytes,
+                                     std::int64_t& moved) {
   moved = 0;
   Unit* u = nullptr;
   if (const std::int32_t s = direct_unit(unit, true, record, u); s != 0) return s;
   if (record_bytes > u->record_length) return iostat::kOutputOverflowsRecord;
   if (record_bytes < 1) return iostat::kInvalidArgument;
-  return write_records(*u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+  const std::vector<RunPart> run = parts_of(parts);
+  return write_records(*u, record, run, record_bytes, run_records(run, record_bytes), moved);
 }
 
-std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
+std::int32_t IoContext::read_direct(std::int32_t unit, std::int64_t record, std::span<const std::span<std::byte>> parts,
                                     std::int64_t record_bytes, std::int64_t& moved) {
   moved = 0;
   Unit* u = nullptr;
   if (const std::int32_t s = direct_unit(unit, false, record, u); s != 0) return s;
   if (record_bytes > u->record_length) return iostat::kOutputOverflowsRecord;
   if (record_bytes < 1) return iostat::kInvalidArgument;
-  return read_records(*u, record, data, record_bytes, run_records(data.size(), record_bytes), moved);
+  const std::vector<RunPart> run = parts_of(parts);
+  return read_records(*u, record, run, record_bytes, run_records(run, record_bytes), moved);
 }
 
 // Of the next n operations of a kind, the index (from 0) of the one a planted failure makes fail, with its
@@ -1108,10 +1252,32 @@ std::int64_t IoContext::failing_among(IoOp op, std::int64_t n, int& err) {
   return at;
 }
 
+namespace {
+
+// How many of `allowed` records from byte `at` on a read finds inside the file, as far as the unit knows
+// its size, asking the system only when the unit's size ends before them (the file may have grown through
+// another connection); `end_status` is the status of the first record beyond them.
+std::int64_t records_to_read(IoContext::Unit& u, std::int64_t at, std::int64_t allowed, std::int32_t& end_status) {
+  const std::int64_t length = u.record_length;
+  std::int64_t inside = records_inside(at, length, allowed, u.size);
+  end_status = iostat::kEndOfFile;
+  if (inside < allowed) {
+    u.size = file_size(u);
+    if (u.size < 0) {
+      end_status = iostat::from_errno(errno, iostat::kReadError);
+    } else {
+      inside = records_inside(at, length, allowed, u.size);
+    }
+  }
+  return inside;
+}
+
+}  // namespace
+
 // Records record .. record + count - 1 from the data (the record number of each already checked to be
 // positive), in the order of single transfers: a record number too large for a byte offset (25), then the
 // planted failure, then the system's write. The records before the first failure go to the file in one run.
-std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<const std::byte> data,
+std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<const RunPart> parts,
                                       std::int64_t piece, std::int64_t count, std::int64_t& moved) {
   moved = 0;
   const std::int64_t length = u.record_length;
@@ -1126,8 +1292,9 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
   if (writable > 0) {
     write_out_sharers(u);
     const std::int64_t at = (record - 1) * length;
-    std::vector<iovec> segments = record_segments(const_cast<std::byte*>(data.data()), data.size(), piece, length,
-                                                  writable, fill_record(u));
+    // The records are written over: whatever a view of the file lent out is no longer what the file holds.
+    u.view.drop();
+    std::vector<iovec> segments = record_segments(parts, piece, length, writable, fill_record(u));
     std::size_t done = 0;
     if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
       // The records that reached the file whole stay; a record written only in part is taken back off the
@@ -1156,43 +1323,84 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
 // Records record .. record + count - 1 into the data, in the order of single transfers: a record number
 // too large for a byte offset (25), the planted failure, then the end of the file (-1) at the first record
 // that starts at or beyond it. The records before the first that fails are read in one run.
-std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<std::byte> data, std::int64_t piece,
-                                     std::int64_t count, std::int64_t& moved) {
+std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<const RunPart> parts,
+                                     std::int64_t piece, std::int64_t count, std::int64_t& moved) {
   moved = 0;
   const std::int64_t length = u.record_length;
   const std::int64_t allowed = records_with_offset(record, length, count);
   if (allowed == 0) return count == 0 ? iostat::kOk : iostat::kRecordNumberOutsideRange;
   write_out_sharers(u);
   const std::int64_t at = (record - 1) * length;
-  std::int64_t inside = records_inside(at, length, allowed, u.size);
   std::int32_t end_status = iostat::kEndOfFile;
-  if (inside < allowed) {  // the file may have grown through another connection: ask the system
-    u.size = file_size(u);
-    if (u.size < 0) {
-      end_status = iostat::from_errno(errno, iostat::kReadError);
-    } else {
-      inside = records_inside(at, length, allowed, u.size);
-    }
-  }
+  const std::int64_t inside = records_to_read(u, at, allowed, end_status);
   // Each record counts as a transfer up to the first one beyond the end of the file, which counts too.
   const std::int64_t attempted = inside < allowed ? inside + 1 : allowed;
   int err = 0;
   const std::int64_t failing = failing_among(IoOp::Read, attempted, err);
   const std::int64_t readable = std::min(failing, inside);
   if (readable > 0) {
-    std::vector<iovec> segments =
-        record_segments(data.data(), data.size(), piece, length, readable, skip_record(u));
+    std::vector<iovec> segments = record_segments(parts, piece, length, readable, skip_record(u));
     std::size_t done = 0;
     if (const int e = transfer_segments(u.fd, false, segments, at, done); e != 0) {
       moved = static_cast<std::int64_t>(done) / length;
       return iostat::from_errno(e, iostat::kReadError);
     }
-    zero_unread(data, piece, length, readable, done);
+    zero_unread(parts, piece, length, readable, done);
     moved = readable;
   }
   if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);
   if (readable < allowed) return end_status;
   return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
+}
+
+// Checked and counted as read_records reads the same records; the view is made before any record is
+// counted, so that a unit that can give none has counted nothing when the caller reads instead.
+bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
+                            DirectView& view) {
+  view = DirectView{};
+  Unit* found = nullptr;
+  std::int32_t refused = direct_unit(unit, false, record, found);
+  if (refused == 0 && record_bytes > found->record_length) refused = iostat::kOutputOverflowsRecord;
+  if (refused == 0 && record_bytes < 1) refused = iostat::kInvalidArgument;
+  if (refused != 0) {
+    view.status = refused;
+    return true;
+  }
+  Unit& u = *found;
+  if (count <= 0) return true;
+  if (!u.seekable || !u.regular || record_bytes != u.record_length) return false;
+  const std::int64_t length = u.record_length;
+  const std::int64_t allowed = records_with_offset(record, length, count);
+  if (allowed == 0) {
+    view.status = iostat::kRecordNumberOutsideRange;
+    return true;
+  }
+  write_out_sharers(u);
+  const std::int64_t at = (record - 1) * length;
+  std::int32_t end_status = iostat::kEndOfFile;
+  const std::int64_t inside = records_to_read(u, at, allowed, end_status);
+  if (inside > 0) {
+    // The file's pages are mapped no further than where it ends at this moment.
+    const std::int64_t now = file_size(u);
+    if (now < 0) return false;
+    const std::byte* base = u.view.cover(u.fd, static_cast<std::size_t>(at + inside * length),
+                                         static_cast<std::size_t>(now));
+    if (base == nullptr) return false;
+    view.data = base + at;
+  }
+  const std::int64_t attempted = inside < allowed ? inside + 1 : allowed;
+  int err = 0;
+  const std::int64_t failing = failing_among(IoOp::Read, attempted, err);
+  view.moved = std::min(failing, inside);
+  if (failing < attempted) {
+    view.status = iostat::from_errno(err, iostat::kReadError);
+  } else if (view.moved < allowed) {
+    view.status = end_status;
+  } else if (allowed < count) {
+    view.status = iostat::kRecordNumberOutsideRange;
+  }
+  if (view.moved == 0) view.data = nullptr;
+  return true;
 }
 
 // ---- record packing -------------------------------------------------------------------------------------

@@ -12,7 +12,10 @@
 //   than the record length is 66, a record number below 1 is 25: nothing is moved in either case. A run of
 //   consecutive records moves in one call (write_direct and read_direct with record_bytes), one system
 //   call for the whole run where each record takes its whole length from the data, a few calls for a
-//   long run where each takes less.
+//   long run where each takes less; a run may be made of parts held apart (each part from a record of its
+//   own). A run of whole records can be viewed instead of read (view_direct): a read-only mapping of the
+//   file kept per unit, in reserved address space that never moves, dropped at the unit's next write and
+//   at its close.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
@@ -105,6 +108,12 @@ struct LostBlock {
   std::int32_t status = 0;  // 0: every block reached the system
 };
 
+// One part of a run of direct-access records as the record layer moves it: `bytes` bytes from `data` on.
+struct RunPart {
+  std::byte* data = nullptr;
+  std::size_t bytes = 0;
+};
+
 class IoContext {
  public:
   IoContext();
@@ -182,6 +191,32 @@ class IoContext {
                             std::int64_t record_bytes, std::int64_t& moved);
   std::int32_t read_direct(std::int32_t unit, std::int64_t record, std::span<std::byte> data,
                            std::int64_t record_bytes, std::int64_t& moved);
+  // A run made of parts, each starting a record of its own: the parts' records follow one another, each
+  // part laid over its records as the data of a run above (its last record filled up on writing, passed
+  // over on reading), so that values held apart go to and from the file in one system call without being
+  // gathered first. Checked, counted and ended at a failure as the run above.
+  std::int32_t write_direct(std::int32_t unit, std::int64_t record, std::span<const std::span<const std::byte>> parts,
+                            std::int64_t record_bytes, std::int64_t& moved);
+  std::int32_t read_direct(std::int32_t unit, std::int64_t record, std::span<const std::span<std::byte>> parts,
+                           std::int64_t record_bytes, std::int64_t& moved);
+  // A view of a run of `count` whole records from `record` on, in place of reading them: data points at the
+  // first record's bytes as the file holds them, `moved` records of the record length each, read-only. The
+  // records are checked and counted as read_direct with `record_bytes` a record reads the same run, planted
+  // failures included, and give the same status and `moved` (record_bytes above the record length is 66,
+  // below 1 it is 48; a view is only of whole records, so a shorter record_bytes gives no view); a record inside the unit's known length that
+  // lies beyond where the file now ends reads zeros. The view is a mapping of the file, made no further than
+  // where the file ends when the view is asked for: its bytes stay where they are, and readable, until the
+  // unit next writes a record or is closed, whatever views are asked for in between. A process that cuts
+  // the file shorter from outside while a view of its end is being read ends by SIGBUS; the file shortened
+  // between views is found at the next view. false when the unit can give no view (a file that the system
+  // cannot map, a pipe): nothing is counted then and the caller reads the records instead.
+  struct DirectView {
+    const std::byte* data = nullptr;  // nullptr when no record was moved
+    std::int64_t moved = 0;
+    std::int32_t status = 0;
+  };
+  bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
+                   DirectView& view);
 
   FormatCache& formats() { return formats_; }
 
@@ -223,9 +258,9 @@ class IoContext {
   bool take_planted_failure(IoOp op, int& err);
   std::int64_t failing_among(IoOp op, std::int64_t n, int& err);
   std::int32_t direct_unit(std::int32_t unit, bool write, std::int64_t record, Unit*& u);
-  std::int32_t write_records(Unit& u, std::int64_t record, std::span<const std::byte> data, std::int64_t piece,
+  std::int32_t write_records(Unit& u, std::int64_t record, std::span<const RunPart> parts, std::int64_t piece,
                              std::int64_t count, std::int64_t& moved);
-  std::int32_t read_records(Unit& u, std::int64_t record, std::span<std::byte> data, std::int64_t piece,
+  std::int32_t read_records(Unit& u, std::int64_t record, std::span<const RunPart> parts, std::int64_t piece,
                             std::int64_t count, std::int64_t& moved);
   std::int32_t write_out(std::int32_t unit, Unit& u);
   std::int32_t write_front(std::int32_t unit, Unit& u, std::size_t n);

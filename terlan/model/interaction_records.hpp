@@ -2,7 +2,9 @@
 // records in file order, which on a little-endian host is the order of the host's own values, so that a
 // reader may take the values where they lie instead of having them copied into arrays of its own.
 // A lent record is read exactly as SPEED_DA reads it with IWR 2 (the same blocks counted and refused, the
-// same status, pointer and message on the message log); only the values stay in the read-ahead.
+// same status, pointer and message on the message log); only the values stay in the read-ahead, which
+// takes them from a read-only mapping of the file (or, where the file cannot be mapped, from areas that are
+// not reused while records lent from them may be in use).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,10 @@ namespace terlan {
 
 struct TerlanContext;
 
-// The values of a lent record: valid up to the next operation of SPEED_DA on the unit.
+// The values of a lent record. They stay valid, and the same, through any number of later reads of the
+// unit, lent or copied, up to the next write, backspace or rewind of the unit through SPEED_DA, the next
+// read of it that fails, or its close; a program that changes the file from outside in the meantime
+// changes the values a mapping shows (and one that cuts the file shorter ends the run by SIGBUS).
 struct LentRecord {
   std::span<const std::int32_t> ints;
   std::span<const double> reals;

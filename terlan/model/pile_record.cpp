@@ -52,83 +52,120 @@ std::byte* aligned_start(std::vector<std::byte>& area) {
   return area.data() + (kBlockAreaAlignment - at % kBlockAreaAlignment) % kBlockAreaAlignment;
 }
 
+// The statuses of a record of which `moved` blocks were moved before status s stopped it (0: none did).
+std::int32_t record_status(std::int32_t s, std::size_t moved, std::size_t int_blocks) {
+  if (s == 0) return 0;
+  return moved < int_blocks ? block_status(s, kIntegerEndOfFile, kIntegerFailure)
+                            : block_status(s, kRealEndOfFile, kRealFailure);
+}
+
 // Moves one logical record, its integer blocks and then its real blocks, as one run of direct-access
-// records from the pointer on. The blocks are laid out in `blocks` as they lie on the file: each part's
-// values little-endian from the start of its first block, its last block filled up with zeros. The pointer
-// advances by the blocks moved; a block that fails gives the status of the part it belongs to, and on
-// reading the values of the blocks before it are in the caller's arrays, as if each block had been moved
-// by itself.
+// records from the pointer on. The blocks are laid out as they lie on the file: each part's values
+// little-endian from the start of its first block, its last block filled up with zeros. On a host of the
+// file's order the values are the file's bytes: the two parts go to and from the caller's arrays
+// themselves, each as a part of the run; elsewhere they are put in file order in the block area first. The
+// pointer advances by the blocks moved; a block that fails gives the status of the part it belongs to, and
+// on reading the values of the blocks before it are in the caller's arrays, as if each block had been moved
+// by itself (those of the blocks from it on are not touched).
 std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::int32_t words,
                          std::span<std::int32_t> ints, std::span<double> reals, std::int32_t& pointer) {
   const std::size_t block_bytes = 4 * static_cast<std::size_t>(words);
   const std::size_t int_blocks = blocks_of(4 * ints.size(), block_bytes);
-  const std::size_t real_at = int_blocks * block_bytes;
-  const std::size_t end = real_at + blocks_of(8 * reals.size(), block_bytes) * block_bytes;
-  std::vector<std::byte>& blocks = ctx.record_blocks;
-  if (blocks.size() < end + kBlockAreaAlignment) blocks.resize(end + kBlockAreaAlignment);
-  const std::span<std::byte> run(aligned_start(blocks), end);
   std::int64_t moved = 0;
   std::int32_t s = 0;
-  if (write) {
-    platform::to_file_order(std::span<const std::int32_t>(ints), run.data());
-    std::fill(run.begin() + static_cast<std::ptrdiff_t>(4 * ints.size()),
-              run.begin() + static_cast<std::ptrdiff_t>(real_at), std::byte{0});
-    platform::to_file_order(std::span<const double>(reals), run.data() + real_at);
-    std::fill(run.begin() + static_cast<std::ptrdiff_t>(real_at + 8 * reals.size()), run.end(), std::byte{0});
-    s = ctx.fc.io.write_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
+  if constexpr (platform::kHostIsFileOrder) {
+    if (write) {
+      const std::array<std::span<const std::byte>, 2> parts{std::as_bytes(ints), std::as_bytes(reals)};
+      s = ctx.fc.io.write_direct(nf, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
+    } else {
+      // Read straight into the arrays: a view of the file that each pass's writes drop and the next read
+      // maps again costs several times what the system's copy does for the pile files.
+      const std::array<std::span<std::byte>, 2> parts{std::as_writable_bytes(ints), std::as_writable_bytes(reals)};
+      s = ctx.fc.io.read_direct(nf, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
+    }
   } else {
-    s = ctx.fc.io.read_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
-    const auto blocks_read = static_cast<std::size_t>(moved);
-    const std::size_t int_values = std::min(ints.size(), blocks_read * block_bytes / 4);
-    platform::from_file_order(run.data(), ints.first(int_values));
-    const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
-    const std::size_t real_values = std::min(reals.size(), real_blocks_read * block_bytes / 8);
-    platform::from_file_order(run.data() + real_at, reals.first(real_values));
+    const std::size_t real_at = int_blocks * block_bytes;
+    const std::size_t end = real_at + blocks_of(8 * reals.size(), block_bytes) * block_bytes;
+    std::vector<std::byte>& blocks = ctx.record_blocks;
+    if (blocks.size() < end + kBlockAreaAlignment) blocks.resize(end + kBlockAreaAlignment);
+    const std::span<std::byte> run(aligned_start(blocks), end);
+    if (write) {
+      platform::to_file_order(std::span<const std::int32_t>(ints), run.data());
+      std::fill(run.begin() + static_cast<std::ptrdiff_t>(4 * ints.size()),
+                run.begin() + static_cast<std::ptrdiff_t>(real_at), std::byte{0});
+      platform::to_file_order(std::span<const double>(reals), run.data() + real_at);
+      std::fill(run.begin() + static_cast<std::ptrdiff_t>(real_at + 8 * reals.size()), run.end(), std::byte{0});
+      s = ctx.fc.io.write_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
+    } else {
+      s = ctx.fc.io.read_direct(nf, pointer, run, static_cast<std::int64_t>(block_bytes), moved);
+      const auto blocks_read = static_cast<std::size_t>(moved);
+      const std::size_t int_values = std::min(ints.size(), blocks_read * block_bytes / 4);
+      platform::from_file_order(run.data(), ints.first(int_values));
+      const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
+      const std::size_t real_values = std::min(reals.size(), real_blocks_read * block_bytes / 8);
+      platform::from_file_order(run.data() + real_at, reals.first(real_values));
+    }
   }
   pointer += static_cast<std::int32_t>(moved);
-  if (s == 0) return 0;
-  return static_cast<std::size_t>(moved) < int_blocks ? block_status(s, kIntegerEndOfFile, kIntegerFailure)
-                                                      : block_status(s, kRealEndOfFile, kRealFailure);
+  return record_status(s, static_cast<std::size_t>(moved), int_blocks);
 }
 
-// The read-ahead of the interaction file: up to this many bytes of records in one read of the system.
+// The read-ahead of the interaction file: up to this many bytes of records in one read of the system, or,
+// where the record service gives a view of the file instead, in one view.
 constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
+constexpr std::size_t kViewAheadBytes = std::size_t{16} * 1024 * 1024;
 
 // Makes the read-ahead hold `wanted` records from `first` on, or as many as there are before the record
 // whose read fails: the records from `first` on that it holds already stay (their reads were counted when
-// they were read), the rest are read after them, together with those that follow up to kReadAheadBytes in
-// all, but none that starts where the file ends now: a read beyond the end is only ever one that the call
-// itself makes, so that the end of the file is found, as without the read-ahead, at the call that reaches it.
+// they were read), the rest are read after them, together with those that follow up to the read-ahead's
+// size in all, but none that starts where the file ends now: a read beyond the end is only ever one that
+// the call itself makes, so that the end of the file is found, as without the read-ahead, at the call that
+// reaches it. The records are taken from a view of the file where the record service gives one (nothing is
+// copied, and the view never moves), else read into the read-ahead's area; an area from which a record was
+// lent is given up whole, not reused, so that the lent record stays where it is.
 void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_bytes, std::int64_t first,
                      std::int64_t wanted) {
   RecordReadAhead& ahead = ctx.record_ahead;
   const std::int64_t held_end = std::int64_t{ahead.first} + ahead.held;
   const std::int64_t kept = ahead.first > 0 && first >= ahead.first && first < held_end ? held_end - first : 0;
   const auto block = static_cast<std::int64_t>(block_bytes);
+  const std::byte* const kept_at = kept > 0 ? ahead.at + (first - ahead.first) * block : nullptr;
   const std::int64_t file_bytes = ctx.fc.io.file_bytes(nf);
   const std::int64_t on_file = file_bytes > 0 ? (file_bytes + block - 1) / block - (first - 1) : 0;
-  const std::int64_t most = static_cast<std::int64_t>(kReadAheadBytes) / block;
-  const std::int64_t count = std::max(wanted, std::min(most, on_file));
-  const std::size_t bytes = static_cast<std::size_t>(count) * block_bytes;
-  std::vector<std::byte>& area = ahead.area;
-  if (area.size() < bytes + kBlockAreaAlignment) {
-    // A larger area keeps the records held: they are moved to its start below.
-    std::vector<std::byte> larger(bytes + kBlockAreaAlignment);
-    if (kept > 0) {
-      std::copy_n(aligned_start(area) + (first - ahead.first) * block, kept * block, aligned_start(larger));
-    }
-    area.swap(larger);
-  } else if (kept > 0 && first > ahead.first) {
-    std::byte* const start = aligned_start(area);
-    std::memmove(start, start + (first - ahead.first) * block, static_cast<std::size_t>(kept) * block_bytes);
-  }
-  std::byte* const start = aligned_start(area);
+  const auto window = [&](std::size_t most_bytes) {
+    return std::max(wanted, std::min(static_cast<std::int64_t>(most_bytes) / block, on_file));
+  };
   std::int64_t moved = 0;
-  const std::span<std::byte> rest(start + kept * block, bytes - static_cast<std::size_t>(kept) * block_bytes);
-  const std::int32_t s = rest.empty() ? 0 : ctx.fc.io.read_direct(nf, first + kept, rest, block, moved);
+  std::int32_t s = 0;
+  const std::byte* at = kept_at;
+  platform::IoContext::DirectView view;
+  if (ctx.fc.io.view_direct(nf, first + kept, window(kViewAheadBytes) - kept, block, view)) {
+    moved = view.moved;
+    s = view.status;
+    // The view holds the file from its start on: the records kept lie in it before the new ones.
+    if (moved > 0) at = view.data - kept * block;
+  } else {
+    const std::int64_t count = window(kReadAheadBytes);
+    const std::size_t bytes = static_cast<std::size_t>(count) * block_bytes;
+    std::vector<std::byte>& area = ahead.area;
+    if (ahead.lent || area.size() < bytes + kBlockAreaAlignment) {
+      std::vector<std::byte> fresh(std::max(bytes + kBlockAreaAlignment, area.size()));
+      if (kept > 0) std::copy_n(kept_at, static_cast<std::size_t>(kept) * block_bytes, aligned_start(fresh));
+      if (ahead.lent) ahead.lent_areas.push_back(std::move(area));
+      area = std::move(fresh);
+      ahead.lent = false;
+    } else if (kept > 0 && kept_at != aligned_start(area)) {
+      std::memmove(aligned_start(area), kept_at, static_cast<std::size_t>(kept) * block_bytes);
+    }
+    std::byte* const start = aligned_start(area);
+    const std::span<std::byte> rest(start + kept * block, bytes - static_cast<std::size_t>(kept) * block_bytes);
+    s = rest.empty() ? 0 : ctx.fc.io.read_direct(nf, first + kept, rest, block, moved);
+    at = start;
+  }
   ahead.first = static_cast<std::int32_t>(first);
   ahead.held = static_cast<std::int32_t>(kept + moved);
   ahead.status = s;
+  ahead.at = at;
 }
 
 // Where one logical record of the interaction file lies in the read-ahead: its blocks from `run` on, the
@@ -157,7 +194,7 @@ std::int32_t locate_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32
   }
   const std::int64_t available = std::int64_t{ahead.first} + ahead.held - pointer;
   const auto blocks_read = static_cast<std::size_t>(std::min(wanted, available));
-  held.run = aligned_start(ahead.area) + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
+  held.run = ahead.at + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
   held.real_at = real_at;
   held.int_values = std::min(ni, blocks_read * block_bytes / 4);
   const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
@@ -219,7 +256,13 @@ void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
       }
     }
   }
-  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) ctx.record_ahead.first = 0;
+  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) {
+    RecordReadAhead& ahead = ctx.record_ahead;
+    ahead.first = 0;
+    ahead.at = nullptr;
+    ahead.lent = false;
+    ahead.lent_areas.clear();
+  }
   if (IERR != 0) {
     // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
     write_wide_fields(ctx.fc.io, kMessageLogUnit,
@@ -243,8 +286,9 @@ void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, st
   speed_da(ctx, kSpeedRead, NF, NUMI, NUMR, {}, {}, IERR, &held);
   record = {};
   if (IERR != 0) return;
-  // The blocks start on a cache line of the read-ahead and the real part on a block, so that both parts
-  // are aligned for their values, which are in the host's order.
+  ctx.record_ahead.lent = true;
+  // The blocks start on a page of the view or a cache line of the read-ahead's area and the real part on a
+  // block, so that both parts are aligned for their values, which are in the host's order.
   record.ints = std::span<const std::int32_t>(reinterpret_cast<const std::int32_t*>(held.run), held.int_values);
   record.reals =
       std::span<const double>(reinterpret_cast<const double*>(held.run + held.real_at), held.real_values);

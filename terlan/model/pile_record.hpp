@@ -6,11 +6,13 @@
 // A record is moved by SPEED_DA in blocks of B 4-byte words (B = 64 on unit 11, else 256): ceil(NUMI / B)
 // integer blocks followed by ceil(NUMR / (B/2)) real blocks, each little-endian; the last block of each part
 // is filled up with zeros. A pile record takes 2 + 111 = 113 direct-access records. The blocks of one call
-// move together, as one run of direct-access records (one system call), through a block area of the run
+// move together, as one run of direct-access records (one system call): on a host of the file's order
+// straight between the file and the caller's two arrays, elsewhere through a block area of the run
 // (TerlanContext::record_blocks) that keeps the largest record moved so far.
-// The interaction file, which each pass reads through in order, is read ahead: one read of the system takes
-// up to 256 KiB of records from the one asked for, never beyond where the file ends at that moment, and
-// the reads after it take their blocks from there (RecordReadAhead). The records are read, counted and
+// The interaction file, which each pass reads through in order, is read ahead: one view of the file (a
+// mapping, see IoContext::view_direct) takes up to 16 MiB of records from the one asked for, never beyond
+// where the file ends at that moment, and the reads after it take their blocks from there
+// (RecordReadAhead); where no view can be had, one read of the system takes up to 256 KiB into an area. The records are read, counted and
 // checked as the reads of the record service that each call would have made, in the same order: a read
 // ahead that fails at a record holds the records before it and gives its status to the call whose blocks
 // reach it, as if that call had read it.
@@ -221,16 +223,21 @@ inline RecordPointers initial_record_pointers() {
 }
 
 // SPEED_DA's read-ahead of the interaction file (unit 11), which every pass reads from its first record to
-// its last in order: a run of records read in one call, from which the reads that follow take their blocks.
-// It holds records first .. first + held - 1 whole, read from the file at the latest up to where the file
-// ended when they were read; status is the record service's status for the record after them (0: it was not
-// read). first is 0 when nothing is held. Every write, backspace and rewind of the unit and every status but
-// 0 drops what is held.
+// its last in order: a run of records taken in one call, from which the reads that follow take their blocks.
+// It holds records first .. first + held - 1 whole from `at` on, taken from the file at the latest up to where
+// the file ended when they were taken: in a view of the file that the record service gives (a mapping that
+// never moves), else read into `area`. status is the record service's status for the record after them
+// (0: it was not read). first is 0 when nothing is held. Every write, backspace and rewind of the unit and
+// every status but 0 drops what is held, and with it the areas given up while records lent from them could
+// still be in use (lent_areas).
 struct RecordReadAhead {
-  std::vector<std::byte> area;  // the records, from a cache line of it on
+  std::vector<std::byte> area;  // records read, from a cache line of it on
+  const std::byte* at = nullptr;
   std::int32_t first = 0;
   std::int32_t held = 0;
   std::int32_t status = 0;
+  bool lent = false;  // a record was lent since `area` was last filled
+  std::vector<std::vector<std::byte>> lent_areas;
 };
 
 // Operation codes of SPEED_DA.

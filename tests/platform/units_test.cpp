@@ -851,6 +851,251 @@ TEST_F(UnitsTest, DirectRunWrittenInPartKeepsTheWholeRecords) {
   EXPECT_TRUE(std::equal(file.begin(), file.end(), reinterpret_cast<const char*>(want.data())));
 }
 
+// A run made of parts: each part starts a record of its own and fills or passes over the rest of its last
+// one, so the file is the one that a run of each part by itself makes, record after record.
+struct PartsCase {
+  const char* name;
+  std::int32_t length;
+  std::int64_t piece;
+  std::vector<std::size_t> parts;  // bytes of each part
+};
+
+class DirectRunParts : public UnitsTest, public testing::WithParamInterface<PartsCase> {};
+
+TEST_P(DirectRunParts, AreTheFileThatRunsOfEachPartMake) {
+  const PartsCase& c = GetParam();
+  ASSERT_EQ(io.open(30, direct("PARTS.DAT", "NEW", c.length)), 0);
+  ASSERT_EQ(io.open(31, direct("EACH.DAT", "NEW", c.length)), 0);
+  std::vector<std::vector<std::byte>> data;
+  std::vector<std::span<const std::byte>> out;
+  std::int64_t records = 0, moved = -1;
+  for (std::size_t k = 0; k < c.parts.size(); ++k) {
+    data.push_back(numbered(c.parts[k], static_cast<unsigned>(17 * k + 1)));
+    out.emplace_back(data.back());
+    ASSERT_EQ(io.write_direct(31, 2 + records, data.back(), c.piece, moved), 0);
+    records += moved;
+  }
+  ASSERT_EQ(io.write_direct(30, 2, out, c.piece, moved), 0);
+  EXPECT_EQ(moved, records);
+  EXPECT_EQ(testsupport::read_file(dir.file("PARTS.DAT")), testsupport::read_file(dir.file("EACH.DAT")));
+
+  std::vector<std::vector<std::byte>> back;
+  std::vector<std::span<std::byte>> in;
+  for (const std::size_t n : c.parts) back.emplace_back(n, std::byte{0x77});
+  for (auto& b : back) in.emplace_back(b);
+  ASSERT_EQ(io.read_direct(30, 2, in, c.piece, moved), 0);
+  EXPECT_EQ(moved, records);
+  EXPECT_EQ(back, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DirectRunParts,
+    testing::Values(PartsCase{"PileRecordLike", 1024, 1024, {302 * 4, 14118 * 8}},
+                    PartsCase{"WholeRecordsAndAnEmptyPart", 256, 256, {512, 0, 300}},
+                    PartsCase{"PiecesShorterThanRecords", 100, 64, {130, 64, 1}}),
+    [](const testing::TestParamInfo<PartsCase>& i) { return std::string(i.param.name); });
+
+// A failure inside the second part: end of file in it on reading, a planted failure on writing and on
+// reading. The records before the failing one are moved whole; the part's data from it on is untouched.
+TEST_F(UnitsTest, DirectRunPartsStopAtTheFailingRecordInEitherPart) {
+  ASSERT_EQ(io.open(30, direct("D.DAT", "NEW", 64)), 0);
+  const std::vector<std::byte> a = numbered(100, 1), b = numbered(300, 2);  // records 1-2 and 3-7
+  const std::array<std::span<const std::byte>, 2> out{a, b};
+  std::int64_t moved = -1;
+  io.fail_after(IoOp::Write, 5, ENOSPC);
+  EXPECT_EQ(io.write_direct(30, 1, out, 64, moved), ios::kNoSpace);
+  EXPECT_EQ(moved, 4);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("D.DAT")), 4u * 64u);
+  std::vector<std::byte> ba(100, std::byte{0x77}), bb(300, std::byte{0x77});
+  const std::array<std::span<std::byte>, 2> in{ba, bb};
+  EXPECT_EQ(io.read_direct(30, 1, in, 64, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 4);
+  EXPECT_EQ(ba, a);
+  EXPECT_TRUE(std::equal(bb.begin(), bb.begin() + 128, b.begin()));
+  EXPECT_EQ(std::count(bb.begin() + 128, bb.end(), std::byte{0x77}), 300 - 128);
+  ASSERT_EQ(io.write_direct(30, 1, out, 64, moved), 0);
+  std::fill(bb.begin(), bb.end(), std::byte{0x77});
+  io.fail_after(IoOp::Read, 4, EIO);
+  EXPECT_EQ(io.read_direct(30, 1, in, 64, moved), ios::kReadError);
+  EXPECT_EQ(moved, 3);
+  EXPECT_TRUE(std::equal(bb.begin(), bb.begin() + 64, b.begin()));
+  EXPECT_EQ(std::count(bb.begin() + 64, bb.end(), std::byte{0x77}), 300 - 64);
+}
+
+// A write of parts refused by the system halfway through its second part (the file-size limit): the
+// records that reached the file whole stay, the one written in part is taken back.
+TEST_F(UnitsTest, DirectRunPartsWrittenInPartKeepTheWholeRecords) {
+  const std::string path = dir.file("LIMIT.DAT");
+  EXPECT_EQ(in_bounded_child([&]() -> std::int32_t {
+              ::signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{3 * 1024 + 300, 3 * 1024 + 300};
+              if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return -2;
+              IoContext child;
+              OpenRequest r;
+              r.path = path;
+              r.status = "NEW";
+              r.form = Form::Unformatted;
+              r.access = Access::Direct;
+              r.record_length = 1024;
+              if (child.open(10, r) != 0) return -3;
+              const std::vector<std::byte> a = numbered(1500, 1), b = numbered(4000, 2);
+              const std::array<std::span<const std::byte>, 2> parts{a, b};
+              std::int64_t moved = -1;
+              const std::int32_t st = child.write_direct(10, 1, parts, 1024, moved);
+              return moved == 3 ? st : -4;
+            }),
+            ios::kWriteError);  // EFBIG
+  const std::string file = testsupport::read_file(path);
+  ASSERT_EQ(file.size(), 3u * 1024u);
+  const std::vector<std::byte> a = numbered(1500, 1), b = numbered(4000, 2);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), reinterpret_cast<const std::byte*>(file.data())));
+  EXPECT_EQ(std::count(file.begin() + 1500, file.begin() + 2048, '\0'), 2048 - 1500);
+  EXPECT_TRUE(std::equal(b.begin(), b.begin() + 1024, reinterpret_cast<const std::byte*>(file.data() + 2048)));
+}
+
+// ---- views of direct-access records ----
+
+// A view gives what read_direct reads of the same run, with its status and count: records inside the
+// file, zeros behind a file that ends inside a record, the end of the file at the first record beyond.
+class DirectView : public UnitsTest {
+ protected:
+  // What read_direct reads of `count` records from `record` on, status and count included.
+  struct Read {
+    std::int32_t status;
+    std::int64_t moved;
+    std::vector<std::byte> bytes;
+  };
+  Read read(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t length) {
+    Read r{0, -1, std::vector<std::byte>(static_cast<std::size_t>(count * length), std::byte{0x77})};
+    r.status = io.read_direct(unit, record, r.bytes, length, r.moved);
+    r.bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(r.moved, 0) * length));
+    return r;
+  }
+  Read view(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t length) {
+    IoContext::DirectView v;
+    EXPECT_TRUE(io.view_direct(unit, record, count, length, v));
+    Read r{v.status, v.moved, {}};
+    if (v.moved > 0) r.bytes.assign(v.data, v.data + v.moved * length);
+    EXPECT_EQ(v.data == nullptr, v.moved == 0);
+    return r;
+  }
+  void expect_same(const Read& viewed, const Read& read) {
+    EXPECT_EQ(viewed.status, read.status);
+    EXPECT_EQ(viewed.moved, read.moved);
+    EXPECT_TRUE(viewed.bytes == read.bytes);
+  }
+};
+
+TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
+  // 1000 records of 300 bytes (records cross page boundaries), the last cut inside by 100 bytes.
+  const std::vector<std::byte> bytes = numbered(1000 * 300 - 100);
+  testsupport::write_file(dir.file("V.DAT"), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ASSERT_EQ(io.open(30, direct("V.DAT", "OLD", 300)), 0);
+  for (const auto& [record, count] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {1, 1}, {1, 1000}, {14, 27}, {990, 11}, {1000, 1}, {995, 20}, {1001, 3}, {5000, 1}}) {
+    SCOPED_TRACE(testing::Message() << record << " " << count);
+    expect_same(view(30, record, count, 300), read(30, record, count, 300));
+  }
+  IoContext::DirectView v;
+  ASSERT_TRUE(io.view_direct(30, 0, 1, 300, v));
+  EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
+  ASSERT_TRUE(io.view_direct(31, 1, 1, 300, v));
+  EXPECT_EQ(v.status, ios::kNotOpen);
+  ASSERT_TRUE(io.view_direct(30, INT64_MAX / 300 + 1, 1, 300, v));
+  EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
+  EXPECT_EQ(v.moved, 0);
+  ASSERT_TRUE(io.view_direct(30, 1, 1, 301, v));
+  EXPECT_EQ(v.status, ios::kOutputOverflowsRecord);
+  ASSERT_TRUE(io.view_direct(30, 1, 1, 0, v));
+  EXPECT_EQ(v.status, ios::kInvalidArgument);
+  // Pieces shorter than the record do not lie one after another in the file: no view of them.
+  EXPECT_FALSE(io.view_direct(30, 1, 1, 200, v));
+}
+
+// The records of one view stay where they are, and as they were, through later views of a file that grows
+// (written through another unit) as far as the next write of the unit; the new records are found.
+TEST_F(DirectView, StaysInPlaceWhileTheFileGrowsBetweenViews) {
+  ASSERT_EQ(io.open(30, direct("G.DAT", "NEW", 256)), 0);
+  ASSERT_EQ(io.open(31, direct("G.DAT", "OLD", 256)), 0);
+  const std::vector<std::byte> data = numbered(40 * 256);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(31, 1, std::span<const std::byte>(data).first(3 * 256), 256, moved), 0);
+  IoContext::DirectView first;
+  ASSERT_TRUE(io.view_direct(30, 1, 5, 256, first));
+  EXPECT_EQ(first.status, ios::kEndOfFile);
+  ASSERT_EQ(first.moved, 3);
+  const std::byte* const at = first.data;
+  // The file grows far beyond the first reservation of address space (a sparse file).
+  ASSERT_EQ(io.write_direct(31, 4, std::span<const std::byte>(data).subspan(3 * 256), 256, moved), 0);
+  const std::int64_t far = (std::int64_t{200} << 20) / 256;
+  ASSERT_EQ(io.write_direct(31, far, std::span<const std::byte>(data).first(256), 256, moved), 0);
+  IoContext::DirectView later;
+  ASSERT_TRUE(io.view_direct(30, 4, 37, 256, later));
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(later.moved, 37);
+  EXPECT_TRUE(std::equal(later.data, later.data + 37 * 256, data.begin() + 3 * 256));
+  IoContext::DirectView last;
+  ASSERT_TRUE(io.view_direct(30, far, 1, 256, last));
+  ASSERT_EQ(last.moved, 1);
+  EXPECT_TRUE(std::equal(last.data, last.data + 256, data.begin()));
+  EXPECT_TRUE(std::equal(at, at + 3 * 256, data.begin()));
+  EXPECT_EQ(first.data, at);
+}
+
+// A failure planted in a view lands on the record it counts, as in a read; views and reads count together.
+TEST_F(DirectView, CountsItsRecordsAsReadsForPlantedFailures) {
+  ASSERT_EQ(io.open(30, direct("F.DAT", "NEW", 64)), 0);
+  const std::vector<std::byte> data = numbered(12 * 64);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 1, data, 64, moved), 0);
+  io.fail_after(IoOp::Read, 7, EIO);
+  expect_same(view(30, 1, 4, 64), Read{0, 4, std::vector<std::byte>(data.begin(), data.begin() + 256)});
+  ASSERT_EQ(read(30, 5, 1, 64).status, 0);
+  const Read failed = view(30, 6, 4, 64);
+  EXPECT_EQ(failed.status, ios::kReadError);
+  EXPECT_EQ(failed.moved, 1);
+  EXPECT_TRUE(std::equal(failed.bytes.begin(), failed.bytes.end(), data.begin() + 5 * 64));
+  // A failure on the record beyond the end of the file comes before the end of the file.
+  io.fail_after(IoOp::Read, 3, EIO);
+  const Read beyond = view(30, 11, 4, 64);
+  EXPECT_EQ(beyond.status, ios::kReadError);
+  EXPECT_EQ(beyond.moved, 2);
+  expect_same(view(30, 11, 4, 64), read(30, 11, 4, 64));
+}
+
+// A file cut short by another program between two views: the records the unit knows read zeros from where
+// the file now ends, as read_direct reads them, and no byte beyond the file's end is ever touched through
+// the mapping of its old length (that would end the test by SIGBUS).
+TEST_F(DirectView, AFileCutShortBetweenViewsReadsZerosUpToTheOldLength) {
+  ASSERT_EQ(io.open(30, direct("C.DAT", "NEW", 256)), 0);
+  const std::vector<std::byte> data = numbered(100 * 256);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
+  ASSERT_EQ(view(30, 1, 100, 256).moved, 100);
+  ASSERT_EQ(::truncate(dir.file("C.DAT").c_str(), 20 * 256 + 10), 0);
+  const Read viewed = view(30, 1, 100, 256);
+  expect_same(viewed, read(30, 1, 100, 256));
+  EXPECT_EQ(viewed.moved, 100);
+  EXPECT_TRUE(std::equal(viewed.bytes.begin(), viewed.bytes.begin() + 20 * 256 + 10, data.begin()));
+  EXPECT_EQ(std::count(viewed.bytes.begin() + 20 * 256 + 10, viewed.bytes.end(), std::byte{0}),
+            80 * 256 - 10);
+  // Written again, the file is read as it is now.
+  ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
+  expect_same(view(30, 1, 101, 256), Read{ios::kEndOfFile, 100, data});
+}
+
+// A unit that cannot be viewed says so before it counts anything: the caller reads instead.
+TEST_F(DirectView, NoViewOfAFileThatCannotBeMappedCountsNothing) {
+  OpenRequest r = direct("", "OLD", 64);
+  r.path = "/dev/zero";
+  ASSERT_EQ(io.open(30, r), 0);
+  io.fail_after(IoOp::Read, 1, EIO);
+  IoContext::DirectView v;
+  EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
+  std::vector<std::byte> back(64);
+  EXPECT_EQ(io.read_direct(30, 1, back), ios::kReadError);
+}
+
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------
 
 // A scratch file has no name from the moment it is open, so no end of the run can leave it behind; the

@@ -781,6 +781,40 @@ TEST_F(LentRecords, ReadAsSpeedDaReadsThemUpToTheEndOfTheFile) {
   }
 }
 
+// Lent records stay where they were lent, and as they were read, through every later read of the pass, lent
+// or copied, also across the read-ahead's windows (a file longer than one window of 16 MiB), up to the
+// rewind; the records read after a window's end are those of the file.
+TEST_F(LentRecords, StayValidThroughLaterReadsUpToTheRewind) {
+  constexpr std::int32_t kLonger = 5700;  // 5700 x 12 x 256 bytes: about 17.5 MB
+  for (std::int32_t k = kRecords + 1; k <= kLonger; ++k) {
+    ctx.IRECPT(11) = 1 + kBlocks * (k - 1);
+    Logical r = numbered(k);
+    ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+  }
+  ASSERT_EQ(rewind(11), 0);
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::vector<terlan::LentRecord> lent;
+    for (std::int32_t k = 1; k <= kLonger; ++k) {
+      if (k % 97 == 0) {
+        ASSERT_TRUE(reads_as_written(k, k)) << k;
+        lent.emplace_back();
+        continue;
+      }
+      terlan::LentRecord r;
+      ASSERT_EQ(lend(r), 0) << k;
+      lent.push_back(r);
+    }
+    for (std::int32_t k = 1; k <= kLonger; ++k) {
+      if (k % 97 == 0) continue;
+      const terlan::LentRecord& r = lent[static_cast<std::size_t>(k - 1)];
+      const Logical want = numbered(k);
+      ASSERT_TRUE(std::ranges::equal(r.ints, want.ints) && std::ranges::equal(r.reals, want.reals))
+          << "pass " << pass << " record " << k;
+    }
+    ASSERT_EQ(rewind(11), 0);
+  }
+}
+
 // A planted failure inside the reals of a lent record that was read ahead by an earlier call: the real
 // part's status, the pointer at the failing block, the message, and no values.
 TEST_F(LentRecords, StopAtTheBlockACopiedReadWouldHaveStoppedAt) {
