@@ -11,7 +11,7 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
 command -v ccache >/dev/null 2>&1 || need="$need ccache"
 command -v ld.lld >/dev/null 2>&1 || need="$need lld"
-for pkg in libgtest-dev libbenchmark-dev libopenblas-dev; do
+for pkg in libgtest-dev libbenchmark-dev libopenblas-dev libopenblas-serial-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ "$1" = "fuzz" ]; then
