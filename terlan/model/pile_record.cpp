@@ -194,7 +194,9 @@ std::int32_t locate_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32
   }
   const std::int64_t available = std::int64_t{ahead.first} + ahead.held - pointer;
   const auto blocks_read = static_cast<std::size_t>(std::min(wanted, available));
-  held.run = ahead.at + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
+  // After a read that failed at its first record nothing is held, and there is no place to point into.
+  held.run = ahead.at == nullptr ? nullptr
+                                 : ahead.at + static_cast<std::size_t>(pointer - ahead.first) * block_bytes;
   held.real_at = real_at;
   held.int_values = std::min(ni, blocks_read * block_bytes / 4);
   const std::size_t real_blocks_read = blocks_read > int_blocks ? blocks_read - int_blocks : 0;
@@ -211,8 +213,8 @@ std::int32_t read_ahead_record(TerlanContext& ctx, std::int32_t nf, std::int32_t
                                std::span<double> reals, std::int32_t& pointer) {
   HeldRecord held;
   const std::int32_t s = locate_ahead_record(ctx, nf, words, ints.size(), reals.size(), pointer, held);
-  platform::from_file_order(held.run, ints.first(held.int_values));
-  platform::from_file_order(held.run + held.real_at, reals.first(held.real_values));
+  if (held.int_values > 0) platform::from_file_order(held.run, ints.first(held.int_values));
+  if (held.real_values > 0) platform::from_file_order(held.run + held.real_at, reals.first(held.real_values));
   return s;
 }
 
