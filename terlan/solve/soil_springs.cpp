@@ -600,6 +600,11 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     t.values = values.data();
     for (std::size_t j = 0; j < t.count; ++j) {
       const std::int32_t code = codes[j];
+      // The entry's values are fetched while the codes are checked (a hint, which cannot fail, for the first
+      // and the last value of the entry), so that the list comes in from memory at its full speed: the
+      // processor's own fetching ahead stops at every page of the file, and the sums would wait for it.
+      __builtin_prefetch(t.values + 9 * j);
+      __builtin_prefetch(t.values + 9 * j + 8);
       // The code of element 100 of a pile reads as element 0 of the next pile: decode_source gives it back
       // to its own pile. A code that names nothing of this model means a file of another model.
       const SourceCode src = decode_source(code);
