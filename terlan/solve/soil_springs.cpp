@@ -458,6 +458,61 @@ std::size_t nodfrc_offset(const decltype(TerlanContext::NODFRC)& nodfrc, std::in
   return static_cast<std::size_t>(&nodfrc(pile, element, force) - nodfrc.storage().data());
 }
 
+// One node's entry list, its codes checked: per entry the offset in NODFRC of the first node force of its
+// element, or -k for point force k.
+struct NodeTerms {
+  std::int32_t node = 0;
+  std::size_t count = 0;
+  const double* values = nullptr;
+  std::vector<std::ptrdiff_t> sources = std::vector<std::ptrdiff_t>(static_cast<std::size_t>(kMaxInteractionEntries));
+};
+
+// What every term of the sums takes besides its entry.
+struct SumFactors {
+  const double* nodfrc;
+  std::size_t step;  // the second and third force of an element lie this many places after its first
+  const PFORCE* pf;
+  double qinc;
+  double vfact;
+};
+
+// Adds entry j of a node to its three sums, in the order of the force components 1..3.
+[[gnu::always_inline]] inline void add_entry(const SumFactors& f, const NodeTerms& t, std::size_t j, double& u0,
+                                             double& u1, double& u2) {
+  const double* G = t.values + 9 * j;  // G[0..8] = values 1..9 of the entry
+  const std::ptrdiff_t source = t.sources[j];
+  if (source >= 0) [[likely]] {
+    const double* F = f.nodfrc + source;
+    const double f1 = F[0];
+    const double f2 = F[f.step];
+    const double f3 = F[2 * f.step];
+    u0 += G[0] * f1;
+    u0 += G[3] * f2;
+    u0 += G[6] * f3;
+    u1 += G[1] * f1;
+    u1 += G[4] * f2;
+    u1 += G[7] * f3;
+    u2 += G[2] * f1;
+    u2 += G[5] * f2;
+    u2 += G[8] * f3;
+  } else {
+    const std::int32_t k = static_cast<std::int32_t>(-source);
+    const double fx = f.pf->PFFX(k), fy = f.pf->PFFY(k), fz = f.pf->PFFZ(k);
+    u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * f.qinc * f.vfact;
+    u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * f.qinc * f.vfact;
+    u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * f.qinc * f.vfact;
+  }
+}
+
+// The node's sums turned into pile axes.
+void store_sums(const PILGEO& geo, PILREC& rec, std::int32_t IP, std::int32_t n, const double (&u)[3]) {
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    double s = 0.0;
+    for (std::int32_t j = 1; j <= 3; ++j) s += geo.TRMAT(3 * (k - 1) + j, IP) * u[j - 1];
+    rec.SDINC(k, n) = s;
+  }
+}
+
 }  // namespace
 
 void MINSUM(TerlanContext& ctx, std::int32_t IP) {
@@ -468,8 +523,6 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   const std::int32_t nel = rc.NEL(IP);
   const std::int32_t nf11 = rc.nftab.NF11;
   const auto& forces = ctx.NODFRC;
-  // The second and third force of an element lie this many places after its first.
-  const std::size_t step = nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1);
   constexpr std::string_view kMismatch =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
   constexpr std::string_view kBadCount =
@@ -479,16 +532,28 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
   constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
-  // The entry lists are taken where the read-ahead holds them; where it cannot lend them, the lists of
-  // every node go through the same two areas, sized for the most a node may hold.
+  const SumFactors factors{forces.storage().data(), nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1),
+                           &pf, rc.QINC, rc.VFACT(3)};
+
+  // Two nodes below scour that follow each other are summed side by side, so that the additions of one
+  // node, each in its own order, do not wait for those of the other. Every node is read and checked in
+  // full (header, count, entry list, codes) before the next is read, so the messages come as they would
+  // one node at a time. The entry lists are taken where the read-ahead holds them; where it cannot lend
+  // them, each of the two nodes has an area of its own, sized for the most a node may hold.
   const bool lent = interaction_records_lent(nf11);
-  std::vector<std::int32_t> codes_area(lent ? 0 : static_cast<std::size_t>(kMaxInteractionEntries));
-  std::vector<double> values_area(lent ? 0 : static_cast<std::size_t>(kMaxInteractionEntries) * 9);
-  for (std::int32_t n = 1; n <= nel + 1; ++n) {
-    if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
-      for (std::int32_t k = 1; k <= 3; ++k) rec.SDINC(k, n) = 0.0;
-      continue;
+  std::array<NodeTerms, 2> terms;
+  std::array<std::vector<std::int32_t>, 2> codes_area;
+  std::array<std::vector<double>, 2> values_area;
+  if (!lent) {
+    for (std::size_t l = 0; l < 2; ++l) {
+      codes_area[l].resize(static_cast<std::size_t>(kMaxInteractionEntries));
+      values_area[l].resize(static_cast<std::size_t>(kMaxInteractionEntries) * 9);
     }
+  }
+
+  // Reads and checks node n into lane l.
+  const auto read_node = [&](std::int32_t n, std::size_t l) {
+    NodeTerms& t = terms[l];
     std::array<std::int32_t, 3> head{};
     std::int32_t status = 0;
     SPEED_DA(ctx, kSpeedRead, nf11, 3, 0, head, {}, status);
@@ -518,8 +583,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
         codes = record.ints;
         values = record.reals;
       } else {
-        const std::span<std::int32_t> to_codes = std::span(codes_area).first(static_cast<std::size_t>(count));
-        const std::span<double> to_values = std::span(values_area).first(static_cast<std::size_t>(count) * 9);
+        const std::span<std::int32_t> to_codes = std::span(codes_area[l]).first(static_cast<std::size_t>(count));
+        const std::span<double> to_values = std::span(values_area[l]).first(static_cast<std::size_t>(count) * 9);
         SPEED_DA(ctx, kSpeedRead, nf11, count, 9 * count, to_codes, to_values, status);
         codes = to_codes;
         values = to_values;
@@ -530,16 +595,16 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
         error_end(ctx, status, kRunCodeStop);
       }
     }
-
-    // Each component sums its terms in the order of the entries and, within an entry, of the force
-    // components 1..3; the components are kept apart so that none waits for another. The checks of the
-    // codes and the look-ups of the forces depend on no sum and overlap the additions.
-    const std::span<const double> nodfrc = forces.storage();
-    const double qinc = rc.QINC, vfact = rc.VFACT(3);
-    double u0 = 0.0, u1 = 0.0, u2 = 0.0;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
+    t.node = n;
+    t.count = static_cast<std::size_t>(count);
+    t.values = values.data();
+    for (std::size_t j = 0; j < t.count; ++j) {
       const std::int32_t code = codes[j];
-      const double* G = &values[9 * j];  // G[0..8] = values 1..9 of the entry
+      // The entry's values are fetched while the codes are checked (a hint, which cannot fail, for the first
+      // and the last value of the entry), so that the list comes in from memory at its full speed: the
+      // processor's own fetching ahead stops at every page of the file, and the sums would wait for it.
+      __builtin_prefetch(t.values + 9 * j);
+      __builtin_prefetch(t.values + 9 * j + 8);
       // The code of element 100 of a pile reads as element 0 of the next pile: decode_source gives it back
       // to its own pile. A code that names nothing of this model means a file of another model.
       const SourceCode src = decode_source(code);
@@ -550,35 +615,57 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
         to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
         error_end(ctx, 1, kRunCodeStop);
       }
-      if (src.force != 0) {
-        const std::int32_t k = src.force;
-        const double fx = pf.PFFX(k), fy = pf.PFFY(k), fz = pf.PFFZ(k);
-        u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * qinc * vfact;
-        u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * qinc * vfact;
-        u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * qinc * vfact;
-      } else {
-        const std::size_t o = nodfrc_offset(forces, src.pile, src.element, 1);
-        const double f1 = nodfrc[o];
-        const double f2 = nodfrc[o + step];
-        const double f3 = nodfrc[o + 2 * step];
-        u0 += G[0] * f1;
-        u0 += G[3] * f2;
-        u0 += G[6] * f3;
-        u1 += G[1] * f1;
-        u1 += G[4] * f2;
-        u1 += G[7] * f3;
-        u2 += G[2] * f1;
-        u2 += G[5] * f2;
-        u2 += G[8] * f3;
-      }
+      t.sources[j] = src.force != 0 ? -static_cast<std::ptrdiff_t>(src.force)
+                                    : static_cast<std::ptrdiff_t>(nodfrc_offset(forces, src.pile, src.element, 1));
     }
-    const double u[3] = {u0, u1, u2};
-    for (std::int32_t k = 1; k <= 3; ++k) {
-      double s = 0.0;
-      for (std::int32_t j = 1; j <= 3; ++j) s += geo.TRMAT(3 * (k - 1) + j, IP) * u[j - 1];
-      rec.SDINC(k, n) = s;
+  };
+
+  // Each component sums its terms in the order of the entries and, within an entry, of the force
+  // components 1..3; the components are kept apart so that none waits for another.
+  const auto sum_one = [&](const NodeTerms& a) {
+    double u[3] = {0.0, 0.0, 0.0};
+    for (std::size_t j = 0; j < a.count; ++j) {
+      add_entry(factors, a, j, u[0], u[1], u[2]);
+    }
+    store_sums(geo, rec, IP, a.node, u);
+  };
+  const auto sum_two = [&](const NodeTerms& a, const NodeTerms& b) {
+    double ua0 = 0.0, ua1 = 0.0, ua2 = 0.0;
+    double ub0 = 0.0, ub1 = 0.0, ub2 = 0.0;
+    const std::size_t both = std::min(a.count, b.count);
+    std::size_t j = 0;
+    for (; j < both; ++j) {
+      add_entry(factors, a, j, ua0, ua1, ua2);
+      add_entry(factors, b, j, ub0, ub1, ub2);
+    }
+    for (std::size_t i = j; i < a.count; ++i) {
+      add_entry(factors, a, i, ua0, ua1, ua2);
+    }
+    for (std::size_t i = j; i < b.count; ++i) {
+      add_entry(factors, b, i, ub0, ub1, ub2);
+    }
+    const double ua[3] = {ua0, ua1, ua2};
+    const double ub[3] = {ub0, ub1, ub2};
+    store_sums(geo, rec, IP, a.node, ua);
+    store_sums(geo, rec, IP, b.node, ub);
+  };
+
+  bool held = false;  // lane 0 holds a node read and checked, not yet summed
+  for (std::int32_t n = 1; n <= nel + 1; ++n) {
+    if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
+      for (std::int32_t k = 1; k <= 3; ++k) rec.SDINC(k, n) = 0.0;
+      continue;
+    }
+    if (!held) {
+      read_node(n, 0);
+      held = true;
+    } else {
+      read_node(n, 1);
+      sum_two(terms[0], terms[1]);
+      held = false;
     }
   }
+  if (held) sum_one(terms[0]);
   trace(ctx, 111, IP);
 }
 

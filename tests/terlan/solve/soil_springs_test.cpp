@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -923,6 +926,154 @@ INSTANTIATE_TEST_SUITE_P(Blocks, MINSUMReadFailure,
                                          MinsumReadFailure{"EntryReals", 3, 1000039,
                                                            "    1    1    1    9 1000039"}),
                          [](const testing::TestParamInfo<MinsumReadFailure>& i) { return std::string(i.param.name); });
+
+// ---- MINSUM: nodes summed two at a time -----------------------------------------------------------------
+
+// The sums of one node computed here as written out: per global direction m, the terms of the entries in
+// their order, one product at a time for an element source, (fx G(m) + fy G(3 + m) + fz G(6 + m)) x QINC x
+// VFACT(3) for a point force; then turned into pile axes with TRMAT.
+std::array<double, 3> plain_node_sums(const SpringPile& p, const std::vector<std::int32_t>& codes,
+                                      const std::vector<double>& g) {
+  const terlan::RUNCOM& rc = p.ctx.rc();
+  double u[3] = {0.0, 0.0, 0.0};
+  for (std::size_t j = 0; j < codes.size(); ++j) {
+    const double* G = &g[9 * j];
+    const std::int32_t code = codes[j];
+    for (int m = 0; m < 3; ++m) {
+      if (code < 100) {
+        const double t = p.ctx.pforce.PFFX(code) * G[m] + p.ctx.pforce.PFFY(code) * G[3 + m] +
+                         p.ctx.pforce.PFFZ(code) * G[6 + m];
+        u[m] += t * rc.QINC * rc.VFACT(3);
+      } else {
+        const std::int32_t e = code - 100;  // pile 1, elements 1..10
+        u[m] += G[m] * p.ctx.NODFRC(1, e, 1);
+        u[m] += G[3 + m] * p.ctx.NODFRC(1, e, 2);
+        u[m] += G[6 + m] * p.ctx.NODFRC(1, e, 3);
+      }
+    }
+  }
+  std::array<double, 3> s{};
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    double v = 0.0;
+    for (std::int32_t j = 1; j <= 3; ++j) v += p.ctx.pilgeo->TRMAT(3 * (k - 1) + j, 1) * u[j - 1];
+    s[static_cast<std::size_t>(k - 1)] = v;
+  }
+  return s;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Nodes below scour are summed in pairs: nodes above scour lie between them, the entry counts of a pair
+// differ (0 with 1, 7 with 500, 2 with 13) and the last node below scour is left without a partner. Every
+// sum is the one written out above, to the last bit; the values are chosen so that any other order of the
+// additions, or a term of the other node of a pair, would change them.
+TEST(MINSUM, PairedNodesKeepTheirOwnSums) {
+  SpringPile p({10, 10.0, 1.0, 30.0, 0.0, 0});
+  p.open_work_files();
+  terlan::RUNCOM& rc = p.rc();
+  rc.IFRC = 3;
+  rc.QINC = 0.7;
+  rc.VFACT(3) = 1.3;
+  std::mt19937_64 gen(20261217);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  for (std::int32_t e = 1; e <= 10; ++e) {
+    for (std::int32_t c = 1; c <= 3; ++c) p.ctx.NODFRC(1, e, c) = 1e3 * any(gen);
+  }
+  for (std::int32_t f = 1; f <= 3; ++f) {
+    p.ctx.pforce.PFFX(f) = 50.0 * any(gen);
+    p.ctx.pforce.PFFY(f) = 50.0 * any(gen);
+    p.ctx.pforce.PFFZ(f) = 50.0 * any(gen);
+  }
+  // Per node: its entry count, or -1 for a node above scour.
+  const std::array<int, 11> counts{0, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5};
+  terlan::PILGEO& geo = *p.ctx.pilgeo;
+  const double scour = p.ctx.pforce.SCOURL(1);
+  std::vector<std::vector<std::int32_t>> codes(11);
+  std::vector<std::vector<double>> values(11);
+  for (std::int32_t n = 1; n <= 11; ++n) {
+    const int count = counts[static_cast<std::size_t>(n - 1)];
+    geo.ZNOD(n, 1) = count < 0 ? scour : scour + 0.5 * n;
+    if (count < 0) continue;
+    auto& c = codes[static_cast<std::size_t>(n - 1)];
+    auto& v = values[static_cast<std::size_t>(n - 1)];
+    for (int j = 0; j < count; ++j) {
+      // Mostly element sources, a point force every seventh entry.
+      c.push_back(j % 7 == 3 ? 1 + j % 3 : 101 + static_cast<std::int32_t>(gen() % 10));
+      for (int i = 0; i < 9; ++i) v.push_back(any(gen) * (1.0 + 1e-3 * j));
+    }
+    p.mindlin_node(1, n, c, v);
+  }
+  p.rewind_mindlin();
+  for (std::int32_t n = 1; n <= 11; ++n) {
+    for (std::int32_t k = 1; k <= 3; ++k) p.rec().SDINC(k, n) = 9.0;
+  }
+  terlan::MINSUM(p.ctx, 1);
+  for (std::int32_t n = 1; n <= 11; ++n) {
+    const std::size_t i = static_cast<std::size_t>(n - 1);
+    const std::array<double, 3> want =
+        counts[i] < 0 ? std::array<double, 3>{} : plain_node_sums(p, codes[i], values[i]);
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      EXPECT_EQ(bits(p.rec().SDINC(k, n)), bits(want[static_cast<std::size_t>(k - 1)]))
+          << "node " << n << " component " << k << ": " << p.rec().SDINC(k, n) << " against "
+          << want[static_cast<std::size_t>(k - 1)];
+    }
+  }
+  EXPECT_NE(p.rec().SDINC(1, 7), 0.0);  // the sums are not empty by accident
+}
+
+// A node is read and checked in full before the next node is read: a bad code in the first node of a pair
+// is reported, and nothing of the second node, however damaged; a bad second node is reported only when
+// the first is sound.
+struct PairFaultCase {
+  const char* name;
+  bool first_bad;                     // node 1 holds the code 999
+  std::vector<std::int32_t> head2;    // the header of node 2
+  std::vector<std::int32_t> codes2;   // its codes, written when its count is 0..500
+  const char* message;                // the one message the run ends with
+};
+void PrintTo(const PairFaultCase& c, std::ostream* os) { *os << c.name; }
+class MINSUMPairFault : public testing::TestWithParam<PairFaultCase> {};
+
+TEST_P(MINSUMPairFault, ReportsAsOneNodeAtATime) {
+  const PairFaultCase& c = GetParam();
+  SpringPile p;
+  p.open_work_files();
+  p.rc().IFRC = 2;
+  const std::vector<std::int32_t> codes1 = c.first_bad ? std::vector<std::int32_t>{101, 999, 77}
+                                                       : std::vector<std::int32_t>{101, 102, 1};
+  p.mindlin_node(1, 1, codes1, std::vector<double>(27, 0.5));
+  std::int32_t s = -1;
+  std::vector<std::int32_t> head2 = c.head2;
+  terlan::SPEED_DA(p.ctx, terlan::kSpeedWrite, 11, 3, 0, head2, {}, s);
+  ASSERT_EQ(s, 0);
+  if (!c.codes2.empty()) {
+    std::vector<std::int32_t> codes2 = c.codes2;
+    std::vector<double> values2(9 * codes2.size(), 0.25);
+    terlan::SPEED_DA(p.ctx, terlan::kSpeedWrite, 11, static_cast<std::int32_t>(codes2.size()),
+                     static_cast<std::int32_t>(values2.size()), codes2, values2, s);
+    ASSERT_EQ(s, 0);
+  }
+  p.rewind_mindlin();
+  EXPECT_EQ(p.ends_with([&] { terlan::MINSUM(p.ctx, 1); }), 1);
+  const std::string text = std::string("\n ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES\n") + c.message + "\n";
+  EXPECT_TRUE(contains(p.mlg(), text)) << p.mlg();
+  EXPECT_EQ(occurrences(p.mlg(), "ERROR IN SR/MINSUM"), 1u) << p.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MINSUMPairFault,
+    testing::Values(
+        PairFaultCase{"BadCodeBeforeMismatch", true, {1, 7, 0}, {},
+                      " SOURCE CODE OUT OF RANGE  NP,NN,CODE=       1       1     999"},
+        PairFaultCase{"BadCodeBeforeBadCount", true, {1, 2, 501}, {},
+                      " SOURCE CODE OUT OF RANGE  NP,NN,CODE=       1       1     999"},
+        PairFaultCase{"BadCodeBeforeBadCode", true, {1, 2, 2}, {101, 3},
+                      " SOURCE CODE OUT OF RANGE  NP,NN,CODE=       1       1     999"},
+        PairFaultCase{"MismatchOfSecond", false, {1, 7, 0}, {},
+                      " PILE/NODE MISMATCH    NP,NN,I,J=       1       2       1       7"},
+        PairFaultCase{"BadCodeOfSecond", false, {1, 2, 2}, {101, 3},
+                      " SOURCE CODE OUT OF RANGE  NP,NN,CODE=       1       2       3"}),
+    [](const testing::TestParamInfo<PairFaultCase>& i) { return std::string(i.param.name); });
 
 // A message that cannot be written ends the run: no run ends in success after it.
 TEST(STIFF, FailedMessageWriteStops) {
