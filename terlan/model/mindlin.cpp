@@ -144,9 +144,18 @@ struct NodeEntries {
 
 // The records of a pile's nodes not yet written, in the order of the file: each node's header record
 // (pile, node, entries) and, where it has entries, its entry record. The entries of the node being computed
-// are formed in the place after them. A pile has at most kMaxNodes nodes, whose records take at most about
-// 4 MiB of the file: they go to the file together when the pile is done, and before anything else is
-// reported, so that the file and the logs are as after one write per record.
+// are formed in the place after them. They go to the file together once they take kGatherBytes of it, when
+// the pile is done, and before anything else is reported, so that the file and the logs are as after one
+// write per record. A pile has at most kMaxNodes nodes, so that its nodes always find a place.
+// The system takes a run of about a megabyte, still in the processor's cache, faster than a longer one.
+constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = 256;  // of the interaction file: 64 words
+std::size_t file_bytes_of(std::int32_t entries) {
+  const auto j = static_cast<std::size_t>(entries);
+  const auto blocks = [](std::size_t bytes) { return (bytes + kBlockBytes - 1) / kBlockBytes; };
+  return kBlockBytes * (1 + blocks(4 * j) + blocks(8 * kEntryValues * j));
+}
+
 struct PendingNodes {
   struct Node {
     std::array<std::int32_t, 3> header{};
@@ -154,6 +163,7 @@ struct PendingNodes {
   };
   std::array<Node, kMaxNodes> node;
   std::int32_t held = 0;
+  std::size_t bytes = 0;  // of the file that the records held take
   std::vector<SpeedRecord> records;
 };
 
@@ -366,6 +376,7 @@ void MINDL1(TerlanContext& ctx) {
     std::size_t written = write_speed_records(ctx, nf11, pending.records, status);
     const std::span<const PendingNodes::Node> nodes(pending.node.data(), static_cast<std::size_t>(pending.held));
     pending.held = 0;
+    pending.bytes = 0;
     if (status == 0) return;
     for (const PendingNodes::Node& node : nodes) {
       const std::size_t of_node = node.e.J > 0 ? 2 : 1;
@@ -495,7 +506,9 @@ void MINDL1(TerlanContext& ctx) {
 
       node.header = {k, i, node.e.J};
       pending.held += 1;
+      pending.bytes += file_bytes_of(node.e.J);
       pile_entries += node.e.J;
+      if (pending.bytes >= kGatherBytes) write_pending();
     }
     write_pending();
     ctx.fc.io.write(rc.nftab.NF16, "(5X,'PILE ',I2.2,' FINISHED   ELMNTS=',I6,'  DST.MIN=',F11.3)", k,
