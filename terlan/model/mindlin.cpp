@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -139,6 +140,31 @@ struct NodeEntries {
   platform::OneBased<std::int32_t, kMaxEntries> IARR{"IARR"};
   platform::OneBased<double, kEntryValues * kMaxEntries> RARR{"RARR"};
   std::int32_t J = 0;
+};
+
+// The records of a pile's nodes not yet written, in the order of the file: each node's header record
+// (pile, node, entries) and, where it has entries, its entry record. The entries of the node being computed
+// are formed in the place after them. They go to the file together once they take kGatherBytes of it, when
+// the pile is done, and before anything else is reported, so that the file and the logs are as after one
+// write per record. A pile has at most kMaxNodes nodes, so that its nodes always find a place.
+// The system takes a run of about a megabyte, still in the processor's cache, faster than a longer one.
+constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = 256;  // of the interaction file: 64 words
+std::size_t file_bytes_of(std::int32_t entries) {
+  const auto j = static_cast<std::size_t>(entries);
+  const auto blocks = [](std::size_t bytes) { return (bytes + kBlockBytes - 1) / kBlockBytes; };
+  return kBlockBytes * (1 + blocks(4 * j) + blocks(8 * kEntryValues * j));
+}
+
+struct PendingNodes {
+  struct Node {
+    std::array<std::int32_t, 3> header{};
+    NodeEntries e;
+  };
+  std::array<Node, kMaxNodes> node;
+  std::int32_t held = 0;
+  std::size_t bytes = 0;  // of the file that the records held take
+  std::vector<SpeedRecord> records;
 };
 
 // Two values side by side: each operation on them is the same IEEE operation on each, correctly rounded,
@@ -331,23 +357,60 @@ void MINDL1(TerlanContext& ctx) {
   SourceElements& src = *sources;
   if (rc.INTER != 0) source_elements(ctx, src);
 
-  auto entries = std::make_unique<NodeEntries>();
-  NodeEntries& e = *entries;
-  platform::OneBased<std::int32_t, 3> header("IARR");
+  auto gathered = std::make_unique<PendingNodes>();
+  PendingNodes& pending = *gathered;
+  // The records held are written as one call per record would have written them; a record that fails ends
+  // the run with its node and which of its records failed, 1 the header and 2 the entries.
+  auto write_pending = [&] {
+    if (pending.held == 0) return;
+    pending.records.clear();
+    for (std::int32_t n = 0; n < pending.held; ++n) {
+      PendingNodes::Node& node = pending.node[static_cast<std::size_t>(n)];
+      pending.records.push_back(SpeedRecord{node.header, {}});
+      if (node.e.J > 0) {
+        pending.records.push_back(
+            SpeedRecord{node.e.IARR.storage().first(static_cast<std::size_t>(node.e.J)),
+                        node.e.RARR.storage().first(static_cast<std::size_t>(kEntryValues * node.e.J))});
+      }
+    }
+    std::size_t written = write_speed_records(ctx, nf11, pending.records, status);
+    const std::span<const PendingNodes::Node> nodes(pending.node.data(), static_cast<std::size_t>(pending.held));
+    pending.held = 0;
+    pending.bytes = 0;
+    if (status == 0) return;
+    for (const PendingNodes::Node& node : nodes) {
+      const std::size_t of_node = node.e.J > 0 ? 2 : 1;
+      if (written < of_node) {
+        write_failed(ctx, node.header[0], node.header[1], node.header[2], static_cast<std::int32_t>(written) + 1,
+                     status);
+      }
+      written -= of_node;
+    }
+    // A status comes with the index of a record given: the run never goes on after a failed write.
+    error_end(ctx, status, kRunCodeStop);
+  };
+  // A computing error of a node is reported after the records of the nodes before it are written (or
+  // their failure reported instead).
+  auto fail = [&](std::int32_t number, std::int32_t first, std::int32_t second, double value) {
+    write_pending();
+    message_end(ctx, number, first, second, value);
+  };
+  NodeEntries* current = &pending.node[0].e;
 
   std::int32_t k = 0, i = 0;
   double zf = 0.0, nearest = kNoDistance;
   // The checks and the entry of one source with its values and its status from the kernel; an element's
   // status is looked at before the count, a point force's after it.
   auto take = [&](const Source& s, std::int32_t ist, const std::array<Lanes, 9>& values, std::size_t lane) {
+    NodeEntries& e = *current;
     if (s.pile != 0) {
-      if (ist != 0) message_end(ctx, kErrPileSource, k, s.pile, static_cast<double>(ist));
+      if (ist != 0) fail(kErrPileSource, k, s.pile, static_cast<double>(ist));
       e.J += 1;
-      if (e.J > kMaxEntries) message_end(ctx, kErrPileEntries, k, i, static_cast<double>(kMaxEntries));
+      if (e.J > kMaxEntries) fail(kErrPileEntries, k, i, static_cast<double>(kMaxEntries));
     } else {
       e.J += 1;
-      if (e.J > kMaxEntries) message_end(ctx, kErrForceEntries, k, i, static_cast<double>(kMaxEntries));
-      if (ist != 0) message_end(ctx, kErrForceSource, k, s.code, static_cast<double>(ist));
+      if (e.J > kMaxEntries) fail(kErrForceEntries, k, i, static_cast<double>(kMaxEntries));
+      if (ist != 0) fail(kErrForceSource, k, s.code, static_cast<double>(ist));
     }
     store(e, s.code, values, lane, fac);
     nearest = std::min(nearest, std::sqrt(s.d2));
@@ -390,7 +453,11 @@ void MINDL1(TerlanContext& ctx) {
       zf = geo.ZNOD(i, k) - soil.ZMUDL;
       const double xf = geo.XNOD(i, k);
       const double yf = geo.YNOD(i, k);
-      e.J = 0;
+      // held counts the nodes before i that were kept, and i is at most kMaxNodes (ZNOD(i, k) above is
+      // checked): the place is inside the array.
+      PendingNodes::Node& node = pending.node[static_cast<std::size_t>(pending.held)];
+      current = &node.e;
+      node.e.J = 0;
 
       if (rc.INTER != 0) {
         const bool finite_field = std::isfinite(xf) && std::isfinite(yf);
@@ -437,17 +504,13 @@ void MINDL1(TerlanContext& ctx) {
       }
       take_waiting();
 
-      header(1) = k;
-      header(2) = i;
-      header(3) = e.J;
-      SPEED_DA(ctx, kSpeedWrite, nf11, 3, 0, header.storage(), {}, status);
-      if (status != 0) write_failed(ctx, k, i, e.J, 1, status);
-      if (e.J > 0) {
-        SPEED_DA(ctx, kSpeedWrite, nf11, e.J, kEntryValues * e.J, e.IARR.storage(), e.RARR.storage(), status);
-        if (status != 0) write_failed(ctx, k, i, e.J, 2, status);
-      }
-      pile_entries += e.J;
+      node.header = {k, i, node.e.J};
+      pending.held += 1;
+      pending.bytes += file_bytes_of(node.e.J);
+      pile_entries += node.e.J;
+      if (pending.bytes >= kGatherBytes) write_pending();
     }
+    write_pending();
     ctx.fc.io.write(rc.nftab.NF16, "(5X,'PILE ',I2.2,' FINISHED   ELMNTS=',I6,'  DST.MIN=',F11.3)", k,
                     pile_entries, nearest);
   }

@@ -7,7 +7,10 @@
 // source codes, encode_source(l, m) for element m of pile l, f for point force f) and 9 J reals (entry j's
 // nine values at 9(j-1) + v, value 3(k-1) + m being displacement m per unit force k in global axes, already
 // multiplied by fac = 0.125 (1 + nu) / (PI (1 - nu))). Source codes are read back with decode_source
-// (terlan/model/source_code.hpp), which also tells element 100 of a pile from the next pile.
+// (terlan/model/source_code.hpp), which also tells element 100 of a pile from the next pile. The records of a
+// pile's nodes go to the file together when the pile is done (and before any error of a later node is
+// reported), in one call of the record store: the file, the record pointer and every message are as after
+// one write per record.
 // Failure: MINFLU returns a status (0 values computed; 3 source and field closer than DMIN, 9 RATIO above
 // 100, 8 RATIO below 0.01, 7 field depth, 6 source depth, 5 modulus gradient, 4 mudline modulus negative,
 // 2 NU above 0.5, 1 NU negative, 10 both moduli E0 and E1 zero; tested in that order) and leaves G as it was

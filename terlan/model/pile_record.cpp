@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -227,6 +228,25 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   platform::one_based_detail::index_outside(name, index, extent, false);
 }
 
+// Every write, backspace and rewind of the interaction file and every status but 0 drops what the
+// read-ahead holds.
+void drop_read_ahead(TerlanContext& ctx) {
+  RecordReadAhead& ahead = ctx.record_ahead;
+  ahead.first = 0;
+  ahead.at = nullptr;
+  ahead.lent = false;
+  ahead.lent_areas.clear();
+}
+
+// SPEED_DA's line on the message log for a status that is not 0.
+void report_failure(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
+                    std::int32_t pointer, std::int32_t IERR) {
+  // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
+  write_wide_fields(ctx.fc.io, kMessageLogUnit,
+                    "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
+                    {IWR, NF, NUMI, NUMR, pointer, IERR});
+}
+
 // SPEED_DA; a read of the interaction file given `held` leaves the record in the read-ahead and tells there
 // where it lies (IARR and RARR are then neither checked nor written).
 void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
@@ -258,19 +278,8 @@ void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
       }
     }
   }
-  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) {
-    RecordReadAhead& ahead = ctx.record_ahead;
-    ahead.first = 0;
-    ahead.at = nullptr;
-    ahead.lent = false;
-    ahead.lent_areas.clear();
-  }
-  if (IERR != 0) {
-    // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
-    write_wide_fields(ctx.fc.io, kMessageLogUnit,
-                      "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
-                      {IWR, NF, NUMI, NUMR, pointer, IERR});
-  }
+  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) drop_read_ahead(ctx);
+  if (IERR != 0) report_failure(ctx, IWR, NF, NUMI, NUMR, pointer, IERR);
 }
 
 }  // namespace
@@ -294,6 +303,74 @@ void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, st
   record.ints = std::span<const std::int32_t>(reinterpret_cast<const std::int32_t*>(held.run), held.int_values);
   record.reals =
       std::span<const double>(reinterpret_cast<const double*>(held.run + held.real_at), held.real_values);
+}
+
+std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<const SpeedRecord> records,
+                                std::int32_t& IERR) {
+  IERR = 0;
+  if (records.empty()) return 0;
+  std::int32_t& pointer = ctx.IRECPT(NF);
+  const std::int32_t words = NF == kMindlinUnit ? kShortBlockWords : kBlockWords;
+  const std::size_t block_bytes = 4 * static_cast<std::size_t>(words);
+  // SPEED_DA refuses a record with nothing to move before anything moves: the run ends before it.
+  std::size_t count = 0;
+  while (count < records.size() && !(records[count].ints.empty() && records[count].reals.empty())) ++count;
+  const std::span<const SpeedRecord> run = records.first(count);
+  std::int64_t moved = 0;
+  std::int32_t s = 0;
+  if (!run.empty()) {
+    if constexpr (platform::kHostIsFileOrder) {
+      std::vector<std::span<const std::byte>> parts;
+      parts.reserve(2 * run.size());
+      for (const SpeedRecord& r : run) {
+        parts.push_back(std::as_bytes(r.ints));
+        parts.push_back(std::as_bytes(r.reals));
+      }
+      s = ctx.fc.io.write_direct(NF, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
+    } else {
+      std::size_t end = 0;
+      for (const SpeedRecord& r : run) {
+        end += (blocks_of(4 * r.ints.size(), block_bytes) + blocks_of(8 * r.reals.size(), block_bytes)) * block_bytes;
+      }
+      std::vector<std::byte>& blocks = ctx.record_blocks;
+      if (blocks.size() < end + kBlockAreaAlignment) blocks.resize(end + kBlockAreaAlignment);
+      const std::span<std::byte> area(aligned_start(blocks), end);
+      std::fill(area.begin(), area.end(), std::byte{0});
+      std::size_t at = 0;
+      for (const SpeedRecord& r : run) {
+        platform::to_file_order(r.ints, area.data() + at);
+        at += blocks_of(4 * r.ints.size(), block_bytes) * block_bytes;
+        platform::to_file_order(r.reals, area.data() + at);
+        at += blocks_of(8 * r.reals.size(), block_bytes) * block_bytes;
+      }
+      s = ctx.fc.io.write_direct(NF, pointer, area, static_cast<std::int64_t>(block_bytes), moved);
+    }
+  }
+  if (NF == kMindlinUnit) drop_read_ahead(ctx);
+  // The record that holds the first block not moved is the one whose write fails, with the blocks of it
+  // before that block moved, as its own call would have left them.
+  std::int64_t start = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::size_t int_blocks = blocks_of(4 * run[r].ints.size(), block_bytes);
+    const auto blocks = static_cast<std::int64_t>(int_blocks + blocks_of(8 * run[r].reals.size(), block_bytes));
+    if (s == 0 || moved >= start + blocks) {
+      start += blocks;
+      continue;
+    }
+    pointer += static_cast<std::int32_t>(moved);
+    IERR = record_status(s, static_cast<std::size_t>(moved - start), int_blocks);
+    report_failure(ctx, kSpeedWrite, NF, static_cast<std::int32_t>(run[r].ints.size()),
+                   static_cast<std::int32_t>(run[r].reals.size()), pointer, IERR);
+    return r;
+  }
+  // The record service ends a run with a status only at a record it did not move.
+  assert(s == 0);
+  pointer += static_cast<std::int32_t>(moved);
+  if (count < records.size()) {
+    IERR = kNothingToMove;
+    report_failure(ctx, kSpeedWrite, NF, 0, 0, pointer, IERR);
+  }
+  return count;
 }
 
 void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR) {

@@ -16,6 +16,8 @@
 // checked as the reads of the record service that each call would have made, in the same order: a read
 // ahead that fails at a record holds the records before it and gives its status to the call whose blocks
 // reach it, as if that call had read it.
+// A run of records written one after another (write_speed_records) goes to the file in one call of the
+// record service, with the checks, statuses, pointer and messages of one SPEED_DA write per record.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
 // Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
 //   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
@@ -249,6 +251,23 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
               std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR);
 void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR);
 void BACSPACE_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t N, std::int32_t& IERR);
+
+// One record of a run of writes: NUMI = ints.size() integers and NUMR = reals.size() reals, as SPEED_DA
+// writes them.
+struct SpeedRecord {
+  std::span<const std::int32_t> ints;
+  std::span<const double> reals;
+};
+
+// The records one after another from IRECPT(NF) on, written as SPEED_DA writes each (IWR 1), in one call of
+// the record service (a few for a long run). All that is seen is as if SPEED_DA were called for each record
+// in turn until one fails: the file holds the records before it and, of it, the blocks before the one that
+// fails; IRECPT is where that call leaves it; its status is in IERR and its failure is on the message log
+// exactly as SPEED_DA reports it (a record with nothing to move is refused as SPEED_DA refuses it, and the
+// records after it are not written). Returns the number of records written whole: records.size() when IERR
+// is 0, else the index of the record that failed.
+std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<const SpeedRecord> records,
+                                std::int32_t& IERR);
 
 // The next pile record of the file being read this pass (NFOLD) into ctx.pilrec; a failed read ends the run
 // through pile_record_failed with the routine's name, the pile and the location.

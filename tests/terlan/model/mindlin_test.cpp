@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/source_code.hpp"
+#include "tests/support/record_files.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/terlan/model/two_piles_files.hpp"
@@ -819,6 +821,192 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=    1    2    1    2 1000608\n"}),
     [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
+
+// ---- the records of a pile written together ----
+
+// The records of MINDL.11 as its bytes lie (64-word blocks): a header of 3 integers, then for J > 0 the J
+// codes and the 9J values, each part from a block of its own.
+struct FileRecord {
+  bool header = false;
+  std::vector<std::int32_t> ints;
+  std::vector<double> reals;
+};
+std::vector<FileRecord> file_records(const std::string& raw) {
+  std::vector<FileRecord> out;
+  const auto blocks = [](std::size_t bytes) { return (bytes + 255) / 256 * 256; };
+  for (std::size_t at = 0; at + 256 <= raw.size();) {
+    FileRecord head{true, {}, {}};
+    for (std::size_t w = 0; w < 3; ++w) head.ints.push_back(testsupport::i32_at(raw, at + 4 * w));
+    at += 256;
+    const auto j = static_cast<std::size_t>(head.ints[2]);
+    out.push_back(head);
+    if (j == 0) continue;
+    FileRecord e;
+    for (std::size_t w = 0; w < j; ++w) e.ints.push_back(testsupport::i32_at(raw, at + 4 * w));
+    at += blocks(4 * j);
+    for (std::size_t w = 0; w < 9 * j; ++w) e.reals.push_back(testsupport::f64_at(raw, at + 8 * w));
+    at += blocks(72 * j);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Pair: two piles of three elements 3 apart and a point force: nodes 2 to 4 of each pile take the other
+// pile's three elements and the force, 4 blocks a node (header, one integer block, two real blocks), 12 a
+// pile. Close: a third pile besides, whose one element lies 0.2 from pile 1's node 4: its source is too
+// close. Long: two piles of 100 elements with full interaction, about 200 entries and 61 blocks a node,
+// whose records are written in more than one run a pile.
+enum class Model { Pair, Close, Long };
+void pile_pair(MindlinRun& r, Model model) {
+  if (model == Model::Long) {
+    r.pile({0, 0, 0}, {0, 0, 100}, 100);
+    r.pile({3, 0, 0}, {3, 0, 100}, 100);
+    return;
+  }
+  r.ctx.rc().INTER = 1;
+  r.pile({0, 0, 0}, {0, 0, 9}, 3);
+  r.pile({3, 0, 0}, {3, 0, 9}, 3);
+  if (model == Model::Close) r.pile({0.2, 0, 8}, {0.2, 0, 10}, 1);
+  r.force({-2, 1, 4});
+}
+
+// The blocks of the nodes of the first run a pile's records go to the file in: the nodes up to the first
+// whose records reach a megabyte.
+int first_run_blocks(const std::string& raw) {
+  int blocks = 0;
+  for (std::size_t at = 0; blocks < 4096;) {
+    const auto j = static_cast<std::size_t>(testsupport::i32_at(raw, at + 8));
+    const auto node = static_cast<int>(1 + (4 * j + 255) / 256 + (72 * j + 255) / 256);
+    blocks += node;
+    at += 256 * static_cast<std::size_t>(node);
+  }
+  return blocks;
+}
+
+// The per-record path the run must look like: the records of a run without failure (as the file holds them)
+// written through SPEED_DA one by one, each pile's listing line after its records, up to the first write
+// that fails. Gives the message log, the file and the failing record's (node, record, status), or the node
+// and 0 after the last record.
+struct OneCallPerRecord {
+  std::string mlg, file;
+  std::int32_t pile = 0, node = 0, entries = 0, record = 0, status = 0;
+};
+OneCallPerRecord one_call_per_record(Model model, int failing_write, std::vector<FileRecord> recs,
+                                     const std::vector<std::string>& pile_lines) {
+  MindlinRun ref;
+  pile_pair(ref, model);
+  if (failing_write > 0) ref.fc.io.fail_after(platform::IoOp::Write, failing_write, ENOSPC);
+  OneCallPerRecord out;
+  const std::int32_t nf11 = ref.ctx.rc().nftab.NF11;
+  std::int32_t pile = recs.empty() ? 0 : recs[0].ints[0];
+  for (std::size_t r = 0; r < recs.size() && out.status == 0; ++r) {
+    const bool header = recs[r].header;
+    if (header) {
+      if (recs[r].ints[0] != pile) {
+        ref.fc.io.write(6, "(A)", pile_lines[static_cast<std::size_t>(pile - 1)]);
+        pile = recs[r].ints[0];
+      }
+      out.node = recs[r].ints[1];
+      out.entries = recs[r].ints[2];
+    }
+    terlan::SPEED_DA(ref.ctx, terlan::kSpeedWrite, nf11, static_cast<std::int32_t>(recs[r].ints.size()),
+                     static_cast<std::int32_t>(recs[r].reals.size()), recs[r].ints, recs[r].reals, out.status);
+    if (out.status != 0) {
+      out.pile = pile;
+      out.record = header ? 1 : 2;
+    }
+  }
+  ref.fc.io.flush(nf11);
+  out.mlg = ref.mlg();
+  out.file = testsupport::read_file(ref.dir.file("MINDL.11"));
+  return out;
+}
+
+struct GatherCase {
+  const char* name;
+  Model model;
+  int failing;      // the write that fails, 0 none; of Long: after the first run of the pile's records
+  std::int32_t pile, node, entries, record;  // of the failing write (not checked for Long)
+  const char* status;
+};
+
+class MINDL1Gathered : public testing::TestWithParam<GatherCase> {};
+
+// The file holds exactly the records before the failing write, the message log holds what one SPEED_DA call
+// per record gives (the piles finished before, the SPEED_DA line of the failing record), then MINDL1's line
+// for that node and record, or the computing error of a later node only where every record before it was
+// written.
+TEST_P(MINDL1Gathered, FailsAsOneWritePerRecord) {
+  const GatherCase& c = GetParam();
+  MindlinRun clean;
+  pile_pair(clean, c.model);
+  clean.run();
+  const std::string clean_file = testsupport::read_file(clean.dir.file("MINDL.11"));
+  std::vector<std::string> pile_lines;
+  for (const std::string& l : clean.mlg_lines()) {
+    if (contains(l, "FINISHED   ELMNTS=")) pile_lines.push_back(l);
+  }
+  const std::vector<FileRecord> recs = file_records(clean_file);
+  int failing = c.failing;
+  if (c.model == Model::Long) {
+    failing += first_run_blocks(clean_file);
+  } else if (c.model == Model::Close) {
+    // Nodes 2 and 3 of pile 1 are written before node 4's source is found too close.
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(clean_file.size(), 2u * 4u * 256u);
+    EXPECT_EQ(recs[2].ints, (std::vector<std::int32_t>{1, 3, 5}));
+  } else {
+    ASSERT_EQ(recs.size(), c.model == Model::Long ? 400u : 12u);
+    ASSERT_EQ(pile_lines.size(), 2u);
+  }
+  const OneCallPerRecord want = one_call_per_record(c.model, failing, recs, pile_lines);
+
+  MindlinRun run;
+  pile_pair(run, c.model);
+  if (failing > 0) run.fc.io.fail_after(platform::IoOp::Write, failing, ENOSPC);
+  EXPECT_NE(run.run(), 0);
+  const std::string mlg = run.mlg();
+  EXPECT_EQ(testsupport::read_file(run.dir.file("MINDL.11")), want.file);
+  ASSERT_EQ(mlg.substr(0, want.mlg.size()), want.mlg) << mlg;
+  std::string line;
+  if (failing > 0) {
+    if (c.model != Model::Long) {
+      EXPECT_EQ(want.pile, c.pile);
+      EXPECT_EQ(want.node, c.node);
+      EXPECT_EQ(want.entries, c.entries);
+      EXPECT_EQ(want.record, c.record);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "\n ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=%5d%5d%5d%5d %s\n", want.pile,
+                  want.node, want.entries, want.record, std::to_string(want.status).c_str());
+    line = text;
+    EXPECT_EQ(std::to_string(want.status), std::string(c.status));
+  } else {
+    line = "\n ***** ERROR MESSAGE :      625       1       3   3.000E+00\n";
+  }
+  EXPECT_EQ(mlg.substr(want.mlg.size(), line.size()), line) << mlg;
+  EXPECT_TRUE(contains(run.lis(), line));
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_EQ(contains(mlg, "ERROR MESSAGE :      625"), c.model == Model::Close && c.failing == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, MINDL1Gathered,
+    testing::Values(
+        GatherCase{"HeaderOfTheFirstNode", Model::Pair, 1, 1, 2, 4, 1, "100608"},
+        GatherCase{"EntriesOfAMiddleNode", Model::Pair, 6, 1, 3, 4, 2, "100608"},
+        GatherCase{"RealPartOfThePilesLastNode", Model::Pair, 12, 1, 4, 4, 2, "1000608"},
+        // Pile 1's 12 records and its listing line come first.
+        GatherCase{"HeaderOfTheSecondPile", Model::Pair, 14, 2, 2, 4, 1, "100608"},
+        GatherCase{"RealPartOfTheLastNode", Model::Pair, 25, 2, 4, 4, 2, "1000608"},
+        // Node 3's header fails before node 4 is computed: its failure is reported, not node 4's error.
+        GatherCase{"PendingHeaderBeforeAComputingError", Model::Close, 5, 1, 3, 5, 1, "100608"},
+        GatherCase{"PendingRealsBeforeAComputingError", Model::Close, 8, 1, 3, 5, 2, "1000608"},
+        GatherCase{"ComputingErrorAfterTheWrittenNodes", Model::Close, 0, 1, 0, 0, 0, ""},
+        // The last block of a pile's first run and the header after it, which starts the next run.
+        GatherCase{"LastBlockOfAPilesFirstRun", Model::Long, 0, 0, 0, 0, 0, "1000608"},
+        GatherCase{"HeaderAfterAPilesFirstRun", Model::Long, 1, 0, 0, 0, 0, "100608"}),
+    [](const testing::TestParamInfo<GatherCase>& i) { return std::string(i.param.name); });
 
 // ---- the whole program ---------------------------------------------------------------------------------
 

@@ -855,6 +855,120 @@ TEST_F(ReadAhead, AFileCutShortBetweenPassesReadsZerosUpToItsOldLength) {
   EXPECT_EQ(back.ints, unread().ints);
 }
 
+// ---- several records in one write ----
+
+// Records as the interaction file takes them: headers of 3 integers and entry records of J integers and
+// 9J reals: J = 1 (one block each part), 70 (two integer blocks, twenty real blocks), 30 (one and nine),
+// 38 blocks in all.
+struct RecordValues {
+  std::vector<std::int32_t> ints;
+  std::vector<double> reals;
+};
+std::vector<RecordValues> interaction_like() {
+  std::vector<RecordValues> out;
+  const auto entries = [&out](std::int32_t j) {
+    RecordValues r;
+    for (std::int32_t n = 1; n <= j; ++n) r.ints.push_back(-1000 * j - n);
+    for (std::int32_t n = 1; n <= 9 * j; ++n) r.reals.push_back(0.25 + j + n * 1.0e-3);
+    out.push_back(std::move(r));
+  };
+  const auto header = [&out](std::int32_t node, std::int32_t j) { out.push_back({{1, node, j}, {}}); };
+  header(2, 1);
+  entries(1);
+  header(3, 70);
+  entries(70);
+  header(4, 0);
+  header(5, 30);
+  entries(30);
+  return out;
+}
+
+// One run with MINDL.11 open (by its full name: two runs live side by side).
+struct RecordFiles {
+  terlantest::TerlanRun run;
+  RecordFiles() {
+    platform::OpenRequest r;
+    r.path = run.dir.file("MINDL.11");
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = 256;
+    EXPECT_EQ(run.fc.io.open(11, r), 0);
+  }
+  std::string file() {
+    run.fc.io.flush(11);
+    return testsupport::read_file(run.dir.file("MINDL.11"));
+  }
+};
+
+// The same records through SPEED_DA one by one up to the first that fails: the reference of a run.
+std::size_t one_call_per_record(terlan::TerlanContext& ctx, std::vector<RecordValues>& recs, std::int32_t& ierr) {
+  for (std::size_t r = 0; r < recs.size(); ++r) {
+    terlan::SPEED_DA(ctx, terlan::kSpeedWrite, 11, static_cast<std::int32_t>(recs[r].ints.size()),
+                     static_cast<std::int32_t>(recs[r].reals.size()), recs[r].ints, recs[r].reals, ierr);
+    if (ierr != 0) return r;
+  }
+  return recs.size();
+}
+
+// Whatever block a planted failure falls on (the header, either block of a part, the last block of the
+// run, or none), the run gives what one SPEED_DA call per record gives: the record that failed, its status,
+// the pointer, the message log and the file's bytes.
+class WriteSpeedRecords : public testing::TestWithParam<int> {};
+
+TEST_P(WriteSpeedRecords, FailAsOneCallPerRecordFails) {
+  std::vector<RecordValues> recs = interaction_like();
+  RecordFiles one, run;
+  one.run.ctx.IRECPT(11) = 5;
+  run.run.ctx.IRECPT(11) = 5;
+  one.run.fc.io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);
+  run.run.fc.io.fail_after(platform::IoOp::Write, GetParam(), ENOSPC);
+  std::int32_t want_ierr = -77, ierr = -77;
+  const std::size_t want = one_call_per_record(one.run.ctx, recs, want_ierr);
+  std::vector<terlan::SpeedRecord> given;
+  for (const RecordValues& r : recs) given.push_back({r.ints, r.reals});
+  const std::size_t got = terlan::write_speed_records(run.run.ctx, 11, given, ierr);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(ierr, want_ierr);
+  EXPECT_EQ(run.run.ctx.IRECPT(11), one.run.ctx.IRECPT(11));
+  EXPECT_EQ(run.run.mlg(), one.run.mlg());
+  EXPECT_EQ(run.file(), one.file());
+  if (GetParam() <= 38) {
+    EXPECT_NE(ierr, 0);
+  }
+}
+
+// Blocks 1 to 38 and none (39).
+INSTANTIATE_TEST_SUITE_P(Blocks, WriteSpeedRecords, testing::Range(1, 40));
+
+// A record with nothing to move is refused as SPEED_DA refuses it, after the records before it, and the
+// records after it are not written; a unit that is not open refuses the first record.
+TEST(WriteSpeedRecordsRefused, AsSpeedDaRefuses) {
+  std::vector<RecordValues> recs = interaction_like();
+  recs.insert(recs.begin() + 3, RecordValues{});
+  for (const bool open : {true, false}) {
+    RecordFiles one, run;
+    if (!open) {
+      one.run.fc.io.close(11);
+      run.run.fc.io.close(11);
+    }
+    std::int32_t want_ierr = -77, ierr = -77;
+    const std::size_t want = one_call_per_record(one.run.ctx, recs, want_ierr);
+    std::vector<terlan::SpeedRecord> given;
+    for (const RecordValues& r : recs) given.push_back({r.ints, r.reals});
+    const std::size_t got = terlan::write_speed_records(run.run.ctx, 11, given, ierr);
+    EXPECT_EQ(want, open ? 3u : 0u);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(ierr, want_ierr);
+    EXPECT_NE(ierr, 0);
+    EXPECT_EQ(run.run.ctx.IRECPT(11), one.run.ctx.IRECPT(11));
+    EXPECT_EQ(run.run.mlg(), one.run.mlg());
+    if (open) {
+      EXPECT_EQ(run.file(), one.file());
+    }
+  }
+}
+
 TEST(IRECPT, StartsAtTheFirstRecordOnEveryUnit) {
   frame::FrameContext fc;
   terlan::TerlanContext ctx(fc);
