@@ -204,6 +204,68 @@ void make_reports(TerlanContext& ctx, std::int32_t IP, const FactorReports& late
   }
 }
 
+// The state at the two ends of an element in the lateral solution: the end forces of components 1, 2, 4,
+// 5 and the displacements and rotations of the same components, in pile axes.
+template <class V>
+struct LateralEnd {
+  V f1, f2, f4, f5, u1, u2, r4, r5;
+};
+
+// One element's lateral transfer from the state at its lower node to the state at its upper node, with the
+// shear deformation in the form `exact_shear` chooses. V is double for one solution or a register of
+// solutions side by side: each of them takes exactly these operations in this order.
+template <class V>
+[[gnu::always_inline]] inline LateralEnd<V> lateral_transfer(const PileTerms::Lateral& t, bool exact_shear,
+                                                              const LateralEnd<V>& in) {
+  const double c = t.c, s = t.s;
+  // The lower-node state in the frame of the direction of movement.
+  const V u_a = in.u1 * c + in.u2 * s, u_b = in.u2 * c - in.u1 * s;
+  const V r_b = in.r5 * c - in.r4 * s, r_a = in.r4 * c + in.r5 * s;
+  const V V_a = in.f1 * c + in.f2 * s, V_b = in.f2 * c - in.f1 * s;
+  const V M_a = in.f4 * c + in.f5 * s, M_b = in.f5 * c - in.f4 * s;
+  const double s_a = t.s_a, s_b = t.s_b, s_au = t.s_au, s_bu = t.s_bu;
+  const double q_a = t.q_a, q_b = t.q_b;
+  const V p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
+  const double L = t.L, L2 = t.L2, fb = t.fb;
+  const double k_a = t.k_a, k_b = t.k_b;
+  const double D_a = t.D_a, D_b = t.D_b;
+  V u_au{}, u_bu{};
+  if (!exact_shear) {
+    const double fs = t.fs;
+    u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
+            ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + t.Cs_a) /
+           D_a;
+    u_bu = (((M_a - L * V_b / 3.0 + (t.q12_b - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
+            ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + t.Cs_b) /
+           D_b;
+  } else {
+    const double EI = t.EI, Eq = t.Eq, G3 = t.G3;
+    u_au = (u_a - L * r_b + t.Q4_a + t.Q2_a - p_a * Eq -
+            (M_b + L * V_a - (t.sk3_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
+            ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + t.Bsk_a) /
+           D_a;
+    u_bu = (u_b + L * r_a + t.Qb_q - Eq * p_b +
+            ((t.sk3_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
+            ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
+           D_b;
+  }
+
+  // Plane a: translation along the movement, rotation and moment about the perpendicular.
+  const V p_au = (u_au - s_au) * k_a;
+  const V V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
+  const V M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
+  const V r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
+  // Plane b: translation perpendicular to the movement.
+  const V p_bu = (u_bu - s_bu) * k_b;
+  const V V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
+  const V M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
+  const V r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
+
+  // Back to pile axes.
+  return {V_au * c - V_bu * s, V_au * s + V_bu * c, M_au * c - M_bu * s, M_bu * c + M_au * s,
+          u_au * c - u_bu * s, u_au * s + u_bu * c, r_au * c - r_bu * s, r_bu * c + r_au * s};
+}
+
 // The lateral solution, with the shear deformation of each element either in the 0.375 k L^2 / GA form
 // (exact_shear false) or as the exact integral of its shear force over GA / 2; from the pile's terms or,
 // without them, from terms formed at each element. start: the tip and its node; step(e): element e and
@@ -270,64 +332,24 @@ struct LateralMarch {
   [[gnu::always_inline]] void step(std::int32_t e) {
     if (terms == nullptr) lateral_terms(ctx, e, softening(ctx, e), exact_shear, local);
     const PileTerms::Lateral& t = terms != nullptr ? terms->lateral(e) : local;
-    const double c = t.c, s = t.s;
-    // The lower-node state in the frame of the direction of movement.
-    const double u_a = u1 * c + u2 * s, u_b = u2 * c - u1 * s;
-    const double r_b = r5 * c - r4 * s, r_a = r4 * c + r5 * s;
-    const double V_a = f1 * c + f2 * s, V_b = f2 * c - f1 * s;
-    const double M_a = f4 * c + f5 * s, M_b = f5 * c - f4 * s;
-    const double s_a = t.s_a, s_b = t.s_b, s_au = t.s_au, s_bu = t.s_bu;
-    const double q_a = t.q_a, q_b = t.q_b;
-    const double p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
-    const double L = t.L, L2 = t.L2, fb = t.fb;
-    const double k_a = t.k_a, k_b = t.k_b;
-
-    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, s_a, p_a);
-
-    const double D_a = t.D_a, D_b = t.D_b;
-    if (D_a < eps) report(ctx, later, kErrLateralFactorA, IP, e, D_a);
-    if (D_b < eps) report(ctx, later, kErrLateralFactorB, IP, e, D_b);
-    double u_au = 0.0, u_bu = 0.0;
-    if (!exact_shear) {
-      const double fs = t.fs;
-      u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
-              ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + t.Cs_a) /
-             D_a;
-      u_bu = (((M_a - L * V_b / 3.0 + (t.q12_b - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
-              ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + t.Cs_b) /
-             D_b;
-    } else {
-      const double EI = t.EI, Eq = t.Eq, G3 = t.G3;
-      u_au = (u_a - L * r_b + t.Q4_a + t.Q2_a - p_a * Eq -
-              (M_b + L * V_a - (t.sk3_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
-              ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + t.Bsk_a) /
-             D_a;
-      u_bu = (u_b + L * r_a + t.Qb_q - Eq * p_b +
-              ((t.sk3_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
-              ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
-             D_b;
+    if (nt != 0) {
+      const double c = t.c, s = t.s;
+      const double u_a = u1 * c + u2 * s, r_b = r5 * c - r4 * s;
+      const double V_a = f1 * c + f2 * s, M_b = f5 * c - f4 * s;
+      ctx.fc.io.write(nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, t.s_a, (u_a - t.s_a) * t.k_na);
     }
-
-    // Plane a: translation along the movement, rotation and moment about the perpendicular.
-    const double p_au = (u_au - s_au) * k_a;
-    const double V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
-    const double M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
-    const double r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
-    // Plane b: translation perpendicular to the movement.
-    const double p_bu = (u_bu - s_bu) * k_b;
-    const double V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
-    const double M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
-    const double r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
-
-    // Back to pile axes.
-    f1 = V_au * c - V_bu * s;
-    f2 = V_au * s + V_bu * c;
-    f4 = M_au * c - M_bu * s;
-    f5 = M_bu * c + M_au * s;
-    u1 = u_au * c - u_bu * s;
-    u2 = u_au * s + u_bu * c;
-    r4 = r_au * c - r_bu * s;
-    r5 = r_bu * c + r_au * s;
+    if (t.D_a < eps) report(ctx, later, kErrLateralFactorA, IP, e, t.D_a);
+    if (t.D_b < eps) report(ctx, later, kErrLateralFactorB, IP, e, t.D_b);
+    const LateralEnd<double> up =
+        lateral_transfer(t, exact_shear, LateralEnd<double>{f1, f2, f4, f5, u1, u2, r4, r5});
+    f1 = up.f1;
+    f2 = up.f2;
+    f4 = up.f4;
+    f5 = up.f5;
+    u1 = up.u1;
+    u2 = up.u2;
+    r4 = up.r4;
+    r5 = up.r5;
     r.ELFINC(1, e) = f1;
     r.ELFINC(3, e) = f2;
     r.ELFINC(7, e) = f4;
@@ -627,54 +649,17 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
   std::array<Lanes, G> e1, e2, e4, e5, d1, d2;  // the element's upper end forces and soil forces
   for (std::int32_t e = s0 - 1; e >= 1; --e) {
     const PileTerms::Lateral& t = terms.lateral(e);
-    const double c = t.c, s = t.s;
-    const double s_a = t.s_a, s_b = t.s_b, s_au = t.s_au, s_bu = t.s_bu;
-    const double q_a = t.q_a, q_b = t.q_b;
-    const double L = t.L, L2 = t.L2, fb = t.fb;
-    const double k_a = t.k_a, k_b = t.k_b;
-    const double D_a = t.D_a, D_b = t.D_b;
     for (std::size_t g = 0; g < G; ++g) {
-      const Lanes u_a = u1[g] * c + u2[g] * s, u_b = u2[g] * c - u1[g] * s;
-      const Lanes r_b = r5[g] * c - r4[g] * s, r_a = r4[g] * c + r5[g] * s;
-      const Lanes V_a = f1[g] * c + f2[g] * s, V_b = f2[g] * c - f1[g] * s;
-      const Lanes M_a = f4[g] * c + f5[g] * s, M_b = f5[g] * c - f4[g] * s;
-      const Lanes p_a = (u_a - s_a) * t.k_na, p_b = (u_b - s_b) * t.k_nb;
-      Lanes u_au, u_bu;
-      if (!exact_shear) {
-        const double fs = t.fs;
-        u_au = ((-r_b + (-M_b - L * V_a / 3.0 + (t.q12_a - p_a / 15.0) * L2) * 0.5 * fb) * L + u_a +
-                ((p_a / 2.0 - q_a) * L + 2.0 * V_a) * 0.75 * fs + t.Cs_a) /
-               D_a;
-        u_bu = (((M_a - L * V_b / 3.0 + (t.q12_b - p_b / 15.0) * L2) * 0.5 * fb + r_a) * L + u_b +
-                ((p_b / 2.0 - q_b) * L + 2.0 * V_b) * 0.75 * fs + t.Cs_b) /
-               D_b;
-      } else {
-        const double EI = t.EI, Eq = t.Eq, G3 = t.G3;
-        u_au = (u_a - L * r_b + t.Q4_a + t.Q2_a - p_a * Eq -
-                (M_b + L * V_a - (t.sk3_a - 2.0 * p_a / 3.0) * L2 / 2.0) * L2 / (2.0 * EI) +
-                ((p_a - 2.0 * q_a - s_au * k_a) * L / 2.0 + V_a) * G3 + t.Bsk_a) /
-               D_a;
-        u_bu = (u_b + L * r_a + t.Qb_q - Eq * p_b +
-                ((t.sk3_b - 2.0 * p_b / 3.0) * L2 / 2.0 + M_a - L * V_b) * L2 / (2.0 * EI) +
-                ((p_b - 2.0 * q_b - s_bu * k_b) * L / 2.0 + V_b) * G3 + t.Bsk_b) /
-               D_b;
-      }
-      const Lanes p_au = (u_au - s_au) * k_a;
-      const Lanes V_au = V_a + ((p_a + p_au) / 2.0 - q_a) * L;
-      const Lanes M_bu = M_b + L * V_a - (q_a - 2.0 * p_a / 3.0 - p_au / 3.0) * L2 / 2.0;
-      const Lanes r_bu = r_b + (M_bu - t.qL2_a + (p_a + 3.0 * p_au) * L2 / 24.0 - V_au * L / 2.0) * fb;
-      const Lanes p_bu = (u_bu - s_bu) * k_b;
-      const Lanes V_bu = V_b + ((p_b + p_bu) / 2.0 - q_b) * L;
-      const Lanes M_au = M_a - L * V_b + (q_b - 2.0 * p_b / 3.0 - p_bu / 3.0) * L2 / 2.0;
-      const Lanes r_au = r_a + (t.qL2_b - (p_b + 3.0 * p_bu) * L2 / 24.0 + V_bu * L / 2.0 + M_au) * fb;
-      e1[g] = V_au * c - V_bu * s;
-      e2[g] = V_au * s + V_bu * c;
-      e4[g] = M_au * c - M_bu * s;
-      e5[g] = M_bu * c + M_au * s;
-      u1[g] = u_au * c - u_bu * s;
-      u2[g] = u_au * s + u_bu * c;
-      r4[g] = r_au * c - r_bu * s;
-      r5[g] = r_bu * c + r_au * s;
+      const LateralEnd<Lanes> up =
+          lateral_transfer(t, exact_shear, LateralEnd<Lanes>{f1[g], f2[g], f4[g], f5[g], u1[g], u2[g], r4[g], r5[g]});
+      e1[g] = up.f1;
+      e2[g] = up.f2;
+      e4[g] = up.f4;
+      e5[g] = up.f5;
+      u1[g] = up.u1;
+      u2[g] = up.u2;
+      r4[g] = up.r4;
+      r5[g] = up.r5;
       // f1, f2 still hold the forces that left the node below: ELFINC(2, e) and ELFINC(4, e).
       d1[g] = e1[g] - f1[g];
       d2[g] = e2[g] - f2[g];
