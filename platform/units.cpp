@@ -176,6 +176,9 @@ class FileView {
     return base_;
   }
 
+  // The start of the view when bytes [0, end) are already mapped from the file, else nullptr.
+  const std::byte* covering(std::size_t end) const { return end <= file_ ? base_ : nullptr; }
+
   void drop() {
     if (base_ != nullptr) ::munmap(base_, reserved_);
     for (const auto& [at, n] : outgrown_) ::munmap(at, n);
@@ -1254,6 +1257,17 @@ std::int64_t IoContext::failing_among(IoOp op, std::int64_t n, int& err) {
 
 namespace {
 
+// A scratch file that no other unit has open, mapped from its start to byte `end`: its records are
+// copied from the mapping instead of read. Nobody else can reach the file by name, and this unit drops
+// the mapping whenever it cuts the file shorter, so what stays mapped is always inside the file.
+const std::byte* mapped_records(IoContext::Unit& u, std::size_t end) {
+  if (!u.scratch || u.shared || !u.regular || !u.seekable) return nullptr;
+  if (const std::byte* base = u.view.covering(end)) return base;
+  const std::int64_t now = file_size(u);
+  if (now < 0 || static_cast<std::size_t>(now) < end) return nullptr;
+  return u.view.cover(u.fd, end, static_cast<std::size_t>(now));
+}
+
 // How many of `allowed` records from byte `at` on a read finds inside the file, as far as the unit knows
 // its size, asking the system only when the unit's size ends before them (the file may have grown through
 // another connection); `end_status` is the status of the first record beyond them.
@@ -1293,7 +1307,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     write_out_sharers(u);
     const std::int64_t at = (record - 1) * length;
     // The records are written over: whatever a view of the file lent out is no longer what the file holds.
-    u.view.drop();
+    if (!u.scratch) u.view.drop();
     std::vector<iovec> segments = record_segments(parts, piece, length, writable, fill_record(u));
     std::size_t done = 0;
     if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
@@ -1304,6 +1318,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
       if (whole > 0) u.size = std::max(u.size, start);
       const std::int64_t part = static_cast<std::int64_t>(done) - whole * length;
       if (part > 0 && start + part > u.size) {
+        u.view.drop();
         if (::ftruncate(u.fd, static_cast<off_t>(std::max(u.size, start))) != 0) { /* reported below */ }
       }
       u.pos = start;
@@ -1340,6 +1355,18 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
   const std::int64_t readable = std::min(failing, inside);
   if (readable > 0) {
     std::vector<iovec> segments = record_segments(parts, piece, length, readable, skip_record(u));
+    if (const std::byte* base = mapped_records(u, static_cast<std::size_t>(at + readable * length))) {
+      const std::byte* from = base + at;
+      const char* skip = u.skip.data();
+      for (const iovec& s : segments) {
+        if (s.iov_base != skip) std::memcpy(s.iov_base, from, s.iov_len);
+        from += s.iov_len;
+      }
+      moved = readable;
+      if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);
+      if (readable < allowed) return end_status;
+      return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
+    }
     std::size_t done = 0;
     if (const int e = transfer_segments(u.fd, false, segments, at, done); e != 0) {
       moved = static_cast<std::int64_t>(done) / length;

@@ -15,7 +15,9 @@
 //   long run where each takes less; a run may be made of parts held apart (each part from a record of its
 //   own). A run of whole records can be viewed instead of read (view_direct): a read-only mapping of the
 //   file kept per unit, in reserved address space that never moves, dropped at the unit's next write and
-//   at its close.
+//   at its close. The records of a scratch file that no other unit has open are copied out of that
+//   mapping instead of read, and its mapping is kept through the unit's writes (nobody else can reach the
+//   file to cut it short, and the unit drops the mapping whenever it cuts the file back itself).
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the

@@ -1096,6 +1096,61 @@ TEST_F(DirectView, NoViewOfAFileThatCannotBeMappedCountsNothing) {
   EXPECT_EQ(io.read_direct(30, 1, back), ios::kReadError);
 }
 
+// The records of a scratch file are copied out of a mapping of it that stays through its writes; they
+// read exactly as the records of a named file read through the system, step by step: after records are
+// written over, after the file grows, at the end of the file, with parts that pass over the rest of their
+// records, and with planted failures.
+TEST_F(DirectView, ScratchRecordsReadAsTheRecordsOfANamedFile) {
+  ScopedEnv tmp("TMPDIR", dir.path());
+  ASSERT_EQ(io.open(30, direct("N.DAT", "NEW", 300)), 0);
+  ASSERT_EQ(io.open(31, direct("", "SCRATCH", 300)), 0);
+  const std::vector<std::byte> first = numbered(30 * 300, 1);
+  const std::vector<std::byte> again = numbered(30 * 300, 2);
+  const auto write = [&](std::int64_t record, std::span<const std::byte> data) {
+    for (const std::int32_t unit : {30, 31}) {
+      std::int64_t moved = -1;
+      ASSERT_EQ(io.write_direct(unit, record, data, 300, moved), 0);
+    }
+  };
+  // A failure planted on the `fail`-th record read (none for 0), planted anew for each unit.
+  const auto same = [&](std::int64_t record, std::int64_t count, const char* step, int fail = 0) {
+    SCOPED_TRACE(step);
+    if (fail > 0) io.fail_after(IoOp::Read, fail, EIO);
+    const Read named = read(30, record, count, 300);
+    if (fail > 0) io.fail_after(IoOp::Read, fail, EIO);
+    const Read scratch = read(31, record, count, 300);
+    expect_same(scratch, named);
+    return scratch;
+  };
+  write(1, std::span<const std::byte>(first).first(20 * 300));
+  EXPECT_EQ(same(1, 20, "whole file").moved, 20);
+  EXPECT_EQ(same(18, 5, "beyond the end").status, ios::kEndOfFile);
+  write(5, std::span<const std::byte>(again).subspan(4 * 300, 3 * 300));
+  const Read over = same(1, 20, "written over");
+  EXPECT_TRUE(std::equal(over.bytes.begin() + 4 * 300, over.bytes.begin() + 7 * 300, again.begin() + 4 * 300));
+  write(21, std::span<const std::byte>(first).subspan(20 * 300));
+  const Read grown = same(15, 17, "grown");
+  EXPECT_EQ(grown.status, ios::kEndOfFile);
+  EXPECT_EQ(grown.moved, 16);
+  const Read failed = same(2, 4, "planted failure", 3);
+  EXPECT_EQ(failed.status, ios::kReadError);
+  EXPECT_EQ(failed.moved, 2);
+  // Parts shorter than their records, read in one run: each passes over the rest of its last record.
+  std::vector<std::vector<std::byte>> back;
+  for (const std::int32_t unit : {30, 31}) {
+    std::vector<std::byte> a(300 - 40, std::byte{0x77}), b(3 * 300 - 50, std::byte{0x77});
+    const std::vector<std::span<std::byte>> parts{a, b};
+    std::int64_t moved = -1;
+    EXPECT_EQ(io.read_direct(unit, 28, parts, 300, moved), ios::kEndOfFile);
+    EXPECT_EQ(moved, 3);
+    a.insert(a.end(), b.begin(), b.end());
+    back.push_back(a);
+  }
+  EXPECT_TRUE(back[0] == back[1]);
+  EXPECT_TRUE(std::equal(back[1].begin(), back[1].begin() + 260, first.begin() + 27 * 300));
+  EXPECT_TRUE(std::equal(back[1].begin() + 260, back[1].begin() + 260 + 2 * 300, first.begin() + 28 * 300));
+}
+
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------
 
 // A scratch file has no name from the moment it is open, so no end of the run can leave it behind; the
