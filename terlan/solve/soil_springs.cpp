@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -458,6 +459,33 @@ std::size_t nodfrc_offset(const decltype(TerlanContext::NODFRC)& nodfrc, std::in
   return static_cast<std::size_t>(&nodfrc(pile, element, force) - nodfrc.storage().data());
 }
 
+// A source code that names nothing of this model.
+constexpr std::ptrdiff_t kNoSource = PTRDIFF_MIN;
+
+// What each source code means for this model (see TerlanContext::source_places): an element of a pile
+// the model has, or a point force it has, decoded as the file writes them.
+const std::vector<std::ptrdiff_t>& source_places(TerlanContext& ctx) {
+  std::vector<std::ptrdiff_t>& places = ctx.source_places;
+  if (!places.empty()) return places;
+  const RUNCOM& rc = ctx.rc();
+  const auto& forces = ctx.NODFRC;
+  // The largest code of an element is that of element 100 of the last pile; point forces lie below 100.
+  const std::int32_t codes = encode_source(std::max(rc.NPH, 0), 100) + 1;
+  places.assign(static_cast<std::size_t>(std::max(codes, 100)), kNoSource);
+  for (std::int32_t code = 0; code < static_cast<std::int32_t>(places.size()); ++code) {
+    const SourceCode src = decode_source(code);
+    const bool force_ok = src.force >= 1 && src.force <= rc.IFRC;
+    const bool element_ok =
+        src.pile >= 1 && src.pile <= rc.NPH && src.element >= 1 && src.element <= rc.NEL(src.pile);
+    if (src.force != 0 ? force_ok : element_ok) {
+      places[static_cast<std::size_t>(code)] =
+          src.force != 0 ? -static_cast<std::ptrdiff_t>(src.force)
+                         : static_cast<std::ptrdiff_t>(nodfrc_offset(forces, src.pile, src.element, 1));
+    }
+  }
+  return places;
+}
+
 // One node's entry list, its codes checked: per entry the offset in NODFRC of the first node force of its
 // element, or -k for point force k.
 struct NodeTerms {
@@ -476,31 +504,77 @@ struct SumFactors {
   double vfact;
 };
 
-// Adds entry j of a node to its three sums, in the order of the force components 1..3.
-[[gnu::always_inline]] inline void add_entry(const SumFactors& f, const NodeTerms& t, std::size_t j, double& u0,
-                                             double& u1, double& u2) {
-  const double* G = t.values + 9 * j;  // G[0..8] = values 1..9 of the entry
-  const std::ptrdiff_t source = t.sources[j];
+// Two values side by side in the lanes of a register: each lane takes exactly the operations of a single
+// value, so the lanes give the bits that the same sums of single values give.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+
+inline Pair pair_at(const double* at) {
+  Pair v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// A node's three sums while they run: components 1 and 2 side by side, component 3 by itself.
+struct NodeSums {
+  Pair u01 = {0.0, 0.0};
+  double u2 = 0.0;
+};
+
+// Adds the entry of values G[0..8] (values 1..9) and source code place `source` to a node's sums, in the
+// order of the force components 1..3. G[0], G[1], G[2] are what force 1 gives components 1, 2, 3, and so
+// on, so components 1 and 2 take each force from a pair of values that lie side by side.
+[[gnu::always_inline]] inline void add_entry(const SumFactors& f, const double* G, std::ptrdiff_t source,
+                                             NodeSums& s) {
   if (source >= 0) [[likely]] {
     const double* F = f.nodfrc + source;
     const double f1 = F[0];
     const double f2 = F[f.step];
     const double f3 = F[2 * f.step];
-    u0 += G[0] * f1;
-    u0 += G[3] * f2;
-    u0 += G[6] * f3;
-    u1 += G[1] * f1;
-    u1 += G[4] * f2;
-    u1 += G[7] * f3;
-    u2 += G[2] * f1;
-    u2 += G[5] * f2;
-    u2 += G[8] * f3;
+    s.u01 += pair_at(G) * Pair{f1, f1};
+    s.u01 += pair_at(G + 3) * Pair{f2, f2};
+    s.u01 += pair_at(G + 6) * Pair{f3, f3};
+    s.u2 += G[2] * f1;
+    s.u2 += G[5] * f2;
+    s.u2 += G[8] * f3;
   } else {
     const std::int32_t k = static_cast<std::int32_t>(-source);
     const double fx = f.pf->PFFX(k), fy = f.pf->PFFY(k), fz = f.pf->PFFZ(k);
+    double u0 = s.u01[0], u1 = s.u01[1];
     u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * f.qinc * f.vfact;
     u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * f.qinc * f.vfact;
-    u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * f.qinc * f.vfact;
+    s.u01 = Pair{u0, u1};
+    s.u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * f.qinc * f.vfact;
+  }
+}
+
+// The nodes read and checked, not yet summed, at most four: each with the entries it has summed so far.
+constexpr std::size_t kNodesSideBySide = 4;
+
+struct NodeLane {
+  const NodeTerms* terms = nullptr;
+  std::size_t next = 0;  // the first entry not yet summed
+  NodeSums sums;
+};
+
+// The next `steps` entries of K nodes, the nodes side by side and each entry after the one before, so
+// that every node adds its terms in its own order while the additions of the others fill the waits.
+template <std::size_t K>
+void sum_side_by_side(const SumFactors& f, const std::array<NodeLane*, kNodesSideBySide>& lanes,
+                      std::size_t steps) {
+  std::array<NodeSums, K> s;
+  std::array<const double*, K> G;
+  std::array<const std::ptrdiff_t*, K> source;
+  for (std::size_t k = 0; k < K; ++k) {
+    s[k] = lanes[k]->sums;
+    G[k] = lanes[k]->terms->values + 9 * lanes[k]->next;
+    source[k] = lanes[k]->terms->sources.data() + lanes[k]->next;
+  }
+  for (std::size_t i = 0; i < steps; ++i) {
+    for (std::size_t k = 0; k < K; ++k) add_entry(f, G[k] + 9 * i, source[k][i], s[k]);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    lanes[k]->sums = s[k];
+    lanes[k]->next += steps;
   }
 }
 
@@ -535,17 +609,18 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   const SumFactors factors{forces.storage().data(), nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1),
                            &pf, rc.QINC, rc.VFACT(3)};
 
-  // Two nodes below scour that follow each other are summed side by side, so that the additions of one
-  // node, each in its own order, do not wait for those of the other. Every node is read and checked in
-  // full (header, count, entry list, codes) before the next is read, so the messages come as they would
-  // one node at a time. The entry lists are taken where the read-ahead holds them; where it cannot lend
-  // them, each of the two nodes has an area of its own, sized for the most a node may hold.
+  // Up to four nodes below scour that follow each other are summed side by side, so that the additions
+  // of one node, each in its own order, do not wait for those of the others. Every node is read and
+  // checked in full (header, count, entry list, codes) before the next is read, so the messages come as
+  // they would one node at a time. The entry lists are taken where the read-ahead holds them; where it
+  // cannot lend them, each node held has an area of its own, sized for the most a node may hold.
+  const std::vector<std::ptrdiff_t>& places = source_places(ctx);
   const bool lent = interaction_records_lent(nf11);
-  std::array<NodeTerms, 2> terms;
-  std::array<std::vector<std::int32_t>, 2> codes_area;
-  std::array<std::vector<double>, 2> values_area;
+  std::array<NodeTerms, kNodesSideBySide> terms;
+  std::array<std::vector<std::int32_t>, kNodesSideBySide> codes_area;
+  std::array<std::vector<double>, kNodesSideBySide> values_area;
   if (!lent) {
-    for (std::size_t l = 0; l < 2; ++l) {
+    for (std::size_t l = 0; l < kNodesSideBySide; ++l) {
       codes_area[l].resize(static_cast<std::size_t>(kMaxInteractionEntries));
       values_area[l].resize(static_cast<std::size_t>(kMaxInteractionEntries) * 9);
     }
@@ -605,67 +680,59 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       // processor's own fetching ahead stops at every page of the file, and the sums would wait for it.
       __builtin_prefetch(t.values + 9 * j);
       __builtin_prefetch(t.values + 9 * j + 8);
-      // The code of element 100 of a pile reads as element 0 of the next pile: decode_source gives it back
-      // to its own pile. A code that names nothing of this model means a file of another model.
-      const SourceCode src = decode_source(code);
-      const bool force_ok = src.force >= 1 && src.force <= rc.IFRC;
-      const bool element_ok =
-          src.pile >= 1 && src.pile <= rc.NPH && src.element >= 1 && src.element <= rc.NEL(src.pile);
-      if (src.force != 0 ? !force_ok : !element_ok) [[unlikely]] {
+      // A code that names nothing of this model means a file of another model.
+      const std::ptrdiff_t place =
+          static_cast<std::uint32_t>(code) < places.size() ? places[static_cast<std::uint32_t>(code)] : kNoSource;
+      if (place == kNoSource) [[unlikely]] {
         to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
         error_end(ctx, 1, kRunCodeStop);
       }
-      t.sources[j] = src.force != 0 ? -static_cast<std::ptrdiff_t>(src.force)
-                                    : static_cast<std::ptrdiff_t>(nodfrc_offset(forces, src.pile, src.element, 1));
+      t.sources[j] = place;
     }
   };
 
   // Each component sums its terms in the order of the entries and, within an entry, of the force
-  // components 1..3; the components are kept apart so that none waits for another.
-  const auto sum_one = [&](const NodeTerms& a) {
-    double u[3] = {0.0, 0.0, 0.0};
-    for (std::size_t j = 0; j < a.count; ++j) {
-      add_entry(factors, a, j, u[0], u[1], u[2]);
+  // components 1..3; the nodes held run side by side until each has summed all its entries.
+  const auto sum_held = [&](std::size_t held) {
+    std::array<NodeLane, kNodesSideBySide> lane;
+    for (std::size_t l = 0; l < held; ++l) lane[l].terms = &terms[l];
+    for (;;) {
+      std::array<NodeLane*, kNodesSideBySide> running{};
+      std::size_t k = 0;
+      std::size_t steps = kMaxInteractionEntries;
+      for (std::size_t l = 0; l < held; ++l) {
+        const std::size_t left = lane[l].terms->count - lane[l].next;
+        if (left == 0) continue;
+        running[k++] = &lane[l];
+        steps = std::min(steps, left);
+      }
+      if (k == 0) break;
+      switch (k) {
+        case 1: sum_side_by_side<1>(factors, running, steps); break;
+        case 2: sum_side_by_side<2>(factors, running, steps); break;
+        case 3: sum_side_by_side<3>(factors, running, steps); break;
+        default: sum_side_by_side<4>(factors, running, steps); break;
+      }
     }
-    store_sums(geo, rec, IP, a.node, u);
-  };
-  const auto sum_two = [&](const NodeTerms& a, const NodeTerms& b) {
-    double ua0 = 0.0, ua1 = 0.0, ua2 = 0.0;
-    double ub0 = 0.0, ub1 = 0.0, ub2 = 0.0;
-    const std::size_t both = std::min(a.count, b.count);
-    std::size_t j = 0;
-    for (; j < both; ++j) {
-      add_entry(factors, a, j, ua0, ua1, ua2);
-      add_entry(factors, b, j, ub0, ub1, ub2);
+    for (std::size_t l = 0; l < held; ++l) {
+      const double u[3] = {lane[l].sums.u01[0], lane[l].sums.u01[1], lane[l].sums.u2};
+      store_sums(geo, rec, IP, terms[l].node, u);
     }
-    for (std::size_t i = j; i < a.count; ++i) {
-      add_entry(factors, a, i, ua0, ua1, ua2);
-    }
-    for (std::size_t i = j; i < b.count; ++i) {
-      add_entry(factors, b, i, ub0, ub1, ub2);
-    }
-    const double ua[3] = {ua0, ua1, ua2};
-    const double ub[3] = {ub0, ub1, ub2};
-    store_sums(geo, rec, IP, a.node, ua);
-    store_sums(geo, rec, IP, b.node, ub);
   };
 
-  bool held = false;  // lane 0 holds a node read and checked, not yet summed
+  std::size_t held = 0;  // the nodes read and checked, not yet summed
   for (std::int32_t n = 1; n <= nel + 1; ++n) {
     if (geo.ZNOD(n, IP) - pf.SCOURL(IP) < rc.EPS) {
       for (std::int32_t k = 1; k <= 3; ++k) rec.SDINC(k, n) = 0.0;
       continue;
     }
-    if (!held) {
-      read_node(n, 0);
-      held = true;
-    } else {
-      read_node(n, 1);
-      sum_two(terms[0], terms[1]);
-      held = false;
+    read_node(n, held);
+    if (++held == kNodesSideBySide) {
+      sum_held(held);
+      held = 0;
     }
   }
-  if (held) sum_one(terms[0]);
+  if (held > 0) sum_held(held);
   trace(ctx, 111, IP);
 }
 

@@ -927,7 +927,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, MINSUMReadFailure,
                                                            "    1    1    1    9 1000039"}),
                          [](const testing::TestParamInfo<MinsumReadFailure>& i) { return std::string(i.param.name); });
 
-// ---- MINSUM: nodes summed two at a time -----------------------------------------------------------------
+// ---- MINSUM: nodes summed side by side -------------------------------------------------------------------
 
 // The sums of one node computed here as written out: per global direction m, the terms of the entries in
 // their order, one product at a time for an element source, (fx G(m) + fy G(3 + m) + fz G(6 + m)) x QINC x
@@ -963,11 +963,12 @@ std::array<double, 3> plain_node_sums(const SpringPile& p, const std::vector<std
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Nodes below scour are summed in pairs: nodes above scour lie between them, the entry counts of a pair
-// differ (0 with 1, 7 with 500, 2 with 13) and the last node below scour is left without a partner. Every
-// sum is the one written out above, to the last bit; the values are chosen so that any other order of the
-// additions, or a term of the other node of a pair, would change them.
-TEST(MINSUM, PairedNodesKeepTheirOwnSums) {
+// Nodes below scour are summed four at a time: nodes above scour lie between them, the entry counts of a
+// group differ (3, 1, 7 and 500; then 2, 13 and 5), so that four, three, two and one node run side by side
+// in turn, and the last group holds three nodes. Every sum is the one written out above, to the last bit;
+// the values are chosen so that any other order of the additions, or a term of another node of a group,
+// would change them.
+TEST(MINSUM, NodesSummedSideBySideKeepTheirOwnSums) {
   SpringPile p({10, 10.0, 1.0, 30.0, 0.0, 0});
   p.open_work_files();
   terlan::RUNCOM& rc = p.rc();
@@ -985,7 +986,7 @@ TEST(MINSUM, PairedNodesKeepTheirOwnSums) {
     p.ctx.pforce.PFFZ(f) = 50.0 * any(gen);
   }
   // Per node: its entry count, or -1 for a node above scour.
-  const std::array<int, 11> counts{0, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5};
+  const std::array<int, 11> counts{3, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5};
   terlan::PILGEO& geo = *p.ctx.pilgeo;
   const double scour = p.ctx.pforce.SCOURL(1);
   std::vector<std::vector<std::int32_t>> codes(11);
@@ -1021,7 +1022,7 @@ TEST(MINSUM, PairedNodesKeepTheirOwnSums) {
   EXPECT_NE(p.rec().SDINC(1, 7), 0.0);  // the sums are not empty by accident
 }
 
-// A node is read and checked in full before the next node is read: a bad code in the first node of a pair
+// A node is read and checked in full before the next node is read: a bad code in the first node of a group
 // is reported, and nothing of the second node, however damaged; a bad second node is reported only when
 // the first is sound.
 struct PairFaultCase {
