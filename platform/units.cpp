@@ -159,7 +159,9 @@ class FileView {
       file_ = file_end;
     }
     if (file_end > file_) {
-      void* at = ::mmap(base_ + file_, file_end - file_, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
+      // The pages are entered in the page tables at once: the views read them all, and one call enters
+      // them faster than a fault of each page at its first reading.
+      void* at = ::mmap(base_ + file_, file_end - file_, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd,
                         static_cast<off_t>(file_));
       if (at == MAP_FAILED) {
         // The range may have been unmapped: it is reserved again, so that nothing else is ever placed there.
