@@ -963,12 +963,18 @@ std::array<double, 3> plain_node_sums(const SpringPile& p, const std::vector<std
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Nodes below scour are summed four at a time: nodes above scour lie between them, the entry counts of a
-// group differ (3, 1, 7 and 500; then 2, 13 and 5), so that four, three, two and one node run side by side
-// in turn, and the last group holds three nodes. Every sum is the one written out above, to the last bit;
-// the values are chosen so that any other order of the additions, or a term of another node of a group,
-// would change them.
-TEST(MINSUM, NodesSummedSideBySideKeepTheirOwnSums) {
+// Nodes below scour are summed up to four at a time, nodes above scour lying between them. The entry
+// counts of the nodes summed together differ, so that four, three, two and one node run side by side in
+// turn, and the last nodes below scour fill no whole group. Every sum is the one written out above, to the
+// last bit; the values are chosen so that any other order of the additions, or a term of another node
+// summed with it, would change them.
+struct SideBySideCase {
+  const char* name;
+  std::array<int, 11> counts;  // per node: its entry count, or -1 for a node above scour
+};
+class MINSUMSideBySide : public testing::TestWithParam<SideBySideCase> {};
+
+TEST_P(MINSUMSideBySide, NodesKeepTheirOwnSums) {
   SpringPile p({10, 10.0, 1.0, 30.0, 0.0, 0});
   p.open_work_files();
   terlan::RUNCOM& rc = p.rc();
@@ -985,8 +991,7 @@ TEST(MINSUM, NodesSummedSideBySideKeepTheirOwnSums) {
     p.ctx.pforce.PFFY(f) = 50.0 * any(gen);
     p.ctx.pforce.PFFZ(f) = 50.0 * any(gen);
   }
-  // Per node: its entry count, or -1 for a node above scour.
-  const std::array<int, 11> counts{3, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5};
+  const std::array<int, 11>& counts = GetParam().counts;
   terlan::PILGEO& geo = *p.ctx.pilgeo;
   const double scour = p.ctx.pforce.SCOURL(1);
   std::vector<std::vector<std::int32_t>> codes(11);
@@ -1021,6 +1026,12 @@ TEST(MINSUM, NodesSummedSideBySideKeepTheirOwnSums) {
   }
   EXPECT_NE(p.rec().SDINC(1, 7), 0.0);  // the sums are not empty by accident
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, MINSUMSideBySide,
+    testing::Values(SideBySideCase{"EmptyAndFullNodes", {0, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5}},
+                    SideBySideCase{"FourThenThree", {3, -1, 1, 7, -1, -1, 500, 2, 13, -1, 5}}),
+    [](const testing::TestParamInfo<SideBySideCase>& i) { return std::string(i.param.name); });
 
 // A node is read and checked in full before the next node is read: a bad code in the first node of a group
 // is reported, and nothing of the second node, however damaged; a bad second node is reported only when
