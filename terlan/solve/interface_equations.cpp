@@ -79,12 +79,15 @@ void check_factor_extent(Factor& f, std::int32_t nb) {
 constexpr std::size_t factor_row(std::int32_t k) { return static_cast<std::size_t>(18 * k * (k - 1)); }
 
 // The first block h = 1..d of block row d (6 rows over d blocks, column by column) that holds a value
-// other than 0 (a NaN is not 0); the diagonal block d when none before it does.
-std::int32_t first_coupled_block(const double* A, std::int32_t d) {
+// other than 0 (a NaN is not 0); the diagonal block d when none before it does. `negative_zeros` tells
+// whether a 0 ahead of that block is -0.
+std::int32_t first_coupled_block(const double* A, std::int32_t d, bool& negative_zeros) {
+  negative_zeros = false;
   for (std::int32_t h = 1; h < d; ++h) {
     const double* b = A + 36 * (h - 1);
     for (std::int32_t e = 0; e < 36; ++e) {
       if (b[e] != 0.0) return h;
+      negative_zeros |= std::signbit(b[e]);
     }
   }
   return d;
@@ -465,7 +468,8 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
   for (std::int32_t d = 1; d <= nb; ++d) {
     status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * d);
     if (status != 0) solver_error(ctx, NF14, NF16, d, kReadAssembledRow, status);
-    const std::int32_t f = finite ? first_coupled_block(A, d) : 1;
+    bool negative_zeros = false;
+    const std::int32_t f = finite ? first_coupled_block(A, d, negative_zeros) : 1;
     first[static_cast<std::size_t>(d - 1)] = f;
     const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
     for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(A, L + factor_row(h), h, skip);
@@ -496,7 +500,15 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
       DOTACC(from + (g - 1), X + skip, X[r - 1], 6, 1, r - 1 - skip, -1);
       X[r - 1] /= A[6 * (r - 1) + (g - 1)];
     }
-    std::copy_n(A, 36 * d, L + factor_row(d));
+    // The factor row is kept from its first coupled block on: ahead of it the block row holds 0, and so
+    // does the factor row, where values of an earlier solve that reached further ahead are cleared. A row
+    // with -0 ahead of its first coupled block is kept whole, so that the factor holds its bits.
+    double* const row = L + factor_row(d);
+    const std::int32_t ahead = negative_zeros ? 0 : 6 * skip;
+    std::int32_t& zeros = ctx.eqwork->factor_zeros[static_cast<std::size_t>(d - 1)];
+    if (zeros < ahead) std::fill(row + zeros, row + ahead, 0.0);
+    std::copy(A + ahead, A + 36 * d, row + ahead);
+    zeros = ahead;
     if (finite) finite = all_finite(from, 36 * d - 6 * skip) && all_finite(X + c0, 6);
   }
 

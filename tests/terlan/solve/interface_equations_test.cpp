@@ -441,6 +441,34 @@ TEST_P(SOLVERMixedCoupling, GivesThePassesInFullToTheLastBit) {
   }
 }
 
+// One run solves systems one after another whose rows start at other blocks: the coupled system, the same
+// with supports 12 and 10 cut loose from the others (their rows start later than before), the system with
+// -0 ahead of the diagonal blocks, and the coupled one again. Every factor row and solution is that of the
+// passes taken in full, to the last bit: what an earlier solve left in the factor ahead of a row's first
+// coupled block is never taken for the 0 of the row.
+TEST(SOLVER, LaterSolvesOfOtherCouplingsKeepTheFactorOfTheirOwnRows) {
+  MixedSystem coupled(false);
+  MixedSystem loose(false);
+  for (const auto& [i, k] : {std::pair{12, 5}, std::pair{12, 11}, std::pair{10, 1}, std::pair{10, 9}}) loose.uncouple(i, k);
+  const MixedSystem negative(true);
+  Equations run;
+  const std::int32_t n6 = coupled.A.n;
+  for (const MixedSystem* m : std::vector<const MixedSystem*>{&coupled, &loose, &negative, &coupled}) {
+    run.write_rows(m->A, m->B);
+    ASSERT_EQ(run.solve(n6), 0);
+    std::vector<std::vector<double>> rows;
+    const std::vector<double> want = literal_solve(m->A, m->B, &rows);
+    const std::vector<double> got = run.solution(n6);
+    for (std::int32_t i = 0; i < n6; ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << "equation " << i + 1;
+    for (std::int32_t d = 1; d <= MixedSystem::kRows; ++d) {
+      const std::vector<double> row = run.factor_row(d);
+      for (std::size_t e = 0; e < row.size(); ++e) {
+        EXPECT_TRUE(same_bits(row[e], rows[d - 1][e])) << "factor row " << d << " value " << e + 1;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, SOLVERMixedCoupling,
     testing::Values(MixedCase{"Finite", false, nullptr}, MixedCase{"NegativeZeros", true, nullptr},
