@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -82,14 +83,27 @@ constexpr std::size_t factor_row(std::int32_t k) { return static_cast<std::size_
 // other than 0 (a NaN is not 0); the diagonal block d when none before it does. `negative_zeros` tells
 // whether a 0 ahead of that block is -0.
 std::int32_t first_coupled_block(const double* A, std::int32_t d, bool& negative_zeros) {
-  negative_zeros = false;
+  // A value is 0 when its bits apart from the sign are 0 (a NaN or an infinity has exponent bits); the
+  // bits of a block are gathered first and looked at once.
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  std::uint64_t signs = 0;
   for (std::int32_t h = 1; h < d; ++h) {
     const double* b = A + 36 * (h - 1);
+    std::uint64_t magnitude = 0, sign = 0;
     for (std::int32_t e = 0; e < 36; ++e) {
-      if (b[e] != 0.0) return h;
-      negative_zeros |= std::signbit(b[e]);
+      const auto bits = std::bit_cast<std::uint64_t>(b[e]);
+      magnitude |= bits & ~kSign;
+      sign |= bits;
     }
+    if (magnitude != 0) {
+      // The -0 ahead of the block, and in the block before its first value that is not 0.
+      for (std::int32_t e = 0; e < 36 && b[e] == 0.0; ++e) signs |= std::bit_cast<std::uint64_t>(b[e]);
+      negative_zeros = (signs & kSign) != 0;
+      return h;
+    }
+    signs |= sign;
   }
+  negative_zeros = (signs & kSign) != 0;
   return d;
 }
 
