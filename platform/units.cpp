@@ -255,6 +255,9 @@ struct IoContext::Unit {
   std::vector<char> skip;        // direct access: where the rest of a record read goes (made at first use)
   std::int32_t failure = 0;      // the status of a block that could not be written
   FileView view;                 // direct access: the view of the file that view_direct gives
+  // Direct access on a scratch file that no other unit has open: the records (from 0) that this unit last
+  // wrote as all zeros and has not cut off since, which the file is known to hold as zeros.
+  std::vector<bool> zero_records;
 
   void drop_buffer() {
     rbuf.clear();
@@ -418,6 +421,59 @@ std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t 
     }
   }
   return segments;
+}
+
+// Whether the unit keeps which of its records the file holds as zeros: a scratch file of unformatted
+// records that no other unit has open, so that nothing but this unit changes what the file holds, and a
+// record's fill is zeros.
+bool keeps_zero_records(const IoContext::Unit& u) {
+  return u.scratch && !u.shared && u.regular && u.seekable && u.form == Form::Unformatted;
+}
+
+// The bytes of [p, p + n) up to and including the last one that is not zero (0 when all are zero). The
+// bytes are compared with zeros a few kilobytes at a time from the end, by the library's compare, which
+// runs at the rate the memory gives; only the piece that holds the last byte that is not zero is searched.
+std::size_t up_to_last_nonzero(const std::byte* p, std::size_t n) {
+  static constexpr std::array<std::byte, 4096> kZeros{};
+  while (n > 0) {
+    const std::size_t piece = std::min(n, kZeros.size());
+    if (std::memcmp(p + n - piece, kZeros.data(), piece) != 0) {
+      while (p[n - 1] == std::byte{0}) --n;
+      return n;
+    }
+    n -= piece;
+  }
+  return 0;
+}
+
+// The number of bytes from the start of the segments up to and including their last byte that is not
+// zero; `zeros` (a fill of zeros) is known to be all zero and is not read.
+std::size_t bytes_before_zero_end(const std::vector<iovec>& segments, const char* zeros) {
+  std::size_t total = 0;
+  for (const iovec& s : segments) total += s.iov_len;
+  for (std::size_t i = segments.size(); i-- > 0;) {
+    const iovec& s = segments[i];
+    total -= s.iov_len;
+    if (s.iov_base == zeros) continue;
+    if (const std::size_t n = up_to_last_nonzero(static_cast<const std::byte*>(s.iov_base), s.iov_len); n > 0) {
+      return total + n;
+    }
+  }
+  return 0;
+}
+
+// The segments cut back to their first `bytes` bytes.
+void keep_first_bytes(std::vector<iovec>& segments, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i < segments.size() && bytes > 0; ++i) {
+    if (segments[i].iov_len >= bytes) {
+      segments[i].iov_len = bytes;
+      bytes = 0;
+    } else {
+      bytes -= segments[i].iov_len;
+    }
+  }
+  segments.resize(i);
 }
 
 // Moves the segments to or from the file from byte `at` on, as many segments per call as the system takes,
@@ -1311,8 +1367,25 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     // The records are written over: whatever a view of the file lent out is no longer what the file holds.
     if (!u.scratch) u.view.drop();
     std::vector<iovec> segments = record_segments(parts, piece, length, writable, fill_record(u));
+    // The records at the end of the run that are all zeros where the file is known to hold zeros already
+    // are left as the file holds them: the file ends up with the same bytes as if they were written.
+    const bool zeros_kept = keeps_zero_records(u);
+    const auto first = static_cast<std::size_t>(record - 1);
+    std::int64_t zero_from = writable;  // the first record of the run's all-zero end
+    std::int64_t to_write = writable;
+    if (zeros_kept) {
+      const auto before = static_cast<std::int64_t>(bytes_before_zero_end(segments, u.fill.data()));
+      zero_from = (before + length - 1) / length;
+      while (to_write > zero_from && first + static_cast<std::size_t>(to_write - 1) < u.zero_records.size() &&
+             u.zero_records[first + static_cast<std::size_t>(to_write - 1)]) {
+        --to_write;
+      }
+      if (to_write < writable) keep_first_bytes(segments, static_cast<std::size_t>(to_write * length));
+    }
     std::size_t done = 0;
     if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
+      // What the file holds from the run's first record on is known no longer.
+      if (u.zero_records.size() > first) u.zero_records.resize(first);
       // The records that reached the file whole stay; a record written only in part is taken back off the
       // end of the file.
       const std::int64_t whole = static_cast<std::int64_t>(done) / length;
@@ -1327,6 +1400,13 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
       u.drop_buffer();
       moved = whole;
       return iostat::from_errno(e, iostat::kWriteError);
+    }
+    if (zeros_kept) {
+      const std::size_t end = first + static_cast<std::size_t>(writable);
+      if (u.zero_records.size() < end) u.zero_records.resize(end, false);
+      const auto zeros_at = u.zero_records.begin() + static_cast<std::ptrdiff_t>(first);
+      std::fill(zeros_at, zeros_at + zero_from, false);
+      std::fill(zeros_at + zero_from, zeros_at + writable, true);
     }
     u.pos = at + (writable - 1) * length;
     u.drop_buffer();
@@ -1358,11 +1438,26 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
   if (readable > 0) {
     std::vector<iovec> segments = record_segments(parts, piece, length, readable, skip_record(u));
     if (const std::byte* base = mapped_records(u, static_cast<std::size_t>(at + readable * length))) {
+      // The records at the end of the run that the file is known to hold as zeros are cleared, not copied.
+      const auto first = static_cast<std::size_t>(record - 1);
+      std::int64_t copied = readable;
+      while (copied > 0 && first + static_cast<std::size_t>(copied - 1) < u.zero_records.size() &&
+             u.zero_records[first + static_cast<std::size_t>(copied - 1)]) {
+        --copied;
+      }
+      const auto copy_end = static_cast<std::size_t>(copied * length);
+      std::size_t offset = 0;
       const std::byte* from = base + at;
       const char* skip = u.skip.data();
       for (const iovec& s : segments) {
-        if (s.iov_base != skip) std::memcpy(s.iov_base, from, s.iov_len);
+        if (s.iov_base != skip) {
+          auto* to = static_cast<std::byte*>(s.iov_base);
+          const std::size_t n = offset < copy_end ? std::min(s.iov_len, copy_end - offset) : 0;
+          std::memcpy(to, from, n);
+          std::memset(to + n, 0, s.iov_len - n);
+        }
         from += s.iov_len;
+        offset += s.iov_len;
       }
       moved = readable;
       if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);

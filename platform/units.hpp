@@ -17,7 +17,10 @@
 //   file kept per unit, in reserved address space that never moves, dropped at the unit's next write and
 //   at its close. The records of a scratch file that no other unit has open are copied out of that
 //   mapping instead of read, and its mapping is kept through the unit's writes (nobody else can reach the
-//   file to cut it short, and the unit drops the mapping whenever it cuts the file back itself).
+//   file to cut it short, and the unit drops the mapping whenever it cuts the file back itself). Such a
+//   unit of unformatted records also keeps which records it last wrote as all zeros: zeros at the end of a
+//   later run over records the file is known to hold as zeros are not handed to the system again (the
+//   file ends up with the same bytes), and those records are read as zeros without being copied.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1149,6 +1150,94 @@ TEST_F(DirectView, ScratchRecordsReadAsTheRecordsOfANamedFile) {
   EXPECT_TRUE(back[0] == back[1]);
   EXPECT_TRUE(std::equal(back[1].begin(), back[1].begin() + 260, first.begin() + 27 * 300));
   EXPECT_TRUE(std::equal(back[1].begin() + 260, back[1].begin() + 260 + 2 * 300, first.begin() + 28 * 300));
+}
+
+// The bytes this process has handed to write calls so far, from the system's accounting (-1 when the
+// system keeps none).
+std::int64_t bytes_handed_to_writes() {
+  std::ifstream in("/proc/self/io");
+  for (std::string key; in >> key;) {
+    std::int64_t value = 0;
+    if (!(in >> value)) break;
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+// Records of zeros at the end of a run are left as the scratch file holds them when the unit knows they
+// are zeros there already; the file reads exactly as a named file that was given every write: zeros
+// written again, zeros written over with values (one record and a whole run), a write that fails inside a
+// run with zeros at its end, and parts whose fill makes up a record of zeros.
+TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
+  ScopedEnv tmp("TMPDIR", dir.path());
+  ASSERT_EQ(io.open(30, direct("N.DAT", "NEW", 300)), 0);
+  ASSERT_EQ(io.open(31, direct("", "SCRATCH", 300)), 0);
+  // Ten records: four of values, then six of zeros.
+  std::vector<std::byte> run = numbered(10 * 300, 3);
+  std::fill(run.begin() + 4 * 300, run.end(), std::byte{0});
+  const auto write = [&](std::int64_t record, std::span<const std::byte> data, std::int32_t status = 0,
+                         int fail = 0) {
+    for (const std::int32_t unit : {30, 31}) {
+      if (fail > 0) io.fail_after(IoOp::Write, fail, ENOSPC);
+      std::int64_t moved = -1;
+      EXPECT_EQ(io.write_direct(unit, record, data, 300, moved), status) << "unit " << unit;
+    }
+  };
+  const auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const Read named = read(30, 1, 12, 300);
+    const Read scratch = read(31, 1, 12, 300);
+    expect_same(scratch, named);
+    struct stat a {}, b {};
+    EXPECT_EQ(::fstat(io.descriptor(30), &a), 0);
+    EXPECT_EQ(::fstat(io.descriptor(31), &b), 0);
+    EXPECT_EQ(b.st_size, a.st_size);
+    return scratch;
+  };
+  write(1, run);
+  EXPECT_EQ(same("zeros written at the end of the file").moved, 10);
+
+  // The same run once more: of the scratch unit's write only the four records of values reach the system.
+  std::int64_t moved = -1;
+  const std::int64_t before = bytes_handed_to_writes();
+  ASSERT_EQ(io.write_direct(31, 1, run, 300, moved), 0);
+  const std::int64_t handed = bytes_handed_to_writes() - before;
+  ASSERT_EQ(io.write_direct(30, 1, run, 300, moved), 0);
+  if (before >= 0) {
+    EXPECT_EQ(handed, 4 * 300);
+  }
+  same("zeros written again");
+
+  // Values over one of the zero records, then over all of them.
+  const std::vector<std::byte> one = numbered(300, 4);
+  write(8, one);
+  const Read over_one = same("one record of values over zeros");
+  EXPECT_TRUE(std::equal(one.begin(), one.end(), over_one.bytes.begin() + 7 * 300));
+  write(1, run);
+  same("zeros again over the record of values");
+  const std::vector<std::byte> values = numbered(10 * 300, 5);
+  write(1, values);
+  const Read over_all = same("values over every zero record");
+  EXPECT_TRUE(std::equal(values.begin(), values.end(), over_all.bytes.begin()));
+
+  // A run refused at its third record: the first two are written, the zeros after them stay as they were.
+  write(1, run);
+  write(1, values, ios::kNoSpace, 3);
+  same("a failed write over zeros");
+  write(1, run);
+  same("zeros after the failed write");
+
+  // Parts of 40 zero bytes each, their fill making up whole records of zeros, over records of values.
+  write(1, values);
+  const std::vector<std::byte> zeros(40, std::byte{0});
+  const std::vector<std::span<const std::byte>> parts{one, zeros, zeros};
+  for (const std::int32_t unit : {30, 31}) {
+    ASSERT_EQ(io.write_direct(unit, 3, parts, 300, moved), 0);
+    ASSERT_EQ(io.write_direct(unit, 3, parts, 300, moved), 0);
+  }
+  const Read filled = same("parts filled up with zeros");
+  EXPECT_TRUE(std::all_of(filled.bytes.begin() + 3 * 300, filled.bytes.begin() + 5 * 300,
+                          [](std::byte b) { return b == std::byte{0}; }));
 }
 
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------
