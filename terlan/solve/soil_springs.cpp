@@ -83,7 +83,8 @@ double node_diameter(const PILREC& rec, std::int32_t nel, std::int32_t n) {
 // STIFF's work curve: normalised displacements CRVX and stresses CRVY of up to 23 points, increasing in
 // CRVX from point 1 to point count. The points live in the curve itself and are not cleared when it is
 // made: STIFF makes one per call, every mode writes points 1..count before anything reads them, and
-// nothing reads beyond count. Each index is checked against the 23 points as for any table.
+// nothing reads beyond count. Each index is checked against the 23 points as for any table; the searches
+// check the count once and index the points within it.
 struct WorkCurve {
   double& CRVX(std::int32_t i) { return x_[point("CRVX", i)]; }
   double CRVX(std::int32_t i) const { return x_[point("CRVX", i)]; }
@@ -96,31 +97,37 @@ struct WorkCurve {
   void take(const WorkCurve& other) {
     count = other.count;
     origin = other.origin;
-    const std::size_t n = count < 1 ? 0 : point("CRVX", count) + 1;
+    const std::size_t n = points();
     std::copy_n(other.x_.begin(), n, x_.begin());
     std::copy_n(other.y_.begin(), n, y_.begin());
   }
   void shift(double dx) {
-    for (std::int32_t i = 1; i <= count; ++i) CRVX(i) += dx;
+    const std::size_t n = points();
+    for (std::size_t k = 0; k < n; ++k) x_[k] += dx;
   }
   // The displacement at which the curve first reaches stress v (held at its end points).
   double displacement_at(double v) const {
-    std::int32_t i = 1;
-    while (i <= count && CRVY(i) < v) ++i;
-    if (i == 1) return CRVX(1);
-    if (i > count) return CRVX(count);
-    return CRVX(i - 1) + (CRVX(i) - CRVX(i - 1)) * (v - CRVY(i - 1)) / (CRVY(i) - CRVY(i - 1));
+    const std::size_t n = points();
+    std::size_t k = 0;
+    while (k < n && y_[k] < v) ++k;
+    if (k == 0) return x_[0];
+    if (k == n) return x_[n - 1];
+    return x_[k - 1] + (x_[k] - x_[k - 1]) * (v - y_[k - 1]) / (y_[k] - y_[k - 1]);
   }
   // The stress at displacement T (held at its end points).
   double stress_at(double T) const {
-    std::int32_t i = 1;
-    while (i <= count && T > CRVX(i)) ++i;
-    if (i == 1) return CRVY(1);
-    if (i > count) return CRVY(count);
-    return CRVY(i - 1) + (CRVY(i) - CRVY(i - 1)) * (T - CRVX(i - 1)) / (CRVX(i) - CRVX(i - 1));
+    const std::size_t n = points();
+    std::size_t k = 0;
+    while (k < n && T > x_[k]) ++k;
+    if (k == 0) return y_[0];
+    if (k == n) return y_[n - 1];
+    return y_[k - 1] + (y_[k] - y_[k - 1]) * (T - x_[k - 1]) / (x_[k] - x_[k - 1]);
   }
 
  private:
+  // The number of points 1..count, count checked once against the points a curve holds, so that the
+  // searches above index the points directly.
+  std::size_t points() const { return count < 1 ? 0 : point("CRVX", count) + 1; }
   static std::size_t point(const char* name, std::int32_t i) {
     static constexpr std::array<std::int32_t, 1> kPoints{kMaxWorkPoints};
     return platform::one_based_detail::checked_offset<0>(name, kPoints, i);
@@ -300,9 +307,10 @@ void stiff_trace(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int3
          DINC, QR, Q, st.STIFF_SMAX, st.STIFF_KINIT, STF);
 }
 
-// STIFF, with the curves of the pile kept in `memo` where given.
+// STIFF, with the curves of the pile kept in `memo` and the node's diameter (node_diameter) taken from
+// `node_Dm` where given.
 void stiff(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double& DRES, double& QR,
-           double& DINC, double& STF, CurveMemo* memo) {
+           double& DINC, double& STF, const double* node_Dm, CurveMemo* memo) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   const PILGEO& geo = *ctx.pilgeo;
@@ -356,7 +364,7 @@ void stiff(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NO
     }
   }
 
-  const double Dm = node_diameter(rec, rc.NEL(NP), NN);
+  const double Dm = node_Dm != nullptr ? *node_Dm : node_diameter(rec, rc.NEL(NP), NN);
   DRES /= Dm;
   DINC /= Dm;
   if (NOPT < kQz) QR /= Dm;
@@ -447,7 +455,7 @@ void stiff(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NO
 
 void STIFF(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int32_t NOPT, double& DRES, double& QR,
            double& DINC, double& STF) {
-  stiff(ctx, NP, NN, NOPT, DRES, QR, DINC, STF, nullptr);
+  stiff(ctx, NP, NN, NOPT, DRES, QR, DINC, STF, nullptr, nullptr);
 }
 
 namespace {
@@ -842,10 +850,10 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       if (std::abs(u_perp) < tol) u_perp = 0.0;
 
       double dres = r, qr = std::hypot(rec.SOLRES(1, n), rec.SOLRES(2, n)), dinc = u_par, k1 = 0.0;
-      stiff(ctx, IP, n, kPy, dres, qr, dinc, k1, &curves);
+      stiff(ctx, IP, n, kPy, dres, qr, dinc, k1, &Dm, &curves);
       rec.KLAT1(n) = (rec.KLAT1(n) * RLXP + k1) / (1.0 + RLXP);
       double zero_dres = 0.0, zero_qr = 0.0, dperp = u_perp, k2 = 0.0;
-      stiff(ctx, IP, n, kPy, zero_dres, zero_qr, dperp, k2, &curves);
+      stiff(ctx, IP, n, kPy, zero_dres, zero_qr, dperp, k2, &Dm, &curves);
       rec.KLAT2(n) = std::max(rec.KLAT1(n), (rec.KLAT2(n) * RLXP + k2) / (1.0 + RLXP));
     }
 
@@ -855,7 +863,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       double dres = rec.NDSRES(3, n) - rec.SDRES(3, n);
       double dinc = rec.DSPNEW(3, n) - rec.SDINC(3, n);
       double ka = 0.0;
-      stiff(ctx, IP, n, kTz, dres, qr, dinc, ka, &curves);
+      stiff(ctx, IP, n, kTz, dres, qr, dinc, ka, &Dm, &curves);
       rec.KAXL(n) = (rec.KAXL(n) * RLXP + ka) / (1.0 + RLXP);
     }
 
@@ -910,7 +918,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
       dinc -= rec.SDINC(3, nodes);
     }
     double kt = 0.0;
-    stiff(ctx, IP, nodes, kQz, dres, qr, dinc, kt, &curves);
+    stiff(ctx, IP, nodes, kQz, dres, qr, dinc, kt, nullptr, &curves);
     rec.TIPSPR(2) = kt * A / rec.DIAEL(nel);
   }
 }
