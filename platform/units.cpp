@@ -432,12 +432,16 @@ bool keeps_zero_records(const IoContext::Unit& u) {
 
 // The bytes of [p, p + n) up to and including the last one that is not zero (0 when all are zero). The
 // bytes are compared with zeros a few kilobytes at a time from the end, by the library's compare, which
-// runs at the rate the memory gives; only the piece that holds the last byte that is not zero is searched.
+// runs at the rate the memory gives; only the piece that holds the last byte that is not zero is searched,
+// by lines of 64 bytes and then byte by byte.
 std::size_t up_to_last_nonzero(const std::byte* p, std::size_t n) {
   static constexpr std::array<std::byte, 4096> kZeros{};
   while (n > 0) {
     const std::size_t piece = std::min(n, kZeros.size());
     if (std::memcmp(p + n - piece, kZeros.data(), piece) != 0) {
+      constexpr std::size_t kLine = 64;
+      while (n % kLine != 0 && p[n - 1] == std::byte{0}) --n;
+      while (n >= kLine && std::memcmp(p + n - kLine, kZeros.data(), kLine) == 0) n -= kLine;
       while (p[n - 1] == std::byte{0}) --n;
       return n;
     }
