@@ -160,9 +160,14 @@ class FileView {
     }
     if (file_end > file_) {
       // The pages are entered in the page tables at once: the views read them all, and one call enters
-      // them faster than a fault of each page at its first reading.
-      void* at = ::mmap(base_ + file_, file_end - file_, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd,
-                        static_cast<off_t>(file_));
+      // them faster than a fault of each page at its first reading. Pages for writing are entered writable
+      // (a page entered for reading would take a fault at its first write); where the system cannot do
+      // that, each page takes that fault instead.
+      void* at = ::mmap(base_ + file_, file_end - file_, writable_ ? PROT_READ | PROT_WRITE : PROT_READ,
+                        MAP_SHARED | MAP_FIXED | (writable_ ? 0 : MAP_POPULATE), fd, static_cast<off_t>(file_));
+#ifdef MADV_POPULATE_WRITE
+      if (writable_ && at != MAP_FAILED) ::madvise(at, file_end - file_, MADV_POPULATE_WRITE);
+#endif
       if (at == MAP_FAILED) {
         // The range may have been unmapped: it is reserved again, so that nothing else is ever placed there.
         restore(file_, file_end);
@@ -178,6 +183,13 @@ class FileView {
     return base_;
   }
 
+  // A unit that writes records into its view asks for that before the view is first made: the file's
+  // pages are then mapped writable as well as readable.
+  void make_writable() {
+    if (base_ == nullptr) writable_ = true;
+  }
+  // The start of the view for writing when bytes [0, end) are mapped writable from the file, else nullptr.
+  std::byte* writable_covering(std::size_t end) const { return writable_ && end <= file_ ? base_ : nullptr; }
   // The start of the view when bytes [0, end) are already mapped from the file, else nullptr.
   const std::byte* covering(std::size_t end) const { return end <= file_ ? base_ : nullptr; }
 
@@ -224,6 +236,7 @@ class FileView {
   std::size_t file_ = 0;  // bytes from the start mapped from the file (whole pages)
   std::size_t zero_ = 0;  // the end of the zero pages behind them (at least file_)
   std::vector<std::pair<std::byte*, std::size_t>> outgrown_;
+  bool writable_ = false;
 };
 
 struct IoContext::Unit {
@@ -258,6 +271,9 @@ struct IoContext::Unit {
   // Direct access on a scratch file that no other unit has open: the records (from 0) that this unit last
   // wrote as all zeros and has not cut off since, which the file is known to hold as zeros.
   std::vector<bool> zero_records;
+  // Direct access: the bytes from the file's start that this unit has written without a gap and not cut
+  // off since (their pages hold data, so writing them over needs no new room on the disk).
+  std::int64_t written_to = 0;
 
   void drop_buffer() {
     rbuf.clear();
@@ -429,6 +445,11 @@ std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t 
 bool keeps_zero_records(const IoContext::Unit& u) {
   return u.scratch && !u.shared && u.regular && u.seekable && u.form == Form::Unformatted;
 }
+
+// Whether the unit writes its records over what it wrote before by copying them into its view of the
+// file, which is the file's own pages, shared, instead of handing them to the system: a unit that keeps
+// its zero records and may write.
+bool writes_into_view(const IoContext::Unit& u) { return keeps_zero_records(u) && !u.read_only; }
 
 // The bytes of [p, p + n) up to and including the last one that is not zero (0 when all are zero). The
 // bytes are compared with zeros a few kilobytes at a time from the end, by the library's compare, which
@@ -1325,6 +1346,7 @@ namespace {
 const std::byte* mapped_records(IoContext::Unit& u, std::size_t end) {
   if (!u.scratch || u.shared || !u.regular || !u.seekable) return nullptr;
   if (const std::byte* base = u.view.covering(end)) return base;
+  if (writes_into_view(u)) u.view.make_writable();
   const std::int64_t now = file_size(u);
   if (now < 0 || static_cast<std::size_t>(now) < end) return nullptr;
   return u.view.cover(u.fd, end, static_cast<std::size_t>(now));
@@ -1386,10 +1408,26 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
       }
       if (to_write < writable) keep_first_bytes(segments, static_cast<std::size_t>(to_write * length));
     }
+    // Records over what the unit has written before, inside its view, are copied into the view: the
+    // file's own pages, which the view holds writable, so the file takes the bytes as it would from a
+    // write. Records that reach beyond what it has written go to the system, and the view grows over
+    // them at the next read.
+    std::byte* view = nullptr;
+    if (writes_into_view(u) && at + to_write * length <= u.written_to) {
+      u.view.make_writable();
+      view = u.view.writable_covering(static_cast<std::size_t>(at + to_write * length));
+    }
     std::size_t done = 0;
-    if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
+    if (view != nullptr) {
+      std::byte* to = view + at;
+      for (const iovec& s : segments) {
+        std::memcpy(to, s.iov_base, s.iov_len);
+        to += s.iov_len;
+      }
+    } else if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
       // What the file holds from the run's first record on is known no longer.
       if (u.zero_records.size() > first) u.zero_records.resize(first);
+      u.written_to = std::min(u.written_to, at);
       // The records that reached the file whole stay; a record written only in part is taken back off the
       // end of the file.
       const std::int64_t whole = static_cast<std::int64_t>(done) / length;
@@ -1405,6 +1443,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
       moved = whole;
       return iostat::from_errno(e, iostat::kWriteError);
     }
+    if (at <= u.written_to) u.written_to = std::max(u.written_to, at + writable * length);
     if (zeros_kept) {
       const std::size_t end = first + static_cast<std::size_t>(writable);
       if (u.zero_records.size() < end) u.zero_records.resize(end, false);

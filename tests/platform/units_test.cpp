@@ -1165,9 +1165,10 @@ std::int64_t bytes_handed_to_writes() {
 }
 
 // Records of zeros at the end of a run are left as the scratch file holds them when the unit knows they
-// are zeros there already; the file reads exactly as a named file that was given every write: zeros
-// written again, zeros written over with values (one record and a whole run), a write that fails inside a
-// run with zeros at its end, and parts whose fill makes up a record of zeros.
+// are zeros there already, and records written over go into the unit's view of the file; the file reads
+// exactly as a named file that was given every write, through the unit and past it: zeros written again,
+// zeros written over with values (one record and a whole run), a write that fails inside a run with zeros
+// at its end, and parts whose fill makes up a record of zeros.
 TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
   ScopedEnv tmp("TMPDIR", dir.path());
   ASSERT_EQ(io.open(30, direct("N.DAT", "NEW", 300)), 0);
@@ -1192,19 +1193,25 @@ TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
     EXPECT_EQ(::fstat(io.descriptor(30), &a), 0);
     EXPECT_EQ(::fstat(io.descriptor(31), &b), 0);
     EXPECT_EQ(b.st_size, a.st_size);
+    // The scratch file itself, read past the unit, holds what the named file holds.
+    std::vector<char> named_bytes(static_cast<std::size_t>(a.st_size)), scratch_bytes(named_bytes.size());
+    EXPECT_EQ(::pread(io.descriptor(30), named_bytes.data(), named_bytes.size(), 0), a.st_size);
+    EXPECT_EQ(::pread(io.descriptor(31), scratch_bytes.data(), scratch_bytes.size(), 0), a.st_size);
+    EXPECT_TRUE(scratch_bytes == named_bytes);
     return scratch;
   };
   write(1, run);
   EXPECT_EQ(same("zeros written at the end of the file").moved, 10);
 
-  // The same run once more: of the scratch unit's write only the four records of values reach the system.
+  // The same run once more: of the scratch unit's write at most the four records of values reach the
+  // system (none when they go into the unit's view of the file).
   std::int64_t moved = -1;
   const std::int64_t before = bytes_handed_to_writes();
   ASSERT_EQ(io.write_direct(31, 1, run, 300, moved), 0);
   const std::int64_t handed = bytes_handed_to_writes() - before;
   ASSERT_EQ(io.write_direct(30, 1, run, 300, moved), 0);
   if (before >= 0) {
-    EXPECT_EQ(handed, 4 * 300);
+    EXPECT_LE(handed, 4 * 300);
   }
   same("zeros written again");
 
