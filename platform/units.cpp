@@ -440,10 +440,10 @@ std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t 
 }
 
 // Whether the unit keeps which of its records the file holds as zeros: a scratch file of unformatted
-// records that no other unit has open, so that nothing but this unit changes what the file holds, and a
-// record's fill is zeros.
+// records that has no name and that no other unit has open, so that nothing but this unit changes what
+// the file holds, and a record's fill is zeros.
 bool keeps_zero_records(const IoContext::Unit& u) {
-  return u.scratch && !u.shared && u.regular && u.seekable && u.form == Form::Unformatted;
+  return u.scratch && !u.scratch_linked && !u.shared && u.regular && u.seekable && u.form == Form::Unformatted;
 }
 
 // Whether the unit writes its records over what it wrote before by copying them into its view of the

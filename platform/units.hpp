@@ -18,14 +18,14 @@
 //   at its close. The records of a scratch file that no other unit has open are copied out of that
 //   mapping instead of read, and its mapping is kept through the unit's writes (nobody else can reach the
 //   file to cut it short, and the unit drops the mapping whenever it cuts the file back itself). Such a
-//   unit of unformatted records maps the file writable as well: records it writes over what it has
-//   written before (from the file's start without a gap, so that their pages already hold data and need
-//   no new room on the disk) are copied into the mapping, which is the file's own pages, instead of being
-//   handed to the system; records beyond go to the system, and the mapping grows over them at the next
-//   read. It also keeps which records it last wrote as all zeros: zeros at the end of a later run over
-//   records the file is known to hold as zeros are left as they are (the file ends up with the same bytes),
-//   and those records are read as zeros without being copied. A disk that fails under those pages ends
-//   the process by SIGBUS, as it does under any mapped page.
+//   unit of unformatted records whose file's name is gone maps the file writable as well: records it
+//   writes over what it has written before (from the file's start without a gap, so that their pages
+//   already hold data and need no new room on the disk) are copied into the mapping, which is the file's
+//   own pages, instead of being handed to the system; records beyond go to the system, and the mapping
+//   grows over them at the next read. It also keeps which records it last wrote as all zeros: zeros at
+//   the end of a later run over records the file is known to hold as zeros are left as they are (the file
+//   ends up with the same bytes), and those records are read as zeros without being copied. A disk that
+//   fails under those pages ends the process by SIGBUS, as it does under any mapped page.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
