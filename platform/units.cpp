@@ -269,7 +269,8 @@ struct IoContext::Unit {
   std::int32_t failure = 0;      // the status of a block that could not be written
   FileView view;                 // direct access: the view of the file that view_direct gives
   // Direct access on a scratch file that no other unit has open: the records (from 0) that this unit last
-  // wrote as all zeros and has not cut off since, which the file is known to hold as zeros.
+  // wrote as all zeros and has not cut off since, which the file is known to hold as zeros (kept for the
+  // records up to written_to).
   std::vector<bool> zero_records;
   // Direct access: the bytes from the file's start that this unit has written without a gap and not cut
   // off since (their pages hold data, so writing them over needs no new room on the disk).
@@ -1443,8 +1444,11 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
       moved = whole;
       return iostat::from_errno(e, iostat::kWriteError);
     }
-    if (at <= u.written_to) u.written_to = std::max(u.written_to, at + writable * length);
-    if (zeros_kept) {
+    // What the file holds is kept for the records from its start without a gap only: a write far beyond
+    // the end of the file leaves a hole, and no table grows to reach it.
+    const bool without_gap = at <= u.written_to;
+    if (without_gap) u.written_to = std::max(u.written_to, at + writable * length);
+    if (zeros_kept && without_gap) {
       const std::size_t end = first + static_cast<std::size_t>(writable);
       if (u.zero_records.size() < end) u.zero_records.resize(end, false);
       const auto zeros_at = u.zero_records.begin() + static_cast<std::ptrdiff_t>(first);
