@@ -131,13 +131,14 @@ class WriteBuffer {
   std::size_t cap_ = 0;
 };
 
-// The read-only view of a direct-access file that view_direct gives: address space reserved once, in which
-// the file's pages are mapped shared from its start, no further than the file reached when they were
-// mapped, and behind them zero pages as far as the views reached (a record inside the unit's known length
-// but beyond where the file now ends reads zeros, as read_direct reads it). Nothing mapped ever moves: the
-// pages of a file that grows are mapped in place after the others, and a reservation that grows too small
-// stays mapped as it is while a larger one takes the file, so that whatever a view lent out stays readable
-// until the view is dropped (a write of the unit, its close).
+// The view of a direct-access file that view_direct gives, read-only unless the unit asks for it writable
+// before it is made (make_writable): address space reserved once, in which the file's pages are mapped
+// shared from its start, no further than the file reached when they were mapped, and behind them zero
+// pages as far as the views reached (a record inside the unit's known length but beyond where the file
+// now ends reads zeros, as read_direct reads it). Nothing mapped ever moves: the pages of a file that
+// grows are mapped in place after the others, and a reservation that grows too small stays mapped as it
+// is while a larger one takes the file, so that whatever a view lent out stays readable until the view is
+// dropped (a write of the unit, its close).
 class FileView {
  public:
   FileView() = default;
@@ -1415,7 +1416,6 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     // them at the next read.
     std::byte* view = nullptr;
     if (writes_into_view(u) && at + to_write * length <= u.written_to) {
-      u.view.make_writable();
       view = u.view.writable_covering(static_cast<std::size_t>(at + to_write * length));
     }
     std::size_t done = 0;
