@@ -4,6 +4,7 @@
 namespace testsupport {
 
 const char* fixtures_dir() { return FIXTURES_DIR; }
+const char* source_dir() { return SOURCE_DIR; }
 const char* burmet_exe() { return BURMET_EXE; }
 const char* wodrix_exe() { return WODRIX_EXE; }
 const char* terlan_exe() { return TERLAN_EXE; }

@@ -12,6 +12,8 @@ namespace testsupport {
 // configured and live in one object of their own (build_paths.cpp), so that no other test object depends on
 // the folder the tree or its build lies in.
 const char* fixtures_dir();
+// The root of the source tree: the user's manual under docs/, the bundled examples, the programs' sources.
+const char* source_dir();
 const char* burmet_exe();
 const char* wodrix_exe();
 const char* terlan_exe();
