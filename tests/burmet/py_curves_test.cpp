@@ -96,6 +96,22 @@ TEST(AUTLAT, PureClayEarthPressureFactors) {
   EXPECT_EQ(pu, 0.0);
 }
 
+// Brinch Hansen at a friction angle of 30 degrees, by hand: tan 30 = 0.57735, Nc = (e^(pi t) tan^2 60 - 1) / t
+// = 30.14 (the textbook bearing-capacity factor), dc = 1.58 + 4.09 t^4 = 2.0344, Kc-inf = Nc dc = 61.317,
+// K0 = 1 - sin 30 = 0.5, Kq-inf = Kc-inf K0 t = 17.701; at the surface Kq0 = 4.7531 and Kc0 = 6.9736. At
+// X / D = 2 the blend gives Kq = 7.0173 and Kc = 23.697, so that with sigma'v 30 and c 10 the resistance is
+// 447.49 per unit of projected area; at great depth Kc tends to Kc-inf.
+TEST(AUTLAT, FrictionalSoilAgainstAHandComputation) {
+  const double phi = 30.0 / 180.0 * 3.141592653589793;
+  double pu = 0.0;
+  burmet::AUTLAT(phi, 10.0, 3.0, 30.0, 1.5, pu);
+  EXPECT_NEAR(pu, 447.48882609, 1e-6);
+  burmet::AUTLAT(phi, 1.0, 1.0e12, 0.0, 1.0, pu);
+  EXPECT_NEAR(pu, 30.13962779 * 2.03444450, 1e-6);
+  burmet::AUTLAT(phi, 0.0, 0.0, 1.0, 1.0, pu);
+  EXPECT_NEAR(pu, 4.75305577, 1e-8);
+}
+
 TEST(AUTLAT, FrictionGivesResistanceGrowingWithDepth) {
   double shallow = 0.0;
   double deep = 0.0;

@@ -500,6 +500,36 @@ INSTANTIATE_TEST_SUITE_P(
       return "Inter" + std::to_string(i.param.inter) + (i.param.point_force ? "WithPointForce" : "");
     });
 
+// Another pile's element may come no closer to a node than half the first pile diameter, and never closer
+// than 0.1: inside it the run ends with the pile source's error, just outside it the entry is stored.
+struct ClosestCase {
+  double diameter;  // PYDIAM(1)
+  double aside;     // the other pile's distance from pile 1's axis
+  bool refused;
+};
+
+class MINDL1Closest : public testing::TestWithParam<ClosestCase> {};
+
+TEST_P(MINDL1Closest, OtherPilesElementComesNoCloserThanHalfTheDiameter) {
+  const ClosestCase& c = GetParam();
+  MindlinRun run;
+  run.ctx.soilcv->PYDIAM(1) = c.diameter;
+  run.pile({0, 0, 0}, {0, 0, 10}, 2);
+  run.pile({c.aside, 0, 0}, {c.aside, 0, 10}, 1);  // its mid-point c.aside from pile 1's node 2
+  const std::int32_t code = run.run();
+  if (c.refused) {
+    EXPECT_NE(code, -9999);
+    EXPECT_TRUE(contains(run.mlg(), "\n ***** ERROR MESSAGE :      625       1       2   3.000E+00\n")) << run.mlg();
+  } else {
+    EXPECT_EQ(code, -9999) << run.mlg();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, MINDL1Closest,
+                         testing::Values(ClosestCase{0.5, 0.24, true}, ClosestCase{0.5, 0.26, false},
+                                         ClosestCase{1.0, 0.45, true}, ClosestCase{1.0, 0.55, false},
+                                         ClosestCase{0.1, 0.09, true}, ClosestCase{0.1, 0.12, false}));
+
 // The interaction distance is horizontal: a source straight below a node is in range however deep it
 // lies, one at exactly the distance aside is too, one 1.01 times the distance aside is not.
 TEST(MINDL1, InteractionDistanceIsHorizontal) {

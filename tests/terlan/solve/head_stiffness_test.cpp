@@ -763,6 +763,33 @@ TEST(HEADST, ModeTwoReproducesTheHeadDisplacements) {
   }
 }
 
+// A torque of the pile's own: a point torque T at node 6 of the cantilever, 5 m above its fixed tip. With a
+// tip torque X the lower half carries X and the upper half X - T, so that the head turns by
+// X 10 / GJ - T 5 / GJ: the transfer values are 10 / GJ and -T 5 / GJ. Mode 2, given a head twist, must
+// take the pile's own part off before it turns the rest into the tip torque; the twist then runs linearly
+// from 0 at the tip to X 5 / GJ at node 6.
+TEST(HEADST, PileWithATorqueOfItsOwnTakesItsTwistOffTheHeadTwist) {
+  Section sec;
+  HeadPile p(cantilever());
+  const double T = 40.0;
+  const double GJ = sec.GJ;
+  p.rec().SPV2(6, 6) = T;
+  p.mode1();
+  expect_rel(p.rec().HTRT(3), 10.0 / GJ, 1e-12, "HTRT3");
+  expect_rel(p.rec().HTRT(4), -T * 5.0 / GJ, 1e-12, "HTRT4");
+  p.hand_on();
+  const double head_twist = 0.004;
+  p.set_head_displacements({0.0, 0.0, 0.0, 0.0, 0.0, head_twist});
+  p.matching_head_forces();
+  p.rec().clear();
+  terlan::HEADST(p.ctx, 1, 2);
+  const double X = (head_twist + T * 5.0 / GJ) * GJ / 10.0;
+  EXPECT_NEAR(p.rec().DSPNEW(6, 1), head_twist, 1e-12);
+  for (std::int32_t n = 6; n <= 11; ++n) {
+    EXPECT_NEAR(p.rec().DSPNEW(6, n), X * (11 - n) / GJ, 1e-9 * head_twist) << "node " << n;
+  }
+}
+
 // The pile stiffened or softened after mode 1 by the factor s: its head moves (1/s) as far as mode 1's
 // transfer values expect.
 struct MismatchCase {
