@@ -484,7 +484,8 @@ TEST(Chain, ChainScriptShowsNoTableOfAnEarlierIncrement) {
 // - 0 at the mudline, growing with depth: every kernel modulus stays positive and the run is as usual.
 TEST(Chain, BothSoilModuliZeroEndTheAnalysisBeforeTheFirstLoadVector) {
   ChainRun c;
-  c.change("BURMET.INP", "\n20000.0\n1000.0\n0.3\n", "\n0.0\n0.0\n0.3\n");
+  c.change("BURMET.INP", "\n20000.0\n", "\n0.0\n");
+  c.change("BURMET.INP", "\n1000.0\n", "\n0.0\n");
   c.run();
   EXPECT_EQ(c.results[0].exit_status, 0);
   EXPECT_EQ(c.results[1].exit_status, 0);
@@ -507,7 +508,7 @@ TEST(Chain, BothSoilModuliZeroEndTheAnalysisBeforeTheFirstLoadVector) {
 
 TEST(Chain, SoilModulusZeroAtTheMudlineStillRuns) {
   ChainRun c;
-  c.change("BURMET.INP", "\n20000.0\n1000.0\n0.3\n", "\n0.0\n1000.0\n0.3\n");
+  c.change("BURMET.INP", "\n20000.0\n", "\n0.0\n");
   c.run();
   for (std::size_t p = 0; p < kPrograms.size(); ++p) {
     const std::string name = kPrograms[p].name;
@@ -565,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ChainStops,
     testing::Values(
         // No layers.
-        BrokenInput{"Burmet", 0, " CONTROL SECTION\n1.0\n1.0\n2\n4\n17\n", " CONTROL SECTION\n1.0\n1.0\n2\n4\n0\n", 1,
+        BrokenInput{"Burmet", 0, "\n* 235  NUMLAY  (soil layers)\n17\n", "\n* 235  NUMLAY  (soil layers)\n0\n", 1,
                     " ERROR EXIT FROM BURMET", " **** SR/READGE : NUMLAY ERROR  NUMLAY,MAX="},
         // No piles.
         BrokenInput{"Wodrix", 1, "  CONTROL SECTION\n  1.0\n  1.0\n  5\n", "  CONTROL SECTION\n  1.0\n  1.0\n  0\n", 1,
