@@ -569,7 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInput{"Burmet", 0, "\n* 235  NUMLAY  (soil layers)\n17\n", "\n* 235  NUMLAY  (soil layers)\n0\n", 1,
                     " ERROR EXIT FROM BURMET", " **** SR/READGE : NUMLAY ERROR  NUMLAY,MAX="},
         // No piles.
-        BrokenInput{"Wodrix", 1, "  CONTROL SECTION\n  1.0\n  1.0\n  5\n", "  CONTROL SECTION\n  1.0\n  1.0\n  0\n", 1,
+        BrokenInput{"Wodrix", 1, "* 225  NUMPIL : number of piles, the dummy pile included\n  5\n",
+                    "* 225  NUMPIL : number of piles, the dummy pile included\n  0\n", 1,
                     " ERROR EXIT FROM WODRIX", " **** SR/READPI : NUMPIL PROBLEM  NUMPIL,MAX="},
         // Two loaded pile heads where LOAD.09 loads one: error 820 when the first load vector is read.
         BrokenInput{"Terlan", 2, " CONTROL SECTION\n1.0\n1.0\n5\n1\n", " CONTROL SECTION\n1.0\n1.0\n5\n2\n", 1, "",
