@@ -106,7 +106,8 @@ awk '
 # The increments that did not converge, one line each on standard error, from TERLAN.MLG: " LOAD VECTOR NO ="
 # (I4 from column 18) opens a load vector, " LOAD INCREMENT =" (I4 from column 18) with "START" an increment,
 # whose echo line " MAXIT =" holds its MAXIT (I3 from column 9); every iteration ends with "ICONV=" (I4),
-# the nodes outside the criterion, and the increment with "SOLUTION OBTAINED AFTER" (I3) its iterations.
+# the nodes outside the criterion (asterisks above 9999), and the increment with "SOLUTION OBTAINED AFTER"
+# (I3) its iterations.
 # The increment converged when the last ICONV is 0; otherwise it stopped at MAXIT, or earlier on the
 # divergence test. The programs' statuses and this script's status do not depend on it.
 awk '
@@ -114,11 +115,16 @@ awk '
   /^ LOAD VECTOR NO =/ { vec = field($0, 18, 4); next }
   /^ LOAD INCREMENT =/ && /START/ { inc = field($0, 18, 4); iconv = 0; maxit = 0; next }
   /^ MAXIT =/ { maxit = field($0, 9, 3); next }
-  /ICONV=/ { iconv = field($0, index($0, "ICONV=") + 6, 4); next }
+  /ICONV=/ {
+    iconv = substr($0, index($0, "ICONV=") + 6, 4)
+    # A count beyond the four digits is printed as asterisks.
+    if (index(iconv, "*") > 0) iconv = "more than 9999"; else iconv = iconv + 0
+    next
+  }
   /SOLUTION OBTAINED AFTER/ {
     it = field($0, index($0, "AFTER") + 5, 4)
     if (iconv == 0) next
-    line = sprintf("TERLAN: increment %d of load vector %d did not converge: %d nodes outside the criterion after %d of MAXIT %d iterations", inc, vec, iconv, it, maxit)
+    line = sprintf("TERLAN: increment %d of load vector %d did not converge: %s nodes outside the criterion after %d of MAXIT %d iterations", inc, vec, iconv, it, maxit)
     if (it < maxit) line = line " (divergence stop)"
     print line
   }
