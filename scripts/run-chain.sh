@@ -7,7 +7,11 @@
 # log (" NORMAL EXIT FROM BURMET", trailing blanks ignored); the chain stops at the first that does not,
 # with that program's exit status (1 when the status was 0 but the log shows no normal exit). After a
 # complete chain it prints the paths of the listings and message logs and, from TERLAN.LIS, the table
-# " PILE HEAD GLOBAL RESULTING DISPLACEMENTS" of the last increment of each load vector.
+# " PILE HEAD GLOBAL RESULTING DISPLACEMENTS" of the last increment of each load vector, and then, one line
+# each on standard error, every increment that did not converge ("TERLAN: increment 3 of load vector 2 did
+# not converge: 92 nodes outside the criterion after 8 of MAXIT 50 iterations (divergence stop)"). An
+# increment that does not converge is no failure of the run: it changes neither the programs' statuses nor
+# the chain's.
 #
 # Usage: run-chain.sh WORKDIR BURMET WODRIX TERLAN   (the last three: the paths of the programs; WODRIX
 #        may be "-")
@@ -98,3 +102,30 @@ awk '
     }
   }
 ' TERLAN.LIS
+
+# The increments that did not converge, one line each on standard error, from TERLAN.MLG: " LOAD VECTOR NO ="
+# (I4 from column 18) opens a load vector, " LOAD INCREMENT =" (I4 from column 18) with "START" an increment,
+# whose echo line " MAXIT =" holds its MAXIT (I3 from column 9); every iteration ends with "ICONV=" (I4),
+# the nodes outside the criterion (asterisks above 9999), and the increment with "SOLUTION OBTAINED AFTER"
+# (I3) its iterations.
+# The increment converged when the last ICONV is 0; otherwise it stopped at MAXIT, or earlier on the
+# divergence test. The programs' statuses and this script's status do not depend on it.
+awk '
+  function field(text, at, width) { return substr(text, at, width) + 0 }
+  /^ LOAD VECTOR NO =/ { vec = field($0, 18, 4); next }
+  /^ LOAD INCREMENT =/ && /START/ { inc = field($0, 18, 4); iconv = 0; maxit = 0; next }
+  /^ MAXIT =/ { maxit = field($0, 9, 3); next }
+  /ICONV=/ {
+    iconv = substr($0, index($0, "ICONV=") + 6, 4)
+    # A count beyond the four digits is printed as asterisks.
+    if (index(iconv, "*") > 0) iconv = "more than 9999"; else iconv = iconv + 0
+    next
+  }
+  /SOLUTION OBTAINED AFTER/ {
+    it = field($0, index($0, "AFTER") + 5, 4)
+    if (iconv == 0) next
+    line = sprintf("TERLAN: increment %d of load vector %d did not converge: %s nodes outside the criterion after %d of MAXIT %d iterations", inc, vec, iconv, it, maxit)
+    if (it < maxit) line = line " (divergence stop)"
+    print line
+  }
+' TERLAN.MLG >&2

@@ -8,7 +8,8 @@
 # directory and runs there the soil-curve generator, the pile-model generator (not for tfile) and the
 # analysis, one after another (scripts/run-chain.sh). It stops at the first program that fails, with that
 # program's exit status, and otherwise ends with 0 after printing where the listings and message logs are
-# and the pile-head displacements of the last increment of each load vector; for jacket also the support
+# and the pile-head displacements of the last increment of each load vector, with one line on standard
+# error for every increment that did not converge (which changes no status); for jacket also the support
 # displacements that the analysis wrote back into the matrix interface file (scripts/show-write-back.sh).
 #
 # Usage: run-example.sh [case|jacket|tfile]
