@@ -571,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInput{"Wodrix", 1, "  CONTROL SECTION\n  1.0\n  1.0\n  5\n", "  CONTROL SECTION\n  1.0\n  1.0\n  0\n", 1,
                     " ERROR EXIT FROM WODRIX", " **** SR/READPI : NUMPIL PROBLEM  NUMPIL,MAX="},
         // Two loaded pile heads where LOAD.09 loads one: error 820 when the first load vector is read.
-        BrokenInput{"Terlan", 2, " CONTROL SECTION\n1.0\n1.0\n5\n1\n", " CONTROL SECTION\n1.0\n1.0\n5\n2\n", 1, "",
+        BrokenInput{"Terlan", 2, "* 120  NLPH  number of loaded pile heads: the dummy pile\n1\n",
+                    "* 120  NLPH  number of loaded pile heads: the dummy pile\n2\n", 1, "",
                     "\n ***** ERROR MESSAGE :      820       1       2"}),
     [](const testing::TestParamInfo<BrokenInput>& i) { return std::string(i.param.name); });
 
