@@ -302,7 +302,10 @@ TEST_F(Signs, UnitHeadLoadsGiveTheStatedSigns) {
       EXPECT_GT(sum[12], 0.0) << "AXL-ROT: the twist";
       EXPECT_GT(sh2[9], 0.0) << "torsional contact stress";
     }
-    EXPECT_GT(logged[v][3], 0.0) << "Maximum resulting displ is a length";
+    // The largest resulting displacement is the length of the head's translation (4 digits printed).
+    const double moved = std::sqrt(s.head_dsp[5] * s.head_dsp[5] + s.head_dsp[6] * s.head_dsp[6] +
+                                   s.head_dsp[7] * s.head_dsp[7]);
+    EXPECT_NEAR(logged[v][3], moved, 1e-3 * moved) << "Maximum resulting displ";
   }
 }
 
