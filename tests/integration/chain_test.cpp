@@ -573,7 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "* 225  NUMPIL : number of piles, the dummy pile included\n  0\n", 1,
                     " ERROR EXIT FROM WODRIX", " **** SR/READPI : NUMPIL PROBLEM  NUMPIL,MAX="},
         // Two loaded pile heads where LOAD.09 loads one: error 820 when the first load vector is read.
-        BrokenInput{"Terlan", 2, " CONTROL SECTION\n1.0\n1.0\n5\n1\n", " CONTROL SECTION\n1.0\n1.0\n5\n2\n", 1, "",
+        BrokenInput{"Terlan", 2, "* 120  NLPH  number of loaded pile heads: the dummy pile\n1\n",
+                    "* 120  NLPH  number of loaded pile heads: the dummy pile\n2\n", 1, "",
                     "\n ***** ERROR MESSAGE :      820       1       2"}),
     [](const testing::TestParamInfo<BrokenInput>& i) { return std::string(i.param.name); });
 

@@ -1,0 +1,312 @@
+// The signs the manual states (docs/terlan-input.md, "Axes and signs"; docs/listings.md), pinned on one
+// vertical pile made by the three programs in a row: a unit head load in each of the six components, and
+// a unit pull, each its own load vector starting unloaded.
+//
+// The pile: head at the mudline (level 0, levels growing downwards), 20 elements of 1.0 to a free tip at
+// 20.0, a tube of diameter 1.0 and wall 0.05 (area A = pi (1 - 0.9^2) / 4, section modulus
+// W = pi (1 - 0.9^4) / 32), in clay of constant strength with LINEAR curves, no unit weights, no
+// interaction. A vertical pile's axes are the global ones, so the local columns of the listing can be read
+// against the same signs.
+//
+// The expected signs come from statics and the beam on springs, not from earlier output. Axes x, y, z
+// right-handed, z downwards; rotations by the right-hand rule, so a rotation about y is +du_x/dz and a
+// rotation about x is -du_y/dz.
+// - A head shear +H in x: the head moves in +x and the deflection falls with depth, so the rotation about y
+//   is negative. The moment about y of the load on the part above a section at depth z is r x F with
+//   r = (0, 0, -z): -H z (less the little the soil above takes). A head moment +M about y bends the pile
+//   the other way: rotation about y positive, the head moves in -x (Hetenyi's semi-infinite beam). In the
+//   y-z plane a shear +H in y gives +y and, with rotation -du_y/dz, a positive rotation about x; a moment
+//   +M about x moves the head in +y as well.
+// - A head force +1 in z pushes the pile down: the head moves in +z, the axial force (the force of the
+//   part above on the part below) is +1, a compression, the stress +1/A; a pull of -1 reverses all three.
+// - A moment +1 about z twists the head positively; the torque is +1.
+// Tolerances: the head forces are the loads to the listing's 5 digits (1e-4); the pile's own head forces
+// differ from the interface solution's by the symmetrising of the head stiffness (0.3 % here), hence 1 %
+// on the shear at the head; the moment 1.0 below the head is H times the depth less the soil reaction on
+// the first metre (3 % here), hence 10 %; stresses 0.5 % for the listing's 4 digits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDiameter = 1.0, kWall = 0.05;
+const double kArea = kPi * (kDiameter * kDiameter - (kDiameter - 2 * kWall) * (kDiameter - 2 * kWall)) / 4.0;
+const double kModulus = kPi * (std::pow(kDiameter, 4) - std::pow(kDiameter - 2 * kWall, 4)) / (32.0 * kDiameter);
+constexpr int kLayers = 25;
+
+using Six = std::array<double, 6>;
+
+struct UnitLoad {
+  const char* label;
+  Six load;      // Fx, Fy, Fz, MX, MY, MZ
+  Six dsp_sign;  // expected sign of each head displacement: +1, -1, or 0 for none
+};
+
+const std::vector<UnitLoad> kLoads = {
+    {"UNIT FX", {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, -1, 0}},  {"UNIT FY", {0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0}},
+    {"UNIT FZ", {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}},   {"UNIT MX", {0, 0, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 0}},
+    {"UNIT MY", {0, 0, 0, 0, 1, 0}, {-1, 0, 0, 0, 1, 0}},  {"UNIT MZ", {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}},
+    {"UNIT PULL", {0, 0, -1, 0, 0, 0}, {0, 0, -1, 0, 0, 0}},
+};
+
+std::string burmet_input() {
+  std::ostringstream s;
+  s << "ONE VERTICAL PILE IN CLAY: UNIT HEAD LOADS\n\n CONTROL SECTION\n1.0\n1.0\n" << kLayers << "\n2\n" << kLayers
+    << "\n0\n1\n10.0\n101.3\n0.0\n100.0\n1\n0\n";
+  s << "\n MATERIAL COEFFICIENTS SECTION\n1.0\n1.0\n1.0\n1.0\n";
+  s << "\n PILE DIAMETER AND GROUP EFFECTS\n1\n" << kDiameter << "\n20000.0\n0.0\n0.3\n";
+  s << "\n SOIL SURFACE AND GROUND WATER\n0.0\n0.0\n0.0\n0.0\n-50.0\n0.0\n";
+  s << "\n LOADS AT SOIL SURFACE SECTION\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
+  s << "\n SOIL TYPE AND PROPERTY SECTION\n  TYPE GAMTOT PHI SU0 SU100 EPS50 OCR APIJ OPEN TRES/TMAX TZZRES\n";
+  for (int nl = 1; nl <= kLayers; ++nl) s << nl << " 0.0 0.0 50.0 50.0 0.02 1.0 0.5 0 0.0 0.0\n";
+  s << "\n SKIN FRICTION AND TIP RESISTANCE\n2.0\n0.5\n ZTQZ TCMP TTNS G0SOIL TZ/D SIGTIP POIS QZ/D\n";
+  s << "0.0 10.0 10.0 1.0E4 0.01 100.0 0.3 0.05\n100.0 10.0 10.0 1.0E4 0.01 100.0 0.3 0.05\n";
+  s << "\n SOIL LAYER DIVISIONS AND CODES\n  ONE ROW PER LAYER:\n  FIRST AND LAST LAYER, SOIL TYPE,\n"
+       "  BOTTOM LEVEL,\n  P-Y, T-Z AND Q-Z METHOD CODES\n";
+  for (int nl = 1; nl <= kLayers; ++nl) s << nl << " " << nl << " " << nl << " " << nl << ".0 100 100 100\n";
+  s << "\n MANUAL P-Y DATA SECTION\n  NONE\n\n P-Y DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0 0\n"
+       "\n MANUAL T-Z DATA SECTION\n  NONE\n\n T-Z DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0\n"
+       "\n MANUAL Q-Z DATA SECTION\n  NONE\n\n Q-Z DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0\nEND\n";
+  return s.str();
+}
+
+// The section's stiffnesses are given as 0: the generator takes them from the diameter, the wall and the
+// steel. No yield stress, so no element is ever softened.
+std::string wodrix_input() {
+  std::ostringstream s;
+  s << "ONE VERTICAL PILE IN CLAY: UNIT HEAD LOADS\n\n  CONTROL SECTION\n1.0\n1.0\n1\n1\n1\n1\n" << kLoads.size()
+    << "\n2\n0\n";
+  s << "\n  MATERIAL TYPES SECTION\n  NUM  EMOD  GMOD  SIGYLD  GAMMA  EPSTMP\n1 2.1E8 8.1E7 0.0 0.0 0.0\n";
+  s << "\n  CROSS SECTION TYPE DATA\n  NUM MAT  D  T  EA  EI  GA  GJ  GAMFL\n1 1 " << kDiameter << " " << kWall
+    << " 0 0 0 0 0\n";
+  s << "\n  PILE SEGMENT TYPE DATA\n  NUM FIRST LAST LENGTH NEL\n1 1 1 20.0 20\n";
+  s << "\n  PILE GEOMETRY SECTION\n  NP NGEN NSYM XH YH ZH XT YT ZT\n1 0 0 0 0 0 0 0 20.0\n";
+  s << "  SEGMENT TABLE  NP NSEG TYPES\n1 1 1\n  TIP/FIX TABLE  NP1 NP2 ITIP IFIX\n1 1 0 0\n";
+  s << "\n  SPECIAL PILE NODE VALUES\n  NP1 NP2 ND1 ND2 CODE VALUES\n0 0 0 0 0 0 0 0 0 0 0\n";
+  s << "\n  LOAD VECTOR SECTION\n";
+  for (const UnitLoad& l : kLoads) {
+    s << l.label << "\n1\n1.0\n  NP FX FY FZ MX MY MZ\n1";
+    for (const double f : l.load) s << " " << f;
+    s << "\n";
+  }
+  s << "END\n";
+  return s.str();
+}
+
+// Head tables (IPRT2 11), the tables along the pile at every node and the summary with the maxima
+// (IPRT3 110), one increment per load vector, each from the unloaded state.
+std::string terlan_input() {
+  std::ostringstream s;
+  s << "ONE VERTICAL PILE IN CLAY: UNIT HEAD LOADS\n\n CONTROL SECTION\n1.0\n1.0\n1\n1\n0\n1\n" << kLayers << "\n0\n"
+    << kLoads.size() << "\n0\n0\n0\n0\n0 0 0 0 0\n";
+  s << "\n MATRIX INTERFACE FILE\n./\nM21\nUNFORMATTED\n";
+  s << "\n POSITION OF PILE GROUP\n0.0\n0.0\n0.0\n0.0\n0.0\n1.0 0.0 0.0\n0.0 -1.0 0.0\n0.0 0.0 -1.0\n";
+  s << "\n INTERACTION AND PILE SCOUR\n0\n30.0\n FIRST LAST LEVEL\n1 1 0.0\n";
+  s << "\n POINT FORCES\n0\n NO POINT FORCES\n";
+  s << "\n LOAD APPLICATION\n0.0 0.0 0.0\n VEC NINC KEEP LOAD SOIL PFRC\n";
+  for (std::size_t v = 1; v <= kLoads.size(); ++v) s << v << " 1 0 1.0 0.0 0.0\n";
+  s << " V I MAXIT IPRT2 IPRT3 NPTRC QTOT CONV MISC(6-11)\n";
+  for (std::size_t v = 1; v <= kLoads.size(); ++v) s << v << " 1 30 11 110 0 1.0 0.000001 0 0 0 0 0 0\n";
+  s << "END\n";
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The numbers of a line of blank-separated values; empty when any word is not a number.
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> values;
+  for (std::string word; in >> word;) {
+    std::size_t used = 0;
+    try {
+      values.push_back(std::stod(word, &used));
+    } catch (const std::exception&) {
+      return {};
+    }
+    if (used != word.size()) return {};
+  }
+  return values;
+}
+
+// What the listing shows of one load vector's increment.
+struct Shown {
+  std::vector<double> head_dsp, head_frc;  // the pile's row: pile, con, x, y, z, six values
+  std::vector<std::vector<double>> along;  // "RESULTING DISPLACEMENTS AND MOMENTS", per node
+  std::vector<std::vector<double>> shear;  // "RESULTING SHEAR AND STRESSES", per node
+  std::vector<double> summary;             // the pile's row of the summary of pile solutions
+};
+
+std::vector<Shown> listing(const std::string& path) {
+  std::vector<Shown> out;
+  enum class At { None, Dsp, Frc, Along, Shear, Summary } at = At::None;
+  for (const std::string& line : lines_of(testsupport::read_file(path))) {
+    if (line.find(" LOAD VECTOR NUMBER =") == 0) {
+      out.emplace_back();
+      at = At::None;
+    } else if (out.empty()) {
+      continue;
+    } else if (line.find(" PILE HEAD GLOBAL RESULTING DISPLACEMENTS") == 0) {
+      at = At::Dsp;
+    } else if (line.find(" PILE HEAD GLOBAL RESULTING FORCES") == 0) {
+      at = At::Frc;
+    } else if (line.find("RESULTING DISPLACEMENTS AND MOMENTS") != std::string::npos) {
+      at = At::Along;
+    } else if (line.find("RESULTING SHEAR AND STRESSES") != std::string::npos) {
+      at = At::Shear;
+    } else if (line.find(" SUMMARY OF PILE SOLUTIONS") == 0) {
+      at = At::Summary;
+    } else {
+      const std::vector<double> v = numbers(line);
+      Shown& s = out.back();
+      if (at == At::Dsp && v.size() == 11) s.head_dsp = v;
+      if (at == At::Frc && v.size() == 11) s.head_frc = v;
+      if (at == At::Along && v.size() == 14) s.along.push_back(v);
+      if (at == At::Shear && v.size() == 13) s.shear.push_back(v);
+      if (at == At::Summary && v.size() == 13) s.summary = v;
+    }
+  }
+  return out;
+}
+
+// The four maxima of the message log, per load vector: the value of each line (stresses, compression,
+// tension, resulting displacement).
+std::vector<std::array<double, 4>> maxima(const std::string& path) {
+  const char* heads[4] = {" Maximum pile stresses =", " Maximum pile compression =", " Maximum pile tension =",
+                          " Maximum resulting displ ="};
+  std::vector<std::array<double, 4>> out;
+  for (const std::string& line : lines_of(testsupport::read_file(path))) {
+    for (int k = 0; k < 4; ++k) {
+      if (line.find(heads[k]) != 0) continue;
+      if (k == 0) out.emplace_back();
+      if (!out.empty()) out.back()[static_cast<std::size_t>(k)] = std::stod(line.substr(std::string(heads[k]).size()));
+    }
+  }
+  return out;
+}
+
+int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+class Signs : public testing::Test {
+ protected:
+  static void run_chain(const testsupport::TempDir& dir) {
+    testsupport::write_file(dir.file("BURMET.INP"), burmet_input());
+    testsupport::write_file(dir.file("WODRIX.INP"), wodrix_input());
+    testsupport::write_file(dir.file("TERLAN.INP"), terlan_input());
+    for (const auto& [name, exe] : {std::pair<std::string, std::string>{"BURMET", testsupport::burmet_exe()},
+                                    {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}) {
+      const testsupport::RunResult r = testsupport::run_program(exe, {}, dir.path());
+      ASSERT_EQ(r.exit_status, 0) << name << "\n" << testsupport::read_file(dir.file(name + ".MLG"));
+    }
+  }
+};
+
+TEST_F(Signs, UnitHeadLoadsGiveTheStatedSigns) {
+  testsupport::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(run_chain(dir));
+  const std::vector<Shown> shown = listing(dir.file("TERLAN.LIS"));
+  const std::vector<std::array<double, 4>> logged = maxima(dir.file("TERLAN.MLG"));
+  ASSERT_EQ(shown.size(), kLoads.size());
+  ASSERT_EQ(logged.size(), kLoads.size());
+
+  for (std::size_t v = 0; v < kLoads.size(); ++v) {
+    const UnitLoad& L = kLoads[v];
+    const Shown& s = shown[v];
+    SCOPED_TRACE(L.label);
+    ASSERT_EQ(s.head_dsp.size(), 11u);
+    ASSERT_EQ(s.head_frc.size(), 11u);
+    ASSERT_EQ(s.along.size(), 21u);
+    ASSERT_EQ(s.shear.size(), 21u);
+    ASSERT_EQ(s.summary.size(), 13u);
+
+    // Head, global axes: the forces are the loads; each displacement has its stated sign, the others none.
+    double largest = 0.0;
+    for (int j = 0; j < 6; ++j) largest = std::max(largest, std::fabs(s.head_dsp[5 + j]));
+    ASSERT_GT(largest, 0.0);
+    for (int j = 0; j < 6; ++j) {
+      EXPECT_NEAR(s.head_frc[5 + j], L.load[j], 1e-4) << "head force " << j + 1;
+      const double d = s.head_dsp[5 + j];
+      if (L.dsp_sign[j] != 0) {
+        EXPECT_EQ(sign(d), L.dsp_sign[j]) << "head displacement " << j + 1 << " = " << d;
+      } else {
+        EXPECT_LE(std::fabs(d), 1e-3 * largest) << "head displacement " << j + 1 << " = " << d;
+      }
+    }
+
+    // Along the pile (pile axes = global axes here). Table 1: node, layer, section, diameter, level, pile
+    // displacements x y z, soil displacements x y z, moments about axes 1 and 2 and the axial force below
+    // the node. Table 2: node, layer, level, shears 1 and 2, stress, contact stresses 1, 2, axial, torsion,
+    // three springs.
+    const std::vector<double>& head = s.along[0];
+    const std::vector<double>& metre = s.along[1];  // node 2, 1.0 below the head
+    const std::vector<double>& sh = s.shear[0];
+    const std::vector<double>& sh2 = s.shear[1];
+    const std::vector<double>& sum = s.summary;  // pile, con, AXL-FRC LAT-FRC LAT-MOM AXL-MOM, HEAD 2.MAX AT,
+                                                 // AXL-DSP LAT-DSP LAT-ROT AXL-ROT
+    ASSERT_NEAR(metre[4] - head[4], 1.0, 1e-9);
+    // The summary's lateral values are magnitudes.
+    for (const int j : {3, 4, 10, 11}) EXPECT_GE(sum[static_cast<std::size_t>(j)], 0.0) << "summary column " << j;
+    const double Fx = L.load[0], Fy = L.load[1], Fz = L.load[2], Mx = L.load[3], My = L.load[4], Mz = L.load[5];
+    if (Fx != 0.0) {
+      EXPECT_GT(head[5], 0.0);
+      EXPECT_NEAR(metre[12], -Fx * 1.0, 0.1) << "moment about axis 2 at 1.0 below the head";
+      EXPECT_NEAR(sh[3], Fx, 0.01) << "shear 1 below the head";
+      EXPECT_GT(sh2[6], 0.0) << "contact stress 1: the pile presses in +x";
+      EXPECT_NEAR(sum[3], std::fabs(Fx), 0.01);
+    }
+    if (Fy != 0.0) {
+      EXPECT_GT(head[6], 0.0);
+      EXPECT_NEAR(metre[11], Fy * 1.0, 0.1) << "moment about axis 1 at 1.0 below the head";
+      EXPECT_NEAR(sh[4], Fy, 0.01) << "shear 2 below the head";
+      EXPECT_GT(sh2[7], 0.0) << "contact stress 2: the pile presses in +y";
+    }
+    if (Fz != 0.0) {
+      EXPECT_EQ(sign(head[7]), sign(Fz)) << "axial displacement";
+      EXPECT_NEAR(head[13], Fz, 1e-3) << "axial force below the head";
+      EXPECT_NEAR(sh[5], Fz / kArea, 0.005 / kArea) << "stress: N / A, negative in tension";
+      EXPECT_EQ(sign(sh2[8]), sign(Fz)) << "axial contact stress";
+      EXPECT_NEAR(sum[2], Fz, 0.01) << "AXL-FRC";
+      EXPECT_NEAR(sum[6], Fz / kArea, 0.005 / kArea) << "HEAD STRESS";
+      EXPECT_EQ(sign(sum[9]), sign(Fz)) << "AXL-DSP";
+      // One pile: its axial head force is both the largest and the smallest; its stress is the largest.
+      EXPECT_NEAR(logged[v][1], Fz, 1e-3) << "Maximum pile compression";
+      EXPECT_NEAR(logged[v][2], Fz, 1e-3) << "Maximum pile tension";
+      EXPECT_NEAR(logged[v][0], Fz / kArea, 0.005 / kArea) << "Maximum pile stresses";
+    }
+    if (Mx != 0.0) {
+      EXPECT_NEAR(head[11], Mx, 1e-3) << "moment about axis 1 below the head";
+      EXPECT_NEAR(sh[5], std::fabs(Mx) / kModulus, 0.005 / kModulus) << "stress: M / W without axial force";
+      EXPECT_NEAR(sum[4], std::fabs(Mx), 0.01) << "LAT-MOM";
+    }
+    if (My != 0.0) {
+      EXPECT_NEAR(head[12], My, 1e-3) << "moment about axis 2 below the head";
+      EXPECT_NEAR(sh[5], std::fabs(My) / kModulus, 0.005 / kModulus);
+    }
+    if (Mz != 0.0) {
+      EXPECT_NEAR(sum[5], Mz, 0.01) << "AXL-MOM: the torque";
+      EXPECT_GT(sum[12], 0.0) << "AXL-ROT: the twist";
+      EXPECT_GT(sh2[9], 0.0) << "torsional contact stress";
+    }
+    // The largest resulting displacement is the length of the head's translation (4 digits printed).
+    const double moved = std::sqrt(s.head_dsp[5] * s.head_dsp[5] + s.head_dsp[6] * s.head_dsp[6] +
+                                   s.head_dsp[7] * s.head_dsp[7]);
+    EXPECT_NEAR(logged[v][3], moved, 1e-3 * moved) << "Maximum resulting displ";
+  }
+}
+
+}  // namespace
