@@ -1,12 +1,9 @@
 #include "terlan/model/interface_files.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
@@ -17,7 +14,6 @@
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
 #include "platform/cio.hpp"
-#include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "terlan/model/file_replacement.hpp"
 #include "terlan/model/message_printers.hpp"
