@@ -56,9 +56,12 @@ std::string_view make_durable(platform::CioFiles& cio, const std::string& path, 
 // reached the disk) made under `path`.bak.tmp; the directory is flushed after it.
 std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, Failure& failed) {
   std::int64_t size = 0;
+  int err = 0;
   int ignored = 0;
-  // Only a regular file that holds something is kept: a missing or empty one never replaces a backup.
-  if (cio.file_size(path, size, ignored) != 0 || size == 0) return {};
+  // A missing or empty file never replaces a backup. What stands under the name as no regular file (a
+  // symbolic link) keeps the backup name itself, as a rename would give it.
+  const bool regular = cio.file_size(path, size, err) == 0;
+  if (regular ? size == 0 : err != EINVAL) return {};
   const std::string backup = path + ".bak";
   const std::string work = backup + ".tmp";
   cio.remove(work, ignored);  // a work file a killed run left

@@ -28,9 +28,10 @@ std::string work_name(std::string_view path);
 std::string_view copy_file(platform::CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status);
 
-// The file at `work` (complete, closed) takes the name `path`. The regular file found under path first is
-// kept as path + ".bak"; when there is none, or it is empty (what no run accepts), an older ".bak" stays as
-// it is. On a failure `work` is left where it is, for the caller to remove.
+// The file at `work` (complete, closed) takes the name `path`. The file found under path first is kept as
+// path + ".bak" (a symbolic link there as the link itself); when there is none, or it is empty (what no run
+// accepts), an older ".bak" stays as it is. On a failure `work` is left where it is, for the caller to
+// remove.
 std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status);
 

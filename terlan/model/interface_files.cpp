@@ -96,6 +96,7 @@ std::string joined_path(const InterfaceFile& f) {
 // it is given the M-file's name, and a run ended by a signal removes it.
 void use_work_copy(TerlanContext& ctx, const std::string& path, const std::string& work) {
   ctx.fs.work_copies[path] = work;
+  // A full table costs only the removal by a signal: the next run removes a work copy it finds.
   platform::remove_work_file_on_kill(work);
 }
 

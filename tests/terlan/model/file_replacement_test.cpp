@@ -81,6 +81,18 @@ TEST_F(Replacement, MissingOrEmptyFileNeverReplacesTheBackup) {
   }
 }
 
+// A symbolic link under the name keeps the backup name itself; the file it names is never written.
+TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
+  const std::string target = dir.file("ELSEWHERE.JXT");
+  std::filesystem::rename(path, target);
+  std::filesystem::create_symlink(target, path);
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_TRUE(holds(path, kNew));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
+  EXPECT_TRUE(holds(target, kOld));
+}
+
 // Work files a killed run left (a half-made backup, a half-made copy) are no obstacle, nor is a backup that
 // is already a second name of the file (a run killed between the backup and the rename).
 TEST_F(Replacement, LeftoversOfAKilledRunArePassedOver) {
