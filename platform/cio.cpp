@@ -1,6 +1,7 @@
 #include "platform/cio.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,11 +39,19 @@ bool CioFiles::take(std::map<CioOp, Injected>& table, CioOp op, int& err) {
   return true;
 }
 
+bool CioFiles::planted_failure(CioOp op, int& err) {
+  int sig = 0;
+  if (take(signals_, op, sig)) ::raise(sig);
+  return take(failures_, op, err);
+}
+
 void CioFiles::fail_after(CioOp op, int n, int err) { failures_[op] = Injected{n, err}; }
 void CioFiles::short_after(CioOp op, int n) { shorts_[op] = Injected{n, 0}; }
+void CioFiles::signal_after(CioOp op, int n, int sig) { signals_[op] = Injected{n, sig}; }
 void CioFiles::clear_failures() {
   failures_.clear();
   shorts_.clear();
+  signals_.clear();
 }
 
 // The plain name first, then the name with a suffix: a name that is taken (by a file or by a planted
@@ -77,7 +86,7 @@ int CioFiles::open_scratch(const std::string& path, int& err) {
 int CioFiles::open(std::string_view path, CioMode mode, std::int64_t& size_bytes, int& err) {
   err = 0;
   size_bytes = 0;
-  if (take(failures_, CioOp::Open, err)) return -1;
+  if (planted_failure(CioOp::Open, err)) return -1;
   const std::string name(path);
   if (name.empty() || name.find('\0') != std::string::npos) {
     err = ENOENT;
@@ -112,7 +121,7 @@ int CioFiles::open(std::string_view path, CioMode mode, std::int64_t& size_bytes
 
 std::int64_t CioFiles::read(int handle, std::span<std::byte> data, std::int64_t offset, int& err) {
   err = 0;
-  if (take(failures_, CioOp::Read, err)) return -1;
+  if (planted_failure(CioOp::Read, err)) return -1;
   if (data.size() > 1 && take(shorts_, CioOp::Read, err)) data = data.first(data.size() / 2);
   const ssize_t n = ::pread(handle, data.data(), data.size(), static_cast<off_t>(offset));
   if (n < 0) err = errno;
@@ -121,7 +130,7 @@ std::int64_t CioFiles::read(int handle, std::span<std::byte> data, std::int64_t 
 
 std::int64_t CioFiles::write(int handle, std::span<const std::byte> data, std::int64_t offset, int& err) {
   err = 0;
-  if (take(failures_, CioOp::Write, err)) return -1;
+  if (planted_failure(CioOp::Write, err)) return -1;
   if (data.size() > 1 && take(shorts_, CioOp::Write, err)) data = data.first(data.size() / 2);
   const ssize_t n = ::pwrite(handle, data.data(), data.size(), static_cast<off_t>(offset));
   if (n < 0) err = errno;
@@ -130,7 +139,7 @@ std::int64_t CioFiles::write(int handle, std::span<const std::byte> data, std::i
 
 int CioFiles::commit(int handle, int& err) {
   err = 0;
-  if (take(failures_, CioOp::Commit, err)) return -1;
+  if (planted_failure(CioOp::Commit, err)) return -1;
   if (::fsync(handle) != 0) {
     err = errno;
     return -1;
@@ -145,7 +154,7 @@ int CioFiles::close(int handle, int& err) {
     return -1;
   }
   int injected = 0;
-  const bool fail = take(failures_, CioOp::Close, injected);
+  const bool fail = planted_failure(CioOp::Close, injected);
   // The descriptor goes whatever the outcome, so that a failed close leaves no handle behind.
   const int rc = ::close(handle);
   if (fail) {
@@ -197,9 +206,48 @@ int CioFiles::remove(std::string_view path, int& err) {
 
 int CioFiles::rename(std::string_view from, std::string_view to, int& err) {
   err = 0;
-  if (take(failures_, CioOp::Rename, err)) return -1;
+  if (planted_failure(CioOp::Rename, err)) return -1;
   const std::string a(from), b(to);
   if (::rename(a.c_str(), b.c_str()) != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CioFiles::link(std::string_view from, std::string_view to, int& err) {
+  err = 0;
+  if (planted_failure(CioOp::Link, err)) return -1;
+  const std::string a(from), b(to);
+  // linkat without AT_SYMLINK_FOLLOW names the link itself, never the file a planted link points at.
+  if (::linkat(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 0) != 0) {
+    err = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CioFiles::sync_directory(std::string_view dir, int& err) {
+  err = 0;
+  if (planted_failure(CioOp::SyncDirectory, err)) return -1;
+  const std::string name(dir.empty() ? std::string_view(".") : dir);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  int rc = ::fsync(fd);
+  // A file system that keeps no directory to flush (EINVAL) has nothing to lose.
+  if (rc != 0 && errno == EINVAL) rc = 0;
+  if (rc != 0) err = errno;
+  ::close(fd);
+  return rc == 0 ? 0 : -1;
+}
+
+int CioFiles::same_permissions(int from, int to, int& err) {
+  err = 0;
+  struct stat st {};
+  if (::fstat(from, &st) != 0 || ::fchmod(to, st.st_mode & 07777) != 0) {
     err = errno;
     return -1;
   }

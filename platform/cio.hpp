@@ -1,6 +1,7 @@
 // Handle-based files of the direct-access layer: open by path, positioned reads and writes of bytes,
-// flush to disk, close, existence and permission tests, remove and rename, each reporting the system's
-// error number.
+// flush to disk (a file, and a directory so that the names made in it last), close, existence and
+// permission tests, remove, rename and a second name for a file (link), each reporting the system's error
+// number.
 // A handle is the system's file descriptor. Each call is one system call (a read or write may move fewer
 // bytes than asked, or be interrupted: the caller loops); nothing is cached here.
 // Opening modes:
@@ -15,6 +16,8 @@
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
 // (counting from 1) fail as if the system call had set errno to err (EINTR included); nothing is moved.
 // short_after(op, n) makes the n-th following read or write move only half the bytes asked (at least one).
+// signal_after(op, n, sig) sends the process signal sig just before the n-th following operation of that
+// kind is made (a kill at that point when sig is SIGKILL; a held-back signal lets the operation go on).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +32,7 @@
 namespace platform {
 
 enum class CioMode { Create, Existing, OpenOrCreate, Scratch, ReadOnly };
-enum class CioOp { Open, Read, Write, Commit, Close, Rename };
+enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory };
 enum class CioAccess { Exists, Writable };
 
 class CioFiles {
@@ -55,12 +58,19 @@ class CioFiles {
   // 0, or -1 with err set.
   int remove(std::string_view path, int& err);
   int rename(std::string_view from, std::string_view to, int& err);
+  // A second name `to` for the file at `from` (never through a symbolic link; `to` must not exist).
+  int link(std::string_view from, std::string_view to, int& err);
+  // The names of directory `dir` reach the disk (renames and links made in it last through a crash).
+  int sync_directory(std::string_view dir, int& err);
+  // The file of handle `to` takes the permission bits of the file of handle `from`.
+  int same_permissions(int from, int to, int& err);
 
   std::size_t open_count() const { return open_.size(); }
 
   // Tests.
   void fail_after(CioOp op, int n, int err);
   void short_after(CioOp op, int n);
+  void signal_after(CioOp op, int n, int sig);
   void clear_failures();
   // The name suffixes the next scratch opens try after the plain name, in order (random ones follow).
   void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
@@ -72,9 +82,12 @@ class CioFiles {
   };
   std::map<CioOp, Injected> failures_;
   std::map<CioOp, Injected> shorts_;
+  std::map<CioOp, Injected> signals_;  // err: the signal
   std::set<int> open_;
   std::vector<std::string> scratch_suffixes_;
   bool take(std::map<CioOp, Injected>& table, CioOp op, int& err);
+  // Every operation first: the planted signal of its kind, then its planted failure.
+  bool planted_failure(CioOp op, int& err);
   int open_scratch(const std::string& path, int& err);
 };
 

@@ -16,6 +16,9 @@ namespace {
 struct GuardTable {
   char paths[kMaxGuardedFiles][kMaxGuardedPath] = {};
   std::atomic<std::size_t> count{0};
+  // Work files: an entry counts while its flag is set (the path is written whole before the flag).
+  char work[kMaxWorkFiles][kMaxGuardedPath] = {};
+  std::atomic<bool> work_set[kMaxWorkFiles] = {};
   std::atomic<int> log_fd{-1};
   char program[32] = {};
 };
@@ -29,6 +32,25 @@ void empty_all() {
     const int fd = ::open(g_guard.paths[i], O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
   }
+}
+
+void remove_work_files() {
+  for (std::size_t i = 0; i < kMaxWorkFiles; ++i)
+    if (g_guard.work_set[i].load()) ::unlink(g_guard.work[i]);
+}
+
+// The path made absolute against the working directory; empty when it does not fit the table.
+std::string absolute_path(std::string_view path) {
+  std::string absolute;
+  if (!path.empty() && path.front() == '/') {
+    absolute = std::string(path);
+  } else {
+    char cwd[kMaxGuardedPath];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
+    absolute = std::string(cwd) + "/" + std::string(path);
+  }
+  if (absolute.size() >= kMaxGuardedPath) return {};
+  return absolute;
 }
 
 // Decimal digits of a small positive number into buf; returns the length. Async-signal-safe.
@@ -63,21 +85,15 @@ extern "C" void on_kill_signal(int sig) {
     [[maybe_unused]] const ssize_t w = ::write(fd, line, len);
   }
   empty_all();
+  remove_work_files();
   ::_exit(128 + sig);
 }
 
 }  // namespace
 
 bool guard_output_file(std::string_view path) {
-  std::string absolute;
-  if (!path.empty() && path.front() == '/') {
-    absolute = std::string(path);
-  } else {
-    char cwd[kMaxGuardedPath];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
-    absolute = std::string(cwd) + "/" + std::string(path);
-  }
-  if (absolute.size() >= kMaxGuardedPath) return false;
+  const std::string absolute = absolute_path(path);
+  if (absolute.empty()) return false;
   const std::size_t n = g_guard.count.load();
   for (std::size_t i = 0; i < n; ++i) {
     if (absolute == g_guard.paths[i]) return true;
@@ -90,7 +106,36 @@ bool guard_output_file(std::string_view path) {
 
 void empty_guarded_files() { empty_all(); }
 
-void release_guarded_files() { g_guard.count.store(0); }
+void release_guarded_files() {
+  g_guard.count.store(0);
+  for (auto& set : g_guard.work_set) set.store(false);
+}
+
+bool remove_work_file_on_kill(std::string_view path) {
+  const std::string absolute = absolute_path(path);
+  if (absolute.empty()) return false;
+  for (std::size_t i = 0; i < kMaxWorkFiles; ++i)
+    if (g_guard.work_set[i].load() && absolute == g_guard.work[i]) return true;
+  for (std::size_t i = 0; i < kMaxWorkFiles; ++i) {
+    if (g_guard.work_set[i].load()) continue;
+    std::memcpy(g_guard.work[i], absolute.c_str(), absolute.size() + 1);
+    g_guard.work_set[i].store(true);
+    return true;
+  }
+  return false;
+}
+
+void drop_work_file(std::string_view path) {
+  const std::string absolute = absolute_path(path);
+  for (std::size_t i = 0; i < kMaxWorkFiles; ++i)
+    if (g_guard.work_set[i].load() && absolute == g_guard.work[i]) g_guard.work_set[i].store(false);
+}
+
+std::size_t work_file_count() {
+  std::size_t n = 0;
+  for (const auto& set : g_guard.work_set) n += set.load() ? 1 : 0;
+  return n;
+}
 
 std::size_t guarded_file_count() { return g_guard.count.load(); }
 
@@ -122,6 +167,19 @@ void install_kill_handlers() {
   // A write beyond the file-size limit must fail as a full disk does (the run reports it and ends through
   // its error exit, leaving its data files empty) instead of killing the process with half-written files.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+KillSignalsHeld::KillSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGHUP);
+  held_ = ::pthread_sigmask(SIG_BLOCK, &held, &before_) == 0;
+}
+
+KillSignalsHeld::~KillSignalsHeld() {
+  if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace platform

@@ -51,7 +51,9 @@ void CioOpen(FileSystemContext& fs, std::int64_t MODE, std::int64_t& ERR, std::i
   }
   std::int64_t bytes = 0;
   int err = 0;
-  const int h = fs.cio.open(name, mode_of(MODE), bytes, err);
+  const auto work = fs.work_copies.find(name);
+  const int h = fs.cio.open(work != fs.work_copies.end() ? std::string_view(work->second) : name, mode_of(MODE),
+                            bytes, err);
   if (h < 0) {
     HANDLE = -1;
     ERR = err;

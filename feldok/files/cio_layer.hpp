@@ -3,7 +3,8 @@
 // Words are 8 bytes, in the byte order of the machine (a file holds the words as the writer's memory did);
 // a handle whose swap flag is 1 reverses the bytes of every 4-byte group of what it reads.
 // Keeps: the swap flag of each handle (fs.swap_flag) and the byte-order mode of each packet slot
-// (fs.byte_order, slots 1..100, -2 at start).
+// (fs.byte_order, slots 1..100, -2 at start). CioOpen opens, for a name the caller has listed in
+// fs.work_copies, the work file listed for it instead.
 // Failure: every function reports the system error number in ERR (0 when none) and its status as below.
 //   CioOpen: HANDLE -1 (a name over 512 characters: ERR 0). CioTransfer: DONE negative: -7 for no space
 //   (ENOSPC, EDQUOT, EFBIG), -1 for a write through a swapped handle (ERR EBADF) or a transfer the data

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "feldok/files/start_state.hpp"
@@ -124,6 +125,10 @@ struct FileSystemContext {
   std::set<std::int64_t> cut_short;
   AllocationRunState allocation;                   // the allocation routines' flags for the run
   std::vector<std::int64_t> work_area;             // the real work area of NWORK words (taken at its first use)
+  // Files the library opens by one name and works on under another (a copy of the file that takes its
+  // name only when the caller says so, so that the file under its name never holds a half-made update):
+  // CioOpen opens the work file whenever it is given the name. Set and cleared by the caller.
+  std::map<std::string, std::string, std::less<>> work_copies;
 
   static std::size_t file_area_words(std::int64_t lengt) {
     return static_cast<std::size_t>(lengt < 0 ? 1 : lengt + 1);

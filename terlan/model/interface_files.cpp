@@ -1,12 +1,9 @@
 #include "terlan/model/interface_files.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
@@ -17,7 +14,8 @@
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
 #include "platform/cio.hpp"
-#include "platform/iostat.hpp"
+#include "platform/output_guard.hpp"
+#include "terlan/model/file_replacement.hpp"
 #include "terlan/model/message_printers.hpp"
 
 namespace terlan {
@@ -87,86 +85,49 @@ std::string_view open_sequential(TerlanContext& ctx, const InterfaceFile& f, std
   return {};
 }
 
-// The copy of a direct-access M-file as its ".bak": its bytes go to the backup name + ".tmp", reach the disk
-// and take the backup name in one rename, so that an older backup stays until the new one is complete.
-// Returns the name of the failed file operation (empty when the backup is there, or when there is no regular
-// file to keep: the open reports what stands there); status: the I/O status of its system error.
-std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, std::int32_t& status) {
-  const std::string backup = path + ".bak";
-  const std::string work = backup + ".tmp";
-  std::int64_t size = 0;
-  int err = 0;
-  const auto failed = [&](std::string_view routine, std::int32_t fallback) {
-    status = platform::iostat::from_errno(err, fallback);
-    return routine;
-  };
-  // Only the bytes of a regular file, as long as it is now: a device or a pipe under the name is no file
-  // to keep, and would never end.
-  if (cio.file_size(path, size, err) != 0) return {};
-  const int from = cio.open(path, platform::CioMode::ReadOnly, size, err);
-  if (from < 0) return failed("CioOpen", platform::iostat::kOpenFailure);
+// The path of file f joined as the MD-file open and the record layer join it.
+std::string joined_path(const InterfaceFile& f) {
+  std::array<char, kJoinedPath> joined{};
+  frame::FILNAM(f.dir.view(), f.name.view(), f.ext.view(), joined);
+  return platform::trimmed(std::string_view(joined.data(), joined.size()));
+}
+
+// The work copy of a direct-access M-file is the library's file from now on: it opens the copy whenever
+// it is given the M-file's name, and a run ended by a signal removes it.
+void use_work_copy(TerlanContext& ctx, const std::string& path, const std::string& work) {
+  ctx.fs.work_copies[path] = work;
+  // A full table costs only the removal by a signal: the next run removes a work copy it finds.
+  platform::remove_work_file_on_kill(work);
+}
+
+// The work copies the library still works on are removed: the M-file stays as it was read.
+void drop_work_copies(TerlanContext& ctx) {
   int ignored = 0;
-  cio.remove(work, ignored);  // a work file a killed run left
-  std::int64_t made = 0;
-  const int to = cio.open(work, platform::CioMode::Create, made, err);
-  if (to < 0) {
-    cio.close(from, ignored);
-    return failed("CioOpen", platform::iostat::kOpenFailure);
+  for (const auto& [path, work] : ctx.fs.work_copies) {
+    ctx.fs.cio.remove(work, ignored);
+    platform::drop_work_file(work);
   }
-  // Everything after the work file's open drops it again on a failure.
-  const auto drop = [&](std::string_view routine, std::int32_t fallback) {
-    const std::string_view r = failed(routine, fallback);
-    cio.close(from, ignored);
-    cio.close(to, ignored);
-    cio.remove(work, ignored);
-    return r;
-  };
-  constexpr std::size_t kChunk = 1 << 20;
-  std::vector<std::byte> chunk(kChunk);
-  std::int64_t offset = 0;
-  while (offset < size) {
-    const std::span<std::byte> room(chunk.data(), static_cast<std::size_t>(std::min<std::int64_t>(kChunk, size - offset)));
-    const std::int64_t got = cio.read(from, room, offset, err);
-    if (got < 0 && err == EINTR) continue;
-    if (got < 0) return drop("CioTransfer", platform::iostat::kReadError);
-    if (got == 0) break;
-    std::int64_t done = 0;
-    while (done < got) {
-      const std::span<const std::byte> rest(chunk.data() + done, static_cast<std::size_t>(got - done));
-      const std::int64_t put = cio.write(to, rest, offset + done, err);
-      if (put < 0 && err == EINTR) continue;
-      if (put <= 0) return drop("CioTransfer", platform::iostat::kWriteError);
-      done += put;
-    }
-    offset += got;
-  }
-  if (cio.commit(to, err) != 0) return drop("CioCommit", platform::iostat::kWriteError);
-  cio.close(from, ignored);
-  if (cio.close(to, err) != 0) {
-    cio.remove(work, ignored);
-    return failed("CioClose", platform::iostat::kCloseError);
-  }
-  if (cio.rename(work, backup, err) != 0) {
-    cio.remove(work, ignored);
-    return failed("CioRename", platform::iostat::kWriteError);
-  }
-  status = 0;
-  return {};
+  ctx.fs.work_copies.clear();
 }
 
 // A FELDOK file is opened as MD-file k itself, selected and its superelement 0 restored.
-// The M-file is updated in place, where the sequential forms are written anew: so that the file read at the
-// start survives as its ".bak" all the same (a run ended or killed during the write-back's last flush would
-// otherwise leave only a half-updated file), it is copied there before the library opens it, and an M-file
-// that cannot be kept so is not opened, so nothing is ever written into it.
+// The M-file is updated in place by the library, where the sequential forms are written anew. So that a
+// run ended or killed in the middle of an update never leaves a half-updated file under the M-file's name,
+// the library works on a copy of it (its work name), which takes the name, the file read keeping its
+// ".bak", only when the close has written it back whole (file_replacement.hpp). A file that is no regular
+// file, or that may not be written, is opened as it stands: the open reports what it finds.
 std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
   if (f.k == kMatrixFile) {
-    std::array<char, kJoinedPath> joined{};  // joined as the MD-file open joins it
-    frame::FILNAM(f.dir.view(), f.name.view(), f.ext.view(), joined);
-    const std::string_view failed =
-        keep_backup(ctx.fs.cio, platform::trimmed(std::string_view(joined.data(), joined.size())), status);
-    if (!failed.empty()) return failed;
+    const std::string path = joined_path(f);
+    std::int64_t size = 0;
+    int err = 0;
+    if (ctx.fs.cio.file_size(path, size, err) == 0 && ctx.fs.cio.test(path, platform::CioAccess::Writable, err) == 1) {
+      const std::string work = work_name(path);
+      const std::string_view failed = copy_file(ctx.fs.cio, path, work, false, status);
+      if (!failed.empty()) return failed;
+      use_work_copy(ctx, path, work);
+    }
   }
   std::array<char, 50> text{};
   platform::assign_text(text, "OLD");
@@ -192,17 +153,11 @@ std::int32_t close_md_file(TerlanContext& ctx, std::int32_t k) {
   return ctx.fs.IERR < 0 ? static_cast<std::int32_t>(ctx.fs.IERR) : 0;
 }
 
-// The unit of a sequential file is closed. The T-file's MD-file is closed, never written; the M-file is
-// written anew from MD-file 1, the file read at the start kept as its ".bak".
-std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+// The M-file written anew from MD-file 1 under its work name; the name of the failed routine.
+std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  frame::CLOSRF(ctx.fc, f.unit, status);
-  if (status != 0) return "CLOSRF";
-  if (f.k == kPileFile) {
-    status = close_md_file(ctx, kPileFile);
-    return status != 0 ? "MACL02" : "";
-  }
-  frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), f.ext.view(), "NEW", f.form, status);
+  const std::string ext = platform::trimmed(f.ext.view()) + ".new";
+  frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), ext, "NEW", f.form, status);
   if (status != 0) return "OPENRF";
   std::int32_t nin = kMatrixFile;
   std::int32_t nout = f.unit;
@@ -222,6 +177,27 @@ std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, st
   return status != 0 ? "MACL02" : "";
 }
 
+// The unit of a sequential file is closed. The T-file's MD-file is closed, never written; the M-file is
+// written anew from MD-file 1. The new file is made under the M-file's work name and takes the name only
+// when it is complete and on the disk, the file read at the start keeping its ".bak"
+// (file_replacement.hpp): the file under the M-file's name is never an empty or a half-written one.
+std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+  frame::CLOSRF(ctx.fc, f.unit, status);
+  if (status != 0) return "CLOSRF";
+  if (f.k == kPileFile) {
+    status = close_md_file(ctx, kPileFile);
+    return status != 0 ? "MACL02" : "";
+  }
+  const std::string path = joined_path(f);
+  const std::string work = work_name(path);
+  int ignored = 0;
+  ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
+  std::string_view failed = write_sequential(ctx, f, status);
+  if (failed.empty()) failed = replace_file(ctx.fs.cio, work, path, status);
+  if (!failed.empty()) ctx.fs.cio.remove(work, ignored);
+  return failed;
+}
+
 // A FELDOK file has its group headers stored and is closed in place.
 std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
@@ -231,7 +207,17 @@ std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::i
   feldok::RSEL73(results, status);
   if (status != 0) return "RSEL73";
   status = close_md_file(ctx, f.k);
-  return status != 0 ? "MACL02" : "";
+  if (status != 0) return "MACL02";
+  if (f.k != kMatrixFile) return {};
+  const std::string path = joined_path(f);
+  const auto work = ctx.fs.work_copies.find(path);
+  if (work == ctx.fs.work_copies.end()) return {};  // opened as it stood
+  const std::string_view failed = replace_file(ctx.fs.cio, work->second, path, status);
+  if (failed.empty()) {
+    platform::drop_work_file(work->second);
+    ctx.fs.work_copies.erase(work);
+  }
+  return failed;
 }
 
 std::string_view pass_over(TerlanContext&, const InterfaceFile&, std::int32_t&) { return {}; }
@@ -304,8 +290,13 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
             std::int32_t IPRINT) {
   (void)IPRINT;  // the reports go through the message module
   if (none_in_use(LUSED)) return;
+  // A signal that asks the run to end waits until the write-back is done: it would otherwise leave the
+  // new file's work name behind, or end the run between the backup and the rename.
+  const platform::KillSignalsHeld held;
   std::int32_t status = 0;
   const StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
+  // A work copy the close did not put in the M-file's place goes: the M-file stays as it was read.
+  drop_work_copies(ctx);
   if (failed.routine.empty()) return;
   if (failed.routine == "PRES73") {
     STSRPT(ctx.fc, {"CLOMIF", "PRES73"}, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND' ",
@@ -350,5 +341,7 @@ void close_interface_files(TerlanContext& ctx) {
   InterfaceArguments a(ctx.rc());
   CLOMIF(ctx, a.used, a.dir, a.name, a.ext, a.form, a.path, a.units, ctx.rc().nftab.NF16);
 }
+
+void drop_interface_work_files(TerlanContext& ctx) { drop_work_copies(ctx); }
 
 }  // namespace terlan

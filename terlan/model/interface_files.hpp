@@ -2,18 +2,23 @@
 // entry 1, MD-file 1) and the pile input interface file (T-file, entry 2, MD-file 2).
 // OPEMIF starts the toolkit and makes each file in use an MD-file of the data-handling library: a
 // sequential file (FORMATTED or UNFORMATTED) is copied whole into its MD-file and its unit stays open,
-// read-only; a FELDOK file is opened as the MD-file itself, the M-file after a copy of it has been kept as
-// its ".bak" (it is updated in place). MD-file k is left selected as both input and output results file.
-// CLOMIF writes a sequential M-file anew from MD-file 1 (the file read at the start kept as its ".bak"),
-// ending it with the end record "IEND" 2.0; a FELDOK M-file has its group headers stored and is closed in
-// place; the T-file's unit and MD-file are closed, never written.
+// read-only; a FELDOK file is opened as the MD-file itself, the M-file through a work copy of it (the
+// name + ".new") on which the library makes its updates. MD-file k is left selected as both input and
+// output results file.
+// CLOMIF writes a sequential M-file anew from MD-file 1, ending it with the end record "IEND" 2.0; a
+// FELDOK M-file has its group headers stored and is written back and closed. Either way the new file is
+// complete and on the disk before it takes the M-file's name, the file read at the start then kept as its
+// ".bak" (file_replacement.hpp), and SIGTERM, SIGINT and SIGHUP wait until CLOMIF is done. The T-file's
+// unit and MD-file are closed, never written.
 // Every argument array holds the M-file's entry first and the T-file's second; the in-use flags are
 // logicals (-1 true, 0 false).
 // Failure: each failing call is reported once through STSRPT under the calling routine's name and the
 // name of the failed routine. OPEMIF returns that status (-1 for a FELDOK open that failed; for a FELDOK
-// M-file whose ".bak" could not be made, the I/O status of the failed file operation, which is named as the
-// routine: the file is then not opened) and stops at once; CLOMIF stops at once, leaving the rest unclosed, and sets IERR of the run to the status (1 when
-// it is 0), so that a run whose M-file could not be written back never ends as a success.
+// M-file whose work copy could not be made, the I/O status of the failed file operation, which is named as
+// the routine: the file is then not opened) and stops at once; CLOMIF stops at once, leaving the rest
+// unclosed, and sets IERR of the run to the status (1 when it is 0), so that a run whose M-file could not
+// be written back never ends as a success. A write-back that fails, at any step, leaves the M-file as it
+// was read and no work file (a file operation of the replacement is named as the routine, as above).
 #pragma once
 
 #include <cstdint>
@@ -50,5 +55,8 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
 // MFDIR/TFDIR, MFNAME/TFNAME, MFEXT/TFEXT, MFFORM/TFFORM, MFPATH/TFPATH, units NF28 and NF29, NF16).
 void open_interface_files(TerlanContext& ctx, std::int32_t& status);
 void close_interface_files(TerlanContext& ctx);
+// The work copy of a direct-access M-file that CLOMIF did not put in the M-file's place (a run that ends
+// without the write-back) is removed; called after the library's last close.
+void drop_interface_work_files(TerlanContext& ctx);
 
 }  // namespace terlan

@@ -2,6 +2,7 @@
 
 // The soil curves are complete here so that the context can make and free them.
 #include "terlan/model/soil_data.hpp"
+#include "terlan/model/interface_files.hpp"
 
 namespace terlan {
 
@@ -16,6 +17,7 @@ TerlanContext::TerlanContext(frame::FrameContext& frame_context)
       headvl(std::make_unique<HEADVL>()),
       eqwork(std::make_unique<EQUATION_WORK>()) {}
 
-TerlanContext::~TerlanContext() = default;
+// A run that goes without its end (a test's) leaves no work copy of the M-file behind either.
+TerlanContext::~TerlanContext() { drop_interface_work_files(*this); }
 
 }  // namespace terlan

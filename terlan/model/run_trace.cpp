@@ -144,6 +144,7 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   ctx.fs.IERR = 0;
   feldok::MACL02(ctx.fs, 0);
   if (ctx.fs.IERR < 0) rc.IERR = static_cast<std::int32_t>(ctx.fs.IERR);
+  drop_interface_work_files(ctx);
   if (listing) {
     io.write(nf14,
              "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"

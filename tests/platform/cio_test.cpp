@@ -1,6 +1,10 @@
 #include "platform/cio.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -148,6 +152,8 @@ TEST_P(CioFilesInject, NthOperationFails) {
       case CioOp::Read: record(cio.write(h, data, 16 * i, err) == 16 ? cio.read(h, data, 16 * i, err) : -2); break;
       case CioOp::Commit: record(cio.commit(h, err)); break;
       case CioOp::Rename: record(cio.rename(path("f"), path(i == 0 ? "f2" : "f3"), err)); break;
+      case CioOp::Link: record(cio.link(path("f"), path(i == 0 ? "l1" : "l2"), err)); break;
+      case CioOp::SyncDirectory: record(cio.sync_directory(dir.path(), err)); break;
       default: break;
     }
   }
@@ -175,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, CioFilesInject,
                                          InjectCase{CioOp::Write, EINTR}, InjectCase{CioOp::Write, 0},
                                          InjectCase{CioOp::Read, EIO}, InjectCase{CioOp::Read, 0},
                                          InjectCase{CioOp::Commit, EIO}, InjectCase{CioOp::Close, EIO},
-                                         InjectCase{CioOp::Rename, EXDEV}));
+                                         InjectCase{CioOp::Rename, EXDEV}, InjectCase{CioOp::Link, EPERM},
+                                         InjectCase{CioOp::SyncDirectory, EIO}));
 
 TEST_F(CioFilesTest, TestsSizesRemovesAndRenames) {
   int err = 0;
@@ -197,6 +204,59 @@ TEST_F(CioFilesTest, TestsSizesRemovesAndRenames) {
   EXPECT_EQ(cio.remove(path("g"), err), -1);
   EXPECT_EQ(err, ENOENT);
   EXPECT_EQ(entries(dir.path()), 0);
+}
+
+// A second name shares the file's bytes, is refused over an existing name and names a symbolic link
+// itself, not what it points at; a directory is flushed (a missing one is an error); permission bits go
+// from one file to another.
+TEST_F(CioFilesTest, LinksFlushesDirectoriesAndCopiesPermissions) {
+  int err = 0;
+  testsupport::write_file(path("f"), "abc");
+  EXPECT_EQ(cio.link(path("f"), path("g"), err), 0);
+  EXPECT_EQ(testsupport::read_file(path("g")), "abc");
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(path("f").c_str(), &a), 0);
+  ASSERT_EQ(::stat(path("g").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(cio.link(path("f"), path("g"), err), -1);
+  EXPECT_EQ(err, EEXIST);
+  std::filesystem::create_symlink(path("f"), path("s"));
+  EXPECT_EQ(cio.link(path("s"), path("t"), err), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("t")));
+  EXPECT_EQ(cio.sync_directory(dir.path(), err), 0);
+  EXPECT_EQ(cio.sync_directory(path("missing"), err), -1);
+  EXPECT_EQ(err, ENOENT);
+  ASSERT_EQ(::chmod(path("f").c_str(), 0640), 0);
+  std::int64_t size = 0;
+  const int from = cio.open(path("f"), CioMode::ReadOnly, size, err);
+  const int to = cio.open(path("n"), CioMode::Create, size, err);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  EXPECT_EQ(cio.same_permissions(from, to, err), 0);
+  struct stat n {};
+  ASSERT_EQ(::stat(path("n").c_str(), &n), 0);
+  EXPECT_EQ(n.st_mode & 07777, 0640u);
+  cio.close(from, err);
+  cio.close(to, err);
+}
+
+// A planted signal comes just before the n-th operation of its kind: with SIGKILL the process ends there,
+// the operations before it made, that one not.
+TEST_F(CioFilesTest, PlantedKillEndsTheProcessBeforeTheNthOperation) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int err = 0;
+    testsupport::write_file(path("f"), "abc");
+    cio.signal_after(CioOp::Rename, 2, SIGKILL);
+    cio.rename(path("f"), path("g"), err);
+    cio.rename(path("g"), path("h"), err);
+    ::_exit(0);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+  EXPECT_TRUE(testsupport::file_exists(path("g")));
+  EXPECT_FALSE(testsupport::file_exists(path("h")));
 }
 
 }  // namespace

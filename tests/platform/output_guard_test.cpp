@@ -99,6 +99,56 @@ TEST_P(KillHandlerTest, LineAtTheEndOfTheLogGuardedFilesEmptied) {
 }
 INSTANTIATE_TEST_SUITE_P(Signals, KillHandlerTest, testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// A work file the signal is to remove is gone after it, one dropped from the list again stays, and a full
+// list takes no more; the normal end forgets them all.
+TEST_P(KillHandlerTest, WorkFilesRemoved) {
+  const int sig = GetParam();
+  testsupport::TempDir dir;
+  const int status = child_status([&] {
+    testsupport::write_file(dir.file("M21.JXD.new"), "copy");
+    testsupport::write_file(dir.file("KEPT.new"), "kept");
+    if (!platform::remove_work_file_on_kill(dir.file("M21.JXD.new"))) return 1;
+    if (!platform::remove_work_file_on_kill(dir.file("M21.JXD.new"))) return 2;  // one entry
+    if (!platform::remove_work_file_on_kill(dir.file("KEPT.new"))) return 3;
+    platform::drop_work_file(dir.file("KEPT.new"));
+    if (platform::work_file_count() != 1) return 4;
+    for (std::size_t i = 1; i < platform::kMaxWorkFiles; ++i)
+      if (!platform::remove_work_file_on_kill(dir.file("W" + std::to_string(i)))) return 5;
+    if (platform::remove_work_file_on_kill(dir.file("ONE.TOO.MANY"))) return 6;
+    platform::release_guarded_files();
+    if (platform::work_file_count() != 0) return 7;
+    if (!platform::remove_work_file_on_kill(dir.file("M21.JXD.new"))) return 8;
+    platform::install_kill_handlers();
+    ::raise(sig);
+    return 9;
+  });
+  EXPECT_EQ(status, 128 + sig);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("M21.JXD.new")));
+  EXPECT_TRUE(testsupport::file_exists(dir.file("KEPT.new")));
+}
+
+// While the signals are held, one that arrives waits: the step goes on to its end, and the signal ends the
+// process (through the handler) only when they are let go; a signal held and let go while none came does
+// nothing.
+TEST_P(KillHandlerTest, HeldSignalActsWhenLetGo) {
+  const int sig = GetParam();
+  testsupport::TempDir dir;
+  const int status = child_status([&] {
+    platform::install_kill_handlers();
+    { const platform::KillSignalsHeld quiet; }
+    {
+      const platform::KillSignalsHeld held;
+      ::raise(sig);
+      testsupport::write_file(dir.file("DONE"), "the step went on");
+    }
+    testsupport::write_file(dir.file("AFTER"), "never reached");
+    return 0;
+  });
+  EXPECT_EQ(status, 128 + sig);
+  EXPECT_TRUE(testsupport::file_exists(dir.file("DONE")));
+  EXPECT_FALSE(testsupport::file_exists(dir.file("AFTER")));
+}
+
 }  // namespace
 
 namespace {

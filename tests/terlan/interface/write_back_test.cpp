@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, WriteBackForms,
                            return std::string(testsupport::mfile_form_name(i.param));
                          });
 
-// ---- the backup of a direct-access M-file -------------------------------------------------------------------
+// ---- the work copy and the backup of a direct-access M-file -------------------------------------------------
 
 // A jacket run on a direct-access M-file whose data-handling library fails its n-th system write counted
 // from the start of the last increment (n 0: none), with `setup` changing the directory and `arm` the run's
@@ -274,66 +274,77 @@ Outcome direct_run(int nth, const std::function<void(const std::string& dir)>& s
   return o;
 }
 
-// The direct-access M-file is updated in place: the file as the run found it is kept as its ".bak" before
-// anything is written into it. A run that succeeds leaves it there; one whose system refuses a write in the
-// middle of the write-back (the file itself may then be left half-updated) ends as an error with the
-// ".bak" byte for byte the file as read.
-TEST(DirectMFile, BackupIsTheFileAsRead) {
+// The direct-access M-file is updated on a work copy, which takes its name only when the write-back is
+// done: a run that succeeds leaves the new file under the name and the file as the run found it as its
+// ".bak"; one whose system refuses a write in the last increment or the write-back ends as an error with
+// the file under its name byte for byte as read and no work file left.
+TEST(DirectMFile, FailedWriteBackLeavesTheFileAsRead) {
   const Outcome good = direct_run(0);
   ASSERT_EQ(good.code, 0) << good.mlg;
   ASSERT_TRUE(good.files.count("M21.JXD.bak"));
   EXPECT_TRUE(good.files.at("M21.JXD.bak") == good.mfile_before);
   EXPECT_FALSE(good.files.at("M21.JXD") == good.mfile_before);  // the displacements went into the file
   EXPECT_FALSE(good.files.count("M21.JXD.bak.tmp"));
+  EXPECT_FALSE(good.files.count("M21.JXD.new"));
   for (const int nth : {1, 2, 3}) {
     SCOPED_TRACE(nth);
     const Outcome o = direct_run(nth);
     EXPECT_NE(o.code, 0) << o.mlg;
     EXPECT_TRUE(contains(o.mlg, "ERROR/WARNING STATUS RETURNED FROM ROUTINE")) << o.mlg;
     EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
-    ASSERT_TRUE(o.files.count("M21.JXD.bak"));
-    EXPECT_TRUE(o.files.at("M21.JXD.bak") == o.mfile_before);
-    EXPECT_FALSE(o.files.at("M21.JXD") == o.mfile_before);  // the file itself was written in part
+    ASSERT_TRUE(o.files.count("M21.JXD"));
+    EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
+    EXPECT_FALSE(o.files.count("M21.JXD.bak"));
+    EXPECT_FALSE(o.files.count("M21.JXD.new"));
   }
-}
-
-// A backup that cannot be made leaves the M-file unopened, so that nothing is written into it: the open
-// reports the failed file operation for the M-file and the run ends at once as an error, the file as it
-// was, no work file left.
-struct NoBackupCase {
-  const char* name;
-  std::function<void(const std::string& dir)> setup;
-  std::function<void(terlan::TerlanContext&)> arm;
-  std::string routine;  // as the report's field of 12 shows it
-};
-void PrintTo(const NoBackupCase& c, std::ostream* os) { *os << c.name; }
-class NoBackupNoWrite : public testing::TestWithParam<NoBackupCase> {};
-
-TEST_P(NoBackupNoWrite, FileUnopenedAndAsItWas) {
-  const NoBackupCase& c = GetParam();
-  const Outcome o = direct_run(0, c.setup, c.arm);
-  EXPECT_NE(o.code, 0) << o.mlg;
-  EXPECT_TRUE(contains(o.mlg, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << o.mlg;
-  EXPECT_TRUE(contains(o.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << o.mlg;
-  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE " + c.routine + ",\n")) << o.mlg;
-  EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
-  ASSERT_TRUE(o.files.count("M21.JXD"));
-  EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
-  EXPECT_FALSE(o.files.count("M21.JXD.bak.tmp"));
 }
 
 void directory_named(const std::string& dir, const std::string& name) { std::filesystem::create_directory(dir + "/" + name); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, NoBackupNoWrite,
-    testing::Values(
-        NoBackupCase{"DirectoryUnderTheBackupName", [](const std::string& d) { directory_named(d, "M21.JXD.bak"); }, {},
-                     "CioRename   "},
-        NoBackupCase{"DirectoryUnderTheWorkName", [](const std::string& d) { directory_named(d, "M21.JXD.bak.tmp"); },
-                     {}, "CioOpen     "},
-        NoBackupCase{"CopyNeverReachesTheDisk", {},
-                     [](terlan::TerlanContext& ctx) { ctx.fs.cio.fail_after(platform::CioOp::Commit, 1, EIO); },
-                     "CioCommit   "}),
-    [](const testing::TestParamInfo<NoBackupCase>& i) { return std::string(i.param.name); });
+// A work copy that cannot be made (a directory stands under its name) leaves the M-file unopened: the open
+// reports the failed file operation for the M-file and the run ends at once as an error, the file as it
+// was.
+TEST(DirectMFile, NoWorkCopyNoOpen) {
+  const Outcome o = direct_run(0, [](const std::string& d) { directory_named(d, "M21.JXD.new"); });
+  EXPECT_NE(o.code, 0) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioOpen     ,\n")) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
+  ASSERT_TRUE(o.files.count("M21.JXD"));
+  EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
+  EXPECT_FALSE(o.files.count("M21.JXD.bak"));
+}
+
+// A backup that cannot be made at the write-back leaves the new file under its work name unused: the close
+// reports the failed file operation for the M-file and the run ends as an error, the file under its name as
+// it was read, no work file left.
+struct NoBackupCase {
+  const char* name;
+  const char* directory;  // a directory that stands under this name
+  std::string routine;
+};
+void PrintTo(const NoBackupCase& c, std::ostream* os) { *os << c.name; }
+class NoBackupNoReplacement : public testing::TestWithParam<NoBackupCase> {};
+
+TEST_P(NoBackupNoReplacement, FileAsItWas) {
+  const NoBackupCase& c = GetParam();
+  const Outcome o = direct_run(0, [&](const std::string& d) { directory_named(d, c.directory); });
+  EXPECT_NE(o.code, 0) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " 'MD-file' NUMBER (INTERNAL) BEING CLOSED:       1\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE " + c.routine + ",\n")) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
+  ASSERT_TRUE(o.files.count("M21.JXD"));
+  EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
+  EXPECT_FALSE(o.files.count("M21.JXD.new"));
+  EXPECT_FALSE(o.files.count("M21.JXD.bak.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, NoBackupNoReplacement,
+                         testing::Values(NoBackupCase{"DirectoryUnderTheBackupName", "M21.JXD.bak", "CioRename   "},
+                                         NoBackupCase{"DirectoryUnderTheBackupWorkName", "M21.JXD.bak.tmp",
+                                                      "CioLink     "}),
+                         [](const testing::TestParamInfo<NoBackupCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,16 +1,25 @@
 // The open and close of the interface files in one process: the M-file in its three forms and the
 // T-file copied into their MD-files and read back through the results layer, the sequential M-file
 // written anew (the file read kept as ".bak", the end records "IEND" 1.0 and 2.0), the direct-access
-// M-file updated in place, the T-file never written; each failure with its report, and a failed close
-// ending the run as an error.
+// M-file updated on its work copy, the T-file never written; each failure with its report, and a failed
+// close ending the run as an error; a write-back failed or killed at each of its steps, and the signals
+// that wait for it.
 #include "terlan/model/interface_files.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +33,7 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
+#include "platform/output_guard.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/support/test_support.hpp"
@@ -309,7 +319,8 @@ class MFileForms : public testing::TestWithParam<Form> {};
 // The M-file copied into (or opened as) MD-file 1 holds the superstructure's records; a record the run
 // adds reaches the file at the close. A sequential file is written anew and ends with "IEND" 1.0 (the
 // copy's) and 2.0 (the close's), the file read kept byte for byte as ".bak"; a direct-access file is
-// updated in place, the file read kept byte for byte as ".bak" as well.
+// updated on its work copy, which takes its name, the file read kept byte for byte as ".bak" as well. No
+// work file is left.
 TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
   const Form f = GetParam();
   InterfaceRun run;
@@ -324,6 +335,11 @@ TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
     run.use_mfile(f, original);
   }
   ASSERT_EQ(run.open(), 0) << run.log();
+  // The library works on a copy of a direct-access M-file, the file itself as it was read.
+  EXPECT_EQ(testsupport::file_exists(run.dir.file("M21.JXD.new")), f == Form::Feldok);
+  if (f == Form::Feldok) {
+    EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXD.new")) == direct_before);
+  }
   EXPECT_EQ(run.ctx.results.input_number(), 1);
   EXPECT_EQ(run.ctx.results.output_number(), 1);
   EXPECT_EQ(run.fc.io.is_open(28), f != Form::Feldok);
@@ -340,6 +356,8 @@ TEST_P(MFileForms, OpenReadAddCloseAndReadBack) {
   EXPECT_FALSE(contains(run.log(), "NOT POSSIBLE")) << run.log();
   EXPECT_FALSE(run.fc.io.is_open(28));
   const std::string path = run.dir.file("M21" + extension(f));
+  EXPECT_FALSE(testsupport::file_exists(path + ".new"));
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
   if (f == Form::Feldok) {
     ASSERT_TRUE(testsupport::file_exists(path + ".bak"));
     EXPECT_TRUE(testsupport::read_file(path + ".bak") == direct_before);
@@ -464,7 +482,7 @@ TEST(OPEMIF, UnreadableTFileReportsTheCopy) {
 
 // The first record write into the new UNFORMATTED M-file fails: the close reports it under MRES73, IERR
 // takes the status, the end of the run chooses the error exit and a non-zero exit code, and the M-file
-// read at the start survives intact as ".bak".
+// read at the start stays under its name, intact, the new file's work name gone.
 TEST(CLOMIF, FailedRewriteEndsTheRunAsAnError) {
   InterfaceRun run;
   const std::string mfile = fixture("mfile/M21.JXB");
@@ -484,12 +502,14 @@ TEST(CLOMIF, FailedRewriteEndsTheRunAsAnError) {
   const std::string lis = run.lis();
   EXPECT_TRUE(contains(lis, "\n ERROR EXIT FROM TERLAN\n")) << lis;
   EXPECT_FALSE(contains(lis, "NORMAL EXIT"));
-  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB")), mfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.new")));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.bak")));
 }
 
 // Every write of the close is checked. A failure at each write in turn is reported by the routine that
 // made it (the copy's records under MRES73, the end record under PRES73 with its own texts); the file
-// read at the start is intact as ".bak" whichever write failed.
+// read at the start is intact under its name whichever write failed.
 TEST(CLOMIF, EachFailedWriteOfTheRewriteIsReported) {
   const std::string mfile = fixture("mfile/M21.JXB");
   std::map<std::string, int> named;
@@ -507,7 +527,8 @@ TEST(CLOMIF, EachFailedWriteOfTheRewriteIsReported) {
       EXPECT_NE(run.ctx.rc().IERR, 0);
       named[log.substr(at + 29, 6)] += 1;
     }
-    EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXB.bak")), mfile);
+    EXPECT_EQ(testsupport::read_file(run.dir.file(at == std::string::npos ? "M21.JXB.bak" : "M21.JXB")), mfile);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.new")));
     if (contains(log, "ROUTINE PRES73")) {
       EXPECT_TRUE(contains(log, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND'\n")) << log;
       EXPECT_TRUE(contains(log, " RECORD TO MATRIX INTERFACE FILE.\n")) << log;
@@ -582,6 +603,305 @@ TEST(RUNTRC, FailedFinalLibraryCloseEndsTheRunAsAnError) {
   EXPECT_TRUE(contains(log, " *** Error writing buffer to disk.")) << log;
   EXPECT_FALSE(contains(log, "NORMAL EXIT")) << log;
   EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+}
+
+
+// ---- a write-back cut short --------------------------------------------------------------------------------
+
+// The M-file of form f as a run finds it (the fixture's file, or for FELDOK that file copied into a new
+// direct-access file) and as an undisturbed write-back of the run below leaves it.
+struct MFileStates {
+  Form form;
+  std::string as_read;
+  std::string written_back;
+};
+
+// A run up to its write-back: the M-file opened and the displacement record added.
+void open_and_add(InterfaceRun& run, const MFileStates& m) {
+  run.use_mfile(m.form, m.as_read);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  run.add_displacements();
+}
+
+MFileStates states_of(Form f) {
+  MFileStates m{f, {}, {}};
+  if (f == Form::Feldok) {
+    InterfaceRun maker;
+    maker.make_direct_mfile();
+    m.as_read = testsupport::read_file(maker.dir.file("M21.JXD"));
+  } else {
+    m.as_read = fixture(f == Form::Formatted ? "mfile/M21.JXT" : "mfile/M21.JXB");
+  }
+  InterfaceRun run;
+  open_and_add(run, m);
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  m.written_back = testsupport::read_file(run.dir.file("M21" + extension(f)));
+  EXPECT_FALSE(m.written_back == m.as_read);
+  return m;
+}
+
+// What a write-back may leave, however it ended: under the name the file as read or the complete new one,
+// and a ".bak" (when there is one, and always beside the new one) holding the file as read. `finished`: the
+// write-back was not cut short.
+void expect_as_read_or_new(const std::string& dir, const MFileStates& m, bool finished) {
+  const std::string path = dir + "/M21" + extension(m.form);
+  ASSERT_TRUE(testsupport::file_exists(path));
+  const std::string now = testsupport::read_file(path);
+  const bool complete = now == m.written_back;
+  EXPECT_TRUE(now == m.as_read || complete) << "the M-file is neither the file as read nor the new one";
+  if (finished) {
+    EXPECT_TRUE(complete);
+  }
+  if (testsupport::file_exists(path + ".bak")) {
+    EXPECT_TRUE(testsupport::read_file(path + ".bak") == m.as_read) << "the .bak is not the file as read";
+  } else {
+    EXPECT_FALSE(complete) << "the new file took the name, and the file as read is gone";
+  }
+}
+
+// One kind of file operation of the write-back, failed with an error number: one of the direct-access
+// layer (the library's files, the copy and the names) or one of the record layer (the sequential file's
+// new file). `refused_link`: besides, the system has no second names, so that the backup is a copy.
+struct PlantedStep {
+  const char* name;
+  Form form;
+  std::optional<platform::CioOp> cio;
+  std::optional<platform::IoOp> io;
+  int err;
+  bool refused_link = false;
+};
+void PrintTo(const PlantedStep& c, std::ostream* os) { *os << c.name; }
+
+class WriteBackFailure : public testing::TestWithParam<PlantedStep> {};
+
+// The n-th operation of the kind fails, for every n up to the first that the write-back does not reach:
+// each failure is reported and ends the run as an error, the M-file is the file as read or (a failure
+// after its rename) the complete new one, the ".bak" if any the file as read, and no work file is left.
+// The write-back that the failure no longer reaches leaves the new file and the file as read as ".bak".
+TEST_P(WriteBackFailure, LeavesTheFileAsReadOrTheNewOne) {
+  const PlantedStep& c = GetParam();
+  const std::string ext = extension(c.form);
+  const MFileStates m = states_of(c.form);
+  int failures = 0;
+  for (int n = 1; n <= 64; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    open_and_add(run, m);
+    if (HasFatalFailure()) return;
+    if (c.refused_link) run.ctx.fs.cio.fail_after(platform::CioOp::Link, 1, EPERM);
+    if (c.cio) run.ctx.fs.cio.fail_after(*c.cio, n, c.err);
+    if (c.io) run.fc.io.fail_after(*c.io, n, c.err);
+    run.close();
+    run.ctx.fs.cio.clear_failures();
+    run.fc.io.clear_failures();
+    const bool failed = run.ctx.rc().IERR != 0;
+    if (failed) {
+      ++failures;
+      const std::string log = run.log();
+      EXPECT_TRUE(contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n") ||
+                  contains(log, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND'"))
+          << log;
+    }
+    expect_as_read_or_new(run.dir.path(), m, !failed);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21" + ext + ".new")));
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21" + ext + ".bak.tmp")));
+    if (!failed) break;
+  }
+  EXPECT_GT(failures, 0) << "the write-back never met the planted failure";
+}
+
+using platform::CioOp;
+using platform::IoOp;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WriteBackFailure,
+    testing::Values(
+        PlantedStep{"NewFileNotOpened", Form::Formatted, {}, IoOp::Open, EACCES},
+        PlantedStep{"NewFileOnAFullDisk", Form::Formatted, {}, IoOp::BlockWrite, ENOSPC},
+        PlantedStep{"NewUnformattedFileOnAFullDisk", Form::Unformatted, {}, IoOp::BlockWrite, ENOSPC},
+        PlantedStep{"NewFileNotFlushed", Form::Formatted, CioOp::Commit, {}, EIO},
+        PlantedStep{"SequentialOpenForTheFlush", Form::Formatted, CioOp::Open, {}, EMFILE},
+        PlantedStep{"SequentialClose", Form::Formatted, CioOp::Close, {}, EIO},
+        PlantedStep{"SequentialLink", Form::Formatted, CioOp::Link, {}, EIO},
+        PlantedStep{"SequentialRename", Form::Formatted, CioOp::Rename, {}, EIO},
+        PlantedStep{"SequentialDirectoryFlush", Form::Formatted, CioOp::SyncDirectory, {}, EIO},
+        PlantedStep{"SequentialBackupCopyOnAFullDisk", Form::Formatted, CioOp::Write, {}, ENOSPC, true},
+        PlantedStep{"DirectWriteOnAFullDisk", Form::Feldok, CioOp::Write, {}, ENOSPC},
+        PlantedStep{"DirectWrite", Form::Feldok, CioOp::Write, {}, EIO},
+        PlantedStep{"DirectFlush", Form::Feldok, CioOp::Commit, {}, EIO},
+        PlantedStep{"DirectOpen", Form::Feldok, CioOp::Open, {}, EMFILE},
+        PlantedStep{"DirectClose", Form::Feldok, CioOp::Close, {}, EIO},
+        PlantedStep{"DirectLink", Form::Feldok, CioOp::Link, {}, EIO},
+        PlantedStep{"DirectRename", Form::Feldok, CioOp::Rename, {}, EIO},
+        PlantedStep{"DirectDirectoryFlush", Form::Feldok, CioOp::SyncDirectory, {}, EIO},
+        PlantedStep{"DirectBackupCopyOnAFullDisk", Form::Feldok, CioOp::Write, {}, ENOSPC, true}),
+    [](const testing::TestParamInfo<PlantedStep>& i) { return std::string(i.param.name); });
+
+// Runs `body` in a child process and gives its exit status, or 128 + the signal that ended it. The child
+// ends with _exit, so nothing of the test process's own state is run down twice.
+int child_status(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    int rc = 99;
+    try {
+      rc = body();
+    } catch (...) {
+    }
+    ::_exit(rc);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
+}
+
+// The child's part: the run up to its write-back, `arm`, the write-back, and 0 when it went well.
+int child_write_back(InterfaceRun& run, const MFileStates& m, const std::function<void()>& arm) {
+  run.use_mfile(m.form, m.as_read);
+  if (run.open() != 0) return 2;
+  std::int32_t st = 0;
+  const std::array<std::int32_t, 3> maxima{1, 2, 1};
+  feldok::PTAB73(run.ctx.results, "AMDDISP", maxima, 203, st);
+  const std::vector<double> d{12, 1, 2, 1, 0, 6, 0.5, -0.25, 0.125, 1.0 / 1024, 0, -1.0 / 512};
+  std::int32_t ndim = 12;
+  if (st == 0) feldok::PRES73_D(run.ctx.results, "AMDDISP", 12, d, ndim, st);
+  if (st != 0) return 3;
+  arm();
+  run.close();
+  return run.ctx.rc().IERR == 0 ? 0 : 4;
+}
+
+struct KillCase {
+  Form form;
+  platform::CioOp op;
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << form_word(c.form) << " " << static_cast<int>(c.op); }
+class WriteBackKill : public testing::TestWithParam<KillCase> {};
+std::string kill_case_name(const testing::TestParamInfo<KillCase>& i) {
+  constexpr std::array<const char*, 8> kOps{"Open", "Read", "Write", "Commit", "Close", "Rename", "Link", "SyncDirectory"};
+  return form_word(i.param.form) + kOps.at(static_cast<std::size_t>(i.param.op));
+}
+
+// A kill (SIGKILL) just before the n-th operation of the kind, for every n the write-back reaches: what
+// the killed run leaves is the file as read or the complete new one under the M-file's name, and a ".bak"
+// (if any) that is the file as read; a next run in that directory opens the M-file, writes it back and
+// keeps what it read as ".bak", leaving no work file.
+TEST_P(WriteBackKill, LeavesAFileTheNextRunTakes) {
+  const KillCase& c = GetParam();
+  const std::string name = "M21" + extension(c.form);
+  const MFileStates m = states_of(c.form);
+  int kills = 0;
+  for (int n = 1; n <= 64; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun killed;
+    const int status = child_status([&] {
+      return child_write_back(killed, m, [&] { killed.ctx.fs.cio.signal_after(c.op, n, SIGKILL); });
+    });
+    if (status == 0) break;  // the write-back no longer reaches the n-th operation
+    ASSERT_EQ(status, 128 + SIGKILL) << killed.log();
+    ++kills;
+    expect_as_read_or_new(killed.dir.path(), m, false);
+    InterfaceRun next;
+    for (const auto& e : std::filesystem::directory_iterator(killed.dir.path())) {
+      const std::string file = e.path().filename().string();
+      if (file.starts_with("M21")) std::filesystem::copy_file(e.path(), next.dir.file(file));
+    }
+    const std::string read = testsupport::read_file(next.dir.file(name));
+    next.use_mfile(c.form, "");
+    ASSERT_EQ(next.open(), 0) << next.log();
+    EXPECT_EQ(next.records("GCOORD"), 2);
+    next.close();
+    EXPECT_EQ(next.ctx.rc().IERR, 0) << next.log();
+    EXPECT_TRUE(testsupport::read_file(next.dir.file(name + ".bak")) == read);
+    EXPECT_FALSE(testsupport::file_exists(next.dir.file(name + ".new")));
+    EXPECT_FALSE(testsupport::file_exists(next.dir.file(name + ".bak.tmp")));
+  }
+  EXPECT_GT(kills, 0) << "the write-back never came to the operation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WriteBackKill,
+    testing::Values(KillCase{Form::Formatted, CioOp::Open}, KillCase{Form::Formatted, CioOp::Commit},
+                    KillCase{Form::Formatted, CioOp::Close}, KillCase{Form::Formatted, CioOp::Link},
+                    KillCase{Form::Formatted, CioOp::Rename}, KillCase{Form::Formatted, CioOp::SyncDirectory},
+                    KillCase{Form::Feldok, CioOp::Write}, KillCase{Form::Feldok, CioOp::Commit},
+                    KillCase{Form::Feldok, CioOp::Open}, KillCase{Form::Feldok, CioOp::Close},
+                    KillCase{Form::Feldok, CioOp::Link}, KillCase{Form::Feldok, CioOp::Rename},
+                    KillCase{Form::Feldok, CioOp::SyncDirectory}),
+    kill_case_name);
+
+struct HeldCase {
+  Form form;
+  int sig;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << form_word(c.form) << " " << c.sig; }
+class WriteBackSignal : public testing::TestWithParam<HeldCase> {};
+
+// SIGTERM, SIGINT or SIGHUP arriving in the middle of the write-back (between the backup and the rename)
+// waits until it is done and then ends the run as it ends any run (status 128 + the signal): the M-file is
+// the complete new one, the file read its ".bak", no work file left.
+TEST_P(WriteBackSignal, WaitsUntilTheWriteBackIsDone) {
+  const HeldCase& c = GetParam();
+  const std::string name = "M21" + extension(c.form);
+  const MFileStates m = states_of(c.form);
+  InterfaceRun run;
+  const int status = child_status([&] {
+    platform::install_kill_handlers();
+    return child_write_back(run, m, [&] { run.ctx.fs.cio.signal_after(platform::CioOp::Link, 1, c.sig); });
+  });
+  EXPECT_EQ(status, 128 + c.sig);
+  expect_as_read_or_new(run.dir.path(), m, true);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".new")));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak.tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WriteBackSignal,
+                         testing::Values(HeldCase{Form::Formatted, SIGTERM}, HeldCase{Form::Unformatted, SIGINT},
+                                         HeldCase{Form::Feldok, SIGTERM}, HeldCase{Form::Feldok, SIGHUP}),
+                         [](const testing::TestParamInfo<HeldCase>& i) {
+                           return form_word(i.param.form) + std::to_string(i.param.sig);
+                         });
+
+// The work copy of a direct-access M-file that meets a full disk is not made: the open reports the copy's
+// failed transfer with the status of a full disk, the M-file is not opened and stays as it is.
+TEST(OPEMIF, WorkCopyOnAFullDisk) {
+  const MFileStates m = states_of(Form::Feldok);
+  InterfaceRun run;
+  run.use_mfile(Form::Feldok, m.as_read);
+  run.start_toolkit();
+  run.ctx.fs.cio.fail_after(platform::CioOp::Write, 1, ENOSPC);
+  EXPECT_EQ(run.open(), 608);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioTransfer ,\n")) << log;
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXD.new")));
+  EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXD")) == m.as_read);
+}
+
+// A run ended by a signal before its write-back leaves the direct-access M-file as it was read and its
+// work copy gone; so does a run that ends without the write-back (code -2).
+TEST(OPEMIF, WorkCopyGoesWithARunEndedEarly) {
+  const MFileStates m = states_of(Form::Feldok);
+  InterfaceRun killed;
+  const int status = child_status([&] {
+    platform::install_kill_handlers();
+    killed.use_mfile(Form::Feldok, m.as_read);
+    if (killed.open() != 0) return 2;
+    if (!testsupport::file_exists(killed.dir.file("M21.JXD.new"))) return 3;
+    ::raise(SIGTERM);
+    return 4;
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_FALSE(testsupport::file_exists(killed.dir.file("M21.JXD.new")));
+  EXPECT_TRUE(testsupport::read_file(killed.dir.file("M21.JXD")) == m.as_read);
+
+  InterfaceRun stopped;
+  open_and_add(stopped, m);
+  stopped.ends_with([&] { terlan::end_run(stopped.ctx, -2); });
+  EXPECT_FALSE(testsupport::file_exists(stopped.dir.file("M21.JXD.new")));
+  EXPECT_FALSE(testsupport::file_exists(stopped.dir.file("M21.JXD.bak")));
+  EXPECT_TRUE(testsupport::read_file(stopped.dir.file("M21.JXD")) == m.as_read);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// How the write-back of the matrix interface file replaces the file the run read.
+// The new file is made under a work name in the same directory (the name + ".new"), never under the
+// file's own name; when it is complete it reaches the disk, the file as read is given the backup name (the
+// name + ".bak": a second name of the same file, or, on a file system that has none, a copy made under
+// ".bak.tmp" that reaches the disk first), and the new file takes the name in one rename. Each change of
+// names reaches the disk (the directory is flushed) before the next step. So whatever ends the run (a
+// failure, a full disk, a kill at any point) the file under its name is the file as read or the complete
+// new one, and the ".bak" is only ever replaced by the file as read.
+// Failure: each routine returns the name of the failed file operation ("CioOpen", "CioTransfer",
+// "CioCommit", "CioClose", "CioLink", "CioRename"; empty when everything went well) and sets status to the
+// I/O status of its system error (platform/iostat.hpp). A failed copy leaves no file under its target name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cio.hpp"
+
+namespace terlan {
+
+// The name a new file is made under before it takes `path`.
+std::string work_name(std::string_view path);
+
+// Copies the regular file at `from` (as long as it is when the copy starts) into a new file `to` with the
+// permission bits of `from`; a file a killed run left under `to` is removed first. `durable`: the copy
+// reaches the disk before it is closed.
+std::string_view copy_file(platform::CioFiles& cio, const std::string& from, const std::string& to, bool durable,
+                           std::int32_t& status);
+
+// The file at `work` (complete, closed) takes the name `path`. The file found under path first is kept as
+// path + ".bak" (a symbolic link there as the link itself); when there is none, or it is empty (what no run
+// accepts), an older ".bak" stays as it is. On a failure `work` is left where it is, for the caller to
+// remove.
+std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
+                              std::int32_t& status);
+
+}  // namespace terlan

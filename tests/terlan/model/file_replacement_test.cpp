@@ -1,0 +1,192 @@
+// The replacement of a file by its new version and the copy under it: the new file takes the name only
+// when it and the backup of the old one are on the disk, a failure at any step leaves the file under its
+// name as it was (or, after the rename, the new one) and the ".bak" as it was or the file replaced; the
+// copy keeps the source's permission bits and leaves nothing under its target name when it fails.
+#include "terlan/model/file_replacement.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "platform/cio.hpp"
+#include "platform/iostat.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using platform::CioOp;
+
+constexpr const char* kOld = "the file as it was read\n";
+constexpr const char* kNew = "the complete new file, longer than the old one\n";
+constexpr const char* kOlderBackup = "an older backup\n";
+
+class Replacement : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  platform::CioFiles cio;
+  std::string path = dir.file("M21.JXT");
+  std::string work = terlan::work_name(path);
+  std::int32_t status = -99;
+
+  // Each file anew (never written through a name that may be a second name of another).
+  void SetUp() override {
+    for (const std::string& f : {path, path + ".bak", path + ".bak.tmp", work}) std::filesystem::remove(f);
+    testsupport::write_file(path, kOld);
+    testsupport::write_file(path + ".bak", kOlderBackup);
+    testsupport::write_file(work, kNew);
+  }
+  bool holds(const std::string& file, const std::string& text) const {
+    return testsupport::file_exists(file) && testsupport::read_file(file) == text;
+  }
+};
+
+TEST_F(Replacement, NewFileTakesTheNameTheOldOneItsBackup) {
+  EXPECT_EQ(work, path + ".new");
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(holds(path, kNew));
+  EXPECT_TRUE(holds(path + ".bak", kOld));
+  EXPECT_FALSE(testsupport::file_exists(work));
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+  EXPECT_EQ(cio.open_count(), 0u);
+}
+
+// A file system without second names: the backup is a copy that reaches the disk before its rename.
+TEST_F(Replacement, BackupCopiedWhereNoSecondNameCanBeMade) {
+  cio.fail_after(CioOp::Link, 1, EPERM);
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_TRUE(holds(path, kNew));
+  EXPECT_TRUE(holds(path + ".bak", kOld));
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+}
+
+// No file, or an empty one (which no run accepts), under the name: the older backup stays.
+TEST_F(Replacement, MissingOrEmptyFileNeverReplacesTheBackup) {
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty);
+    if (empty) {
+      testsupport::write_file(path, "");
+    } else {
+      std::filesystem::remove(path);
+    }
+    testsupport::write_file(work, kNew);
+    EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+    EXPECT_TRUE(holds(path, kNew));
+    EXPECT_TRUE(holds(path + ".bak", kOlderBackup));
+    std::filesystem::remove(path);
+  }
+}
+
+// A symbolic link under the name keeps the backup name itself; the file it names is never written.
+TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
+  const std::string target = dir.file("ELSEWHERE.JXT");
+  std::filesystem::rename(path, target);
+  std::filesystem::create_symlink(target, path);
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_TRUE(holds(path, kNew));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
+  EXPECT_TRUE(holds(target, kOld));
+}
+
+// Work files a killed run left (a half-made backup, a half-made copy) are no obstacle, nor is a backup that
+// is already a second name of the file (a run killed between the backup and the rename).
+TEST_F(Replacement, LeftoversOfAKilledRunArePassedOver) {
+  testsupport::write_file(path + ".bak.tmp", "half a backup");
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_TRUE(holds(path + ".bak", kOld));
+  std::filesystem::remove(path + ".bak");
+  std::filesystem::create_hard_link(path, path + ".bak");
+  testsupport::write_file(work, "a second new file\n");
+  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_TRUE(holds(path + ".bak", kNew));
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+  testsupport::write_file(dir.file("COPY"), "half a copy");
+  EXPECT_EQ(terlan::copy_file(cio, path, dir.file("COPY"), false, status), "");
+  EXPECT_TRUE(holds(dir.file("COPY"), "a second new file\n"));
+}
+
+struct StepCase {
+  const char* name;
+  CioOp op;
+  int err;
+  bool copied_backup;  // the system makes no second names, so that the backup is copied
+  std::string routine;
+  std::int32_t status;
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+class ReplacementStep : public Replacement, public testing::WithParamInterface<StepCase> {};
+
+// The n-th operation of the kind fails, for each n the replacement reaches: the failed operation is named
+// with the status of its error, the file under its name is the old one or (after the rename) the new one,
+// the backup the older one or the old file, and no work file but the new file's own is left; the new file
+// is still there, for the caller to remove, unless it has taken the name.
+TEST_P(ReplacementStep, FailureLeavesTheOldOrTheNewFile) {
+  const StepCase& c = GetParam();
+  int met = 0;
+  for (int n = 1; n <= 8; ++n) {
+    SCOPED_TRACE(n);
+    SetUp();
+    if (c.copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
+    cio.fail_after(c.op, n, c.err);
+    const std::string_view failed = terlan::replace_file(cio, work, path, status);
+    cio.clear_failures();
+    EXPECT_EQ(cio.open_count(), 0u);
+    EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+    if (failed.empty()) {
+      EXPECT_TRUE(holds(path, kNew));
+      EXPECT_TRUE(holds(path + ".bak", kOld));
+      break;
+    }
+    ++met;
+    EXPECT_EQ(failed, c.routine);
+    EXPECT_EQ(status, c.status);
+    const bool renamed = holds(path, kNew);
+    EXPECT_TRUE(renamed || holds(path, kOld));
+    EXPECT_TRUE(holds(path + ".bak", renamed ? kOld : kOlderBackup) || holds(path + ".bak", kOld));
+    EXPECT_EQ(testsupport::file_exists(work), !renamed);
+  }
+  EXPECT_GT(met, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReplacementStep,
+    testing::Values(StepCase{"NewFileNotOpened", CioOp::Open, EMFILE, false, "CioOpen", 603},
+                    StepCase{"NewFileNotFlushed", CioOp::Commit, EIO, false, "CioCommit", 38},
+                    StepCase{"NewFileNotClosed", CioOp::Close, EIO, false, "CioClose", 28},
+                    StepCase{"NoSecondName", CioOp::Link, EIO, false, "CioLink", 38},
+                    StepCase{"NoRename", CioOp::Rename, EIO, false, "CioRename", 38},
+                    StepCase{"DirectoryNotFlushed", CioOp::SyncDirectory, EIO, false, "CioCommit", 38},
+                    StepCase{"BackupCopyOnAFullDisk", CioOp::Write, ENOSPC, true, "CioTransfer", 608},
+                    StepCase{"BackupCopyNotFlushed", CioOp::Commit, EIO, true, "CioCommit", 38},
+                    StepCase{"BackupCopyNotOpened", CioOp::Open, EMFILE, true, "CioOpen", 603}),
+    [](const testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
+
+// The copy has the source's bytes and permission bits; one that fails part way (a full disk at its second
+// transfer of a file longer than one) leaves nothing under the target name.
+TEST_F(Replacement, CopyKeepsBytesAndPermissionsOrLeavesNothing) {
+  const std::string big(3 << 20, 'x');
+  testsupport::write_file(path, big);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string copy = dir.file("COPY");
+  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "");
+  EXPECT_TRUE(holds(copy, big));
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::filesystem::remove(copy);
+  cio.fail_after(CioOp::Write, 2, ENOSPC);
+  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "CioTransfer");
+  EXPECT_EQ(status, platform::iostat::kNoSpace);
+  EXPECT_FALSE(testsupport::file_exists(copy));
+  EXPECT_EQ(cio.open_count(), 0u);
+  // A source that is no regular file is not copied.
+  EXPECT_EQ(terlan::copy_file(cio, dir.path(), copy, false, status), "CioOpen");
+  EXPECT_FALSE(testsupport::file_exists(copy));
+}
+
+}  // namespace
