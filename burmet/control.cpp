@@ -5,6 +5,8 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "frame/input_reader.hpp"
 #include "frame/registry.hpp"
 #include "gencommon/runtim.hpp"
+#include "gencommon/write_error.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
@@ -307,7 +310,15 @@ void CONTRL(BurmetContext& ctx) {
   s.MAXSLT = kMaxSlt;
   platform::FixedText<50> EXTXT("NORMAL EXIT FROM BURMET");
 
-  if (!run_steps(ctx, id)) {
+  bool normal = false;
+  try {
+    normal = run_steps(ctx, id);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out anywhere in the run ends it through the error exit like any other failure: the
+    // units closed, SOIL.10 left empty.
+    gencommon::out_of_memory_report(fc, s.NFMSG, "CONTRL");
+  }
+  if (!normal) {
     EXTXT = "ERROR EXIT FROM BURMET";
     // A failed run ends the program with status 1, so that a script running the programs in turn stops.
     frame::set_run_outcome(fc, 1);
@@ -317,8 +328,18 @@ void CONTRL(BurmetContext& ctx) {
 }
 
 void CONTRL(frame::FrameContext& fc) {
-  BurmetContext ctx(fc);
-  CONTRL(ctx);
+  std::unique_ptr<BurmetContext> ctx;
+  try {
+    ctx = std::make_unique<BurmetContext>(fc);
+  } catch (const std::bad_alloc&) {
+    // Not even the run's tables could be had: the out-of-memory line and the error exit, nothing opened.
+    constexpr std::int32_t kMessageUnit = 6;
+    gencommon::out_of_memory_report(fc, kMessageUnit, "CONTRL");
+    fc.io.write(kMessageUnit, "(1X,A)", platform::FixedText<50>("ERROR EXIT FROM BURMET").view());
+    frame::set_run_outcome(fc, 1);
+    return;
+  }
+  CONTRL(*ctx);
 }
 
 }  // namespace burmet

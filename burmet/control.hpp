@@ -6,7 +6,9 @@
 // sets the run's outcome to 1 so that the program ends with status 1. Every write to the listing is
 // checked (a failure is an error exit with the unit and its status), and the listing is closed before
 // SOIL.10 is written. SOIL.10 is guarded as soon as it is open, so that the frame leaves it empty after an
-// error exit or a kill; only a normal exit leaves it whole.
+// error exit or a kill; only a normal exit leaves it whole. Memory that runs out (std::bad_alloc) takes the
+// same error exit after " **** SR/CONTRL  OUT OF MEMORY  IERR=   41"; when the run's tables cannot be made
+// at all, only that line and the exit text are written.
 #pragma once
 
 #include <cstdint>

@@ -430,7 +430,15 @@ std::int32_t StoreArg(FrameContext& fc, std::int32_t type, std::int64_t data, do
     if (cl.override_flag != 1) return static_cast<std::int32_t>(index);
   } else {
     if (cl.args.size() >= kMaxArgs) {
-      report_problem(cl, "Too many command line arguments. Max " + std::to_string(kMaxArgs) + " allowed.\n");
+      // Every name past the last one stored is a problem of its own, but the line is the same for each:
+      // it is written once, so that a long command line does not bury the run's output under it.
+      const std::string message = "Too many command line arguments. Max " + std::to_string(kMaxArgs) + " allowed.\n";
+      if (cl.too_many_told) {
+        count_silent_problem(cl, message);
+      } else {
+        cl.too_many_told = true;
+        report_problem(cl, message);
+      }
       return -1;
     }
     cl.args.push_back(ArgValue{std::string(name), std::nullopt, 0.0, ARG_TEXT, 0});
@@ -498,7 +506,19 @@ void ReadArgFile(FrameContext& fc, std::string_view program_name) {
   platform::OpenRequest request;
   request.path = file;
   request.status = "READ";
-  if (unit < 0 || fc.io.open(unit, request) != 0) {
+  const std::int32_t open_status = unit < 0 ? platform::iostat::kInvalidUnit : fc.io.open(unit, request);
+  if (open_status == platform::iostat::kInconsistentFileOrganization) {
+    // A FIFO (or a socket) is refused by the open rather than read, where the run would wait for ever for
+    // a writer; unlike a missing file, the user named something that is there, so it is told as an error.
+    std::array<char, 72> status_text{};
+    IOSTXT(open_status, status_text);
+    std::string status = platform::trimmed(std::string_view(status_text.data(), status_text.size()));
+    status.erase(0, status.find_first_not_of(' '));
+    count_silent_problem(cl, "Arg. file : " + file + " cannot be read.\n");
+    if (cl.report_level > 0) write_standard_output("Arg. file : " + file + " cannot be read: " + status + "\n");
+    return;
+  }
+  if (open_status != 0) {
     if (cl.report_level > 1) write_standard_output("Arg. file : " + file + " not found\n");
     return;
   }

@@ -7,8 +7,12 @@
 // line, the count of positional words, the override flag (1 except while the argument file is read), the
 // text of the last problem, the report level (1 at start; "ARGINFO" sets it) and the batch-mode answer.
 // Failure: parsing never stops the program; each problem is counted and, while the report level is above
-// 0, written to the process's standard output as "Cmd.Line: " and its message. -99 stands for memory
-// exhaustion, -4 for a value cut to the caller's text.
+// 0, written to the process's standard output as "Cmd.Line: " and its message; the problem of a name past
+// the 100th ("Too many command line arguments. Max 100 allowed.") is written once per run, however many
+// names are refused. An argument file that is a FIFO, a socket or a block device is not read (its read
+// would wait for ever): one problem, told while the report level is above 0 as "Arg. file : " + name +
+// " cannot be read: 51:INCONSISTENT FILE ORGANIZATION". -99 stands for memory exhaustion, -4 for a value
+// cut to the caller's text.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,7 @@ struct CommandLineState {
   std::string last_message;
   std::int32_t report_level = 1;  // 0 none, 1 errors, 2 all
   std::int32_t problem_count = 0;  // problems found in this run, for the parsers' counts
+  bool too_many_told = false;      // the problem of a name past the 100th has been written
   bool batch_asked = false;
   std::int32_t batch_mode = 0;  // -1 / 0, fixed at the first BATMOD
   // Words of the user's command line that the process entry could not put into the command text (see

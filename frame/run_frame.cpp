@@ -3,10 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "frame/banner.hpp"
@@ -15,6 +20,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/shell.hpp"
+#include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "platform/program_end.hpp"
 
@@ -38,16 +44,39 @@ constexpr std::int32_t kShowExitCode = 1;  // a run that cannot open its message
   PGEXIT(fc, kShowExitCode);
 }
 
-void write_stderr_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+// One line on standard error, its pieces and the line end in one write; it needs no memory of its own, so
+// that it also serves when memory has run out.
+void write_stderr_line(std::initializer_list<std::string_view> pieces) {
+  std::array<iovec, 4> parts{};
+  std::size_t count = 0;
+  std::size_t left = 0;
+  static constexpr char kEnd = '\n';
+  for (const std::string_view p : pieces) {
+    if (count + 1 >= parts.size()) break;
+    parts[count++] = {const_cast<char*>(p.data()), p.size()};
+    left += p.size();
+  }
+  parts[count++] = {const_cast<char*>(&kEnd), 1};
+  left += 1;
+  std::size_t first = 0;
+  while (left > 0) {
+    const ssize_t n = ::writev(STDERR_FILENO, parts.data() + first, static_cast<int>(count - first));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
+    std::size_t done = static_cast<std::size_t>(n);
+    left -= done;
+    while (first < count && done >= parts[first].iov_len) {
+      done -= parts[first].iov_len;
+      ++first;
+    }
+    if (first < count) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
   }
 }
+
+void write_stderr_line(std::string_view text) { write_stderr_line({text}); }
 
 }  // namespace
 
@@ -187,6 +216,7 @@ void OPNMLG(FrameContext& fc, std::string_view name, std::int32_t unit) {
     path = outname.view();
   }
   if (status != 0) open_failure(fc, path.view(), status, 90);
+  fc.run.message_log_open = true;
   // The log goes line by line: a user watching it sees each message as it comes, and a crash keeps them.
   fc.io.set_message_log(unit);
   // A run ended by SIGTERM, SIGINT or SIGHUP writes its one line to this log; the record layer takes the
@@ -215,18 +245,54 @@ void set_run_outcome(FrameContext& fc, std::int32_t code) { fc.run.outcome = cod
 
 namespace {
 
+// The out-of-memory line is made while memory is there, at the start of the road: when it is needed
+// there may be none left for it.
+void make_out_of_memory_line(FrameContext& fc) {
+  if (!fc.run.out_of_memory_line.empty()) return;
+  platform::FixedText<90> text;
+  IOSTXT(platform::iostat::kNoMemory, text.span());
+  std::string status = text.trimmed();  // "    41:INSUFFICIENT VIRTUAL MEMORY"
+  status.erase(0, status.find_first_not_of(' '));
+  fc.run.out_of_memory_line = fc.run.program_name + ": out of memory: " + status;
+}
+
+}  // namespace
+
+void tell_out_of_memory(FrameContext& fc) {
+  if (fc.run.out_of_memory_told) return;
+  make_out_of_memory_line(fc);
+  fc.run.out_of_memory_told = true;
+  write_stderr_line(fc.run.out_of_memory_line);
+}
+
+namespace {
+
 int run_road(int argc, char** argv, std::string_view program_name, IdentRoutine ident, BodyRoutine body,
              const platform::SystemInfo& sys) {
   // One run of a program per directory: a second one would move aside or overwrite the files of the first.
   // The lock outlives the run context, so every unit is closed before another run may start.
-  const DirectoryLock lock(program_name);
-  if (!lock.held()) {
-    write_stderr_line(lock.refusal());
+  std::optional<DirectoryLock> lock;
+  std::unique_ptr<FrameContext> fc;
+  try {
+    fc = std::make_unique<FrameContext>();
+    fc->sys = &sys;
+    fc->run.program_name = std::string(program_name);
+    make_out_of_memory_line(*fc);
+    lock.emplace(program_name);
+  } catch (const std::bad_alloc&) {
+    // Not even the run's frame could be had: nothing is open yet, and the line is told without its status
+    // text when that could not be made either.
+    if (fc && !fc->run.out_of_memory_line.empty()) {
+      write_stderr_line(fc->run.out_of_memory_line);
+    } else {
+      write_stderr_line({program_name, ": out of memory"});
+    }
     return 1;
   }
-  auto fc = std::make_unique<FrameContext>();
-  fc->sys = &sys;
-  fc->run.program_name = std::string(program_name);
+  if (!lock->held()) {
+    write_stderr_line(lock->refusal());
+    return 1;
+  }
   platform::release_guarded_files();
   platform::set_kill_log(-1, program_name);
   platform::install_kill_handlers();
@@ -260,7 +326,34 @@ int run_road(int argc, char** argv, std::string_view program_name, IdentRoutine 
     // An end without the program end (DOEXIT) has its units written out here, before a failed run
     // empties its guarded files, so that no gathered block lands in a file after it was emptied.
     // The shell keeps 8 bits of the 32-bit code: a non-zero code whose low 8 bits are 0 exits with 1.
-    return finish(close_units(*fc, end.code()));
+    // Units that memory left unclosed may have lost records: such an end is never a success.
+    std::int32_t code = end.code();
+    try {
+      code = close_units(*fc, code);
+    } catch (const std::bad_alloc&) {
+      if (code == 0) code = 1;
+      tell_out_of_memory(*fc);
+    }
+    return finish(code);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where no program caught it (the start-up, or a program's own error exit): the run
+    // ends as a failed one all the same, with its line on standard error and in the log, and its units
+    // closed, instead of an abort that leaves half-written files under their real names. What the lines
+    // need may be refused as well: the end goes on without them.
+    tell_out_of_memory(*fc);
+    try {
+      if (fc->run.message_log_open) {
+        // The form of the line a kill leaves in the log.
+        fc->io.write(fc->run.output_unit, "(' **** ',A,' : OUT OF MEMORY')", fc->run.program_name);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    std::int32_t code = 1;
+    try {
+      code = close_units(*fc, code);
+    } catch (const std::bad_alloc&) {
+    }
+    return finish(code);
   }
 }
 

@@ -41,6 +41,9 @@ struct RunFrameState {
   static constexpr std::int32_t kConfigUnit = 99;
   std::int32_t config_status = 0;
   bool lost_log_told = false;  // the message log's lost line has been told on standard error
+  bool message_log_open = false;     // OPNMLG has opened the message log
+  bool out_of_memory_told = false;   // the out-of-memory line has been written on standard error
+  std::string out_of_memory_line;    // that line, made at the start of the road
 };
 
 inline constexpr std::int32_t kLogicalTrue = -1;
@@ -91,6 +94,14 @@ void OPNINP(FrameContext& fc, std::string_view name, std::int32_t unit);
 
 // The exit code the road ends with when the body returns (a generator's error exit sets 1).
 void set_run_outcome(FrameContext& fc, std::int32_t code);
+
+// Out of memory. A program's body that catches std::bad_alloc reports it in its own message log and ends
+// through its own error exit; tell_out_of_memory writes the line for standard error, once per run:
+// the program name + ": out of memory: 41:INSUFFICIENT VIRTUAL MEMORY". A std::bad_alloc that leaves the
+// body (or comes before it) is caught by the road, which writes that line, " **** " + program name +
+// " : OUT OF MEMORY" on the message log when it is open (the form of the kill line), and ends the run with
+// code 1, every unit closed.
+void tell_out_of_memory(FrameContext& fc);
 
 // The whole road; returns the process exit status. previous_instance stands for a previous-instance
 // handle being passed to the process entry (the run ends at once with 1). The directory lock is given up

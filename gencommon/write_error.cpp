@@ -1,6 +1,9 @@
 // Write-error report of the generators.
 #include "gencommon/write_error.hpp"
 
+#include "frame/frame_context.hpp"
+#include "frame/run_frame.hpp"
+#include "platform/iostat.hpp"
 #include "platform/units.hpp"
 
 namespace gencommon {
@@ -18,6 +21,12 @@ void write_error_report(platform::IoContext& io, std::int32_t message_unit, std:
                         std::int32_t unit, std::int32_t status) {
   io.write(message_unit, "(/' **** SR/',A,A,'WRITE ERROR ON UNIT',I5,'  IERR=',I5)", routine, separator(routine),
            unit, status);
+}
+
+void out_of_memory_report(frame::FrameContext& fc, std::int32_t message_unit, std::string_view routine) {
+  fc.io.write(message_unit, "(/' **** SR/',A,A,'OUT OF MEMORY  IERR=',I5)", routine, separator(routine),
+              platform::iostat::kNoMemory);
+  frame::tell_out_of_memory(fc);
 }
 
 }  // namespace gencommon

@@ -3,10 +3,17 @@
 // " **** SR/" + routine + " : WRITE ERROR ON UNIT" + unit (I5), followed, where the writer gives the status,
 // by "  IERR=" + status (I5). CONTRL's form joins its name to the text with two blanks instead of " : ".
 // The caller keeps its own error flag; the report changes nothing else.
+// out_of_memory_report: the generators' line for memory that ran out, in the same form, " **** SR/" +
+// routine + separator + "OUT OF MEMORY  IERR=" + 41 (I5), after an empty line on the message unit, and the
+// frame's out-of-memory line on standard error; a line the unit refuses is not retried.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+namespace frame {
+struct FrameContext;
+}
 
 namespace platform {
 class IoContext;
@@ -18,5 +25,7 @@ void write_error_report(platform::IoContext& io, std::int32_t message_unit, std:
                         std::int32_t unit);
 void write_error_report(platform::IoContext& io, std::int32_t message_unit, std::string_view routine,
                         std::int32_t unit, std::int32_t status);
+
+void out_of_memory_report(frame::FrameContext& fc, std::int32_t message_unit, std::string_view routine);
 
 }  // namespace gencommon

@@ -32,6 +32,7 @@ constexpr std::int32_t kInconsistentRecordType = 44;
 constexpr std::int32_t kKeywordValueError = 45;
 constexpr std::int32_t kWriteToReadOnly = 47;
 constexpr std::int32_t kInvalidArgument = 48;
+constexpr std::int32_t kInconsistentFileOrganization = 51;  // a FIFO, socket or block device as a file
 constexpr std::int32_t kFormatSyntaxError = 62;
 constexpr std::int32_t kOutputConversionError = 63;
 constexpr std::int32_t kInputConversionError = 64;

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "platform/fixed_text.hpp"
@@ -580,7 +581,25 @@ inline std::int32_t prepare_write(IoContext::Unit& u) {
 
 IoContext::IoContext() { connect_standard_units(); }
 
-IoContext::~IoContext() { close_all(); }
+// The units are closed without the standard streams being connected again: a destructor must not ask for
+// memory, which may be what ran out. A unit whose close was refused that way is closed all the same.
+IoContext::~IoContext() {
+  while (!units_.empty()) {
+    const std::int32_t n = units_.begin()->first;
+    try {
+      close_unit(n, false);
+    } catch (const std::bad_alloc&) {
+    }
+    auto it = units_.find(n);
+    if (it == units_.end()) continue;
+    if (!it->second->standard) {
+      forget_kill_log(it->second->fd);
+      ::close(it->second->fd);
+    }
+    forget_last_unit();
+    units_.erase(it);
+  }
+}
 
 void IoContext::connect_standard_units() {
   for (const std::int32_t n : {5, 6}) {
@@ -730,7 +749,10 @@ std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd, bool
       suffix = random_suffix();
     }
     path = dir + "scratch-" + suffix;
-    if (path.size() > kMaxPath) return iostat::kFileNameError;
+    if (path.size() > kMaxPath) {
+      open_errno_ = ENAMETOOLONG;
+      return iostat::kFileNameError;
+    }
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // The name goes at once: the open descriptor keeps the file for the run, and the system frees it
@@ -738,8 +760,12 @@ std::int32_t IoContext::open_scratch(int flags, std::string& path, int& fd, bool
       linked = ::unlink(path.c_str()) != 0;
       return iostat::kOk;
     }
-    if (errno != EEXIST) return iostat::from_errno(errno, iostat::kOpenFailure);
+    if (errno != EEXIST) {
+      open_errno_ = errno;
+      return iostat::from_errno(errno, iostat::kOpenFailure);
+    }
   }
+  open_errno_ = EEXIST;
   return iostat::kFileExists;
 }
 
@@ -761,7 +787,11 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   if (!scratch && rq.path.find('\0') != std::string::npos) return iostat::kFileNameError;
 
   int err = 0;
-  if (take_failure(IoOp::Open, err)) return iostat::from_errno(err, iostat::kOpenFailure);
+  open_errno_ = 0;
+  if (take_failure(IoOp::Open, err)) {
+    open_errno_ = err;
+    return iostat::from_errno(err, iostat::kOpenFailure);
+  }
   // A second connection to a file, or an open that moves or replaces one, meets every record written.
   write_out_all();
 
@@ -775,7 +805,9 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
     const std::int32_t st = open_scratch(O_RDWR, path, fd, scratch_linked);
     if (st != iostat::kOk) return st;
   } else {
-    int flags = O_CLOEXEC;
+    // A named file is opened without waiting, so that a FIFO, whose open for reading waits for a writer,
+    // is found below instead of holding the run for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (read_only) {
       flags |= O_RDONLY;
     } else {
@@ -786,16 +818,40 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
     fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0 && is_old && (errno == EACCES || errno == EROFS)) {
       // An existing file that may only be read is still connected; writing to it then gives 47.
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       ro = true;
     }
-    if (fd < 0) return iostat::from_errno(errno, iostat::kOpenFailure);
+    if (fd < 0) {
+      open_errno_ = errno;
+      // The system refuses to open a socket at all (ENXIO): it is refused as the FIFO is below.
+      struct stat sst {};
+      if (open_errno_ == ENXIO && ::stat(path.c_str(), &sst) == 0 && S_ISSOCK(sst.st_mode)) {
+        return iostat::kInconsistentFileOrganization;
+      }
+      return iostat::from_errno(open_errno_, iostat::kOpenFailure);
+    }
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    open_errno_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
     if (scratch_linked) ::unlink(path.c_str());
     return iostat::kOpenFailure;
+  }
+  // Records live in regular files and come from character devices (/dev/zero, /dev/null); a FIFO, a
+  // socket or a block device is no file of records, and a read of a FIFO would wait for ever for a
+  // writer that never comes.
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    ::close(fd);
+    return iostat::kInconsistentFileOrganization;
+  }
+  if (!scratch) {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+      open_errno_ = errno;
+      ::close(fd);
+      return iostat::from_errno(open_errno_, iostat::kOpenFailure);
+    }
   }
   if (is_open(unit)) close(unit);  // units 5 and 6 give up their standard stream
 
@@ -847,10 +903,13 @@ std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) {
 }
 
 LostBlock IoContext::close_all() {
-  std::vector<std::int32_t> open_units;
-  for (const auto& [n, u] : units_) open_units.push_back(n);
-  for (const std::int32_t n : open_units) close_unit(n, false);
-  connect_standard_units();
+  while (!units_.empty()) close_unit(units_.begin()->first, false);
+  // Every file is closed by now: standard streams that cannot be connected again for want of memory stay
+  // unconnected (a later record on them is refused as on any unit that is not open).
+  try {
+    connect_standard_units();
+  } catch (const std::bad_alloc&) {
+  }
   return lost_;
 }
 

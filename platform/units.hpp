@@ -47,6 +47,8 @@
 //   finds no file), "UNKNOWN" opened if present else created. Any other status word, an unknown form or a
 //   bad access word opens nothing and gives 45.
 // - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
+// - a named file is a regular file or a character device: a directory is 30, a FIFO, a socket or a block
+//   device 51, found without waiting (a FIFO is never waited on for a writer).
 // Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
 // items than a record holds 67; a bad unformatted frame 605, and so is a length word beyond what is left
 // of the file (refused before any buffer grows). errno: ENOENT 29, EEXIST 601, EACCES/EPERM
@@ -132,6 +134,10 @@ class IoContext {
   IoContext& operator=(const IoContext&) = delete;
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
+  // The system's reason (errno) of the last open's failure: its failed system call's, ENAMETOOLONG for a
+  // scratch file's name too long for a path; 0 after an open that succeeded or was refused before any
+  // system call (a status word, a unit).
+  int open_errno() const { return open_errno_; }
   // Closes the unit (writing out what it gathered: a lost block is the close's status); a file other than a scratch file (which has no name left) is removed
   // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
   // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
@@ -263,6 +269,7 @@ class IoContext {
   };
   std::map<IoOp, Failure> failures_;
   std::vector<std::string> scratch_suffixes_;
+  int open_errno_ = 0;
   // The usual run plants no failure: that is one test here, before any search of the planted ones.
   bool take_failure(IoOp op, int& err) { return !failures_.empty() && take_planted_failure(op, err); }
   bool take_planted_failure(IoOp op, int& err);

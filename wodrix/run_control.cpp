@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -244,7 +245,15 @@ void Control::run() {
   pc_.NFTMP = 12;
   pc_.NFLIS = 13;
   pc_.EXTXT = "NORMAL EXIT FROM WODRIX";
-  wind_up(steps());
+  bool normal = false;
+  try {
+    normal = steps();
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out anywhere in the run ends it through the error exit like any other failure: the
+    // units closed, PILE.07 and LOAD.09 left empty.
+    gencommon::out_of_memory_report(fc_, pc_.NFMSG, "CONTRL");
+  }
+  wind_up(normal);
 }
 
 }  // namespace
@@ -260,8 +269,18 @@ void CONTRL_WDRX(WodrixContext& wc) {
 }
 
 void CONTRL_WDRX(frame::FrameContext& fc) {
-  WodrixContext wc(fc);
-  CONTRL_WDRX(wc);
+  std::unique_ptr<WodrixContext> wc;
+  try {
+    wc = std::make_unique<WodrixContext>(fc);
+  } catch (const std::bad_alloc&) {
+    // Not even the run's tables could be had: the out-of-memory line and the error exit, nothing opened.
+    constexpr std::int32_t kMessageUnit = 6;
+    gencommon::out_of_memory_report(fc, kMessageUnit, "CONTRL");
+    fc.io.write(kMessageUnit, "(1X,A)", platform::FixedText<50>("ERROR EXIT FROM WODRIX").view());
+    frame::set_run_outcome(fc, 1);
+    return;
+  }
+  CONTRL_WDRX(*wc);
 }
 
 }  // namespace wodrix

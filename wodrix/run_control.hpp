@@ -3,6 +3,8 @@
 // listed, sketched and written to PILE.07 and LOAD.09, and closes the files.
 // Failure: every step reports through IERR and its own message; CONTRL_WDRX then writes its own error
 //   line, takes the error exit (exit text "ERROR EXIT FROM WODRIX") and marks the run's outcome as 1.
+//   Memory that runs out (std::bad_alloc) takes the same error exit after " **** SR/CONTRL  OUT OF MEMORY
+//   IERR=   41"; when the run's tables cannot be made at all, only that line and the exit text are written.
 #pragma once
 
 #include <span>

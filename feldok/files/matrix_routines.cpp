@@ -1,23 +1,21 @@
 #include "feldok/files/matrix_routines.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
 #include "feldok/files/print_unit.hpp"
 #include "platform/one_based.hpp"
 
-// The Fortran BLAS entry points the matrix routines use (32-bit integers; the trailing lengths are those
-// of the character arguments), and OpenBLAS's own setting of its number of threads and the end of its
-// worker threads (weak: absent from another BLAS, which then keeps its own setting).
+// The Fortran BLAS entry points the matrix routines use (32-bit integers), and OpenBLAS's own setting of
+// its number of threads and the end of its worker threads (weak: absent from another BLAS, which then keeps
+// its own setting). Neither entry point takes a work buffer of the library's.
 extern "C" {
 void openblas_set_num_threads(int num_threads) __attribute__((weak));
 int blas_thread_shutdown_() __attribute__((weak));
 void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy);
 void daxpy_(const int* n, const double* alpha, const double* x, const int* incx, double* y, const int* incy);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
-            const int* ldc, std::size_t transa_length, std::size_t transb_length);
 }
 
 namespace feldok {
@@ -31,6 +29,32 @@ void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
   const std::int32_t extent[] = {
       static_cast<std::int32_t>(std::min<std::size_t>(held, std::numeric_limits<std::int32_t>::max()))};
   platform::one_based_detail::index_outside(matrix, index, extent, false);
+}
+
+// ---- the general product ------------------------------------------------------------------------------
+
+// C (M x N) := base + sign * op(A) op(B), base 0 (set) or C itself (accumulate), op(A) M x K and op(B)
+// K x N. The BLAS general product took a work buffer of its own at its first call, and under an
+// address-space limit too tight for that buffer the library retried for ever, so a run never ended: the
+// products are formed here instead, and exactly as the BLAS formed them, so that every result and file
+// stays as it was. Each element is the sum over the inner dimension in its order, each term fused into the
+// sum with one rounding (the sum starting from 0), and that sum added to the base with its sign; a set C
+// starts from +0, whatever it held (NaN included).
+void general_product(const double* A, const double* B, double* C, std::size_t M, std::size_t N, std::size_t K,
+                     bool a_transposed, bool b_transposed, bool accumulate, bool subtract) {
+  for (std::size_t j = 0; j < N; ++j) {
+    for (std::size_t i = 0; i < M; ++i) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < K; ++k) {
+        const double a = a_transposed ? A[i * K + k] : A[k * M + i];
+        const double b = b_transposed ? B[k * N + j] : B[j * K + k];
+        sum = std::fma(a, b, sum);
+      }
+      double& c = C[j * M + i];
+      const double base = accumulate ? c : 0.0;
+      c = subtract ? base - sum : base + sum;
+    }
+  }
 }
 
 // ---- the column-update kernel of the symmetric products ----------------------------------------------
@@ -196,14 +220,8 @@ void MULT10(FileSystemContext& fs, std::span<const double> A, std::span<const do
   require_values("MULT10 C", C.size(), std::int64_t{MC} * NC);
 
   if (magnitude < 20) {
-    const char transa = a_transposed ? 'T' : 'N';
-    const char transb = b_transposed ? 'T' : 'N';
-    const double alpha = IOP < 0 ? -1.0 : 1.0;
-    const double beta = magnitude >= 10 ? 1.0 : 0.0;
-    const int lda = a_transposed ? L : MC;
-    const int ldb = b_transposed ? NC : L;
-    const int ldc = MC;
-    dgemm_(&transa, &transb, &MC, &NC, &L, &alpha, A.data(), &lda, B.data(), &ldb, &beta, C.data(), &ldc, 1, 1);
+    general_product(A.data(), B.data(), C.data(), static_cast<std::size_t>(MC), static_cast<std::size_t>(NC),
+                    static_cast<std::size_t>(L), a_transposed, b_transposed, magnitude >= 10, IOP < 0);
   } else {
     symmetric_product(A.data(), B.data(), C.data(), static_cast<std::size_t>(L), static_cast<std::size_t>(MC),
                       static_cast<int>(digit), magnitude < 30, IOP < 0);

@@ -2,9 +2,12 @@
 // MULT10 forms a matrix product with transposes, accumulation and sign chosen by one option number.
 // Matrices are double-precision and stored column by column with a leading dimension equal to their
 // number of rows: element (i, j) of a matrix of m rows is value (j-1)*m + i of its span.
-// INSM11 and the options of MULT10 below 20 in magnitude go through the BLAS; the options 21 to 24 and
-// 31 to 34 (either sign), whose result is symmetric, go through the library's own column-update kernel,
-// which forms only the lower triangle with the diagonal and then copies it into the upper triangle.
+// INSM11 goes through the BLAS (copy and update of columns, which take no work buffer). The options of
+// MULT10 below 20 in magnitude are formed by the library's own loops, each element as the BLAS general
+// product forms it (the terms fused into the sum in the order of the inner dimension): the BLAS product
+// itself needs a work buffer, and under a tight address-space limit it never returned. The options 21 to
+// 24 and 31 to 34 (either sign), whose result is symmetric, go through the library's own column-update
+// kernel, which forms only the lower triangle with the diagonal and then copies it into the upper triangle.
 // use_one_blas_thread keeps the BLAS on the calling thread.
 // Traces: with the print switch IPSW01 above 0 the entry (and INSM11's way out) is written to IW.
 // Failure: a refused call changes no matrix, sets the caller's status IERR to -1 and writes its report to

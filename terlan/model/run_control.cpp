@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,23 @@ void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) 
                                  std::int32_t run_code) {
   open_error(ctx, text, status);
   error_end(ctx, status, run_code);
+}
+
+// The scratch copy of the input is the run's first file in the scratch directory, a name the user never
+// sees: when the system refused it, the line after its open error says which directory that was and why,
+// with TMPDIR's value when it is set and the directory used instead when it is not.
+void scratch_directory_note(TerlanContext& ctx, int reason) {
+  if (reason == 0) return;
+  std::string text;
+  const std::optional<std::string> tmpdir = ctx.fc.sys->env("TMPDIR");
+  if (tmpdir && !tmpdir->empty()) {
+    text = " SCRATCH FILES ARE MADE IN TMPDIR=\"" + *tmpdir + "\"";
+  } else {
+    text = " SCRATCH FILES ARE MADE IN \"/tmp\" (TMPDIR IS NOT SET)";
+  }
+  platform::FixedText<120> why;
+  frame::GetErrnoText(reason, why.span());
+  ctx.fc.io.write(ctx.rc().nftab.NF16, "(A)", text + ": " + why.trimmed());
 }
 
 }  // namespace
@@ -151,6 +169,14 @@ void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code) {
   end_run(ctx, run_code);
 }
 
+void out_of_memory_end(TerlanContext& ctx) {
+  // Memory may have run out before the unit table was set: the end needs its units.
+  if (ctx.rc().nftab.NF16 == 0) set_run_constants(ctx);
+  open_error(ctx, "OUT OF MEMORY", platform::iostat::kNoMemory);
+  frame::tell_out_of_memory(ctx.fc);
+  error_end(ctx, platform::iostat::kNoMemory, kRunCodeStopNoFiles);
+}
+
 bool restart_store_allowed(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   // Restart values go only into a file opened for writing: a file the user gave for reading (ISTART 1 or
@@ -204,7 +230,12 @@ void run_to_pile_records(TerlanContext& ctx) {
   frame::OPNSEQ(fc, nf.NF5, "", "TERLAN", ".INP", "OLD", "FORMATTED", rc.IERR);
   if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"TERLAN.INP\"", rc.IERR, kRunCodeStopNoFiles);
   frame::OPNSEQ(fc, nf.NF26, "", "TERLAN", ".TMP", "SCRATCH", "FORMATTED", rc.IERR);
-  if (rc.IERR != 0) open_error_end(ctx, "OPEN ERROR FOR FILE \"TERLAN.TMP\"", rc.IERR, kRunCodeStopNoFiles);
+  if (rc.IERR != 0) {
+    const int reason = fc.io.open_errno();
+    open_error(ctx, "OPEN ERROR FOR FILE \"TERLAN.TMP\"", rc.IERR);
+    scratch_directory_note(ctx, reason);
+    error_end(ctx, rc.IERR, kRunCodeStopNoFiles);
+  }
 
   frame::MESSAG(fc, nf.NF16, 5, 2);
   READSP(ctx, 0, 0);

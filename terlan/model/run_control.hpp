@@ -50,6 +50,11 @@ constexpr std::int32_t kRunCodeStopNoFiles = -2;  // no interface files to close
 // run with the run code. Does not return.
 [[noreturn]] void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code);
 
+// The out-of-memory end, for the application body when std::bad_alloc reaches it from the run: " **** SR/TERLA1 :
+// OUT OF MEMORY  IERR=   41" on NF16, the frame's line on standard error, then the error end with status
+// 41 and run code -2, so that no interface file is written back from a run cut short. Does not return.
+[[noreturn]] void out_of_memory_end(TerlanContext& ctx);
+
 // For the load-vector driver: whether restart values may be stored on NF17 now. NF17 opened "OLD" for
 // reading only (ISTART 1 or 2) or never opened prints why the values are not stored and answers false.
 bool restart_store_allowed(TerlanContext& ctx);

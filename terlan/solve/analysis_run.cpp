@@ -1,12 +1,16 @@
 #include "terlan/solve/analysis_run.hpp"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "feldok/files/matrix_routines.hpp"
 #include "feldok/files/md_files.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
+#include "platform/iostat.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/mindlin.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
@@ -28,22 +32,49 @@ void TERLA1(TerlanContext& ctx) {
   INCDRV(ctx);
 }
 
+namespace {
+
+// The run's tables could not be made: the same lines as the out-of-memory end of a run, on the message
+// log, and the end with status 41.
+[[noreturn]] void end_without_tables(frame::FrameContext& fc) {
+  std::int32_t input_unit = 0;
+  std::int32_t output_unit = 0;
+  frame::UNITNO(fc, 2, input_unit, output_unit);
+  fc.io.write(output_unit, sr_layout("TERLA1", "A,'  IERR=',I5"), "OUT OF MEMORY", platform::iostat::kNoMemory);
+  fc.io.write(output_unit, "(/A)", " ERROR EXIT FROM TERLAN");
+  frame::tell_out_of_memory(fc);
+  frame::PRGEND(fc, "TERLAN");
+  frame::PGEXIT(fc, platform::iostat::kNoMemory);
+}
+
+}  // namespace
+
 void AppMain(frame::FrameContext& fc) {
   feldok::use_one_blas_thread();
-  TerlanContext ctx(fc);
-  RUNCOM& rc = ctx.rc();
-  rc.TITLE.blank();
-  rc.TITLE2.blank();
-  rc.TITLE3.blank();
-  rc.TEXT4.blank();
-  rc.TEXT5.blank();
   frame::VERSTR id;
   frame::fill_identity(PROGID, id);
   const platform::FixedText<5> banner_word;
   std::int32_t run_flag = 0;
+  // The message log is opened before the run's tables are made, so that a run that cannot have them
+  // still says so in its log.
   frame::PRGINI(fc, id.name, id.title, id.version, id.update, id.notes, id.release, banner_word, run_flag);
-  TERLA1(ctx);
-  feldok::MACL02(ctx.fs, 0);
+  std::unique_ptr<TerlanContext> ctx;
+  try {
+    ctx = std::make_unique<TerlanContext>(fc);
+    RUNCOM& rc = ctx->rc();
+    rc.TITLE.blank();
+    rc.TITLE2.blank();
+    rc.TITLE3.blank();
+    rc.TEXT4.blank();
+    rc.TEXT5.blank();
+    TERLA1(*ctx);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out anywhere in the run ends it through the error exit, its files closed and
+    // cleaned up as after any other error.
+    if (!ctx) end_without_tables(fc);
+    out_of_memory_end(*ctx);
+  }
+  feldok::MACL02(ctx->fs, 0);
   frame::PRGEND(fc, id.name);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -791,6 +794,36 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"NoLineEnd", " **** SR/READGE : FORMAT ERROR AT LOCATION =   200\n"},
                     BadInput{"ScaledToInfinity", " **** SR/READGE : ERROR FROM SR/LINERD AT LOCATION =   250\n"}),
     [](const testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+
+// BURMET.INP as a FIFO or a socket: the open problem with 51 at once (a FIFO's open and reads would wait
+// for ever for a writer), the error exit and status 1, SOIL.10 never opened.
+class BURMETInputNotAFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(BURMETInputNotAFile, OpenProblemWithStatusOne) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("BURMET.INP");
+  if (std::string(GetParam()) == "Fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof a.sun_path);
+    std::copy(path.begin(), path.end(), a.sun_path);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ::close(s);
+  }
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path(), {}, 60);
+  EXPECT_EQ(r.exit_status, 1);
+  const auto log = testsupport::read_file(dir.file("BURMET.MLG"));
+  EXPECT_NE(log.find("\n **** SR/CONTRL  FILE BURMET.INP OPEN PROBLEM  IERR=   51\n"), std::string::npos) << log;
+  EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " ERROR EXIT FROM BURMET");
+  EXPECT_FALSE(testsupport::file_exists(dir.file("SOIL.10")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BURMETInputNotAFile, testing::Values("Fifo", "Socket"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // Tabs from an editor between the values of the worked example give the same SOIL.10, byte for byte, as
 // the blanks: a tab separates values as a blank does ("1<TAB>2" is two numbers, not 12).

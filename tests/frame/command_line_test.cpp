@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -182,6 +188,17 @@ TEST_F(CommandLine, HundredFirstArgumentIsRefused) {
   // A name already stored is still replaced.
   parse("/K5=NEW");
   EXPECT_EQ(value_of(*fc, "K5"), "NEW");
+}
+
+// Each name past the 100th is a problem of its own, counted in the summary, but its line is written once:
+// 20,000 names give one line, not 19,901.
+TEST_F(CommandLine, TooManyArgumentsIsSaidOnce) {
+  std::string command;
+  for (int i = 1; i <= 20000; ++i) command += " /K" + std::to_string(i) + "=" + std::to_string(i);
+  EXPECT_EQ(parse(command), 19901);
+  EXPECT_EQ(fc->cmdline.args.size(), frame::kMaxArgs);
+  EXPECT_EQ(out, "Cmd.Line: Too many command line arguments. Max 100 allowed.\n"
+                 "Cmd.Line: 19901 errors in parsing of command line arguments.\n");
 }
 
 TEST_F(CommandLine, ReportLevelAllListsEachStoredArgument) {
@@ -406,6 +423,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    "[TERLAN]\nNAME=BEFORE\n/PREFIX=" + std::string(70000, 'A') + "\nSTATUS=OLD\n",
                                    "line 3 of args.txt: 22:INPUT RECORD TOO LONG"}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.label); });
+
+// A FIFO or a socket as the argument file is refused at once, where its read would wait for ever for a
+// writer: one problem, told at the default report level with the status text; the run goes on with the
+// command line's own arguments.
+class ArgFileNotAFile : public ArgFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ArgFileNotAFile, IsRefusedWithItsReason) {
+  const std::string kind = GetParam();
+  const std::string path = "args.in";
+  if (kind == "Fifo") {
+    ASSERT_EQ(::mkfifo(dir.file(path).c_str(), 0600), 0);
+  } else {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string where = dir.file(path);
+    ASSERT_LT(where.size(), sizeof a.sun_path);
+    std::copy(where.begin(), where.end(), a.sun_path);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ::close(s);
+  }
+  EXPECT_EQ(parse("/PREFIX=CMD /ARGFILE=" + path), 1) << out;
+  EXPECT_EQ(out, "Arg. file : args.in cannot be read: 51:INCONSISTENT FILE ORGANIZATION\n");
+  EXPECT_EQ(value_of(*fc, "PREFIX"), "CMD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArgFileNotAFile, testing::Values("Fifo", "Socket"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(ArgFile, ReportLevelAllNamesTheFile) {
   const std::string path = file("[TERLAN]\nRUN-MODE=BATCH\n");

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -351,6 +352,59 @@ TEST_F(DataFileRoad, ThreeFailedRunsKeepTheGoodFileAsBackup) {
     EXPECT_EQ(r.status, 1) << "run " << run << ": " << r.err;
     expect_good_backup_and_empty_file();
   }
+}
+
+// ---- memory that runs out -------------------------------------------------------------------------------
+
+// Memory that runs out where no program caught it ends the road as a failed run, not by an abort: status
+// 1, the line on standard error, the kill line's form in the message log when it is open, every unit
+// closed and every data file left empty as after any failed run.
+struct OutOfMemoryCase {
+  const char* label;
+  bool after_start;  // the log is open and a data file is being written when memory runs out
+};
+class OutOfMemoryRoad : public DataFileRoad, public testing::WithParamInterface<OutOfMemoryCase> {};
+
+TEST_P(OutOfMemoryRoad, EndsWithOneAndSaysSo) {
+  const bool after_start = GetParam().after_start;
+  frame::BodyRoutine body;
+  if (after_start) {
+    body = app_body([](frame::FrameContext& fc) {
+      write_data_file(fc);
+      fc.io.write(6, "(A)", " BEFORE");
+      throw std::bad_alloc();
+    });
+  } else {
+    body = [](frame::FrameContext&) { throw std::bad_alloc(); };
+  }
+  const ChildResult r = run_road(dir.path(), {}, body, {.previous_instance = false, .tmpdir = tmp.path(), .repeat = 1});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "TERLAN: out of memory: 41:INSUFFICIENT VIRTUAL MEMORY\n");
+  if (after_start) {
+    expect_good_backup_and_empty_file();
+    const auto log = testsupport::read_lines(dir.file("TERLAN.MLG"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], " BEFORE");
+    EXPECT_EQ(log.back(), " **** TERLAN : OUT OF MEMORY");
+  } else {
+    EXPECT_FALSE(testsupport::file_exists(dir.file("TERLAN.MLG")));
+    EXPECT_EQ(testsupport::read_file(dir.file("PILE.07")), kGood);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, OutOfMemoryRoad,
+                         testing::Values(OutOfMemoryCase{"BeforeTheStartUp", false},
+                                         OutOfMemoryCase{"InTheBody", true}),
+                         [](const testing::TestParamInfo<OutOfMemoryCase>& info) { return std::string(info.param.label); });
+
+// A program's own out-of-memory end tells standard error once, however often it is asked.
+TEST(TellOutOfMemory, WritesItsLineOnce) {
+  const auto fc = std::make_unique<frame::FrameContext>();
+  fc->run.program_name = "WODRIX";
+  testing::internal::CaptureStderr();
+  frame::tell_out_of_memory(*fc);
+  frame::tell_out_of_memory(*fc);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "WODRIX: out of memory: 41:INSUFFICIENT VIRTUAL MEMORY\n");
 }
 
 // ---- one run per directory --------------------------------------------------------------------------------

@@ -201,9 +201,9 @@ TEST_F(UnitsTest, DamagedFramesGive605) {
 
 // ---- bounded reads ---------------------------------------------------------------------------------------
 
-// A length word of about 4 GB is refused before any buffer grows: at the start of a 12-byte file, after
-// whole good records (which still read), and through a pipe, where what is left cannot be known before the
-// data ends.
+// A length word of about 4 GB is refused before any buffer grows: at the start of a 12-byte file and after
+// whole good records (which still read). A pipe, where what is left could not be known before the data
+// ends, is no longer read at all: its open is refused with 51, as a FIFO's is.
 TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
   constexpr std::uint32_t kHuge = 0xFFFFFFF0u;
   testsupport::write_file(dir.file("HUGE.BIN"), length_word(kHuge) + std::string(8, 'x'));
@@ -267,7 +267,7 @@ TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
               ::waitpid(writer, &ws, 0);
               return st;
             }),
-            ios::kBadUnformattedStructure);
+            ios::kInconsistentFileOrganization);
 }
 
 // A formatted read keeps at most 64 KiB of a record; a longer one gives 22 "INPUT RECORD TOO LONG".

@@ -146,62 +146,69 @@ std::size_t process_threads() {
 }
 
 // Afterwards the process runs on its own thread alone (worker threads of the BLAS would wait busily for
-// work they are never given), and a product large enough for the BLAS to share out among threads is still
-// the plain product.
+// work they are never given), and a column update long enough for the BLAS to share out among threads is
+// still the plain sum.
 TEST_F(MULT10Test, UseOneBlasThreadLeavesTheProcessOnOneThread) {
   feldok::use_one_blas_thread();
   EXPECT_EQ(process_threads(), 1u);
   SmallIntegers values(7u);
-  const int n = 200;
-  const Matrix A = values.matrix(static_cast<std::size_t>(n) * n);
-  const Matrix B = values.matrix(static_cast<std::size_t>(n) * n);
-  Matrix C(static_cast<std::size_t>(n) * n);
+  const int n = 1 << 20;
+  const Matrix A = values.matrix(static_cast<std::size_t>(n));
+  const Matrix B0 = values.matrix(static_cast<std::size_t>(n));
+  Matrix B = B0;
   std::int64_t status = 0;
-  feldok::MULT10(fs, A, B, C, n, n, n, 1, status);
+  feldok::INSM11(fs, A, B, n, 1, n, 1, 1, 1, 1, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(C, reference_product(A, B, C, n, n, n, 1));
+  Matrix want(B0.size());
+  for (std::size_t i = 0; i < want.size(); ++i) want[i] = B0[i] + A[i];
+  EXPECT_EQ(B, want);
   EXPECT_EQ(process_threads(), 1u);
 }
 
-TEST_F(MULT10Test, PartEdgeCases) {
-  // A is 2 x 3, B 3 x 2.
-  const Matrix A{1, 4, 2, 5, 3, 6};    // [1 2 3; 4 5 6]
-  const Matrix B{7, 9, 11, 8, 10, 12};  // [7 8; 9 10; 11 12]
-  const Matrix AB{58, 139, 64, 154};
+// The general products keep the results the analysis always had: each element is the sum over the inner
+// dimension in its order, starting from 0, every term fused into the sum with one rounding, and then added
+// to C or put in its place. Cases whose results tell these rules apart, worked by hand (e = 2^-27, so that
+// (1+e)(1-e) = 1 - e^2 needs 54 bits):
+// - fused: -1 + (1+e)(1-e) is -e^2 exactly; rounding the product first would give 0;
+// - in order: 2^53 + 1 - 2^53 is 0 (2^53 + 1 rounds to 2^53); another order would give 1;
+// - from 0 and then added: C = 2^53 accumulating (1)(1) + (1)(1) becomes 2^53 + 2, where adding each term
+//   to C in turn would give 2^53 (each 2^53 + 1 rounds back to 2^53).
+// A set C starts from +0: -0 + ... is never kept, a NaN in C never reaches the result.
+struct RoundingCase {
+  const char* label;
+  Matrix A;  // 1 x L
+  Matrix B;  // L x 1
+  double c0;
+  int iop;
+  double want;
+};
+class MULT10RoundingTest : public testsupport::LibraryFixture, public testing::WithParamInterface<RoundingCase> {};
+
+TEST_P(MULT10RoundingTest, ElementAsTheFusedSumInOrder) {
+  const RoundingCase& c = GetParam();
+  Matrix C{c.c0};
   std::int64_t status = 0;
-  for (int iop : {0, 1}) {
-    Matrix C(4, 99.0);
-    feldok::MULT10(fs, A, B, C, 3, 2, 2, iop, status);
-    EXPECT_EQ(C, AB) << iop;
-  }
-  Matrix C{1, 2, 3, 4};
-  feldok::MULT10(fs, A, B, C, 3, 2, 2, 10, status);
-  EXPECT_EQ(C, (Matrix{59, 141, 67, 158}));
-  // -2: C = -At.B with A stored L x MC = 3 x 2.
-  const Matrix At{1, 2, 3, 4, 5, 6};  // columns (1,2,3) and (4,5,6)
-  feldok::MULT10(fs, At, B, C, 3, 2, 2, -2, status);
-  EXPECT_EQ(C, (Matrix{-58, -139, -64, -154}));
-  // 12 adds At.B.
-  C = {1, 1, 1, 1};
-  feldok::MULT10(fs, At, B, C, 3, 2, 2, 12, status);
-  EXPECT_EQ(C, (Matrix{59, 140, 65, 155}));
-  // 23 with B = A: the symmetric A.At.
-  Matrix S(4, 99.0);
-  feldok::MULT10(fs, A, A, S, 3, 2, 2, 23, status);
-  EXPECT_EQ(S, (Matrix{14, 32, 32, 77}));
+  feldok::MULT10(fs, c.A, c.B, C, static_cast<std::int32_t>(c.A.size()), 1, 1, c.iop, status);
   EXPECT_EQ(status, 0);
+  EXPECT_TRUE(same_bytes(C, Matrix{c.want})) << C[0] << " want " << c.want;
 }
 
-// 33 adds A.At to the lower triangle and copies it over the upper one: an asymmetric upper triangle of
-// the old C is lost.
-TEST_F(MULT10Test, AccumulatedSymmetricFormDropsTheOldUpperTriangle) {
-  const Matrix A{1, 4, 2, 5, 3, 6};  // 2 x 3
-  Matrix C{10, 20, 1000, 30};        // C(1,2) = 1000, C(2,1) = 20
-  std::int64_t status = 0;
-  feldok::MULT10(fs, A, A, C, 3, 2, 2, 33, status);
-  EXPECT_EQ(C, (Matrix{24, 52, 52, 107}));  // not 1032 at (1, 2)
-  EXPECT_EQ(status, 0);
-}
+const double kE = std::ldexp(1.0, -27);
+const double kTwo53 = std::ldexp(1.0, 53);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MULT10RoundingTest,
+    testing::Values(RoundingCase{"FusedTerm", {1.0, 1.0 + kE}, {-1.0, 1.0 - kE}, 0.0, 1, -kE * kE},
+                    RoundingCase{"FusedTermTransposed", {1.0, 1.0 + kE}, {-1.0, 1.0 - kE}, 0.0, 4, -kE * kE},
+                    RoundingCase{"FusedTermSubtracted", {1.0, 1.0 + kE}, {-1.0, 1.0 - kE}, 0.0, -1, kE * kE},
+                    RoundingCase{"InOrder", {kTwo53, 1.0, -kTwo53}, {1.0, 1.0, 1.0}, 0.0, 1, 0.0},
+                    RoundingCase{"SumThenAddedToC", {1.0, 1.0}, {1.0, 1.0}, kTwo53, 11, kTwo53 + 2.0},
+                    RoundingCase{"SumThenSubtractedFromC", {1.0, 1.0}, {1.0, 1.0}, kTwo53, -11, kTwo53 - 2.0},
+                    RoundingCase{"SetStartsFromPlusZero", {-0.0}, {0.0}, -0.0, 1, 0.0},
+                    RoundingCase{"SetIgnoresNaNInC", {2.0}, {3.0}, std::numeric_limits<double>::quiet_NaN(), 1, 6.0},
+                    RoundingCase{"AccumulatedNaNInCStays", {2.0}, {3.0}, std::numeric_limits<double>::quiet_NaN(), 10,
+                                 std::numeric_limits<double>::quiet_NaN()}),
+    [](const testing::TestParamInfo<RoundingCase>& info) { return std::string(info.param.label); });
 
 // A multiplier that is NaN is never skipped as a zero, whether it stands alone, in the pair or in a group
 // of four whose other multipliers are 0, and whether B is used plainly or transposed.

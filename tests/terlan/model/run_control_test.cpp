@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -329,6 +332,14 @@ TEST(TERLA1, PileFileOpenFailureOtherThanMissingIsError) {
   EXPECT_FALSE(contains(mlg, "INTERFACE FILE NAME"));
 }
 
+// The line after the scratch copy's open error, written independently of the program: TMPDIR's value (or
+// "/tmp" when it is not set) and the system's text of the reason.
+std::string scratch_directory_line(const char* tmpdir, int err) {
+  const std::string where = tmpdir != nullptr && *tmpdir != '\0' ? "TMPDIR=\"" + std::string(tmpdir) + "\""
+                                                                  : "\"/tmp\" (TMPDIR IS NOT SET)";
+  return " SCRATCH FILES ARE MADE IN " + where + ": " + std::strerror(err);
+}
+
 struct OpenFailureCase {
   const char* name;
   int open_number;  // the failing open of TERLA1, counted from the listing's
@@ -361,7 +372,9 @@ TEST_P(TERLA1OpenFailures, EndsWithMessageMeaningAndStatus) {
   const std::string mlg = run.mlg();
   const std::string head = "\n **** SR/TERLA1 : " + c.message + "  IERR=" +
                            std::string(5 - std::to_string(c.status).size(), ' ') + std::to_string(c.status) + "\n";
-  const std::string meaning = c.meaning.empty() ? "" : c.meaning + "\n";
+  std::string meaning = c.meaning.empty() ? "" : c.meaning + "\n";
+  // The scratch copy refused by the system: the line after names the scratch directory and the reason.
+  if (c.open_number == 3 && c.err != 0) meaning += scratch_directory_line(std::getenv("TMPDIR"), c.err) + "\n";
   EXPECT_TRUE(contains(mlg, head + meaning + "\n ERROR EXIT FROM TERLAN\n")) << mlg;
   EXPECT_TRUE(contains(mlg, " END OF PROGRAM TERLAN"));
   EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
@@ -727,5 +740,80 @@ INSTANTIATE_TEST_SUITE_P(
                     LostBlockCase{"InputCopyOnAFailingDisk", 1, EIO,
                                   "\n **** SR/READSP : WRITE ERROR ON UNIT   26  IERR=   38\n", 38}),
     [](const testing::TestParamInfo<LostBlockCase>& i) { return std::string(i.param.name); });
+
+// ---- the scratch directory and inputs that are no files ------------------------------------------------
+
+// A scratch copy that the system refuses for its directory: the open error, the meaning of the status, the
+// line naming TMPDIR with its value and the system's reason, then the error exit with the status.
+struct TmpdirCase {
+  const char* name;
+  std::string tmpdir;  // "<file>" a regular file, "<long>" a directory name too long for a path
+  std::int32_t status;
+  std::string meaning;
+  std::string reason;
+};
+void PrintTo(const TmpdirCase& c, std::ostream* os) { *os << c.name; }
+class TerlanTmpdir : public testing::TestWithParam<TmpdirCase> {};
+
+TEST_P(TerlanTmpdir, OpenErrorNamesTheDirectory) {
+  const TmpdirCase& c = GetParam();
+  ProgramRun p;
+  p.with_input(terlantest::example_input());
+  p.with_data();
+  testsupport::TempDir other;
+  testsupport::write_file(other.file("FILE"), "x");
+  std::string tmpdir = other.file(c.tmpdir);
+  if (c.tmpdir == "<file>") tmpdir = other.file("FILE");
+  if (c.tmpdir == "<long>") tmpdir = other.path() + "/" + std::string(300, 'T');
+  p.run({"PILE.07", "SOIL.10", "LOAD.09"}, {{"TMPDIR", tmpdir}});
+  EXPECT_EQ(p.result.exit_status, c.status) << p.mlg;
+  const std::string status = std::string(5 - std::to_string(c.status).size(), ' ') + std::to_string(c.status);
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR FILE \"TERLAN.TMP\"  IERR=" + status + "\n" +
+                                  c.meaning + "\n SCRATCH FILES ARE MADE IN TMPDIR=\"" + tmpdir + "\": " + c.reason +
+                                  "\n\n ERROR EXIT FROM TERLAN\n"))
+      << p.mlg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, TerlanTmpdir,
+    testing::Values(TmpdirCase{"Missing", "MISSING", 29, " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND",
+                               "No such file or directory"},
+                    TmpdirCase{"NotADirectory", "<file>", 30, " ABOVE ERROR CODE MEANS OPEN FAILURE", "Not a directory"},
+                    TmpdirCase{"TooLong", "<long>", 43, " ABOVE ERROR CODE MEANS FILE NAME SPECIFICATION ERROR",
+                               "File name too long"}),
+    [](const testing::TestParamInfo<TmpdirCase>& i) { return std::string(i.param.name); });
+
+// Without TMPDIR the scratch copy goes to /tmp, and its line says so: here the system refuses it (a
+// read-only file system), in one process.
+TEST(TERLA1, ScratchCopyWithoutTmpdirNamesTheDirectoryUsed) {
+  TerlanRun run(false);
+  testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old != nullptr ? old : "";
+  ::unsetenv("TMPDIR");
+  run.fc.io.fail_after(platform::IoOp::Open, 3, EROFS);  // TERLAN.LIS, TERLAN.INP, TERLAN.TMP
+  const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
+  if (old != nullptr) ::setenv("TMPDIR", kept.c_str(), 1);
+  EXPECT_EQ(code, platform::iostat::kReadOnlyFileSystem);
+  const std::string mlg = run.mlg();
+  EXPECT_TRUE(contains(mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR FILE \"TERLAN.TMP\"  IERR=  607\n"
+                            " SCRATCH FILES ARE MADE IN \"/tmp\" (TMPDIR IS NOT SET): Read-only file system\n\n"
+                            " ERROR EXIT FROM TERLAN\n"))
+      << mlg;
+}
+
+// SOIL.10 as a FIFO (the analysis opens its inputs for reading and writing, which a FIFO never refuses):
+// the open error with 51 at once, and the error exit, instead of a run that waits for ever.
+TEST(TERLAN, SoilFileThatIsAFifoIsRefused) {
+  ProgramRun p;
+  p.with_input(terlantest::example_input());
+  p.with_data();
+  std::filesystem::remove(p.dir.file("SOIL.10"));
+  ASSERT_EQ(::mkfifo(p.dir.file("SOIL.10").c_str(), 0600), 0);
+  p.run({"PILE.07", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, 51) << p.mlg;
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR FILE \"SOIL.10\"  IERR=   51\n\n ERROR EXIT FROM TERLAN\n"))
+      << p.mlg;
+}
 
 }  // namespace

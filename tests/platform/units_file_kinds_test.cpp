@@ -1,0 +1,218 @@
+// The kinds of file a unit is opened on, and the system's reason of a failed open.
+// A FIFO, a socket or a block device named as a file is refused with 51 at once, whatever the status word
+// and access (a FIFO opened for reading used to wait for a writer, and its reads for data, for ever); the
+// character devices the programs read (/dev/zero, /dev/null) are still opened, for reads that block as
+// on any file. open_errno keeps the system's reason of the last failed open, also for a scratch file in a
+// TMPDIR that is missing, no directory or too long.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "platform/iostat.hpp"
+#include "platform/units.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace ios = platform::iostat;
+using platform::Access;
+using platform::Form;
+using platform::IoContext;
+using platform::OpenRequest;
+
+constexpr std::int32_t kChildDied = std::numeric_limits<std::int32_t>::min();
+
+// Runs `body` in a child process with an alarm and returns what it returned: an open that waits for ever
+// fails the test instead of hanging the suite.
+std::int32_t in_child(const std::function<std::int32_t()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return kChildDied;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::alarm(10);
+    const std::int32_t status = body();
+    [[maybe_unused]] const ssize_t w = ::write(out[1], &status, sizeof status);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::int32_t status = kChildDied;
+  if (::read(out[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status)) status = kChildDied;
+  ::close(out[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return status;
+}
+
+// A socket file at `path` (nobody listens on it).
+bool make_socket(const std::string& path) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return false;
+  std::copy(path.begin(), path.end(), a.sun_path);
+  const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return bound;
+}
+
+// The first block device under /dev, if there is one.
+std::optional<std::string> block_device() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return e.path().string();
+  }
+  return std::nullopt;
+}
+
+enum class Kind { Fifo, Socket, Block };
+struct KindCase {
+  const char* label;
+  Kind kind;
+  const char* status;
+  Access access;
+};
+class NotAFileTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
+  const KindCase& c = GetParam();
+  testsupport::TempDir dir;
+  std::string path = dir.file("INPUT");
+  switch (c.kind) {
+    case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    case Kind::Socket: ASSERT_TRUE(make_socket(path)); break;
+    case Kind::Block: {
+      const auto device = block_device();
+      if (!device) GTEST_SKIP() << "no block device under /dev";
+      path = *device;
+      break;
+    }
+  }
+  const std::int32_t got = in_child([&] {
+    IoContext io;
+    OpenRequest r;
+    r.path = path;
+    r.status = c.status;
+    r.form = Form::Unformatted;
+    r.access = c.access;
+    r.record_length = c.access == Access::Direct ? 256 : 0;
+    const std::int32_t st = io.open(10, r);
+    return st == 0 || io.is_open(10) ? -st - 1000 : st;
+  });
+  EXPECT_EQ(got, ios::kInconsistentFileOrganization);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileTest,
+    testing::Values(KindCase{"FifoOld", Kind::Fifo, "OLD", Access::Sequential},
+                    KindCase{"FifoRead", Kind::Fifo, "READ", Access::Sequential},
+                    KindCase{"FifoAppend", Kind::Fifo, "APPEND", Access::Sequential},
+                    KindCase{"FifoUnknown", Kind::Fifo, "UNKNOWN", Access::Sequential},
+                    KindCase{"FifoDirectOld", Kind::Fifo, "OLD", Access::Direct},
+                    KindCase{"SocketOld", Kind::Socket, "OLD", Access::Sequential},
+                    KindCase{"SocketRead", Kind::Socket, "READ", Access::Sequential},
+                    KindCase{"BlockDeviceRead", Kind::Block, "READ", Access::Sequential}),
+    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
+
+// The character devices are opened as before, and their descriptor blocks again after the open: a read
+// of /dev/zero gets its bytes, and the status flags hold no O_NONBLOCK.
+TEST(CharacterDevice, IsOpenedForReadsThatBlock) {
+  for (const char* path : {"/dev/zero", "/dev/null"}) {
+    IoContext io;
+    OpenRequest r;
+    r.path = path;
+    r.status = "OLD";
+    ASSERT_EQ(io.open(10, r), 0) << path;
+    const int flags = ::fcntl(io.descriptor(10), F_GETFL);
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0) << path;
+  }
+}
+
+// A regular file opened by name is a blocking descriptor too.
+TEST(RegularFile, DescriptorBlocks) {
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("A.TXT"), "line\n");
+  IoContext io;
+  OpenRequest r;
+  r.path = dir.file("A.TXT");
+  r.status = "OLD";
+  ASSERT_EQ(io.open(10, r), 0);
+  EXPECT_EQ(::fcntl(io.descriptor(10), F_GETFL) & O_NONBLOCK, 0);
+  std::string line;
+  EXPECT_EQ(io.read_line(10, line), 0);
+  EXPECT_EQ(line, "line");
+}
+
+// The scratch directory: TMPDIR as the scratch open finds it, the open's status and the system's reason.
+struct ScratchCase {
+  const char* label;
+  std::string tmpdir;  // relative to a fresh directory; "<long>" for one too long for a path
+  std::int32_t status;
+  int reason;
+};
+class ScratchDirectoryTest : public testing::TestWithParam<ScratchCase> {};
+
+TEST_P(ScratchDirectoryTest, OpenGivesStatusAndReason) {
+  const ScratchCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::write_file(dir.file("FILE"), "x");
+  const std::string tmpdir = c.tmpdir == "<long>" ? dir.path() + "/" + std::string(300, 'T') : dir.file(c.tmpdir);
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old != nullptr ? old : "";
+  ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  IoContext io;
+  OpenRequest r;
+  r.status = "SCRATCH";
+  const std::int32_t st = io.open(26, r);
+  const int reason = io.open_errno();
+  if (old != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(st, c.status);
+  EXPECT_EQ(reason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, ScratchDirectoryTest,
+                         testing::Values(ScratchCase{"Usable", ".", 0, 0},
+                                         ScratchCase{"Missing", "MISSING", ios::kFileNotFound, ENOENT},
+                                         ScratchCase{"NotADirectory", "FILE", ios::kOpenFailure, ENOTDIR},
+                                         ScratchCase{"TooLong", "<long>", ios::kFileNameError, ENAMETOOLONG}),
+                         [](const testing::TestParamInfo<ScratchCase>& info) { return std::string(info.param.label); });
+
+// The reason goes with the last open: a later open that succeeds clears it.
+TEST(OpenErrno, FollowsTheLastOpen) {
+  testsupport::TempDir dir;
+  IoContext io;
+  OpenRequest missing;
+  missing.path = dir.file("MISSING");
+  missing.status = "OLD";
+  EXPECT_EQ(io.open(10, missing), ios::kFileNotFound);
+  EXPECT_EQ(io.open_errno(), ENOENT);
+  OpenRequest made;
+  made.path = dir.file("MADE");
+  made.status = "NEW";
+  EXPECT_EQ(io.open(10, made), 0);
+  EXPECT_EQ(io.open_errno(), 0);
+}
+
+}  // namespace
