@@ -10,9 +10,10 @@
 // straight between the file and the caller's two arrays, elsewhere through a block area of the run
 // (TerlanContext::record_blocks) that keeps the largest record moved so far.
 // The interaction file, which each pass reads through in order, is read ahead: one view of the file (a
-// mapping, see IoContext::view_direct) takes up to 16 MiB of records from the one asked for, never beyond
-// where the file ends at that moment, and the reads after it take their blocks from there
-// (RecordReadAhead); where no view can be had, one read of the system takes up to 256 KiB into an area. The records are read, counted and
+// mapping of a scratch file, see IoContext::view_direct) takes up to 16 MiB of records from the one asked
+// for, never beyond where the file ends at that moment, and the reads after it take their blocks from there
+// (RecordReadAhead); where no view can be had (a named file, which is never mapped, or a mapping the system
+// refuses), one read of the system takes up to 256 KiB into an area. The records are read, counted and
 // checked as the reads of the record service that each call would have made, in the same order: a read
 // ahead that fails at a record holds the records before it and gives its status to the call whose blocks
 // reach it, as if that call had read it.
