@@ -27,6 +27,13 @@ struct LentRecord {
 // Whether the records of unit NF can be lent (the interaction file on a host of the file's order).
 bool interaction_records_lent(std::int32_t NF);
 
+// Whether a reader of unit NF takes its records best as lent ones: records that can be lent, of a file that
+// the record service views (a scratch file), so that they are lent from the mapping without a copy. The
+// records of a file read through the system (a named one) are copied instead, out of the one area that the
+// read-ahead then fills again for each window: lent, they would keep each area from being filled again, and
+// a pass would copy the whole file into memory of its own.
+bool interaction_records_in_place(const TerlanContext& ctx, std::int32_t NF);
+
 // Reads the next record of NUMI integers and NUMR reals from unit NF, for which interaction_records_lent
 // holds, as SPEED_DA(ctx, 2, NF, NUMI, NUMR, ...) would; with IERR 0 the record's values, else none.
 void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR, LentRecord& record,
