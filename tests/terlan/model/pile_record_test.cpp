@@ -844,6 +844,8 @@ class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<Ah
 // A pass over the file as written, a second after it has grown beyond the pages mapped for the first (so
 // that its view maps more of the file), and a third.
 TEST_P(ReadAheadUnits, ReadEveryRecordAsWritten) {
+  // The interaction sums borrow the records where the file is viewed, and have them copied elsewhere.
+  EXPECT_EQ(terlan::interaction_records_in_place(ctx, 11), std::string(GetParam().status) == "SCRATCH");
   std::int32_t records = kRecords;
   for (int pass = 0; pass <= 2; ++pass) {
     if (pass == 1) {
