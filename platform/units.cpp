@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 
 #include "platform/fixed_text.hpp"
 #include "platform/output_guard.hpp"
+#include "platform/scratch_view.hpp"
 #include "platform/word_order.hpp"
 
 namespace platform {
@@ -132,115 +132,6 @@ class WriteBuffer {
   std::size_t cap_ = 0;
 };
 
-// The view of a direct-access file that view_direct gives, read-only unless the unit asks for it writable
-// before it is made (make_writable): address space reserved once, in which the file's pages are mapped
-// shared from its start, no further than the file reached when they were mapped, and behind them zero
-// pages as far as the views reached (a record inside the unit's known length but beyond where the file
-// now ends reads zeros, as read_direct reads it). Nothing mapped ever moves: the pages of a file that
-// grows are mapped in place after the others, and a reservation that grows too small stays mapped as it
-// is while a larger one takes the file, so that whatever a view lent out stays readable until the view is
-// dropped (a write of the unit, its close).
-class FileView {
- public:
-  FileView() = default;
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  ~FileView() { drop(); }
-
-  // Makes bytes [0, end) of the file readable, the file's own pages as far as `file_bytes` (its size now)
-  // reaches and zeros beyond; pages of a file that has become shorter than they reach are made zeros, so
-  // that none is ever read beyond the file's end. The start of the view, nullptr when the system refuses.
-  const std::byte* cover(int fd, std::size_t end, std::size_t file_bytes) {
-    const std::size_t page = page_bytes();
-    const auto up = [page](std::size_t n) { return (n + page - 1) / page * page; };
-    const std::size_t file_end = up(file_bytes);
-    const std::size_t need = std::max(up(end), file_end);
-    if (need > reserved_ && !reserve(std::max(2 * need, kFirstReservation))) return nullptr;
-    if (file_end < file_) {
-      if (!zeros(file_end, file_)) return nullptr;
-      file_ = file_end;
-    }
-    if (file_end > file_) {
-      // The pages are entered in the page tables at once: the views read them all, and one call enters
-      // them faster than a fault of each page at its first reading. Pages for writing are entered writable
-      // (a page entered for reading would take a fault at its first write); where the system cannot do
-      // that, each page takes that fault instead.
-      void* at = ::mmap(base_ + file_, file_end - file_, writable_ ? PROT_READ | PROT_WRITE : PROT_READ,
-                        MAP_SHARED | MAP_FIXED | (writable_ ? 0 : MAP_POPULATE), fd, static_cast<off_t>(file_));
-#ifdef MADV_POPULATE_WRITE
-      if (writable_ && at != MAP_FAILED) ::madvise(at, file_end - file_, MADV_POPULATE_WRITE);
-#endif
-      if (at == MAP_FAILED) {
-        // The range may have been unmapped: it is reserved again, so that nothing else is ever placed there.
-        restore(file_, file_end);
-        return nullptr;
-      }
-      file_ = file_end;
-      zero_ = std::max(zero_, file_);
-    }
-    if (up(end) > zero_) {
-      if (!zeros(zero_, up(end))) return nullptr;
-      zero_ = up(end);
-    }
-    return base_;
-  }
-
-  // A unit that writes records into its view asks for that before the view is first made: the file's
-  // pages are then mapped writable as well as readable.
-  void make_writable() {
-    if (base_ == nullptr) writable_ = true;
-  }
-  // The start of the view for writing when bytes [0, end) are mapped writable from the file, else nullptr.
-  std::byte* writable_covering(std::size_t end) const { return writable_ && end <= file_ ? base_ : nullptr; }
-  // The start of the view when bytes [0, end) are already mapped from the file, else nullptr.
-  const std::byte* covering(std::size_t end) const { return end <= file_ ? base_ : nullptr; }
-
-  void drop() {
-    if (base_ != nullptr) ::munmap(base_, reserved_);
-    for (const auto& [at, n] : outgrown_) ::munmap(at, n);
-    outgrown_.clear();
-    base_ = nullptr;
-    reserved_ = file_ = zero_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kFirstReservation = std::size_t{64} << 20;
-  static std::size_t page_bytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
-
-  bool reserve(std::size_t bytes) {
-    void* at = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (at == MAP_FAILED) return false;
-    if (base_ != nullptr) outgrown_.emplace_back(base_, reserved_);
-    base_ = static_cast<std::byte*>(at);
-    reserved_ = bytes;
-    file_ = zero_ = 0;
-    return true;
-  }
-  bool zeros(std::size_t from, std::size_t to) {
-    if (to <= from) return true;
-    void* at = ::mmap(base_ + from, to - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    if (at != MAP_FAILED) return true;
-    restore(from, to);
-    return false;
-  }
-  void restore(std::size_t from, std::size_t to) {
-    if (::mmap(base_ + from, to - from, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) ==
-        MAP_FAILED) {
-      // Not even reserved again: the view ends here, so that no later mapping lands over what took the hole.
-      reserved_ = std::min(reserved_, from);
-    }
-    if (file_ > from) file_ = from;
-    if (zero_ > from) zero_ = std::max(from, file_);
-  }
-
-  std::byte* base_ = nullptr;
-  std::size_t reserved_ = 0;
-  std::size_t file_ = 0;  // bytes from the start mapped from the file (whole pages)
-  std::size_t zero_ = 0;  // the end of the zero pages behind them (at least file_)
-  std::vector<std::pair<std::byte*, std::size_t>> outgrown_;
-  bool writable_ = false;
-};
-
 struct IoContext::Unit {
   int fd = -1;
   bool standard = false;  // descriptor 0 or 1: never closed here
@@ -269,14 +160,11 @@ struct IoContext::Unit {
   std::vector<char> fill;        // direct access: a record's fill behind its data (made at first use)
   std::vector<char> skip;        // direct access: where the rest of a record read goes (made at first use)
   std::int32_t failure = 0;      // the status of a block that could not be written
-  FileView view;                 // direct access: the view of the file that view_direct gives
-  // Direct access on a scratch file that no other unit has open: the records (from 0) that this unit last
-  // wrote as all zeros and has not cut off since, which the file is known to hold as zeros (kept for the
-  // records up to written_to).
-  std::vector<bool> zero_records;
-  // Direct access: the bytes from the file's start that this unit has written without a gap and not cut
-  // off since (their pages hold data, so writing them over needs no new room on the disk).
-  std::int64_t written_to = 0;
+  // A scratch file whose file system writes a page over in place (found at the open): records written
+  // over may be copied into its view.
+  bool overwrites_in_place = false;
+  FileView view;                 // direct access on a scratch file: the view its reads copy from
+  ScratchRecords records;        // direct access: what the unit knows its file holds
 
   void drop_buffer() {
     rbuf.clear();
@@ -442,36 +330,25 @@ std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t 
   return segments;
 }
 
-// Whether the unit keeps which of its records the file holds as zeros: a scratch file of unformatted
-// records that has no name and that no other unit has open, so that nothing but this unit changes what
-// the file holds, and a record's fill is zeros.
-bool keeps_zero_records(const IoContext::Unit& u) {
-  return u.scratch && !u.scratch_linked && !u.shared && u.regular && u.seekable && u.form == Form::Unformatted;
+// Whether the unit reads its file through a view of it: a scratch file that has no name and that no other
+// unit has open, so that nothing but this unit can cut the file short under the view. Every other file
+// (any named one, which another process may cut while it is read) is read through the system.
+bool views_its_file(const IoContext::Unit& u) {
+  return u.scratch && !u.scratch_linked && !u.shared && u.regular && u.seekable;
 }
+
+// Whether the unit keeps which of its records the file holds as zeros: a file that it views, of
+// unformatted records, so that nothing but this unit changes what the file holds, and a record's fill is
+// zeros.
+bool keeps_zero_records(const IoContext::Unit& u) { return views_its_file(u) && u.form == Form::Unformatted; }
 
 // Whether the unit writes its records over what it wrote before by copying them into its view of the
 // file, which is the file's own pages, shared, instead of handing them to the system: a unit that keeps
-// its zero records and may write.
-bool writes_into_view(const IoContext::Unit& u) { return keeps_zero_records(u) && !u.read_only; }
-
-// The bytes of [p, p + n) up to and including the last one that is not zero (0 when all are zero). The
-// bytes are compared with zeros a few kilobytes at a time from the end, by the library's compare, which
-// runs at the rate the memory gives; only the piece that holds the last byte that is not zero is searched,
-// by lines of 64 bytes and then byte by byte.
-std::size_t up_to_last_nonzero(const std::byte* p, std::size_t n) {
-  static constexpr std::array<std::byte, 4096> kZeros{};
-  while (n > 0) {
-    const std::size_t piece = std::min(n, kZeros.size());
-    if (std::memcmp(p + n - piece, kZeros.data(), piece) != 0) {
-      constexpr std::size_t kLine = 64;
-      while (n % kLine != 0 && p[n - 1] == std::byte{0}) --n;
-      while (n >= kLine && std::memcmp(p + n - kLine, kZeros.data(), kLine) == 0) n -= kLine;
-      while (p[n - 1] == std::byte{0}) --n;
-      return n;
-    }
-    n -= piece;
-  }
-  return 0;
+// its zero records and may write, on a file system that writes those pages over in place. Elsewhere a
+// page written over may need new room on the disk, which a full disk would refuse by SIGBUS at the copy:
+// there every record goes to the system, which refuses it with ENOSPC.
+bool writes_into_view(const IoContext::Unit& u) {
+  return keeps_zero_records(u) && !u.read_only && u.overwrites_in_place;
 }
 
 // The number of bytes from the start of the segments up to and including their last byte that is not
@@ -863,6 +740,8 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   u->read_only = ro;
   u->scratch = scratch;
   u->scratch_linked = scratch_linked;
+  // Asked once: the file system a scratch file is made on stays the same for the run.
+  u->overwrites_in_place = scratch && !scratch_copy_on_write_ && platform::overwrites_in_place(fd);
   u->regular = S_ISREG(st.st_mode);
   u->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
   u->dev = st.st_dev;
@@ -1401,18 +1280,6 @@ std::int64_t IoContext::failing_among(IoOp op, std::int64_t n, int& err) {
 
 namespace {
 
-// A scratch file that no other unit has open, mapped from its start to byte `end`: its records are
-// copied from the mapping instead of read. Nobody else can reach the file by name, and this unit drops
-// the mapping whenever it cuts the file shorter, so what stays mapped is always inside the file.
-const std::byte* mapped_records(IoContext::Unit& u, std::size_t end) {
-  if (!u.scratch || u.shared || !u.regular || !u.seekable) return nullptr;
-  if (const std::byte* base = u.view.covering(end)) return base;
-  if (writes_into_view(u)) u.view.make_writable();
-  const std::int64_t now = file_size(u);
-  if (now < 0 || static_cast<std::size_t>(now) < end) return nullptr;
-  return u.view.cover(u.fd, end, static_cast<std::size_t>(now));
-}
-
 // How many of `allowed` records from byte `at` on a read finds inside the file, as far as the unit knows
 // its size, asking the system only when the unit's size ends before them (the file may have grown through
 // another connection); `end_status` is the status of the first record beyond them.
@@ -1433,6 +1300,27 @@ std::int64_t records_to_read(IoContext::Unit& u, std::int64_t at, std::int64_t a
 
 }  // namespace
 
+// The unit's view of bytes [0, end) of its file, which is `now` bytes long, mapped as far as it is not
+// yet; nullptr when the system refuses the mapping (or a failure planted on a mapping refuses it).
+const std::byte* IoContext::map_view(Unit& u, std::size_t end, std::size_t now) {
+  int err = 0;
+  if (u.view.covering(end) == nullptr && take_failure(IoOp::Map, err)) return nullptr;
+  return u.view.cover(u.fd, end, now);
+}
+
+// A file that the unit views, mapped from its start to byte `end`: its records are copied from the
+// mapping instead of read. Nobody else can reach the file, and this unit drops the mapping whenever it
+// cuts the file shorter, so what stays mapped is always inside the file. nullptr when the records are to
+// be read through the system.
+const std::byte* IoContext::mapped_records(Unit& u, std::size_t end) {
+  if (!views_its_file(u)) return nullptr;
+  if (const std::byte* base = u.view.covering(end)) return base;
+  if (writes_into_view(u)) u.view.make_writable();
+  const std::int64_t now = file_size(u);
+  if (now < 0 || static_cast<std::size_t>(now) < end) return nullptr;
+  return map_view(u, end, static_cast<std::size_t>(now));
+}
+
 // Records record .. record + count - 1 from the data (the record number of each already checked to be
 // positive), in the order of single transfers: a record number too large for a byte offset (25), then the
 // planted failure, then the system's write. The records before the first failure go to the file in one run.
@@ -1451,8 +1339,6 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
   if (writable > 0) {
     write_out_sharers(u);
     const std::int64_t at = (record - 1) * length;
-    // The records are written over: whatever a view of the file lent out is no longer what the file holds.
-    if (!u.scratch) u.view.drop();
     std::vector<iovec> segments = record_segments(parts, piece, length, writable, fill_record(u));
     // The records at the end of the run that are all zeros where the file is known to hold zeros already
     // are left as the file holds them: the file ends up with the same bytes as if they were written.
@@ -1463,18 +1349,16 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     if (zeros_kept) {
       const auto before = static_cast<std::int64_t>(bytes_before_zero_end(segments, u.fill.data()));
       zero_from = (before + length - 1) / length;
-      while (to_write > zero_from && first + static_cast<std::size_t>(to_write - 1) < u.zero_records.size() &&
-             u.zero_records[first + static_cast<std::size_t>(to_write - 1)]) {
-        --to_write;
-      }
+      to_write = u.records.before_known_zeros(first, writable, zero_from);
       if (to_write < writable) keep_first_bytes(segments, static_cast<std::size_t>(to_write * length));
     }
     // Records over what the unit has written before, inside its view, are copied into the view: the
     // file's own pages, which the view holds writable, so the file takes the bytes as it would from a
-    // write. Records that reach beyond what it has written go to the system, and the view grows over
-    // them at the next read.
+    // write. A run that reaches beyond what it has written goes to the system, which makes the file longer
+    // (a copy would land in the page past the file's end and be lost), and the view grows over it at the
+    // next read.
     std::byte* view = nullptr;
-    if (writes_into_view(u) && at + to_write * length <= u.written_to) {
+    if (writes_into_view(u) && at + to_write * length <= u.records.written_to()) {
       view = u.view.writable_covering(static_cast<std::size_t>(at + to_write * length));
     }
     std::size_t done = 0;
@@ -1485,9 +1369,9 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
         to += s.iov_len;
       }
     } else if (const int e = transfer_segments(u.fd, true, segments, at, done); e != 0) {
-      // What the file holds from the run's first record on is known no longer.
-      if (u.zero_records.size() > first) u.zero_records.resize(first);
-      u.written_to = std::min(u.written_to, at);
+      // What the file holds from the run's first record on is known no longer: the records that reached
+      // it hold values now, where the table may still say zeros.
+      u.records.refused(first, length);
       // The records that reached the file whole stay; a record written only in part is taken back off the
       // end of the file.
       const std::int64_t whole = static_cast<std::int64_t>(done) / length;
@@ -1505,15 +1389,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     }
     // What the file holds is kept for the records from its start without a gap only: a write far beyond
     // the end of the file leaves a hole, and no table grows to reach it.
-    const bool without_gap = at <= u.written_to;
-    if (without_gap) u.written_to = std::max(u.written_to, at + writable * length);
-    if (zeros_kept && without_gap) {
-      const std::size_t end = first + static_cast<std::size_t>(writable);
-      if (u.zero_records.size() < end) u.zero_records.resize(end, false);
-      const auto zeros_at = u.zero_records.begin() + static_cast<std::ptrdiff_t>(first);
-      std::fill(zeros_at, zeros_at + zero_from, false);
-      std::fill(zeros_at + zero_from, zeros_at + writable, true);
-    }
+    u.records.written(first, writable, zero_from, length, zeros_kept);
     u.pos = at + (writable - 1) * length;
     u.drop_buffer();
     u.size = std::max(u.size, at + writable * length);
@@ -1546,11 +1422,7 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
     if (const std::byte* base = mapped_records(u, static_cast<std::size_t>(at + readable * length))) {
       // The records at the end of the run that the file is known to hold as zeros are cleared, not copied.
       const auto first = static_cast<std::size_t>(record - 1);
-      std::int64_t copied = readable;
-      while (copied > 0 && first + static_cast<std::size_t>(copied - 1) < u.zero_records.size() &&
-             u.zero_records[first + static_cast<std::size_t>(copied - 1)]) {
-        --copied;
-      }
+      const std::int64_t copied = u.records.before_known_zeros(first, readable);
       const auto copy_end = static_cast<std::size_t>(copied * length);
       std::size_t offset = 0;
       const std::byte* from = base + at;
@@ -1583,6 +1455,11 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
   return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
 }
 
+bool IoContext::gives_views(std::int32_t unit) const {
+  const auto it = units_.find(unit);
+  return it != units_.end() && it->second->access == Access::Direct && views_its_file(*it->second);
+}
+
 // Checked and counted as read_records reads the same records; the view is made before any record is
 // counted, so that a unit that can give none has counted nothing when the caller reads instead.
 bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
@@ -1598,7 +1475,7 @@ bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t
   }
   Unit& u = *found;
   if (count <= 0) return true;
-  if (!u.seekable || !u.regular || record_bytes != u.record_length) return false;
+  if (!views_its_file(u) || record_bytes != u.record_length) return false;
   const std::int64_t length = u.record_length;
   const std::int64_t allowed = records_with_offset(record, length, count);
   if (allowed == 0) {
@@ -1613,8 +1490,7 @@ bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t
     // The file's pages are mapped no further than where it ends at this moment.
     const std::int64_t now = file_size(u);
     if (now < 0) return false;
-    const std::byte* base = u.view.cover(u.fd, static_cast<std::size_t>(at + inside * length),
-                                         static_cast<std::size_t>(now));
+    const std::byte* base = map_view(u, static_cast<std::size_t>(at + inside * length), static_cast<std::size_t>(now));
     if (base == nullptr) return false;
     view.data = base + at;
   }

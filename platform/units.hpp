@@ -13,19 +13,21 @@
 //   consecutive records moves in one call (write_direct and read_direct with record_bytes), one system
 //   call for the whole run where each record takes its whole length from the data, a few calls for a
 //   long run where each takes less; a run may be made of parts held apart (each part from a record of its
-//   own). A run of whole records can be viewed instead of read (view_direct): a read-only mapping of the
-//   file kept per unit, in reserved address space that never moves, dropped at the unit's next write and
-//   at its close. The records of a scratch file that no other unit has open are copied out of that
-//   mapping instead of read, and its mapping is kept through the unit's writes (nobody else can reach the
-//   file to cut it short, and the unit drops the mapping whenever it cuts the file back itself). Such a
-//   unit of unformatted records whose file's name is gone maps the file writable as well: records it
-//   writes over what it has written before (from the file's start without a gap, so that their pages
-//   already hold data and need no new room on the disk) are copied into the mapping, which is the file's
-//   own pages, instead of being handed to the system; records beyond go to the system, and the mapping
-//   grows over them at the next read. It also keeps which records it last wrote as all zeros: zeros at
-//   the end of a later run over records the file is known to hold as zeros are left as they are (the file
-//   ends up with the same bytes), and those records are read as zeros without being copied. A disk that
-//   fails under those pages ends the process by SIGBUS, as it does under any mapped page.
+//   own). A run of whole records of a scratch file whose name is gone and that no other unit has open can
+//   be viewed instead of read (view_direct): a mapping of the file kept per unit, in reserved
+//   address space that never moves, through the unit's writes as far as its close; its other records are
+//   copied out of that mapping instead of read (nobody else can reach the file to cut it short, and the
+//   unit drops the mapping whenever it cuts the file back itself). Every other file, a named one above all
+//   (another process may cut it short while it is read), is read and written through system calls only.
+//   Such a unit of unformatted records keeps which records it last wrote as all zeros: zeros at the end of
+//   a later run over records the file is known to hold as zeros are left as they are (the file ends up
+//   with the same bytes), and those records are read as zeros without being copied. On a file system known
+//   to write a page over in place (tmpfs, ext2/3/4, found once at the open) it maps the file writable as
+//   well: records it writes over what it has written before (from the file's start without a gap, so that
+//   their pages already hold data and need no new room on the disk) are copied into the mapping, which is
+//   the file's own pages, instead of being handed to the system; records beyond go to the system, and the
+//   mapping grows over them at the next read. On any other file system (copy on write, or not known) every
+//   record goes to the system, so that a full disk is a write's ENOSPC, never a SIGBUS under the mapping.
 //
 // Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
 // system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
@@ -61,7 +63,9 @@
 // record fails wherever it lies in a run, as it would if each record were moved by itself; BlockWrite
 // counts the blocks of gathered units handed to the system (the failure of a block write above);
 // LineWrite counts the records that line-by-line units hand to the system, each refused as the system
-// refuses a write (the record is lost, the unit stays usable).
+// refuses a write (the record is lost, the unit stays usable); Map counts the times a unit maps more of its
+// scratch file for a view or a read, each refused as the system refuses a mapping (nothing is counted of
+// the view, and the records are read through the system instead).
 //
 // Message logs: a record of a message log that the system refuses is returned as the write's status, and
 // the run's first such record is kept (lost_log_line), since the log itself cannot tell of it.
@@ -111,7 +115,7 @@ struct UnitInfo {
   bool scratch = false;
 };
 
-enum class IoOp { Open, Read, Write, Close, BlockWrite, LineWrite };
+enum class IoOp { Open, Read, Write, Close, BlockWrite, LineWrite, Map };
 
 // The first gathered block of the run that could not be written: its unit, the unit's path and the status.
 struct LostBlock {
@@ -219,13 +223,15 @@ class IoContext {
   // first record's bytes as the file holds them, `moved` records of the record length each, read-only. The
   // records are checked and counted as read_direct with `record_bytes` a record reads the same run, planted
   // failures included, and give the same status and `moved` (record_bytes above the record length is 66,
-  // below 1 it is 48; a view is only of whole records, so a shorter record_bytes gives no view); a record inside the unit's known length that
-  // lies beyond where the file now ends reads zeros. The view is a mapping of the file, made no further than
-  // where the file ends when the view is asked for: its bytes stay where they are, and readable, until the
-  // unit next writes a record or is closed, whatever views are asked for in between. A process that cuts
-  // the file shorter from outside while a view of its end is being read ends by SIGBUS; the file shortened
-  // between views is found at the next view. false when the unit can give no view (a file that the system
-  // cannot map, a pipe): nothing is counted then and the caller reads the records instead.
+  // below 1 it is 48; a view is only of whole records, so a shorter record_bytes gives no view); a record
+  // inside the unit's known length that lies beyond where the file now ends reads zeros. The view is a
+  // mapping of the file, made no further than where the file ends when the view is asked for: its bytes
+  // stay where they are, and readable, until the unit is closed (or cuts its file back after a write that
+  // failed part-way), whatever views are asked for and records written in between (a record written over
+  // reads as written now). Only a scratch file that has no name
+  // and no other unit open is viewed, since nobody else can cut it short under the mapping. false when the
+  // unit gives no view (a named file, a file that the system refuses to map, a pipe): nothing is counted
+  // then and the caller reads the records instead.
   struct DirectView {
     const std::byte* data = nullptr;  // nullptr when no record was moved
     std::int64_t moved = 0;
@@ -233,6 +239,9 @@ class IoContext {
   };
   bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
                    DirectView& view);
+  // Whether view_direct gives views of the unit's records (a scratch file that has no name and no other
+  // unit open), unless the system refuses to map it.
+  bool gives_views(std::int32_t unit) const;
 
   FormatCache& formats() { return formats_; }
 
@@ -244,6 +253,10 @@ class IoContext {
   void clear_failures();
   // Tests: the name suffixes the next scratch opens try first, in order (random suffixes follow).
   void plant_scratch_suffixes(std::vector<std::string> suffixes) { scratch_suffixes_ = std::move(suffixes); }
+  // Tests: the scratch files opened from now on are taken to lie on a file system that needs new room on
+  // the disk to write a page over (as a copy-on-write one does), whatever the system says of it, so that
+  // their records written over go to the system as they do there.
+  void take_scratch_as_copy_on_write(bool on) { scratch_copy_on_write_ = on; }
 
   struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
 
@@ -270,11 +283,14 @@ class IoContext {
   std::map<IoOp, Failure> failures_;
   std::vector<std::string> scratch_suffixes_;
   int open_errno_ = 0;
+  bool scratch_copy_on_write_ = false;
   // The usual run plants no failure: that is one test here, before any search of the planted ones.
   bool take_failure(IoOp op, int& err) { return !failures_.empty() && take_planted_failure(op, err); }
   bool take_planted_failure(IoOp op, int& err);
   std::int64_t failing_among(IoOp op, std::int64_t n, int& err);
   std::int32_t direct_unit(std::int32_t unit, bool write, std::int64_t record, Unit*& u);
+  const std::byte* map_view(Unit& u, std::size_t end, std::size_t now);
+  const std::byte* mapped_records(Unit& u, std::size_t end);
   std::int32_t write_records(Unit& u, std::int64_t record, std::span<const RunPart> parts, std::int64_t piece,
                              std::int64_t count, std::int64_t& moved);
   std::int32_t read_records(Unit& u, std::int64_t record, std::span<const RunPart> parts, std::int64_t piece,

@@ -52,6 +52,10 @@ std::byte* aligned_start(std::vector<std::byte>& area) {
   const auto at = reinterpret_cast<std::uintptr_t>(area.data());
   return area.data() + (kBlockAreaAlignment - at % kBlockAreaAlignment) % kBlockAreaAlignment;
 }
+std::byte* aligned_start(ReadAheadArea& area) {
+  const auto at = reinterpret_cast<std::uintptr_t>(area.bytes.get());
+  return area.bytes.get() + (kBlockAreaAlignment - at % kBlockAreaAlignment) % kBlockAreaAlignment;
+}
 
 // The statuses of a record of which `moved` blocks were moved before status s stopped it (0: none did).
 std::int32_t record_status(std::int32_t s, std::size_t moved, std::size_t int_blocks) {
@@ -116,6 +120,18 @@ std::int32_t move_record(TerlanContext& ctx, bool write, std::int32_t nf, std::i
 constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
 constexpr std::size_t kViewAheadBytes = std::size_t{16} * 1024 * 1024;
 
+// An area of at least `bytes` bytes for the read-ahead: a spare one where one is large enough, else a new one.
+ReadAheadArea spare_area(RecordReadAhead& ahead, std::size_t bytes) {
+  std::vector<ReadAheadArea>& spare = ahead.spare_areas;
+  for (std::size_t i = spare.size(); i-- > 0;) {
+    if (spare[i].size < bytes) continue;
+    ReadAheadArea taken = std::move(spare[i]);
+    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
+    return taken;
+  }
+  return ReadAheadArea{std::make_unique_for_overwrite<std::byte[]>(bytes), bytes};
+}
+
 // Makes the read-ahead hold `wanted` records from `first` on, or as many as there are before the record
 // whose read fails: the records from `first` on that it holds already stay (their reads were counted when
 // they were read), the rest are read after them, together with those that follow up to the read-ahead's
@@ -123,7 +139,7 @@ constexpr std::size_t kViewAheadBytes = std::size_t{16} * 1024 * 1024;
 // the call itself makes, so that the end of the file is found, as without the read-ahead, at the call that
 // reaches it. The records are taken from a view of the file where the record service gives one (nothing is
 // copied, and the view never moves), else read into the read-ahead's area; an area from which a record was
-// lent is given up whole, not reused, so that the lent record stays where it is.
+// lent is given up whole, not filled again before the next drop, so that the lent record stays where it is.
 void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_bytes, std::int64_t first,
                      std::int64_t wanted) {
   RecordReadAhead& ahead = ctx.record_ahead;
@@ -148,9 +164,9 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   } else {
     const std::int64_t count = window(kReadAheadBytes);
     const std::size_t bytes = static_cast<std::size_t>(count) * block_bytes;
-    std::vector<std::byte>& area = ahead.area;
-    if (ahead.lent || area.size() < bytes + kBlockAreaAlignment) {
-      std::vector<std::byte> fresh(std::max(bytes + kBlockAreaAlignment, area.size()));
+    ReadAheadArea& area = ahead.area;
+    if (ahead.lent || area.size < bytes + kBlockAreaAlignment) {
+      ReadAheadArea fresh = spare_area(ahead, std::max(bytes + kBlockAreaAlignment, area.size));
       if (kept > 0) std::copy_n(kept_at, static_cast<std::size_t>(kept) * block_bytes, aligned_start(fresh));
       if (ahead.lent) ahead.lent_areas.push_back(std::move(area));
       area = std::move(fresh);
@@ -235,6 +251,7 @@ void drop_read_ahead(TerlanContext& ctx) {
   ahead.first = 0;
   ahead.at = nullptr;
   ahead.lent = false;
+  for (ReadAheadArea& a : ahead.lent_areas) ahead.spare_areas.push_back(std::move(a));
   ahead.lent_areas.clear();
 }
 
@@ -290,6 +307,10 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
 }
 
 bool interaction_records_lent(std::int32_t NF) { return platform::kHostIsFileOrder && NF == kMindlinUnit; }
+
+bool interaction_records_in_place(const TerlanContext& ctx, std::int32_t NF) {
+  return interaction_records_lent(NF) && ctx.fc.io.gives_views(NF);
+}
 
 void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
                       LentRecord& record, std::int32_t& IERR) {

@@ -10,9 +10,10 @@
 // straight between the file and the caller's two arrays, elsewhere through a block area of the run
 // (TerlanContext::record_blocks) that keeps the largest record moved so far.
 // The interaction file, which each pass reads through in order, is read ahead: one view of the file (a
-// mapping, see IoContext::view_direct) takes up to 16 MiB of records from the one asked for, never beyond
-// where the file ends at that moment, and the reads after it take their blocks from there
-// (RecordReadAhead); where no view can be had, one read of the system takes up to 256 KiB into an area. The records are read, counted and
+// mapping of a scratch file, see IoContext::view_direct) takes up to 16 MiB of records from the one asked
+// for, never beyond where the file ends at that moment, and the reads after it take their blocks from there
+// (RecordReadAhead); where no view can be had (a named file, which is never mapped, or a mapping the system
+// refuses), one read of the system takes up to 256 KiB into an area. The records are read, counted and
 // checked as the reads of the record service that each call would have made, in the same order: a read
 // ahead that fails at a record holds the records before it and gives its status to the call whose blocks
 // reach it, as if that call had read it.
@@ -33,6 +34,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <span>
 #include <vector>
@@ -231,15 +233,24 @@ inline RecordPointers initial_record_pointers() {
 // never moves), else read into `area`. status is the record service's status for the record after them
 // (0: it was not read). first is 0 when nothing is held. Every write, backspace and rewind of the unit and
 // every status but 0 drops what is held, and with it the areas given up while records lent from them could
-// still be in use (lent_areas).
+// still be in use (lent_areas), which are kept as spare areas for the reads after it.
+// An area of the read-ahead: its bytes are not cleared when it is made, since every record is read into it
+// before it is taken from there.
+struct ReadAheadArea {
+  std::unique_ptr<std::byte[]> bytes;
+  std::size_t size = 0;
+};
 struct RecordReadAhead {
-  std::vector<std::byte> area;  // records read, from a cache line of it on
+  ReadAheadArea area;  // records read, from a cache line of it on
   const std::byte* at = nullptr;
   std::int32_t first = 0;
   std::int32_t held = 0;
   std::int32_t status = 0;
   bool lent = false;  // a record was lent since `area` was last filled
-  std::vector<std::vector<std::byte>> lent_areas;
+  std::vector<ReadAheadArea> lent_areas;
+  // The areas given up in the pass before the last drop, filled again in the next pass before any other
+  // is made: a pass that reads the file through the system then costs no new memory after the first.
+  std::vector<ReadAheadArea> spare_areas;
 };
 
 // Operation codes of SPEED_DA.

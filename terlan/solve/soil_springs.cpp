@@ -620,10 +620,11 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // Up to four nodes below scour that follow each other are summed side by side, so that the additions
   // of one node, each in its own order, do not wait for those of the others. Every node is read and
   // checked in full (header, count, entry list, codes) before the next is read, so the messages come as
-  // they would one node at a time. The entry lists are taken where the read-ahead holds them; where it
-  // cannot lend them, each node held has an area of its own, sized for the most a node may hold.
+  // they would one node at a time. The entry lists are taken where the read-ahead holds them in a view of
+  // the file; elsewhere (a named file, read through the system) each node held has an area of its own,
+  // sized for the most a node may hold.
   const std::vector<std::ptrdiff_t>& places = source_places(ctx);
-  const bool lent = interaction_records_lent(nf11);
+  const bool lent = interaction_records_in_place(ctx, nf11);
   std::array<NodeTerms, kNodesSideBySide> terms;
   std::array<std::vector<std::int32_t>, kNodesSideBySide> codes_area;
   std::array<std::vector<double>, kNodesSideBySide> values_area;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scratch_view.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -416,6 +417,7 @@ TEST_P(UnitsInjectedTest, SystemErrorsMapToTheirStatus) {
       ASSERT_EQ(io.set_message_log(10), 0);
       got = io.write_line(10, "x");
       break;
+    case IoOp::Map: return;  // a refused mapping has no status of its own: the records are read instead
   }
   EXPECT_EQ(got, c.want);
   if (c.op == IoOp::Open) {
@@ -958,6 +960,8 @@ TEST_F(UnitsTest, DirectRunPartsWrittenInPartKeepTheWholeRecords) {
 
 // A view gives what read_direct reads of the same run, with its status and count: records inside the
 // file, zeros behind a file that ends inside a record, the end of the file at the first record beyond.
+// Only a scratch file whose name is gone is viewed; the scratch files of these tests are made in the
+// test's directory.
 class DirectView : public UnitsTest {
  protected:
   // What read_direct reads of `count` records from `record` on, status and count included.
@@ -985,22 +989,41 @@ class DirectView : public UnitsTest {
     EXPECT_EQ(viewed.moved, read.moved);
     EXPECT_TRUE(viewed.bytes == read.bytes);
   }
+  // Puts bytes into a unit's file past the unit, as what the file holds before the unit reads it.
+  void put(std::int32_t unit, const std::vector<std::byte>& bytes) {
+    ASSERT_EQ(::pwrite(io.descriptor(unit), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the unit's file holds, read past the unit.
+  std::vector<char> file_bytes(std::int32_t unit) {
+    struct stat st {};
+    EXPECT_EQ(::fstat(io.descriptor(unit), &st), 0);
+    std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
+    EXPECT_EQ(::pread(io.descriptor(unit), bytes.data(), bytes.size(), 0), st.st_size);
+    return bytes;
+  }
+  ScopedEnv tmp{"TMPDIR", dir.path()};
 };
 
 TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
-  // 1000 records of 300 bytes (records cross page boundaries), the last cut inside by 100 bytes.
+  // 1000 records of 300 bytes (records cross page boundaries), the last cut inside by 100 bytes; the same
+  // bytes in a named file, read through the system.
   const std::vector<std::byte> bytes = numbered(1000 * 300 - 100);
   testsupport::write_file(dir.file("V.DAT"), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  ASSERT_EQ(io.open(30, direct("V.DAT", "OLD", 300)), 0);
+  ASSERT_EQ(io.open(30, direct("", "SCRATCH", 300)), 0);
+  ASSERT_EQ(io.open(31, direct("V.DAT", "OLD", 300)), 0);
+  put(30, bytes);
+  EXPECT_TRUE(io.gives_views(30));
+  EXPECT_FALSE(io.gives_views(31));
+  EXPECT_FALSE(io.gives_views(32));
   for (const auto& [record, count] : std::vector<std::pair<std::int64_t, std::int64_t>>{
            {1, 1}, {1, 1000}, {14, 27}, {990, 11}, {1000, 1}, {995, 20}, {1001, 3}, {5000, 1}}) {
     SCOPED_TRACE(testing::Message() << record << " " << count);
-    expect_same(view(30, record, count, 300), read(30, record, count, 300));
+    expect_same(view(30, record, count, 300), read(31, record, count, 300));
   }
   IoContext::DirectView v;
   ASSERT_TRUE(io.view_direct(30, 0, 1, 300, v));
   EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
-  ASSERT_TRUE(io.view_direct(31, 1, 1, 300, v));
+  ASSERT_TRUE(io.view_direct(32, 1, 1, 300, v));
   EXPECT_EQ(v.status, ios::kNotOpen);
   ASSERT_TRUE(io.view_direct(30, INT64_MAX / 300 + 1, 1, 300, v));
   EXPECT_EQ(v.status, ios::kRecordNumberOutsideRange);
@@ -1013,23 +1036,24 @@ TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
   EXPECT_FALSE(io.view_direct(30, 1, 1, 200, v));
 }
 
-// The records of one view stay where they are, and as they were, through later views of a file that grows
-// (written through another unit) as far as the next write of the unit; the new records are found.
-TEST_F(DirectView, StaysInPlaceWhileTheFileGrowsBetweenViews) {
-  ASSERT_EQ(io.open(30, direct("G.DAT", "NEW", 256)), 0);
-  ASSERT_EQ(io.open(31, direct("G.DAT", "OLD", 256)), 0);
+// The records of one view stay where they are through the unit's writes and later views of a file that
+// grows, as far as the unit's close: the records it did not write over as they were, a record written
+// over as written now, the new records found.
+TEST_F(DirectView, StaysInPlaceThroughTheUnitsWritesWhileTheFileGrows) {
+  ASSERT_EQ(io.open(30, direct("", "SCRATCH", 256)), 0);
   const std::vector<std::byte> data = numbered(40 * 256);
+  const std::vector<std::byte> other = numbered(256, 9);
   std::int64_t moved = -1;
-  ASSERT_EQ(io.write_direct(31, 1, std::span<const std::byte>(data).first(3 * 256), 256, moved), 0);
+  ASSERT_EQ(io.write_direct(30, 1, std::span<const std::byte>(data).first(3 * 256), 256, moved), 0);
   IoContext::DirectView first;
   ASSERT_TRUE(io.view_direct(30, 1, 5, 256, first));
   EXPECT_EQ(first.status, ios::kEndOfFile);
   ASSERT_EQ(first.moved, 3);
   const std::byte* const at = first.data;
   // The file grows far beyond the first reservation of address space (a sparse file).
-  ASSERT_EQ(io.write_direct(31, 4, std::span<const std::byte>(data).subspan(3 * 256), 256, moved), 0);
+  ASSERT_EQ(io.write_direct(30, 4, std::span<const std::byte>(data).subspan(3 * 256), 256, moved), 0);
   const std::int64_t far = (std::int64_t{200} << 20) / 256;
-  ASSERT_EQ(io.write_direct(31, far, std::span<const std::byte>(data).first(256), 256, moved), 0);
+  ASSERT_EQ(io.write_direct(30, far, std::span<const std::byte>(data).first(256), 256, moved), 0);
   IoContext::DirectView later;
   ASSERT_TRUE(io.view_direct(30, 4, 37, 256, later));
   EXPECT_EQ(later.status, 0);
@@ -1039,13 +1063,16 @@ TEST_F(DirectView, StaysInPlaceWhileTheFileGrowsBetweenViews) {
   ASSERT_TRUE(io.view_direct(30, far, 1, 256, last));
   ASSERT_EQ(last.moved, 1);
   EXPECT_TRUE(std::equal(last.data, last.data + 256, data.begin()));
-  EXPECT_TRUE(std::equal(at, at + 3 * 256, data.begin()));
+  ASSERT_EQ(io.write_direct(30, 2, other), 0);
+  EXPECT_TRUE(std::equal(at, at + 256, data.begin()));
+  EXPECT_TRUE(std::equal(at + 256, at + 2 * 256, other.begin()));
+  EXPECT_TRUE(std::equal(at + 2 * 256, at + 3 * 256, data.begin() + 2 * 256));
   EXPECT_EQ(first.data, at);
 }
 
 // A failure planted in a view lands on the record it counts, as in a read; views and reads count together.
 TEST_F(DirectView, CountsItsRecordsAsReadsForPlantedFailures) {
-  ASSERT_EQ(io.open(30, direct("F.DAT", "NEW", 64)), 0);
+  ASSERT_EQ(io.open(30, direct("", "SCRATCH", 64)), 0);
   const std::vector<std::byte> data = numbered(12 * 64);
   std::int64_t moved = -1;
   ASSERT_EQ(io.write_direct(30, 1, data, 64, moved), 0);
@@ -1064,45 +1091,115 @@ TEST_F(DirectView, CountsItsRecordsAsReadsForPlantedFailures) {
   expect_same(view(30, 11, 4, 64), read(30, 11, 4, 64));
 }
 
-// A file cut short by another program between two views: the records the unit knows read zeros from where
-// the file now ends, as read_direct reads them, and no byte beyond the file's end is ever touched through
-// the mapping of its old length (that would end the test by SIGBUS).
-TEST_F(DirectView, AFileCutShortBetweenViewsReadsZerosUpToTheOldLength) {
+// A unit that gives no view says so before it counts anything, and the caller reads instead, through the
+// system: a named file (another process may cut it short while it is read, which would end the run by
+// SIGBUS under a mapping, so it is never mapped, not even for a read), a device, and a scratch file whose
+// mapping the system refuses (at the view, and again at the read after it).
+enum class NoView { NamedFile, ReadOnlyNamedFile, Device, RefusedMapping };
+
+class DirectNoView : public DirectView, public testing::WithParamInterface<NoView> {};
+
+TEST_P(DirectNoView, CountsNothingAndTheReadsGoThroughTheSystem) {
+  const std::vector<std::byte> data = numbered(40 * 64);
+  std::int64_t moved = -1;
+  OpenRequest r = direct("N.DAT", "NEW", 64);
+  switch (GetParam()) {
+    case NoView::NamedFile: break;
+    case NoView::ReadOnlyNamedFile:
+      testsupport::write_file(dir.file("N.DAT"),
+                              std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+      r.status = "READ";
+      break;
+    case NoView::Device:
+      r = direct("", "OLD", 64);
+      r.path = "/dev/zero";
+      break;
+    case NoView::RefusedMapping: r = direct("", "SCRATCH", 64); break;
+  }
+  ASSERT_EQ(io.open(30, r), 0);
+  if (GetParam() != NoView::Device && GetParam() != NoView::ReadOnlyNamedFile) {
+    ASSERT_EQ(io.write_direct(30, 1, data, 64, moved), 0);
+  }
+  if (GetParam() == NoView::RefusedMapping) io.fail_after(IoOp::Map, 1, ENOMEM);
+  io.fail_after(IoOp::Read, 1, EIO);
+  EXPECT_EQ(io.gives_views(30), GetParam() == NoView::RefusedMapping);
+  IoContext::DirectView v;
+  EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
+  EXPECT_EQ(v.data, nullptr);
+  std::vector<std::byte> back(64);
+  EXPECT_EQ(io.read_direct(30, 1, back), ios::kReadError);
+  if (GetParam() == NoView::Device) return;
+  if (GetParam() == NoView::RefusedMapping) io.fail_after(IoOp::Map, 1, ENOMEM);
+  const Read all = read(30, 1, 41, 64);
+  EXPECT_EQ(all.status, ios::kEndOfFile);
+  EXPECT_EQ(all.moved, 40);
+  EXPECT_TRUE(all.bytes == data);
+  if (GetParam() != NoView::RefusedMapping) {
+    EXPECT_FALSE(testsupport::mapped_in_process(dir.file("N.DAT")));
+  }
+}
+
+std::string no_view_name(const testing::TestParamInfo<NoView>& info) {
+  switch (info.param) {
+    case NoView::NamedFile: return "NamedFile";
+    case NoView::ReadOnlyNamedFile: return "ReadOnlyNamedFile";
+    case NoView::Device: return "Device";
+    case NoView::RefusedMapping: return "RefusedMapping";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, DirectNoView,
+                         testing::Values(NoView::NamedFile, NoView::ReadOnlyNamedFile, NoView::Device,
+                                         NoView::RefusedMapping),
+                         no_view_name);
+
+// A named file cut short by another program while the unit reads it: the records the unit knows read
+// zeros from where the file now ends, a run beyond them meets the end of the file where it is now, and
+// nothing ends the process (no mapping of the file lies beyond its new end).
+TEST_F(DirectView, ANamedFileCutShortByAnotherProgramReadsZerosUpToTheOldLength) {
   ASSERT_EQ(io.open(30, direct("C.DAT", "NEW", 256)), 0);
   const std::vector<std::byte> data = numbered(100 * 256);
   std::int64_t moved = -1;
   ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
-  ASSERT_EQ(view(30, 1, 100, 256).moved, 100);
+  ASSERT_EQ(read(30, 1, 100, 256).moved, 100);
   ASSERT_EQ(::truncate(dir.file("C.DAT").c_str(), 20 * 256 + 10), 0);
-  const Read viewed = view(30, 1, 100, 256);
-  expect_same(viewed, read(30, 1, 100, 256));
-  EXPECT_EQ(viewed.moved, 100);
-  EXPECT_TRUE(std::equal(viewed.bytes.begin(), viewed.bytes.begin() + 20 * 256 + 10, data.begin()));
-  EXPECT_EQ(std::count(viewed.bytes.begin() + 20 * 256 + 10, viewed.bytes.end(), std::byte{0}),
-            80 * 256 - 10);
+  const Read cut = read(30, 1, 100, 256);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.moved, 100);
+  EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.begin() + 20 * 256 + 10, data.begin()));
+  EXPECT_EQ(std::count(cut.bytes.begin() + 20 * 256 + 10, cut.bytes.end(), std::byte{0}), 80 * 256 - 10);
+  // A run beyond the records the unit knows finds where the file ends now.
+  const Read beyond = read(30, 1, 101, 256);
+  EXPECT_EQ(beyond.status, ios::kEndOfFile);
+  EXPECT_EQ(beyond.moved, 21);
   // Written again, the file is read as it is now.
   ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
-  expect_same(view(30, 1, 101, 256), Read{ios::kEndOfFile, 100, data});
+  const Read again = read(30, 1, 101, 256);
+  EXPECT_EQ(again.moved, 100);
+  EXPECT_TRUE(again.bytes == data);
 }
 
-// A unit that cannot be viewed says so before it counts anything: the caller reads instead.
-TEST_F(DirectView, NoViewOfAFileThatCannotBeMappedCountsNothing) {
-  OpenRequest r = direct("", "OLD", 64);
-  r.path = "/dev/zero";
-  ASSERT_EQ(io.open(30, r), 0);
-  io.fail_after(IoOp::Read, 1, EIO);
-  IoContext::DirectView v;
-  EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
-  std::vector<std::byte> back(64);
-  EXPECT_EQ(io.read_direct(30, 1, back), ios::kReadError);
-}
+// The records of a scratch file, read out of its mapping and written over into it where its file system
+// writes in place (the parameter false), or taken to lie on one that does not (true: every record goes
+// to the system), read exactly as the records of a named file read through the system.
+class ScratchUnit : public DirectView, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { io.take_scratch_as_copy_on_write(GetParam()); }
+  // Whether the scratch unit copies records written over into its view of the file.
+  bool into_view(std::int32_t unit) const {
+    return !GetParam() && platform::overwrites_in_place(io.descriptor(unit));
+  }
+  // The named file and the scratch file hold the same bytes.
+  void expect_same_files(std::int32_t named, std::int32_t scratch) {
+    EXPECT_TRUE(file_bytes(scratch) == file_bytes(named));
+  }
+};
 
-// The records of a scratch file are copied out of a mapping of it that stays through its writes; they
-// read exactly as the records of a named file read through the system, step by step: after records are
-// written over, after the file grows, at the end of the file, with parts that pass over the rest of their
-// records, and with planted failures.
-TEST_F(DirectView, ScratchRecordsReadAsTheRecordsOfANamedFile) {
-  ScopedEnv tmp("TMPDIR", dir.path());
+// Step by step: after records are written over, after a run that starts inside what was written and
+// reaches past it (which the system must take, to make the file longer), after the file grows, at the end
+// of the file, with parts that pass over the rest of their records, and with planted failures.
+TEST_P(ScratchUnit, ReadAsTheRecordsOfANamedFile) {
   ASSERT_EQ(io.open(30, direct("N.DAT", "NEW", 300)), 0);
   ASSERT_EQ(io.open(31, direct("", "SCRATCH", 300)), 0);
   const std::vector<std::byte> first = numbered(30 * 300, 1);
@@ -1121,6 +1218,7 @@ TEST_F(DirectView, ScratchRecordsReadAsTheRecordsOfANamedFile) {
     if (fail > 0) io.fail_after(IoOp::Read, fail, EIO);
     const Read scratch = read(31, record, count, 300);
     expect_same(scratch, named);
+    expect_same_files(30, 31);
     return scratch;
   };
   write(1, std::span<const std::byte>(first).first(20 * 300));
@@ -1129,7 +1227,12 @@ TEST_F(DirectView, ScratchRecordsReadAsTheRecordsOfANamedFile) {
   write(5, std::span<const std::byte>(again).subspan(4 * 300, 3 * 300));
   const Read over = same(1, 20, "written over");
   EXPECT_TRUE(std::equal(over.bytes.begin() + 4 * 300, over.bytes.begin() + 7 * 300, again.begin() + 4 * 300));
-  write(21, std::span<const std::byte>(first).subspan(20 * 300));
+  // Records 19 to 22 end at byte 6600, inside the page the view holds of the file's last bytes.
+  write(19, std::span<const std::byte>(again).subspan(18 * 300, 4 * 300));
+  const Read past = same(15, 10, "from inside what was written to past it");
+  EXPECT_EQ(past.moved, 8);
+  EXPECT_TRUE(std::equal(past.bytes.begin() + 4 * 300, past.bytes.end(), again.begin() + 18 * 300));
+  write(23, std::span<const std::byte>(first).subspan(22 * 300));
   const Read grown = same(15, 17, "grown");
   EXPECT_EQ(grown.status, ios::kEndOfFile);
   EXPECT_EQ(grown.moved, 16);
@@ -1165,12 +1268,11 @@ std::int64_t bytes_handed_to_writes() {
 }
 
 // Records of zeros at the end of a run are left as the scratch file holds them when the unit knows they
-// are zeros there already, and records written over go into the unit's view of the file; the file reads
-// exactly as a named file that was given every write, through the unit and past it: zeros written again,
-// zeros written over with values (one record and a whole run), a write that fails inside a run with zeros
-// at its end, and parts whose fill makes up a record of zeros.
-TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
-  ScopedEnv tmp("TMPDIR", dir.path());
+// are zeros there already, and records written over go into the unit's view of the file where it writes
+// them there; the file reads exactly as a named file that was given every write, through the unit and past
+// it: zeros written again, zeros written over with values (one record and a whole run), a write that fails
+// inside a run with zeros at its end, and parts whose fill makes up a record of zeros.
+TEST_P(ScratchUnit, OfZerosReadAsTheRecordsOfANamedFile) {
   ASSERT_EQ(io.open(30, direct("N.DAT", "NEW", 300)), 0);
   ASSERT_EQ(io.open(31, direct("", "SCRATCH", 300)), 0);
   // Ten records: four of values, then six of zeros.
@@ -1189,29 +1291,21 @@ TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
     const Read named = read(30, 1, 12, 300);
     const Read scratch = read(31, 1, 12, 300);
     expect_same(scratch, named);
-    struct stat a {}, b {};
-    EXPECT_EQ(::fstat(io.descriptor(30), &a), 0);
-    EXPECT_EQ(::fstat(io.descriptor(31), &b), 0);
-    EXPECT_EQ(b.st_size, a.st_size);
-    // The scratch file itself, read past the unit, holds what the named file holds.
-    std::vector<char> named_bytes(static_cast<std::size_t>(a.st_size)), scratch_bytes(named_bytes.size());
-    EXPECT_EQ(::pread(io.descriptor(30), named_bytes.data(), named_bytes.size(), 0), a.st_size);
-    EXPECT_EQ(::pread(io.descriptor(31), scratch_bytes.data(), scratch_bytes.size(), 0), a.st_size);
-    EXPECT_TRUE(scratch_bytes == named_bytes);
+    expect_same_files(30, 31);
     return scratch;
   };
   write(1, run);
   EXPECT_EQ(same("zeros written at the end of the file").moved, 10);
 
-  // The same run once more: of the scratch unit's write at most the four records of values reach the
-  // system (none when they go into the unit's view of the file).
+  // The same run once more: of the scratch unit's write only the four records of values reach the
+  // system, and none where they go into the unit's view of the file.
   std::int64_t moved = -1;
   const std::int64_t before = bytes_handed_to_writes();
   ASSERT_EQ(io.write_direct(31, 1, run, 300, moved), 0);
   const std::int64_t handed = bytes_handed_to_writes() - before;
   ASSERT_EQ(io.write_direct(30, 1, run, 300, moved), 0);
   if (before >= 0) {
-    EXPECT_LE(handed, 4 * 300);
+    EXPECT_EQ(handed, into_view(31) ? 0 : 4 * 300);
   }
   same("zeros written again");
 
@@ -1246,6 +1340,68 @@ TEST_F(DirectView, ScratchRecordsOfZerosReadAsTheRecordsOfANamedFile) {
   EXPECT_TRUE(std::all_of(filled.bytes.begin() + 3 * 300, filled.bytes.begin() + 5 * 300,
                           [](std::byte b) { return b == std::byte{0}; }));
 }
+
+// The process's limit of a file's size for the lifetime of the object, with SIGXFSZ ignored, so that a
+// write the system refuses beyond it fails part-way with EFBIG, as a full disk fails one with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, old_.rlim_max};
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+  bool set_ = false;
+};
+
+// A run of values over records of zeros that the system refuses part-way (its own write, not a failure
+// planted in the unit): the whole records that reached the file stay and read as written, not as the
+// zeros the unit knew there before, one by one and in one run, and the next write goes on from there.
+TEST_P(ScratchUnit, AWriteTheSystemRefusesPartWayReadsAsTheFileHoldsIt) {
+  ASSERT_EQ(io.open(31, direct("", "SCRATCH", 300)), 0);
+  const std::vector<std::byte> zeros(10 * 300, std::byte{0});
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(31, 1, zeros, 300, moved), 0);
+  ASSERT_EQ(read(31, 1, 10, 300).moved, 10);
+  const std::vector<std::byte> values = numbered(12 * 300, 6);
+  std::int32_t status = -77;
+  {
+    const FileSizeLimit limit(11 * 300);
+    ASSERT_TRUE(limit.set());
+    status = io.write_direct(31, 1, values, 300, moved);
+  }
+  EXPECT_EQ(status, ios::kWriteError);  // EFBIG
+  EXPECT_EQ(moved, 11);
+  const std::vector<char> held = file_bytes(31);
+  ASSERT_EQ(held.size(), 11u * 300u);
+  EXPECT_TRUE(std::equal(held.begin(), held.end(), reinterpret_cast<const char*>(values.data())));
+  for (std::int64_t k = 1; k <= 11; ++k) {
+    const Read one = read(31, k, 1, 300);
+    ASSERT_EQ(one.moved, 1) << k;
+    EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.end(), values.begin() + (k - 1) * 300)) << k;
+  }
+  const Read all = read(31, 1, 12, 300);
+  EXPECT_EQ(all.status, ios::kEndOfFile);
+  EXPECT_TRUE(std::equal(all.bytes.begin(), all.bytes.end(), values.begin()));
+  ASSERT_EQ(io.write_direct(31, 12, std::span<const std::byte>(values).subspan(11 * 300)), 0);
+  EXPECT_TRUE(read(31, 1, 12, 300).bytes == values);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ScratchUnit, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "CopyOnWrite" : "InPlace");
+                         });
 
 // ---- scratch files, inquiry, standard units ------------------------------------------------------------
 

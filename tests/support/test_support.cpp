@@ -119,6 +119,18 @@ bool file_exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool mapped_in_process(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string deleted = path + " (deleted)";
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  for (std::string line; std::getline(maps, line);) {
+    if (ends_with(line, " " + path) || ends_with(line, " " + deleted)) return true;
+  }
+  return false;
+}
+
 std::string filter_run_details(std::string_view listing) {
   std::string s(listing);
   static const std::regex months(R"(\b\d\d-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-\d{4}\b)",

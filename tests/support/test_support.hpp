@@ -57,6 +57,9 @@ std::string read_file(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);  // without line ends
 void write_file(const std::string& path, std::string_view contents);
 bool file_exists(const std::string& path);
+// Whether this process has a mapping of the file that `path` names (the system lists each mapped file by
+// its path, " (deleted)" after it once its name is gone).
+bool mapped_in_process(const std::string& path);
 
 // The one documented filter for golden listings: replaces dates (DD-MMM-CCYY, CCYYMMDD after "DATE"),
 // times (hh:mm:ss), elapsed seconds after "TIME=", and the machine lines of the banner (computer, user id,

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,15 +225,16 @@ class WorkFile : public testing::Test {
  protected:
   terlantest::TerlanRun run;
   terlan::TerlanContext& ctx = run.ctx;
+  const char* mindlin_status = "NEW";  // how MINDL.11 is opened: by name, or "SCRATCH"
 
   void SetUp() override {
     open_direct(12, "SCRATCH.12", 1024);
-    open_direct(11, "MINDL.11", 256);
+    open_direct(11, "MINDL.11", 256, mindlin_status);
   }
-  void open_direct(std::int32_t unit, const std::string& name, std::int32_t bytes) {
+  void open_direct(std::int32_t unit, const std::string& name, std::int32_t bytes, const char* status = "NEW") {
     platform::OpenRequest r;
     r.path = name;
-    r.status = "NEW";
+    r.status = status;
     r.form = platform::Form::Unformatted;
     r.access = platform::Access::Direct;
     r.record_length = bytes;
@@ -814,6 +816,82 @@ TEST_F(LentRecords, StayValidThroughLaterReadsUpToTheRewind) {
     ASSERT_EQ(rewind(11), 0);
   }
 }
+
+// The interaction file read ahead however its unit keeps it: a named file, read through the system and
+// never mapped (another process may cut it short while it is read); a scratch file, whose records are
+// viewed in its mapping; the same on a file system taken to write by copy; and a scratch file whose mapping
+// the system refuses at the first view or at a later one, read through the system wherever it is refused.
+// Every pass reads the records as written, lent and copied, the lent ones staying as read up to the rewind,
+// and ends at the end of the file.
+struct AheadUnitCase {
+  const char* name;
+  const char* status;
+  bool copy_on_write;
+  int refused_mapping;  // the mapping of the file refused (0: none)
+};
+
+class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<AheadUnitCase> {
+ protected:
+  static constexpr std::int32_t kLonger = 5700;  // about 17.5 MB, beyond one window of 16 MiB
+  void SetUp() override {
+    mindlin_status = GetParam().status;
+    run.fc.io.take_scratch_as_copy_on_write(GetParam().copy_on_write);
+    LentRecords::SetUp();
+    if (GetParam().refused_mapping > 0) run.fc.io.fail_after(platform::IoOp::Map, GetParam().refused_mapping, ENOMEM);
+  }
+};
+
+// A pass over the file as written, a second after it has grown beyond the pages mapped for the first (so
+// that its view maps more of the file), and a third.
+TEST_P(ReadAheadUnits, ReadEveryRecordAsWritten) {
+  // The interaction sums borrow the records where the file is viewed, and have them copied elsewhere.
+  EXPECT_EQ(terlan::interaction_records_in_place(ctx, 11), std::string(GetParam().status) == "SCRATCH");
+  std::int32_t records = kRecords;
+  for (int pass = 0; pass <= 2; ++pass) {
+    if (pass == 1) {
+      ctx.IRECPT(11) = 1 + kBlocks * kRecords;
+      for (std::int32_t k = kRecords + 1; k <= kLonger; ++k) {
+        Logical r = numbered(k);
+        ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+      }
+      ASSERT_EQ(rewind(11), 0);
+      records = kLonger;
+    }
+    std::vector<terlan::LentRecord> lent(static_cast<std::size_t>(records));
+    for (std::int32_t k = 1; k <= records; ++k) {
+      if (k % 3 == pass) {
+        ASSERT_TRUE(reads_as_written(k, k)) << "pass " << pass;
+        continue;
+      }
+      terlan::LentRecord& r = lent[static_cast<std::size_t>(k - 1)];
+      ASSERT_EQ(lend(r), 0) << "pass " << pass << " record " << k;
+      ASSERT_EQ(ctx.IRECPT(11), 1 + kBlocks * k);
+    }
+    for (std::int32_t k = 1; k <= records; ++k) {
+      if (k % 3 == pass) continue;
+      const terlan::LentRecord& r = lent[static_cast<std::size_t>(k - 1)];
+      const Logical want = numbered(k);
+      ASSERT_TRUE(std::ranges::equal(r.ints, want.ints) && std::ranges::equal(r.reals, want.reals))
+          << "pass " << pass << " record " << k;
+    }
+    Logical back = unread();
+    EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 4);
+    EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * records);
+    ASSERT_EQ(rewind(11), 0);
+  }
+  platform::UnitInfo info;
+  ASSERT_EQ(run.fc.io.inquire_unit(11, info), 0);
+  EXPECT_EQ(testsupport::mapped_in_process(std::filesystem::absolute(info.path).string()),
+            std::string(GetParam().status) == "SCRATCH");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ReadAheadUnits,
+    testing::Values(AheadUnitCase{"NamedFile", "NEW", false, 0}, AheadUnitCase{"Scratch", "SCRATCH", false, 0},
+                    AheadUnitCase{"ScratchCopyOnWrite", "SCRATCH", true, 0},
+                    AheadUnitCase{"FirstMappingRefused", "SCRATCH", false, 1},
+                    AheadUnitCase{"LaterMappingRefused", "SCRATCH", false, 2}),
+    [](const testing::TestParamInfo<AheadUnitCase>& i) { return std::string(i.param.name); });
 
 // A planted failure inside the reals of a lent record that was read ahead by an earlier call: the real
 // part's status, the pointer at the failing block, the message, and no values.
