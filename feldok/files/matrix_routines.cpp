@@ -39,8 +39,10 @@ void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
 // products are formed here instead, and exactly as the BLAS formed them, so that every result and file
 // stays as it was. Each element is the sum over the inner dimension in its order, each term fused into the
 // sum with one rounding (the sum starting from 0), and that sum added to the base with its sign; a set C
-// starts from +0, whatever it held (NaN included).
-void general_product(const double* A, const double* B, double* C, std::size_t M, std::size_t N, std::size_t K,
+// starts from +0, whatever it held (NaN included). On a processor with fused multiply-add the clone built
+// for it forms each term with the instruction instead of a call of the C library's fma: the same single
+// rounding, so the same bits, without a call per term.
+[[gnu::target_clones("fma", "default")]] void general_product(const double* A, const double* B, double* C, std::size_t M, std::size_t N, std::size_t K,
                      bool a_transposed, bool b_transposed, bool accumulate, bool subtract) {
   for (std::size_t j = 0; j < N; ++j) {
     for (std::size_t i = 0; i < M; ++i) {
