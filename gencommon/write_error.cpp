@@ -3,6 +3,7 @@
 
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
+#include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 
@@ -27,6 +28,13 @@ void out_of_memory_report(frame::FrameContext& fc, std::int32_t message_unit, st
   fc.io.write(message_unit, "(/' **** SR/',A,A,'OUT OF MEMORY  IERR=',I5)", routine, separator(routine),
               platform::iostat::kNoMemory);
   frame::tell_out_of_memory(fc);
+}
+
+void context_out_of_memory_exit(frame::FrameContext& fc, std::string_view exit_text) {
+  constexpr std::int32_t kMessageUnit = 6;
+  out_of_memory_report(fc, kMessageUnit, "CONTRL");
+  fc.io.write(kMessageUnit, "(1X,A)", platform::FixedText<50>(exit_text).view());
+  frame::set_run_outcome(fc, 1);
 }
 
 }  // namespace gencommon

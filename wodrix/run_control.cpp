@@ -273,11 +273,7 @@ void CONTRL_WDRX(frame::FrameContext& fc) {
   try {
     wc = std::make_unique<WodrixContext>(fc);
   } catch (const std::bad_alloc&) {
-    // Not even the run's tables could be had: the out-of-memory line and the error exit, nothing opened.
-    constexpr std::int32_t kMessageUnit = 6;
-    gencommon::out_of_memory_report(fc, kMessageUnit, "CONTRL");
-    fc.io.write(kMessageUnit, "(1X,A)", platform::FixedText<50>("ERROR EXIT FROM WODRIX").view());
-    frame::set_run_outcome(fc, 1);
+    gencommon::context_out_of_memory_exit(fc, "ERROR EXIT FROM WODRIX");
     return;
   }
   CONTRL_WDRX(*wc);
