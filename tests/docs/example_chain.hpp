@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace docstest {
@@ -57,24 +58,7 @@ inline bool comment_line(const std::string& line, std::size_t index) {
   return index > 0 && !line.empty() && (line[0] == '*' || line[0] == 'C');
 }
 
-// The numbers of a line of blank-separated words; empty when a word is not a number.
-inline std::vector<double> numbers_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> values;
-  std::string word;
-  while (in >> word) {
-    std::size_t used = 0;
-    double v = 0.0;
-    try {
-      v = std::stod(word, &used);
-    } catch (const std::exception&) {
-      return {};
-    }
-    if (used != word.size()) return {};
-    values.push_back(v);
-  }
-  return values;
-}
+inline std::vector<double> numbers_of(const std::string& line) { return testsupport::numbers_of_words(line); }
 
 // Replaces the one value line of the deck in dir that holds exactly the numbers `now` (as a user finds it,
 // whatever its spacing and comment lines) by `replacement`.

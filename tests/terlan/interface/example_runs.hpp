@@ -21,6 +21,7 @@
 #include "platform/fixed_text.hpp"
 #include "platform/units.hpp"
 #include "tests/support/record_files.hpp"
+#include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace exampletest {
@@ -43,24 +44,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The numbers of a line of blank-separated values; empty when any word is not a number.
-inline std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> values;
-  std::string word;
-  while (in >> word) {
-    std::size_t used = 0;
-    double v = 0.0;
-    try {
-      v = std::stod(word, &used);
-    } catch (const std::exception&) {
-      return {};
-    }
-    if (used != word.size()) return {};
-    values.push_back(v);
-  }
-  return values;
-}
+inline std::vector<double> numbers(const std::string& line) { return testsupport::numbers_of_words(line); }
 
 // A fresh directory holding the named files of an example.
 struct ExampleDir {
