@@ -139,7 +139,8 @@ ReadAheadArea spare_area(RecordReadAhead& ahead, std::size_t bytes) {
 // the call itself makes, so that the end of the file is found, as without the read-ahead, at the call that
 // reaches it. The records are taken from a view of the file where the record service gives one (nothing is
 // copied, and the view never moves), else read into the read-ahead's area; an area from which a record was
-// lent is given up whole, not filled again before the next drop, so that the lent record stays where it is.
+// lent is given up whole, not filled again before the next drop or the reader's release of what it was lent,
+// so that the lent record stays where it is.
 void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_bytes, std::int64_t first,
                      std::int64_t wanted) {
   RecordReadAhead& ahead = ctx.record_ahead;
@@ -244,15 +245,20 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   platform::one_based_detail::index_outside(name, index, extent, false);
 }
 
+// No record lent from the read-ahead's areas is in use any more: every area may be filled again.
+void take_back_lent_areas(RecordReadAhead& ahead) {
+  ahead.lent = false;
+  for (ReadAheadArea& a : ahead.lent_areas) ahead.spare_areas.push_back(std::move(a));
+  ahead.lent_areas.clear();
+}
+
 // Every write, backspace and rewind of the interaction file and every status but 0 drops what the
 // read-ahead holds.
 void drop_read_ahead(TerlanContext& ctx) {
   RecordReadAhead& ahead = ctx.record_ahead;
   ahead.first = 0;
   ahead.at = nullptr;
-  ahead.lent = false;
-  for (ReadAheadArea& a : ahead.lent_areas) ahead.spare_areas.push_back(std::move(a));
-  ahead.lent_areas.clear();
+  take_back_lent_areas(ahead);
 }
 
 // SPEED_DA's line on the message log for a status that is not 0.
@@ -308,8 +314,8 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
 
 bool interaction_records_lent(std::int32_t NF) { return platform::kHostIsFileOrder && NF == kMindlinUnit; }
 
-bool interaction_records_in_place(const TerlanContext& ctx, std::int32_t NF) {
-  return interaction_records_lent(NF) && ctx.fc.io.gives_views(NF);
+void release_lent_records(TerlanContext& ctx, std::int32_t NF) {
+  if (interaction_records_lent(NF)) take_back_lent_areas(ctx.record_ahead);
 }
 
 void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,

@@ -233,7 +233,8 @@ inline RecordPointers initial_record_pointers() {
 // never moves), else read into `area`. status is the record service's status for the record after them
 // (0: it was not read). first is 0 when nothing is held. Every write, backspace and rewind of the unit and
 // every status but 0 drops what is held, and with it the areas given up while records lent from them could
-// still be in use (lent_areas), which are kept as spare areas for the reads after it.
+// still be in use (lent_areas), which are kept as spare areas for the reads after it; a reader that is done
+// with the records it was lent gives them back in the same way.
 // An area of the read-ahead: its bytes are not cleared when it is made, since every record is read into it
 // before it is taken from there.
 struct ReadAheadArea {

@@ -512,46 +512,50 @@ struct SumFactors {
   double vfact;
 };
 
-// Two values side by side in the lanes of a register: each lane takes exactly the operations of a single
-// value, so the lanes give the bits that the same sums of single values give.
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+// Four values side by side in the lanes of a register: each lane takes exactly the operations of a
+// single value, so the lanes give the bits that the same sums of single values give.
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+using QuadLanes = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 
-inline Pair pair_at(const double* at) {
-  Pair v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
+// The values of four doubles from `at` on. A four-wide value is never passed to or returned from a
+// function, which the processors without the wider registers would pass otherwise than those with them.
+[[gnu::always_inline]] inline void load_quad(Quad& v, const double* at) { std::memcpy(&v, at, sizeof v); }
+
+// What force 3 gives components 1..3, G[6..8], in lanes 0..2, taken from G[5..8] so that nothing past the
+// entry is read.
+[[gnu::always_inline]] inline void load_third_force(Quad& v, const double* G) {
+  Quad from5;
+  load_quad(from5, G + 5);
+  v = __builtin_shuffle(from5, QuadLanes{1, 2, 3, 3});
 }
 
-// A node's three sums while they run: components 1 and 2 side by side, component 3 by itself.
+// A node's three sums while they run, components 1..3 in lanes 0..2 (lane 3 takes values of no meaning).
 struct NodeSums {
-  Pair u01 = {0.0, 0.0};
-  double u2 = 0.0;
+  Quad u = {0.0, 0.0, 0.0, 0.0};
 };
 
 // Adds the entry of values G[0..8] (values 1..9) and source code place `source` to a node's sums, in the
 // order of the force components 1..3. G[0], G[1], G[2] are what force 1 gives components 1, 2, 3, and so
-// on, so components 1 and 2 take each force from a pair of values that lie side by side.
+// on, so the three components take each force from values that lie side by side.
 [[gnu::always_inline]] inline void add_entry(const SumFactors& f, const double* G, std::ptrdiff_t source,
                                              NodeSums& s) {
+  Quad g1, g2, g3;
+  load_quad(g1, G);
+  load_quad(g2, G + 3);
+  load_third_force(g3, G);
   if (source >= 0) [[likely]] {
     const double* F = f.nodfrc + source;
-    const double f1 = F[0];
-    const double f2 = F[f.step];
-    const double f3 = F[2 * f.step];
-    s.u01 += pair_at(G) * Pair{f1, f1};
-    s.u01 += pair_at(G + 3) * Pair{f2, f2};
-    s.u01 += pair_at(G + 6) * Pair{f3, f3};
-    s.u2 += G[2] * f1;
-    s.u2 += G[5] * f2;
-    s.u2 += G[8] * f3;
+    const std::size_t step = f.step;
+    const double f1 = F[0], f2 = F[step], f3 = F[2 * step];
+    s.u += g1 * Quad{f1, f1, f1, f1};
+    s.u += g2 * Quad{f2, f2, f2, f2};
+    s.u += g3 * Quad{f3, f3, f3, f3};
   } else {
     const std::int32_t k = static_cast<std::int32_t>(-source);
     const double fx = f.pf->PFFX(k), fy = f.pf->PFFY(k), fz = f.pf->PFFZ(k);
-    double u0 = s.u01[0], u1 = s.u01[1];
-    u0 += (fx * G[0] + fy * G[3] + fz * G[6]) * f.qinc * f.vfact;
-    u1 += (fx * G[1] + fy * G[4] + fz * G[7]) * f.qinc * f.vfact;
-    s.u01 = Pair{u0, u1};
-    s.u2 += (fx * G[2] + fy * G[5] + fz * G[8]) * f.qinc * f.vfact;
+    const double q = f.qinc, v = f.vfact;
+    s.u += (Quad{fx, fx, fx, fx} * g1 + Quad{fy, fy, fy, fy} * g2 + Quad{fz, fz, fz, fz} * g3) * Quad{q, q, q, q} *
+           Quad{v, v, v, v};
   }
 }
 
@@ -566,9 +570,12 @@ struct NodeLane {
 
 // The next `steps` entries of K nodes, the nodes side by side and each entry after the one before, so
 // that every node adds its terms in its own order while the additions of the others fill the waits.
+// Unrolled over the nodes, so that every node's sums stay in registers from one entry to the next instead
+// of going through memory at each.
 template <std::size_t K>
-void sum_side_by_side(const SumFactors& f, const std::array<NodeLane*, kNodesSideBySide>& lanes,
-                      std::size_t steps) {
+[[gnu::always_inline]] inline void sum_side_by_side(const SumFactors& f,
+                                                    const std::array<NodeLane*, kNodesSideBySide>& lanes,
+                                                    std::size_t steps) {
   std::array<NodeSums, K> s;
   std::array<const double*, K> G;
   std::array<const std::ptrdiff_t*, K> source;
@@ -578,11 +585,26 @@ void sum_side_by_side(const SumFactors& f, const std::array<NodeLane*, kNodesSid
     source[k] = lanes[k]->terms->sources.data() + lanes[k]->next;
   }
   for (std::size_t i = 0; i < steps; ++i) {
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < K; ++k) add_entry(f, G[k] + 9 * i, source[k][i], s[k]);
   }
   for (std::size_t k = 0; k < K; ++k) {
     lanes[k]->sums = s[k];
     lanes[k]->next += steps;
+  }
+}
+
+// The next `steps` entries of the first `running` lanes. A processor with the wider registers takes the
+// four lanes of a node's sums in one register, in a clone built for it: the same operations in each lane,
+// so the same bits.
+[[gnu::target_clones("avx2", "default")]] void sum_running(const SumFactors& f,
+                                                           const std::array<NodeLane*, kNodesSideBySide>& lanes,
+                                                           std::size_t running, std::size_t steps) {
+  switch (running) {
+    case 1: sum_side_by_side<1>(f, lanes, steps); break;
+    case 2: sum_side_by_side<2>(f, lanes, steps); break;
+    case 3: sum_side_by_side<3>(f, lanes, steps); break;
+    default: sum_side_by_side<4>(f, lanes, steps); break;
   }
 }
 
@@ -620,11 +642,12 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // Up to four nodes below scour that follow each other are summed side by side, so that the additions
   // of one node, each in its own order, do not wait for those of the others. Every node is read and
   // checked in full (header, count, entry list, codes) before the next is read, so the messages come as
-  // they would one node at a time. The entry lists are taken where the read-ahead holds them in a view of
-  // the file; elsewhere (a named file, read through the system) each node held has an area of its own,
-  // sized for the most a node may hold.
+  // they would one node at a time. The entry lists are taken where the read-ahead holds them (a view of
+  // the file, or the area it was read into), and given back once the nodes held are summed; on a host
+  // whose values are not in the file's order each node held has an area of its own, sized for the most a
+  // node may hold.
   const std::vector<std::ptrdiff_t>& places = source_places(ctx);
-  const bool lent = interaction_records_in_place(ctx, nf11);
+  const bool lent = interaction_records_lent(nf11);
   std::array<NodeTerms, kNodesSideBySide> terms;
   std::array<std::vector<std::int32_t>, kNodesSideBySide> codes_area;
   std::array<std::vector<double>, kNodesSideBySide> values_area;
@@ -716,17 +739,13 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
         steps = std::min(steps, left);
       }
       if (k == 0) break;
-      switch (k) {
-        case 1: sum_side_by_side<1>(factors, running, steps); break;
-        case 2: sum_side_by_side<2>(factors, running, steps); break;
-        case 3: sum_side_by_side<3>(factors, running, steps); break;
-        default: sum_side_by_side<4>(factors, running, steps); break;
-      }
+      sum_running(factors, running, k, steps);
     }
     for (std::size_t l = 0; l < held; ++l) {
-      const double u[3] = {lane[l].sums.u01[0], lane[l].sums.u01[1], lane[l].sums.u2};
+      const double u[3] = {lane[l].sums.u[0], lane[l].sums.u[1], lane[l].sums.u[2]};
       store_sums(geo, rec, IP, terms[l].node, u);
     }
+    release_lent_records(ctx, nf11);
   };
 
   std::size_t held = 0;  // the nodes read and checked, not yet summed

@@ -844,8 +844,6 @@ class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<Ah
 // A pass over the file as written, a second after it has grown beyond the pages mapped for the first (so
 // that its view maps more of the file), and a third.
 TEST_P(ReadAheadUnits, ReadEveryRecordAsWritten) {
-  // The interaction sums borrow the records where the file is viewed, and have them copied elsewhere.
-  EXPECT_EQ(terlan::interaction_records_in_place(ctx, 11), std::string(GetParam().status) == "SCRATCH");
   std::int32_t records = kRecords;
   for (int pass = 0; pass <= 2; ++pass) {
     if (pass == 1) {
@@ -883,6 +881,41 @@ TEST_P(ReadAheadUnits, ReadEveryRecordAsWritten) {
   ASSERT_EQ(run.fc.io.inquire_unit(11, info), 0);
   EXPECT_EQ(testsupport::mapped_in_process(std::filesystem::absolute(info.path).string()),
             std::string(GetParam().status) == "SCRATCH");
+}
+
+// A reader that gives back what it was lent after every few records: the records of each group stay as
+// read up to the release, and a pass over the whole file (several windows) is read in a few areas.
+TEST_P(ReadAheadUnits, ReleasedRecordsLetTheAreasBeFilledAgain) {
+  ctx.IRECPT(11) = 1 + kBlocks * kRecords;
+  for (std::int32_t k = kRecords + 1; k <= kLonger; ++k) {
+    Logical r = numbered(k);
+    ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+  }
+  ASSERT_EQ(rewind(11), 0);
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (std::int32_t first = 1; first <= kLonger; first += 4) {
+      const std::int32_t last = std::min(first + 3, kLonger);
+      std::vector<terlan::LentRecord> group;
+      for (std::int32_t k = first; k <= last; ++k) {
+        group.emplace_back();
+        ASSERT_EQ(lend(group.back()), 0) << k;
+      }
+      for (std::int32_t k = first; k <= last; ++k) {
+        const terlan::LentRecord& r = group[static_cast<std::size_t>(k - first)];
+        const Logical want = numbered(k);
+        ASSERT_TRUE(std::ranges::equal(r.ints, want.ints) && std::ranges::equal(r.reals, want.reals))
+            << "pass " << pass << " record " << k;
+      }
+      terlan::release_lent_records(ctx, 11);
+    }
+    const terlan::RecordReadAhead& ahead = ctx.record_ahead;
+    std::size_t held = ahead.area.size;
+    for (const auto* areas : {&ahead.spare_areas, &ahead.lent_areas}) {
+      for (const terlan::ReadAheadArea& a : *areas) held += a.size;
+    }
+    EXPECT_LE(held, std::size_t{1} << 20) << "pass " << pass;
+    ASSERT_EQ(rewind(11), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

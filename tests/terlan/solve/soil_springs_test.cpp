@@ -20,6 +20,7 @@
 #include "platform/units.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/soil_data.hpp"
+#include "terlan/model/source_code.hpp"
 #include "tests/terlan/solve/solve_fixture.hpp"
 
 namespace {
@@ -51,11 +52,16 @@ struct SpringPile : solvetest::SolvePile {
     for (std::int32_t nd = 1; nd <= terlan::kSoilDiams; ++nd) f(nd);
   }
 
-  // The work files: MINDL.11 (64-word records) and SCRATCH.12 (256-word records).
-  void open_work_files() {
+  // The work files: MINDL.11 (64-word records; a scratch file, or the named file of a run that keeps it)
+  // and SCRATCH.12 (256-word records).
+  void open_work_files(bool named_mindlin = false) {
     for (const auto& [unit, bytes] : {std::pair{11, 256}, std::pair{12, 1024}}) {
       platform::OpenRequest r;
       r.status = "SCRATCH";
+      if (unit == 11 && named_mindlin) {
+        r.status = "NEW";
+        r.path = "MINDL.11";
+      }
       r.form = platform::Form::Unformatted;
       r.access = platform::Access::Direct;
       r.record_length = bytes;
@@ -828,6 +834,74 @@ TEST(MINSUM, SumsTheInteractionValues) {
   }
   EXPECT_NE(geo.TRMAT(3, 1), 0.0);
 }
+
+// A pile whose every node has the most entries a node may hold, 500, so that the file (about 3.8 MB) runs
+// through many windows of the read-ahead, as scratch file and as named file: each node's sums are those of
+// its own entries (all values small integers, so that the sums are exact in any order and can be formed
+// here directly), and the areas the named file is read into stay a few windows, not the file's length.
+class MINSUMLongFile : public testing::TestWithParam<bool> {};
+
+TEST_P(MINSUMLongFile, SumsEveryNodeFromItsOwnEntries) {
+  SpringPile p({100, 100.0, 1.0, 30.0, 0.0, 0});
+  p.open_work_files(GetParam());
+  p.rc().IFRC = 3;
+  p.rc().QINC = 1.0;
+  p.rc().VFACT(3) = 1.0;
+  for (std::int32_t f = 1; f <= 3; ++f) {
+    p.ctx.pforce.PFFX(f) = f;
+    p.ctx.pforce.PFFY(f) = -2 * f;
+    p.ctx.pforce.PFFZ(f) = 1;
+  }
+  for (std::int32_t e = 1; e <= 100; ++e) {
+    for (std::int32_t k = 1; k <= 3; ++k) p.ctx.NODFRC(1, e, k) = (e * 7 + k * 3) % 11 - 5;
+  }
+  const auto value = [](std::int32_t n, std::int32_t j, int v) { return static_cast<double>((n * 13 + j * 5 + v) % 9 - 4); };
+  const auto code = [](std::int32_t n, std::int32_t j) {
+    const std::int32_t c = (n + j) % 103;  // 0..2: point forces 1..3, else elements 1..100
+    return c < 3 ? c + 1 : terlan::encode_source(1, c - 2);
+  };
+  std::vector<std::array<double, 3>> global(102);
+  for (std::int32_t n = 1; n <= 101; ++n) {
+    std::vector<std::int32_t> codes(500);
+    std::vector<double> g(9 * 500);
+    std::array<double, 3> u{};
+    for (std::int32_t j = 0; j < 500; ++j) {
+      codes[static_cast<std::size_t>(j)] = code(n, j);
+      for (int v = 0; v < 9; ++v) g[static_cast<std::size_t>(9 * j + v)] = value(n, j, v);
+      const std::int32_t c = (n + j) % 103;
+      std::array<double, 3> f{};
+      if (c < 3) {
+        f = {p.ctx.pforce.PFFX(c + 1), p.ctx.pforce.PFFY(c + 1), p.ctx.pforce.PFFZ(c + 1)};
+      } else {
+        for (std::int32_t k = 1; k <= 3; ++k) f[static_cast<std::size_t>(k - 1)] = p.ctx.NODFRC(1, c - 2, k);
+      }
+      for (int m = 0; m < 3; ++m) {
+        for (int k = 0; k < 3; ++k) u[static_cast<std::size_t>(m)] += value(n, j, 3 * k + m) * f[static_cast<std::size_t>(k)];
+      }
+    }
+    global[static_cast<std::size_t>(n)] = u;
+    p.mindlin_node(1, n, codes, g);
+  }
+  p.rewind_mindlin();
+  terlan::MINSUM(p.ctx, 1);
+  const terlan::PILGEO& geo = *p.ctx.pilgeo;
+  for (std::int32_t n = 1; n <= 101; ++n) {
+    const std::array<double, 3>& u = global[static_cast<std::size_t>(n)];
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      const double want = geo.TRMAT(3 * k - 2, 1) * u[0] + geo.TRMAT(3 * k - 1, 1) * u[1] + geo.TRMAT(3 * k, 1) * u[2];
+      ASSERT_NEAR(p.rec().SDINC(k, n), want, 1e-9 * (1.0 + std::abs(want))) << "node " << n << " component " << k;
+    }
+  }
+  const terlan::RecordReadAhead& ahead = p.ctx.record_ahead;
+  std::size_t held = ahead.area.size;
+  for (const auto* areas : {&ahead.spare_areas, &ahead.lent_areas}) {
+    for (const terlan::ReadAheadArea& a : *areas) held += a.size;
+  }
+  EXPECT_LE(held, std::size_t{1} << 20) << "bytes of the read-ahead's areas after a pass over a 3.8 MB file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MINSUMLongFile, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Named" : "Scratch"); });
 
 // A source code that names nothing of the model stops the run: code 100 (pile 0), a point force beyond
 // IFRC, a pile beyond NPH, an element beyond the pile's NEL.
