@@ -42,19 +42,52 @@ void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
 // starts from +0, whatever it held (NaN included). On a processor with fused multiply-add the clone built
 // for it forms each term with the instruction instead of a call of the C library's fma: the same single
 // rounding, so the same bits, without a call per term.
-[[gnu::target_clones("fma", "default")]] void general_product(const double* A, const double* B, double* C, std::size_t M, std::size_t N, std::size_t K,
-                     bool a_transposed, bool b_transposed, bool accumulate, bool subtract) {
-  for (std::size_t j = 0; j < N; ++j) {
-    for (std::size_t i = 0; i < M; ++i) {
-      double sum = 0.0;
-      for (std::size_t k = 0; k < K; ++k) {
-        const double a = a_transposed ? A[i * K + k] : A[k * M + i];
-        const double b = b_transposed ? B[k * N + j] : B[j * K + k];
-        sum = std::fma(a, b, sum);
-      }
-      double& c = C[j * M + i];
-      const double base = accumulate ? c : 0.0;
-      c = subtract ? base - sum : base + sum;
+// The operands of a general product and how it is formed.
+struct GeneralOperands {
+  const double* A;
+  const double* B;
+  double* C;
+  std::size_t M, N, K;
+  bool a_transposed, b_transposed, accumulate, subtract;
+};
+
+// Rows first .. first + kRows - 1 of column j of C, side by side: each element with its own sum over the
+// inner dimension in its order, held in a register, so that the sums of the other rows fill the wait of
+// each fused term.
+template <std::size_t kRows>
+[[gnu::always_inline]] inline void product_rows(const GeneralOperands& p, std::size_t j, std::size_t first) {
+  double sum[kRows] = {};
+  for (std::size_t k = 0; k < p.K; ++k) {
+    const double b = p.b_transposed ? p.B[k * p.N + j] : p.B[j * p.K + k];
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < kRows; ++r) {
+      const std::size_t i = first + r;
+      const double a = p.a_transposed ? p.A[i * p.K + k] : p.A[k * p.M + i];
+      sum[r] = std::fma(a, b, sum[r]);
+    }
+  }
+#pragma GCC unroll 8
+  for (std::size_t r = 0; r < kRows; ++r) {
+    double& c = p.C[j * p.M + first + r];
+    const double base = p.accumulate ? c : 0.0;
+    c = p.subtract ? base - sum[r] : base + sum[r];
+  }
+}
+
+// Eight rows at a time, then the rest together.
+[[gnu::target_clones("fma", "default")]] void general_product(const GeneralOperands& p) {
+  for (std::size_t j = 0; j < p.N; ++j) {
+    std::size_t first = 0;
+    for (; first + 8 <= p.M; first += 8) product_rows<8>(p, j, first);
+    switch (p.M - first) {
+      case 1: product_rows<1>(p, j, first); break;
+      case 2: product_rows<2>(p, j, first); break;
+      case 3: product_rows<3>(p, j, first); break;
+      case 4: product_rows<4>(p, j, first); break;
+      case 5: product_rows<5>(p, j, first); break;
+      case 6: product_rows<6>(p, j, first); break;
+      case 7: product_rows<7>(p, j, first); break;
+      default: break;
     }
   }
 }
@@ -222,8 +255,9 @@ void MULT10(FileSystemContext& fs, std::span<const double> A, std::span<const do
   require_values("MULT10 C", C.size(), std::int64_t{MC} * NC);
 
   if (magnitude < 20) {
-    general_product(A.data(), B.data(), C.data(), static_cast<std::size_t>(MC), static_cast<std::size_t>(NC),
-                    static_cast<std::size_t>(L), a_transposed, b_transposed, magnitude >= 10, IOP < 0);
+    general_product(GeneralOperands{A.data(), B.data(), C.data(), static_cast<std::size_t>(MC),
+                                    static_cast<std::size_t>(NC), static_cast<std::size_t>(L), a_transposed,
+                                    b_transposed, magnitude >= 10, IOP < 0});
   } else {
     symmetric_product(A.data(), B.data(), C.data(), static_cast<std::size_t>(L), static_cast<std::size_t>(MC),
                       static_cast<int>(digit), magnitude < 30, IOP < 0);
