@@ -515,7 +515,6 @@ struct SumFactors {
 // Four values side by side in the lanes of a register: each lane takes exactly the operations of a
 // single value, so the lanes give the bits that the same sums of single values give.
 using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-using QuadLanes = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 
 // The values of four doubles from `at` on. A four-wide value is never passed to or returned from a
 // function, which the processors without the wider registers would pass otherwise than those with them.
@@ -526,7 +525,7 @@ using QuadLanes = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_
 [[gnu::always_inline]] inline void load_third_force(Quad& v, const double* G) {
   Quad from5;
   load_quad(from5, G + 5);
-  v = __builtin_shuffle(from5, QuadLanes{1, 2, 3, 3});
+  v = __builtin_shufflevector(from5, from5, 1, 2, 3, 3);
 }
 
 // A node's three sums while they run, components 1..3 in lanes 0..2 (lane 3 takes values of no meaning).
