@@ -33,15 +33,6 @@ void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
 
 // ---- the general product ------------------------------------------------------------------------------
 
-// C (M x N) := base + sign * op(A) op(B), base 0 (set) or C itself (accumulate), op(A) M x K and op(B)
-// K x N. The BLAS general product took a work buffer of its own at its first call, and under an
-// address-space limit too tight for that buffer the library retried for ever, so a run never ended: the
-// products are formed here instead, and exactly as the BLAS formed them, so that every result and file
-// stays as it was. Each element is the sum over the inner dimension in its order, each term fused into the
-// sum with one rounding (the sum starting from 0), and that sum added to the base with its sign; a set C
-// starts from +0, whatever it held (NaN included). On a processor with fused multiply-add the clone built
-// for it forms each term with the instruction instead of a call of the C library's fma: the same single
-// rounding, so the same bits, without a call per term.
 // The operands of a general product and how it is formed.
 struct GeneralOperands {
   const double* A;
@@ -74,11 +65,21 @@ template <std::size_t kRows>
   }
 }
 
-// Eight rows at a time, then the rest together.
+// C (M x N) := base + sign * op(A) op(B), base 0 (set) or C itself (accumulate), op(A) M x K and op(B)
+// K x N. The BLAS general product took a work buffer of its own at its first call, and under an
+// address-space limit too tight for that buffer the library retried for ever, so a run never ended: the
+// products are formed here instead, and exactly as the BLAS formed them, so that every result and file
+// stays as it was. Each element is the sum over the inner dimension in its order, each term fused into the
+// sum with one rounding (the sum starting from 0), and that sum added to the base with its sign; a set C
+// starts from +0, whatever it held (NaN included). On a processor with fused multiply-add the clone built
+// for it forms each term with the instruction instead of a call of the C library's fma: the same single
+// rounding, so the same bits, without a call per term. The rows of each column go eight at a time (see
+// product_rows), then the rest together.
 [[gnu::target_clones("fma", "default")]] void general_product(const GeneralOperands& p) {
+  constexpr std::size_t kRowsSideBySide = 8;
   for (std::size_t j = 0; j < p.N; ++j) {
     std::size_t first = 0;
-    for (; first + 8 <= p.M; first += 8) product_rows<8>(p, j, first);
+    for (; first + kRowsSideBySide <= p.M; first += kRowsSideBySide) product_rows<kRowsSideBySide>(p, j, first);
     switch (p.M - first) {
       case 1: product_rows<1>(p, j, first); break;
       case 2: product_rows<2>(p, j, first); break;
