@@ -618,20 +618,6 @@ void store_sums(const PILGEO& geo, PILREC& rec, std::int32_t IP, std::int32_t n,
 
 }  // namespace
 
-namespace {
-
-// A source code that names nothing of this model means a file of another model: the run ends. Apart, so
-// that the check of every code costs the loop no more than the comparison.
-[[noreturn, gnu::cold, gnu::noinline]] void source_out_of_range(TerlanContext& ctx, std::int32_t IP, std::int32_t n,
-                                                      std::int32_t code) {
-  constexpr std::string_view kOutOfRange =
-      "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
-  to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
-  error_end(ctx, 1, kRunCodeStop);
-}
-
-}  // namespace
-
 void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
@@ -644,6 +630,8 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' PILE/NODE MISMATCH    NP,NN,I,J=',4I8)";
   constexpr std::string_view kBadCount =
       "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' NUMBER OF ENTRIES OUT OF RANGE  NP,NN,J=',3I8)";
+  constexpr std::string_view kOutOfRange =
+      "(/' ERROR IN SR/MINSUM WHEN READING INTERACTION VALUES'/' SOURCE CODE OUT OF RANGE  NP,NN,CODE=',3I8)";
   // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
   constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
@@ -716,21 +704,21 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     t.node = n;
     t.count = static_cast<std::size_t>(count);
     t.values = values.data();
-    const double* const entry_values = t.values;
-    const std::ptrdiff_t* const known = places.data();
-    const std::size_t codes_known = places.size();
-    std::ptrdiff_t* const sources = t.sources.data();
     for (std::size_t j = 0; j < t.count; ++j) {
       const std::int32_t code = codes[j];
       // The entry's values are fetched while the codes are checked (a hint, which cannot fail, for the first
       // and the last value of the entry), so that the list comes in from memory at its full speed: the
       // processor's own fetching ahead stops at every page of the file, and the sums would wait for it.
-      __builtin_prefetch(entry_values + 9 * j);
-      __builtin_prefetch(entry_values + 9 * j + 8);
+      __builtin_prefetch(t.values + 9 * j);
+      __builtin_prefetch(t.values + 9 * j + 8);
+      // A code that names nothing of this model means a file of another model.
       const std::ptrdiff_t place =
-          static_cast<std::uint32_t>(code) < codes_known ? known[static_cast<std::uint32_t>(code)] : kNoSource;
-      if (place == kNoSource) [[unlikely]] source_out_of_range(ctx, IP, n, code);
-      sources[j] = place;
+          static_cast<std::uint32_t>(code) < places.size() ? places[static_cast<std::uint32_t>(code)] : kNoSource;
+      if (place == kNoSource) [[unlikely]] {
+        to_listing_and_log(ctx, "MINSUM", kOutOfRange, IP, n, code);
+        error_end(ctx, 1, kRunCodeStop);
+      }
+      t.sources[j] = place;
     }
   };
 
