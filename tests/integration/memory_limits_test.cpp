@@ -34,10 +34,13 @@
 #include "gencommon/genapp.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/solve/analysis_run.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 #include "wodrix/run_control.hpp"
 
 namespace {
+
+using testsupport::kSanitizerShadow;
 
 // The allocations counted since the child armed the count, and the one that fails (0: none).
 std::int64_t g_allocations = 0;
@@ -65,18 +68,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizerShadow = true;
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
 
 const std::string kSourceDir = testsupport::source_dir();
 

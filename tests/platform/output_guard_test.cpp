@@ -13,31 +13,15 @@
 #include <string>
 
 #include "platform/units.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
+using testsupport::child_status;
+
 using platform::IoContext;
 using platform::OpenRequest;
-
-// Runs `body` in a child process (with a generous alarm) and gives its exit status, or 128 + the signal
-// that ended it.
-int child_status(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    int rc = 99;
-    try {
-      rc = body();
-    } catch (...) {
-    }
-    ::_exit(rc);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
-  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
-}
 
 OpenRequest new_file(const std::string& path, platform::Form form = platform::Form::Formatted) {
   OpenRequest r;

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -35,29 +35,8 @@ using platform::Form;
 using platform::IoContext;
 using platform::OpenRequest;
 
-constexpr std::int32_t kChildDied = std::numeric_limits<std::int32_t>::min();
-
-// Runs `body` in a child process with an alarm and returns what it returned: an open that waits for ever
-// fails the test instead of hanging the suite.
-std::int32_t in_child(const std::function<std::int32_t()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return kChildDied;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    ::alarm(10);
-    const std::int32_t status = body();
-    [[maybe_unused]] const ssize_t w = ::write(out[1], &status, sizeof status);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::int32_t status = kChildDied;
-  if (::read(out[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status)) status = kChildDied;
-  ::close(out[0]);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  return status;
-}
+using testsupport::in_bounded_child;
+using testsupport::kChildDied;
 
 // A socket file at `path` (nobody listens on it).
 bool make_socket(const std::string& path) {
@@ -105,7 +84,7 @@ TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
       break;
     }
   }
-  const std::int32_t got = in_child([&] {
+  const std::int32_t got = in_bounded_child([&] {
     IoContext io;
     OpenRequest r;
     r.path = path;

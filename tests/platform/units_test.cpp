@@ -21,9 +21,13 @@
 #include <vector>
 
 #include "platform/scratch_view.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
+
+using testsupport::in_bounded_child;
+using testsupport::kChildDied;
 
 namespace ios = platform::iostat;
 using platform::Access;
@@ -62,53 +66,6 @@ class ScopedEnv {
   std::string old_;
   bool had_ = false;
 };
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizerShadow = true;
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-#else
-constexpr bool kSanitizerShadow = false;
-#endif
-
-// What in_bounded_child returns when the child did not hand back a status (killed, out of memory, hung).
-constexpr std::int32_t kChildDied = std::numeric_limits<std::int32_t>::min();
-
-// Runs `body` in a child process and returns the status it returned. The child has a generous alarm and,
-// outside a sanitizer build (whose shadow memory needs the whole address space), 2 GiB of address space:
-// a read that never ends, or that grows a buffer to the gigabytes a length word asks for, ends the child
-// and the test fails, instead of the suite hanging or the machine running out of memory.
-std::int32_t in_bounded_child(const std::function<std::int32_t()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return kChildDied;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    ::alarm(60);
-    if (!kSanitizerShadow) {
-      const rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
-      ::setrlimit(RLIMIT_AS, &limit);
-    }
-    std::int32_t status = kChildDied;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    [[maybe_unused]] const ssize_t w = ::write(out[1], &status, sizeof status);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::int32_t status = kChildDied;
-  if (::read(out[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status)) status = kChildDied;
-  ::close(out[0]);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  return status;
-}
 
 std::string length_word(std::uint32_t v) {
   std::string s(4, '\0');

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +35,12 @@
 #include "platform/output_guard.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
+
+using testsupport::child_status;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -605,7 +607,6 @@ TEST(RUNTRC, FailedFinalLibraryCloseEndsTheRunAsAnError) {
   EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
 }
 
-
 // ---- a write-back cut short --------------------------------------------------------------------------------
 
 // The M-file of form f as a run finds it (the fixture's file, or for FELDOK that file copied into a new
@@ -736,25 +737,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedStep{"DirectDirectoryFlush", Form::Feldok, CioOp::SyncDirectory, {}, EIO},
         PlantedStep{"DirectBackupCopyOnAFullDisk", Form::Feldok, CioOp::Write, {}, ENOSPC, true}),
     [](const testing::TestParamInfo<PlantedStep>& i) { return std::string(i.param.name); });
-
-// Runs `body` in a child process and gives its exit status, or 128 + the signal that ended it. The child
-// ends with _exit, so nothing of the test process's own state is run down twice.
-int child_status(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    int rc = 99;
-    try {
-      rc = body();
-    } catch (...) {
-    }
-    ::_exit(rc);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
-  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
-}
 
 // The child's part: the run up to its write-back, `arm`, the write-back, and 0 when it went well.
 int child_write_back(InterfaceRun& run, const MFileStates& m, const std::function<void()>& arm) {
