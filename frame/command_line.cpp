@@ -508,14 +508,13 @@ void ReadArgFile(FrameContext& fc, std::string_view program_name) {
   request.status = "READ";
   const std::int32_t open_status = unit < 0 ? platform::iostat::kInvalidUnit : fc.io.open(unit, request);
   if (open_status == platform::iostat::kInconsistentFileOrganization) {
-    // A FIFO (or a socket) is refused by the open rather than read, where the run would wait for ever for
-    // a writer; unlike a missing file, the user named something that is there, so it is told as an error.
-    std::array<char, 72> status_text{};
-    IOSTXT(open_status, status_text);
-    std::string status = platform::trimmed(std::string_view(status_text.data(), status_text.size()));
-    status.erase(0, status.find_first_not_of(' '));
+    // A FIFO, a socket or a block device is refused by the open rather than read, where the run would wait
+    // for ever for a writer; unlike a missing file, the user named something that is there, so it is told
+    // as an error.
     count_silent_problem(cl, "Arg. file : " + file + " cannot be read.\n");
-    if (cl.report_level > 0) write_standard_output("Arg. file : " + file + " cannot be read: " + status + "\n");
+    if (cl.report_level > 0) {
+      write_standard_output("Arg. file : " + file + " cannot be read: " + iostat_text(open_status) + "\n");
+    }
     return;
   }
   if (open_status != 0) {
@@ -537,14 +536,10 @@ void ReadArgFile(FrameContext& fc, std::string_view program_name) {
     // gives, or a failed read) cannot be used, and the rest of the file cannot be found behind it: the
     // reading ends there, whichever section the line stood in, and the run goes on.
     if (iostat != platform::iostat::kOk) {
-      std::array<char, 72> status_text{};
-      IOSTXT(iostat, status_text);
       count_silent_problem(cl, "Line " + std::to_string(line_number) + " cannot be read.\n");
       if (cl.report_level > 0) {
-        std::string status = platform::trimmed(std::string_view(status_text.data(), status_text.size()));
-        status.erase(0, status.find_first_not_of(' '));
         write_standard_output("Cannot interpret: line " + std::to_string(line_number) + " of " + file + ": " +
-                              status + "\n");
+                              iostat_text(iostat) + "\n");
       }
       break;
     }

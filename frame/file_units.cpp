@@ -324,6 +324,14 @@ void IOSTXT(std::int32_t iostat, std::span<char> text) {
   if (text.size() >= 36) platform::write_internal(text.subspan(30, 6), kCode, code_items, work);
 }
 
+std::string iostat_text(std::int32_t iostat) {
+  platform::FixedText<72> text;
+  IOSTXT(iostat, text.span());
+  std::string status = text.trimmed();
+  status.erase(0, status.find_first_not_of(' '));
+  return status;
+}
+
 void TMPNAM(FrameContext& fc, std::span<char> text) {
   FileUnitsState& st = fc.files;
   if (!st.temporary_name_set) {

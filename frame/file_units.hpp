@@ -70,6 +70,9 @@ std::int32_t FSTCHR(std::string_view text);
 void FILNAM(std::string_view dir, std::string_view name, std::string_view ext, std::span<char> path);
 void UPCASE(std::span<char> text);
 void IOSTXT(std::int32_t iostat, std::span<char> text);
+// IOSTXT's text of a status without the blanks around it, "608:NO SPACE LEFT ON DEVICE", for lines that
+// quote it.
+std::string iostat_text(std::int32_t iostat);
 void TMPNAM(FrameContext& fc, std::span<char> text);
 void ENVVAL(FrameContext& fc, std::string_view name, std::span<char> value);
 std::int32_t PROCID(FrameContext& fc);

@@ -128,12 +128,8 @@ namespace {
 
 // The line on standard error for a lost block: the program, the unit, its path and the status.
 void write_lost_block_line(const FrameContext& fc, const platform::LostBlock& lost) {
-  platform::FixedText<90> text;
-  IOSTXT(lost.status, text.span());
-  std::string status = text.trimmed();  // "   608:NO SPACE LEFT ON DEVICE"
-  status.erase(0, status.find_first_not_of(' '));
   write_stderr_line(fc.run.program_name + ": write error on unit " + std::to_string(lost.unit) + " (" +
-                    lost.path + "): " + status);
+                    lost.path + "): " + iostat_text(lost.status));
 }
 
 // Every unit is written out and closed. A run that would end with 0 although a block of one of its files
@@ -249,11 +245,7 @@ namespace {
 // there may be none left for it.
 void make_out_of_memory_line(FrameContext& fc) {
   if (!fc.run.out_of_memory_line.empty()) return;
-  platform::FixedText<90> text;
-  IOSTXT(platform::iostat::kNoMemory, text.span());
-  std::string status = text.trimmed();  // "    41:INSUFFICIENT VIRTUAL MEMORY"
-  status.erase(0, status.find_first_not_of(' '));
-  fc.run.out_of_memory_line = fc.run.program_name + ": out of memory: " + status;
+  fc.run.out_of_memory_line = fc.run.program_name + ": out of memory: " + iostat_text(platform::iostat::kNoMemory);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
 
 // The file at `work` (complete, closed) takes the name `path`. The file found under path first is kept as
 // path + ".bak" (a symbolic link there as the link itself); when there is none, or it is empty (what no run
-// accepts), an older ".bak" stays as it is. On a failure `work` is left where it is, for the caller to
-// remove.
+// accepts), an older ".bak" stays as it is. On a failure before the rename `work` is left where it is, for
+// the caller to remove; a failed flush of the directory after it (the last step) leaves the new file under
+// `path`, with the status of that flush.
 std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status);
 

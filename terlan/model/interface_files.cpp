@@ -156,7 +156,7 @@ std::int32_t close_md_file(TerlanContext& ctx, std::int32_t k) {
 // The M-file written anew from MD-file 1 under its work name; the name of the failed routine.
 std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  const std::string ext = platform::trimmed(f.ext.view()) + ".new";
+  const std::string ext = work_name(platform::trimmed(f.ext.view()));
   frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), ext, "NEW", f.form, status);
   if (status != 0) return "OPENRF";
   std::int32_t nin = kMatrixFile;
@@ -198,7 +198,8 @@ std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, st
   return failed;
 }
 
-// A FELDOK file has its group headers stored and is closed in place.
+// A FELDOK file has its group headers stored and is closed; a direct-access M-file was worked on as its
+// work copy, which then takes the M-file's name, the file read at the start kept as its ".bak".
 std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
   feldok::PSEL73(results, 0, status);

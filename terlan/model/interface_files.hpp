@@ -18,7 +18,9 @@
 // the routine: the file is then not opened) and stops at once; CLOMIF stops at once, leaving the rest
 // unclosed, and sets IERR of the run to the status (1 when it is 0), so that a run whose M-file could not
 // be written back never ends as a success. A write-back that fails, at any step, leaves the M-file as it
-// was read and no work file (a file operation of the replacement is named as the routine, as above).
+// was read and no work file (a file operation of the replacement is named as the routine, as above); only
+// a failed flush of the directory after the new file has taken the name leaves the complete new file, the
+// file read kept as its ".bak".
 #pragma once
 
 #include <cstdint>

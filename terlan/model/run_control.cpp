@@ -169,12 +169,31 @@ void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code) {
   end_run(ctx, run_code);
 }
 
+namespace {
+
+// " **** SR/TERLA1 : OUT OF MEMORY  IERR=   41" on `unit`, and the frame's line on standard error.
+void out_of_memory_lines(frame::FrameContext& fc, std::int32_t unit) {
+  fc.io.write(unit, sr_layout("TERLA1", "A,'  IERR=',I5"), "OUT OF MEMORY", platform::iostat::kNoMemory);
+  frame::tell_out_of_memory(fc);
+}
+
+}  // namespace
+
 void out_of_memory_end(TerlanContext& ctx) {
   // Memory may have run out before the unit table was set: the end needs its units.
   if (ctx.rc().nftab.NF16 == 0) set_run_constants(ctx);
-  open_error(ctx, "OUT OF MEMORY", platform::iostat::kNoMemory);
-  frame::tell_out_of_memory(ctx.fc);
+  out_of_memory_lines(ctx.fc, ctx.rc().nftab.NF16);
   error_end(ctx, platform::iostat::kNoMemory, kRunCodeStopNoFiles);
+}
+
+void tables_out_of_memory_end(frame::FrameContext& fc, std::string_view program) {
+  std::int32_t input_unit = 0;
+  std::int32_t output_unit = 0;
+  frame::UNITNO(fc, 2, input_unit, output_unit);
+  out_of_memory_lines(fc, output_unit);
+  fc.io.write(output_unit, "(/A)", kErrorExit);
+  frame::PRGEND(fc, program);
+  frame::PGEXIT(fc, platform::iostat::kNoMemory);
 }
 
 bool restart_store_allowed(TerlanContext& ctx) {

@@ -55,6 +55,10 @@ constexpr std::int32_t kRunCodeStopNoFiles = -2;  // no interface files to close
 // 41 and run code -2, so that no interface file is written back from a run cut short. Does not return.
 [[noreturn]] void out_of_memory_end(TerlanContext& ctx);
 
+// The same lines when the run's tables could not be made at all, on the message log that the program's
+// start opened, then " ERROR EXIT FROM TERLAN", the program's end and status 41. Does not return.
+[[noreturn]] void tables_out_of_memory_end(frame::FrameContext& fc, std::string_view program);
+
 // For the load-vector driver: whether restart values may be stored on NF17 now. NF17 opened "OLD" for
 // reading only (ISTART 1 or 2) or never opened prints why the values are not stored and answers false.
 bool restart_store_allowed(TerlanContext& ctx);

@@ -32,22 +32,6 @@ void TERLA1(TerlanContext& ctx) {
   INCDRV(ctx);
 }
 
-namespace {
-
-// The run's tables could not be made: the same lines as the out-of-memory end of a run, on the message
-// log, and the end with status 41.
-[[noreturn]] void end_without_tables(frame::FrameContext& fc) {
-  std::int32_t input_unit = 0;
-  std::int32_t output_unit = 0;
-  frame::UNITNO(fc, 2, input_unit, output_unit);
-  fc.io.write(output_unit, sr_layout("TERLA1", "A,'  IERR=',I5"), "OUT OF MEMORY", platform::iostat::kNoMemory);
-  fc.io.write(output_unit, "(/A)", " ERROR EXIT FROM TERLAN");
-  frame::tell_out_of_memory(fc);
-  frame::PRGEND(fc, "TERLAN");
-  frame::PGEXIT(fc, platform::iostat::kNoMemory);
-}
-
-}  // namespace
 
 void AppMain(frame::FrameContext& fc) {
   feldok::use_one_blas_thread();
@@ -71,7 +55,7 @@ void AppMain(frame::FrameContext& fc) {
   } catch (const std::bad_alloc&) {
     // Memory that ran out anywhere in the run ends it through the error exit, its files closed and
     // cleaned up as after any other error.
-    if (!ctx) end_without_tables(fc);
+    if (!ctx) tables_out_of_memory_end(fc, id.name);
     out_of_memory_end(*ctx);
   }
   feldok::MACL02(ctx->fs, 0);
