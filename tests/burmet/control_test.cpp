@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +27,7 @@
 #include "gencommon/genapp.hpp"
 #include "platform/output_guard.hpp"
 #include "tests/burmet/burmet_input.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -802,18 +800,8 @@ class BURMETInputNotAFile : public testing::TestWithParam<const char*> {};
 TEST_P(BURMETInputNotAFile, OpenProblemWithStatusOne) {
   testsupport::TempDir dir;
   const std::string path = dir.file("BURMET.INP");
-  if (std::string(GetParam()) == "Fifo") {
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  } else {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof a.sun_path);
-    std::copy(path.begin(), path.end(), a.sun_path);
-    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-    ::close(s);
-  }
+  ASSERT_TRUE(std::string(GetParam()) == "Fifo" ? testsupport::make_fifo(path) : testsupport::make_socket(path))
+      << path;
   const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path(), {}, 60);
   EXPECT_EQ(r.exit_status, 1);
   const auto log = testsupport::read_file(dir.file("BURMET.MLG"));

@@ -12,12 +12,13 @@
 
 #include "tests/docs/example_chain.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
 // The deck without its comment lines; `removed` counts them.
 std::string without_comments(const std::string& deck, std::size_t& removed) {
-  const std::vector<std::string> lines = docstest::lines_of(deck);
+  const std::vector<std::string> lines = testsupport::lines_of(deck);
   std::string text;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (docstest::comment_line(lines[k], k)) {
@@ -46,7 +47,7 @@ bool echo_line(const std::string& line) {
 // A listing or log after the filter for run details, without the lines of the input echo.
 std::string comparable(const std::string& path) {
   std::string kept;
-  for (const std::string& line : docstest::lines_of(testsupport::filter_run_details(testsupport::read_file(path)))) {
+  for (const std::string& line : testsupport::lines_of(testsupport::filter_run_details(testsupport::read_file(path)))) {
     if (!echo_line(line)) kept += line + "\n";
   }
   return kept;

@@ -25,7 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/docs/example_chain.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -35,13 +37,6 @@ const std::string kRoot = testsupport::source_dir();
 const std::string kPage = kRoot + "/docs/burmet-input.md";
 const std::vector<std::string> kDecks = {"examples/case/BURMET.INP", "examples/jacket/BURMET.INP",
                                          "examples/tfile/BURMET.INP"};
-
-std::string trim(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\n\r");
-  if (a == std::string_view::npos) return "";
-  const auto b = s.find_last_not_of(" \t\n\r");
-  return std::string(s.substr(a, b - a + 1));
-}
 
 bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
@@ -79,7 +74,7 @@ std::vector<std::string> table_cells(const std::string& line) {
   std::string cell;
   for (std::size_t i = 1; i < line.size(); ++i) {
     if (line[i] == '|') {
-      cells.push_back(trim(cell));
+      cells.push_back(testsupport::trim_space(cell));
       cell.clear();
     } else {
       cell += line[i];
@@ -149,14 +144,14 @@ std::vector<std::string> call_arguments(const std::string& text, std::size_t ope
     if (!quoted && (c == '(' || c == '[' || c == '{')) ++depth;
     if (!quoted && (c == ')' || c == ']' || c == '}')) {
       if (depth == 0) {
-        args.push_back(trim(arg));
+        args.push_back(testsupport::trim_space(arg));
         close = i;
         return args;
       }
       --depth;
     }
     if (!quoted && depth == 0 && c == ',') {
-      args.push_back(trim(arg));
+      args.push_back(testsupport::trim_space(arg));
       arg.clear();
     } else {
       arg += c;
@@ -431,10 +426,6 @@ TEST(BurmetPage, EveryRowOfThePageIsALineTheReadersRead) {
 
 // ---- The bundled decks.
 
-bool is_comment(const std::string& line, std::size_t index) {
-  return index > 0 && !line.empty() && (line[0] == '*' || line[0] == 'C');
-}
-
 bool is_number(const std::string& word) {
   char* end = nullptr;
   std::strtod(word.c_str(), &end);
@@ -471,7 +462,7 @@ std::vector<AnnotatedLine> annotated_lines(const std::vector<std::string>& lines
       }
       continue;
     }
-    if (is_comment(lines[k], k)) continue;
+    if (docstest::comment_line(lines[k], k)) continue;
     const auto w = words(lines[k]);
     const bool value_line = !w.empty() && std::all_of(w.begin(), w.end(), is_number);
     if (pending && value_line) {
@@ -579,7 +570,7 @@ TEST(BurmetDecks, CommentLinesLeaveTheSoilFileAsItIs) {
     const auto lines = testsupport::read_lines(kRoot + "/" + name);
     std::vector<std::string> bare;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      if (!is_comment(lines[k], k)) bare.push_back(lines[k]);
+      if (!docstest::comment_line(lines[k], k)) bare.push_back(lines[k]);
     }
     ASSERT_LT(bare.size(), lines.size()) << name << " has no comment lines";
     const BurmetRun& annotated = runs.run(joined(lines));

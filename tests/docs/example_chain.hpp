@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace docstest {
 
@@ -44,30 +45,19 @@ inline void copy_example(const Example& e, const testsupport::TempDir& dir) {
   }
 }
 
-// The lines of a text without their line ends; a last line without a line end is a line too.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // A comment line of a deck: "*" or "C" in column 1 of any line but the first.
 inline bool comment_line(const std::string& line, std::size_t index) {
   return index > 0 && !line.empty() && (line[0] == '*' || line[0] == 'C');
 }
 
-inline std::vector<double> numbers_of(const std::string& line) { return testsupport::numbers_of_words(line); }
-
 // Replaces the one value line of the deck in dir that holds exactly the numbers `now` (as a user finds it,
 // whatever its spacing and comment lines) by `replacement`.
 inline void change_value_line(const testsupport::TempDir& dir, const std::string& deck, const std::vector<double>& now,
                               const std::string& replacement) {
-  std::vector<std::string> lines = lines_of(testsupport::read_file(dir.file(deck)));
+  std::vector<std::string> lines = testsupport::lines_of(testsupport::read_file(dir.file(deck)));
   std::size_t found = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (comment_line(lines[k], k) || numbers_of(lines[k]) != now) continue;
+    if (comment_line(lines[k], k) || testsupport::numbers_of_words(lines[k]) != now) continue;
     lines[k] = replacement;
     ++found;
   }

@@ -20,7 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_text.hpp"
 #include "tests/docs/example_chain.hpp"
+#include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -42,11 +44,6 @@ double f64_at(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // The records of a framed sequential file: each a byte count, the data and the count again.
 std::vector<std::string> framed_records(const std::string& bytes) {
   std::vector<std::string> records;
@@ -62,8 +59,6 @@ std::vector<std::string> framed_records(const std::string& bytes) {
   return records;
 }
 
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
 // The last table of a heading in TERLAN.LIS: per pile row the pile number and its six values, with the
 // printed texts of the values.
 struct Row {
@@ -73,10 +68,10 @@ struct Row {
 std::vector<Row> last_table(const std::vector<std::string>& lines, std::string_view heading) {
   std::vector<Row> rows;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (trimmed(lines[k]) != heading) continue;
+    if (platform::trimmed(lines[k]) != heading) continue;
     rows.clear();
     for (std::size_t j = k + 4; j < lines.size(); ++j) {
-      const std::vector<double> v = docstest::numbers_of(lines[j]);
+      const std::vector<double> v = testsupport::numbers_of_words(lines[j]);
       if (lines[j].find_first_not_of(' ') == std::string::npos) continue;
       if (v.size() != 11) break;
       Row r;
@@ -113,8 +108,8 @@ TEST(InterfaceLayout, HeadValuesOfINTERF15AsTheListingShowsThem) {
   // The last increment of the listing: its load vector and increment.
   int vector = 0, last_vector = 0, last_increment = 0;
   for (const std::string& line : lis) {
-    if (starts_with(line, " LOAD VECTOR NUMBER =")) vector = std::stoi(line.substr(21));
-    if (starts_with(line, " LOAD INCREMENT NUMBER  =")) {
+    if (line.starts_with(" LOAD VECTOR NUMBER =")) vector = std::stoi(line.substr(21));
+    if (line.starts_with(" LOAD INCREMENT NUMBER  =")) {
       last_vector = vector;
       last_increment = std::stoi(line.substr(25, 5));
     }
@@ -147,14 +142,14 @@ TEST(InterfaceLayout, HeadValuesOfINTERF15AsTheListingShowsThem) {
   std::vector<std::string> labels;
   for (std::size_t k = 0; k + 1 < loads.size();) {
     ASSERT_EQ(loads[k].size(), 80u) << "label record " << k + 1;
-    labels.push_back(trimmed(loads[k]));
+    labels.push_back(platform::trimmed(loads[k]));
     ASSERT_EQ(loads[k + 1].size(), 4u);
     const std::int32_t count = i32_at(loads[k + 1], 0);
     for (std::int32_t p = 0; p < count; ++p) EXPECT_EQ(loads.at(k + 2 + p).size(), 4u + 6u * 8u);
     k += 2 + static_cast<std::size_t>(count);
   }
   ASSERT_EQ(labels.size(), static_cast<std::size_t>(last_vector));
-  EXPECT_EQ(trimmed(interf.substr(0, 80)), labels.back());
+  EXPECT_EQ(platform::trimmed(interf.substr(0, 80)), labels.back());
   EXPECT_NE(labels.back().find("STORM"), std::string::npos) << labels.back();
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -629,13 +630,6 @@ class NumberScan {
 
 std::string page() { return testsupport::read_file(std::string(testsupport::source_dir()) + "/docs/messages.md"); }
 
-std::string trim(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(" \t");
-  return std::string(s.substr(a, b - a + 1));
-}
-
 // The numbers in the first column of the tables of the section titled "Numbered messages" (up to the next
 // heading of its level or above): each row's first cell, backticks dropped, when it is a whole number.
 std::map<std::int64_t, int> page_numbers(const std::string& text) {
@@ -652,7 +646,7 @@ std::map<std::int64_t, int> page_numbers(const std::string& text) {
     }
     if (level == 0 || line.empty() || line[0] != '|') continue;
     const std::size_t end = line.find('|', 1);
-    std::string cell = trim(line.substr(1, end == std::string::npos ? std::string::npos : end - 1));
+    std::string cell = testsupport::trim_blanks(line.substr(1, end == std::string::npos ? std::string::npos : end - 1));
     cell.erase(std::remove(cell.begin(), cell.end(), '`'), cell.end());
     if (cell.empty() || !std::all_of(cell.begin(), cell.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
       continue;
@@ -737,7 +731,7 @@ std::vector<Text> message_texts(const std::vector<Source>& sources) {
           continue;  // the text comes from elsewhere: a layout of edit descriptors only
         }
         const std::vector<std::string> pieces = quoted_pieces(c.args[1][0].text);
-        if (!pieces.empty()) out.push_back({trim(pieces.front()), c.where()});
+        if (!pieces.empty()) out.push_back({testsupport::trim_blanks(pieces.front()), c.where()});
       }
     }
     for (const Token& t : src.tokens) {
@@ -747,7 +741,7 @@ std::vector<Text> message_texts(const std::vector<Source>& sources) {
       if (first == std::string_view::npos || v[first] != '(') continue;
       for (const std::string& piece : quoted_pieces(v)) {
         if (!message_piece(piece)) continue;
-        out.push_back({trim(piece), src.path + ":" + std::to_string(t.line)});
+        out.push_back({testsupport::trim_blanks(piece), src.path + ":" + std::to_string(t.line)});
         break;
       }
     }

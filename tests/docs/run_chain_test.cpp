@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,8 +17,6 @@
 #include "tests/support/test_support.hpp"
 
 namespace {
-
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 struct ListedIncrement {
   int vector = 0;
@@ -36,9 +33,9 @@ std::vector<ListedIncrement> increments_of(const testsupport::TempDir& dir) {
   std::vector<ListedIncrement> listed;
   int vector = 0;
   for (const std::string& line : testsupport::read_lines(dir.file("TERLAN.LIS"))) {
-    if (starts_with(line, " LOAD VECTOR NUMBER =")) {
+    if (line.starts_with(" LOAD VECTOR NUMBER =")) {
       vector = std::stoi(line.substr(21));
-    } else if (starts_with(line, " LOAD INCREMENT NUMBER  =")) {
+    } else if (line.starts_with(" LOAD INCREMENT NUMBER  =")) {
       ListedIncrement i;
       i.vector = vector;
       i.increment = std::stoi(line.substr(25, 5));
@@ -48,19 +45,19 @@ std::vector<ListedIncrement> increments_of(const testsupport::TempDir& dir) {
       continue;
     } else if (line.find("NON CONVERGING SOLUTION") != std::string::npos) {
       listed.back().divergence = true;
-    } else if (starts_with(line, " MAX ITERATIONS REACHED")) {
+    } else if (line.starts_with(" MAX ITERATIONS REACHED")) {
       listed.back().outside = std::stoi(line.substr(23));
-    } else if (starts_with(line, " CONV CRIT SATISFIED AFTER")) {
+    } else if (line.starts_with(" CONV CRIT SATISFIED AFTER")) {
       listed.back().converged = true;
     }
   }
   std::size_t k = 0;
   bool in_increment = false;
   for (const std::string& line : testsupport::read_lines(dir.file("TERLAN.MLG"))) {
-    if (starts_with(line, " LOAD INCREMENT =") && line.find("START") != std::string::npos) {
+    if (line.starts_with(" LOAD INCREMENT =") && line.find("START") != std::string::npos) {
       if (in_increment) ++k;
       in_increment = true;
-    } else if (in_increment && starts_with(line, "      ITERATION =") && line.find("START") != std::string::npos) {
+    } else if (in_increment && line.starts_with("      ITERATION =") && line.find("START") != std::string::npos) {
       if (k < listed.size()) ++listed[k].iterations;
     }
   }

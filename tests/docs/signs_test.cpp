@@ -34,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -121,29 +123,6 @@ std::string terlan_input() {
   return s.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The numbers of a line of blank-separated values; empty when any word is not a number.
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> values;
-  for (std::string word; in >> word;) {
-    std::size_t used = 0;
-    try {
-      values.push_back(std::stod(word, &used));
-    } catch (const std::exception&) {
-      return {};
-    }
-    if (used != word.size()) return {};
-  }
-  return values;
-}
-
 // What the listing shows of one load vector's increment.
 struct Shown {
   std::vector<double> head_dsp, head_frc;  // the pile's row: pile, con, x, y, z, six values
@@ -155,7 +134,7 @@ struct Shown {
 std::vector<Shown> listing(const std::string& path) {
   std::vector<Shown> out;
   enum class At { None, Dsp, Frc, Along, Shear, Summary } at = At::None;
-  for (const std::string& line : lines_of(testsupport::read_file(path))) {
+  for (const std::string& line : testsupport::lines_of(testsupport::read_file(path))) {
     if (line.find(" LOAD VECTOR NUMBER =") == 0) {
       out.emplace_back();
       at = At::None;
@@ -172,7 +151,7 @@ std::vector<Shown> listing(const std::string& path) {
     } else if (line.find(" SUMMARY OF PILE SOLUTIONS") == 0) {
       at = At::Summary;
     } else {
-      const std::vector<double> v = numbers(line);
+      const std::vector<double> v = testsupport::numbers_of_words(line);
       Shown& s = out.back();
       if (at == At::Dsp && v.size() == 11) s.head_dsp = v;
       if (at == At::Frc && v.size() == 11) s.head_frc = v;
@@ -190,7 +169,7 @@ std::vector<std::array<double, 4>> maxima(const std::string& path) {
   const char* heads[4] = {" Maximum pile stresses =", " Maximum pile compression =", " Maximum pile tension =",
                           " Maximum resulting displ ="};
   std::vector<std::array<double, 4>> out;
-  for (const std::string& line : lines_of(testsupport::read_file(path))) {
+  for (const std::string& line : testsupport::lines_of(testsupport::read_file(path))) {
     for (int k = 0; k < 4; ++k) {
       if (line.find(heads[k]) != 0) continue;
       if (k == 0) out.emplace_back();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kRoot = testsupport::source_dir();
 const std::string kPage = kRoot + "/docs/terlan-input.md";
-
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
-std::string trim(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return "";
-  const auto b = s.find_last_not_of(" \t");
-  return std::string(s.substr(a, b - a + 1));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -100,13 +85,13 @@ ScannedCodes scan_reader() {
       for (auto it = std::sregex_iterator(src.begin(), src.end(), call); it != std::sregex_iterator(); ++it) {
         const auto read = kReads.find((*it)[1]);
         if (read == kReads.end()) continue;
-        const std::string expression = trim((*it)[2].str());
+        const std::string expression = testsupport::trim_blanks((*it)[2].str());
         std::vector<std::string> candidates{expression};
         if (std::regex_match(expression, std::regex(R"([a-z_]\w*)"))) {
           candidates.clear();
           const std::regex assigned("\\b" + expression + "\\s*=\\s*([^;]+);");
           for (auto a = std::sregex_iterator(src.begin(), src.end(), assigned); a != std::sregex_iterator(); ++a) {
-            candidates.push_back(trim((*a)[1].str()));
+            candidates.push_back(testsupport::trim_blanks((*a)[1].str()));
           }
           if (candidates.empty()) candidates.push_back(expression);
         }
@@ -140,9 +125,9 @@ std::vector<PageRow> page_rows(const std::string& page) {
   bool inside = false;
   static const std::regex number(R"(\d+)");
   static const std::regex family(R"(\((\d+)\s*\+\s*([a-z]))");
-  for (const std::string& line : lines_of(page)) {
-    if (starts_with(line, "## ")) inside = line == "## Every line by location code";
-    if (!inside || !starts_with(line, "| ")) continue;
+  for (const std::string& line : testsupport::lines_of(page)) {
+    if (line.starts_with("## ")) inside = line == "## Every line by location code";
+    if (!inside || !line.starts_with("| ")) continue;
     const std::string cell = line.substr(2, line.find('|', 2) - 2);
     PageRow row;
     row.text = line;
@@ -301,10 +286,10 @@ std::vector<Annotated> annotated_lines(const std::vector<std::string>& deck, std
   static const std::regex comment(R"(^\* (\d+)  (.*)$)");
   std::vector<Annotated> out;
   bool after_blank = false;
-  for (std::size_t i = 1; i < deck.size() && !starts_with(deck[i], "END"); ++i) {
+  for (std::size_t i = 1; i < deck.size() && !deck[i].starts_with("END"); ++i) {
     const std::string& l = deck[i];
-    if (starts_with(l, "*") || starts_with(l, "C")) continue;
-    if (trim(l).empty()) {
+    if (l.starts_with("*") || l.starts_with("C")) continue;
+    if (testsupport::trim_blanks(l).empty()) {
       after_blank = true;
       continue;
     }
@@ -326,7 +311,7 @@ std::vector<Annotated> annotated_lines(const std::vector<std::string>& deck, std
 std::string without_comments(const std::vector<std::string>& deck) {
   std::string s = deck.front() + "\n";
   for (std::size_t i = 1; i < deck.size(); ++i) {
-    if (!starts_with(deck[i], "*") && !starts_with(deck[i], "C")) s += deck[i] + "\n";
+    if (!deck[i].starts_with("*") && !deck[i].starts_with("C")) s += deck[i] + "\n";
   }
   return s;
 }
@@ -382,7 +367,7 @@ class AnnotatedDeck : public testing::TestWithParam<Example> {
 // gives; each value line with its last value spoilt makes the analysis refuse it at that code.
 TEST_P(AnnotatedDeck, EveryValueLineIsReportedAtTheCodeItsCommentAndThePageGive) {
   const std::string deck_path = kRoot + "/examples/" + GetParam().name + "/TERLAN.INP";
-  const std::vector<std::string> deck = lines_of(testsupport::read_file(deck_path));
+  const std::vector<std::string> deck = testsupport::lines_of(testsupport::read_file(deck_path));
   ASSERT_FALSE(deck.empty()) << deck_path;
   std::vector<std::string> missing;
   const std::vector<Annotated> lines = annotated_lines(deck, missing);
@@ -433,7 +418,7 @@ std::string without_echo(const std::string& listing) {
 TEST_P(AnnotatedDeck, GivesTheOutputsOfTheDeckWithoutComments) {
   const std::string deck_path = kRoot + "/examples/" + GetParam().name + "/TERLAN.INP";
   const std::string annotated = testsupport::read_file(deck_path);
-  const std::string plain = without_comments(lines_of(annotated));
+  const std::string plain = without_comments(testsupport::lines_of(annotated));
   ASSERT_LT(plain.size(), annotated.size());
   const Inputs in = make_inputs();
   testsupport::TempDir a, b;
@@ -458,7 +443,7 @@ TEST_P(AnnotatedDeck, GivesTheOutputsOfTheDeckWithoutComments) {
     // back into the matrix interface file), the maintenance file also the names of the run's scratch files,
     // which hold its process id; the binary files must be equal as they are.
     const bool text = name.ends_with(".LIS") || name.ends_with(".MLG") || name.ends_with(".JXT") ||
-                      name.ends_with(".MNT") || starts_with(name, ".std");
+                      name.ends_with(".MNT") || name.starts_with(".std");
     if (text) {
       x = testsupport::filter_run_details(x);
       y = testsupport::filter_run_details(y);
@@ -472,7 +457,7 @@ TEST_P(AnnotatedDeck, GivesTheOutputsOfTheDeckWithoutComments) {
   }
   // The listing's echo is the annotated deck, line by line as the file holds it.
   const std::string lis = testsupport::read_file(a.file("TERLAN.LIS"));
-  const std::vector<std::string> deck = lines_of(annotated);
+  const std::vector<std::string> deck = testsupport::lines_of(annotated);
   for (std::size_t i = 0; i < deck.size(); ++i) {
     char row[120];
     const std::string shown = deck[i].substr(0, deck[i].find_last_not_of(' ') + 1);

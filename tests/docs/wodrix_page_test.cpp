@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/docs/example_chain.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -31,21 +33,6 @@ namespace fs = std::filesystem;
 
 std::string root() { return testsupport::source_dir(); }
 std::string page_text() { return testsupport::read_file(root() + "/docs/wodrix-input.md"); }
-
-std::string trim(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b])) != 0) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])) != 0) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> words(std::string_view text) {
   std::istringstream in{std::string(text)};
@@ -171,12 +158,12 @@ std::vector<std::string> code_spans(std::string_view cell) {
 
 std::vector<PageRow> location_rows(const std::string& page) {
   std::vector<PageRow> rows;
-  for (const std::string& line : lines_of(page)) {
+  for (const std::string& line : testsupport::lines_of(page)) {
     if (line.empty() || line[0] != '|') continue;
     std::vector<std::string> cells;
     std::size_t at = 1;
     for (std::size_t bar = line.find('|', at); bar != std::string::npos; bar = line.find('|', at)) {
-      cells.push_back(trim(std::string_view(line).substr(at, bar - at)));
+      cells.push_back(testsupport::trim_space(std::string_view(line).substr(at, bar - at)));
       at = bar + 1;
     }
     if (cells.size() < 2) continue;
@@ -222,13 +209,13 @@ std::optional<std::vector<std::string>> call_args(const std::string& src, std::s
       if (depth++ > 0) arg += c;
     } else if (c == ')') {
       if (--depth == 0) {
-        args.push_back(trim(arg));
+        args.push_back(testsupport::trim_space(arg));
         close = i;
         return args;
       }
       arg += c;
     } else if (c == ',' && depth == 1) {
-      args.push_back(trim(arg));
+      args.push_back(testsupport::trim_space(arg));
       arg.clear();
     } else {
       arg += c;
@@ -240,7 +227,7 @@ std::optional<std::vector<std::string>> call_args(const std::string& src, std::s
 // The source without its // comments (no string of the readers holds "//").
 std::string without_comments(const std::string& text) {
   std::string out;
-  for (const std::string& line : lines_of(text)) {
+  for (const std::string& line : testsupport::lines_of(text)) {
     const std::size_t c = line.find("//");
     out += (c == std::string::npos ? line : line.substr(0, c)) + "\n";
   }
@@ -377,7 +364,7 @@ TEST(WodrixPage, EveryLocationOfTheReadersHasItsRowWithTheNamesOfItsValues) {
 TEST(WodrixPage, EverySectionHasItsTitleAndHeadingLineCount) {
   const std::string page = page_text();
   std::vector<std::string> overview;
-  for (const std::string& line : lines_of(page)) {
+  for (const std::string& line : testsupport::lines_of(page)) {
     if (line.rfind("| ", 0) == 0 && line.find("blank line") != std::string::npos) overview.push_back(line);
   }
   int sections = 0;
@@ -411,10 +398,6 @@ struct Annotation {
   std::vector<std::string> names;
 };
 
-bool is_comment(const std::vector<std::string>& lines, std::size_t i) {
-  return i > 0 && !lines[i].empty() && (lines[i][0] == '*' || lines[i][0] == 'C');
-}
-
 bool all_numbers(const std::string& line) {
   const std::vector<std::string> w = words(line);
   if (w.empty()) return false;
@@ -434,8 +417,8 @@ std::vector<Annotation> annotations(const std::vector<std::string>& lines) {
   static const std::regex note(R"(^\* (\d+)  ([^:]*?)\s*(:.*)?$)");
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     std::smatch m;
-    if (!is_comment(lines, i) || !std::regex_match(lines[i], m, note)) continue;
-    EXPECT_FALSE(is_comment(lines, i + 1) || trim(lines[i + 1]).empty())
+    if (!docstest::comment_line(lines[i], i) || !std::regex_match(lines[i], m, note)) continue;
+    EXPECT_FALSE(docstest::comment_line(lines[i + 1], i + 1) || testsupport::trim_space(lines[i + 1]).empty())
         << "the annotation \"" << lines[i] << "\" stands above no value line";
     found.push_back({i + 1, std::stol(m[1]), words(m[2].str())});
   }
@@ -481,7 +464,7 @@ TEST_P(WodrixDeck, EveryValueLineIsAnnotated) {
   for (const Annotation& a : notes) named.insert(a.line);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].rfind("END", 0) == 0) break;
-    if (is_comment(lines, i) || !all_numbers(lines[i])) continue;
+    if (docstest::comment_line(lines[i], i) || !all_numbers(lines[i])) continue;
     EXPECT_EQ(named.count(i), 1u) << "line " << i + 1 << " \"" << lines[i] << "\" has no annotation above it";
   }
 }
@@ -520,7 +503,7 @@ TEST_P(WodrixDeck, CommentLinesChangeNothingWritten) {
   const std::vector<std::string> lines = testsupport::read_lines(path());
   std::vector<std::string> bare;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!is_comment(lines, i)) bare.push_back(lines[i]);
+    if (!docstest::comment_line(lines[i], i)) bare.push_back(lines[i]);
   }
   ASSERT_LT(bare.size() + 20, lines.size());
   testsupport::TempDir annotated;

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -22,6 +17,7 @@
 #include "frame/frame_context.hpp"
 #include "frame/run_frame.hpp"
 #include "platform/iostat.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -432,19 +428,8 @@ class ArgFileNotAFile : public ArgFile, public testing::WithParamInterface<const
 TEST_P(ArgFileNotAFile, IsRefusedWithItsReason) {
   const std::string kind = GetParam();
   const std::string path = "args.in";
-  if (kind == "Fifo") {
-    ASSERT_EQ(::mkfifo(dir.file(path).c_str(), 0600), 0);
-  } else {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    const std::string where = dir.file(path);
-    ASSERT_LT(where.size(), sizeof a.sun_path);
-    std::copy(where.begin(), where.end(), a.sun_path);
-    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-    ::close(s);
-  }
+  const std::string where = dir.file(path);
+  ASSERT_TRUE(kind == "Fifo" ? testsupport::make_fifo(where) : testsupport::make_socket(where)) << where;
   EXPECT_EQ(parse("/PREFIX=CMD /ARGFILE=" + path), 1) << out;
   EXPECT_EQ(out, "Arg. file : args.in cannot be read: 51:INCONSISTENT FILE ORGANIZATION\n");
   EXPECT_EQ(value_of(*fc, "PREFIX"), "CMD");

@@ -37,8 +37,6 @@ struct Program {
 };
 const std::array<Program, 3> kPrograms{{{"BURMET", testsupport::burmet_exe()}, {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}};
 
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
 // The last line of a message log without its trailing blanks ("" when there is no log or no line).
 std::string last_log_line(const testsupport::TempDir& dir, std::string_view name) {
   const std::string path = dir.file(std::string(name) + ".MLG");
@@ -46,8 +44,6 @@ std::string last_log_line(const testsupport::TempDir& dir, std::string_view name
   const auto lines = testsupport::read_lines(path);
   return lines.empty() ? "" : platform::trimmed(lines.back());
 }
-
-std::vector<double> numbers(const std::string& line) { return testsupport::numbers_of_words(line); }
 
 // A fresh directory holding the example's three inputs.
 struct ExampleDir {
@@ -89,21 +85,21 @@ struct LoadApplication {
 LoadApplication load_application(const std::string& path) {
   std::vector<std::string> lines;
   for (const std::string& line : testsupport::read_lines(path)) {
-    if (starts_with(line, "END")) break;
-    if (!lines.empty() && (starts_with(line, "*") || starts_with(line, "C"))) continue;
+    if (line.starts_with("END")) break;
+    if (!lines.empty() && (line.starts_with("*") || line.starts_with("C"))) continue;
     lines.push_back(line);
   }
   std::size_t at = lines.size();
   while (at > 0 && !platform::trimmed(lines[at - 1]).empty()) --at;
   LoadApplication a;
   std::size_t k = at + 3;  // heading, accelerations, heading
-  for (; k < lines.size() && numbers(lines[k]).size() == 6; ++k) {
-    const auto v = numbers(lines[k]);
+  for (; k < lines.size() && testsupport::numbers_of_words(lines[k]).size() == 6; ++k) {
+    const auto v = testsupport::numbers_of_words(lines[k]);
     a.numinc.push_back(static_cast<int>(v[1]));
     a.vfact1.push_back(v[3]);
   }
   for (++k; k < lines.size(); ++k) {
-    const auto v = numbers(lines[k]);
+    const auto v = testsupport::numbers_of_words(lines[k]);
     EXPECT_EQ(v.size(), 14u) << lines[k];
     if (v.size() != 14) break;
     a.increments.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]), v[6]});
@@ -196,7 +192,7 @@ struct IncrementResult {
 };
 
 bool is_pile_row(const std::string& line) {
-  const auto v = numbers(line.substr(0, 8));
+  const auto v = testsupport::numbers_of_words(line.substr(0, 8));
   return v.size() == 2;
 }
 
@@ -206,21 +202,21 @@ std::vector<IncrementResult> listing_increments(const std::string& path, std::si
   int vector = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
-    if (starts_with(line, " LOAD VECTOR NUMBER =")) {
-      vector = static_cast<int>(numbers(line.substr(21)).at(0));
-    } else if (starts_with(line, " LOAD INCREMENT NUMBER  =")) {
+    if (line.starts_with(" LOAD VECTOR NUMBER =")) {
+      vector = static_cast<int>(testsupport::numbers_of_words(line.substr(21)).at(0));
+    } else if (line.starts_with(" LOAD INCREMENT NUMBER  =")) {
       results.push_back({});
       results.back().vector = vector;
       results.back().increment = static_cast<int>(std::stod(line.substr(25, 5)));
     } else if (results.empty()) {
       continue;
-    } else if (starts_with(line, " CONV CRIT SATISFIED AFTER")) {
+    } else if (line.starts_with(" CONV CRIT SATISFIED AFTER")) {
       results.back().converged = true;
-    } else if (starts_with(line, " MAX ITERATIONS REACHED")) {
+    } else if (line.starts_with(" MAX ITERATIONS REACHED")) {
       results.back().iteration_limit = true;
     } else if (line.find("SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN. ") != std::string::npos &&
                k + 2 < lines.size()) {
-      results.back().resultant = numbers(lines[k + 2]);
+      results.back().resultant = testsupport::numbers_of_words(lines[k + 2]);
     } else if (platform::trimmed(line) == " PILE HEAD GLOBAL RESULTING DISPLACEMENTS") {
       std::vector<std::string>& table = results.back().displacement_table;
       std::size_t rows = 0;
@@ -397,7 +393,7 @@ TEST(Chain, HeadForcesBalanceTheJacketLoads) {
   std::size_t j = 0;
   for (const std::string& line : last->displacement_table) {
     if (line.size() < 116 || !is_pile_row(line)) continue;
-    const auto shown = numbers(line.substr(44));
+    const auto shown = testsupport::numbers_of_words(line.substr(44));
     ASSERT_EQ(shown.size(), 6u) << line;
     ASSERT_LT(j, heads.size());
     for (std::size_t k = 0; k < 6; ++k) {

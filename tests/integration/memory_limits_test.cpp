@@ -5,8 +5,8 @@
 //   its out-of-memory line and its error exit, the data files it was writing left empty and the user's
 //   matrix interface file kept as it was read.
 // - Whole programs under `ulimit -v` (RLIMIT_AS), as batch clusters set per job: the jacket example (the
-//   superstructure route, whose products once waited for ever on a BLAS work buffer the limit refused)
-//   and the generators, each ending with its result or its out-of-memory error exit within a time limit.
+//   superstructure route, whose products once waited for ever on a BLAS work buffer the limit refused),
+//   ending with its result or its out-of-memory error exit within a time limit.
 //   Address-space limits do not work under the sanitizers (their shadow memory needs the whole address
 //   space): there these tests are skipped.
 // The operator new of this program is replaced here; the counts live in this test program only.

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,18 +32,7 @@ inline std::string example_file(std::string_view example, std::string_view name)
   return source_dir() + "/examples/" + std::string(example) + "/" + std::string(name);
 }
 
-inline bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 inline bool contains(const std::string& text, std::string_view piece) { return text.find(piece) != std::string::npos; }
-
-// The lines of a text (a program's output), without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-inline std::vector<double> numbers(const std::string& line) { return testsupport::numbers_of_words(line); }
 
 // A fresh directory holding the named files of an example.
 struct ExampleDir {
@@ -102,15 +90,15 @@ struct IncrementLine {
 inline std::vector<IncrementLine> increment_lines(const std::string& path) {
   std::vector<std::string> lines;
   for (const std::string& line : testsupport::read_lines(path)) {
-    if (starts_with(line, "END")) break;
-    if (!lines.empty() && (starts_with(line, "*") || starts_with(line, "C"))) continue;
+    if (line.starts_with("END")) break;
+    if (!lines.empty() && (line.starts_with("*") || line.starts_with("C"))) continue;
     lines.push_back(line);
   }
   std::size_t at = lines.size();
   while (at > 0 && !platform::trimmed(lines[at - 1]).empty()) --at;
   std::vector<IncrementLine> out;
   for (std::size_t k = at; k < lines.size(); ++k) {
-    const auto v = numbers(lines[k]);
+    const auto v = testsupport::numbers_of_words(lines[k]);
     if (v.size() == 14) out.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]), v[6]});
   }
   return out;
@@ -205,23 +193,23 @@ inline std::vector<ListedIncrement> listing_increments(const std::string& path) 
   int vector = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::string& line = lines[k];
-    if (starts_with(line, " LOAD VECTOR NUMBER =")) {
-      vector = static_cast<int>(numbers(line.substr(21)).at(0));
-    } else if (starts_with(line, " LOAD INCREMENT NUMBER  =")) {
+    if (line.starts_with(" LOAD VECTOR NUMBER =")) {
+      vector = static_cast<int>(testsupport::numbers_of_words(line.substr(21)).at(0));
+    } else if (line.starts_with(" LOAD INCREMENT NUMBER  =")) {
       out.push_back({});
       out.back().vector = vector;
       out.back().increment = static_cast<int>(std::stod(line.substr(25, 5)));
     } else if (out.empty()) {
       continue;
-    } else if (starts_with(line, " CONV CRIT SATISFIED AFTER")) {
+    } else if (line.starts_with(" CONV CRIT SATISFIED AFTER")) {
       out.back().converged = true;
     } else if (contains(line, "SUM OF FORCES AND MOMENTS WITH RESPECT TO ORIGIN. ") && k + 2 < lines.size()) {
-      out.back().resultant = numbers(lines[k + 2]);
+      out.back().resultant = testsupport::numbers_of_words(lines[k + 2]);
     } else if (platform::trimmed(line) == " PILE HEAD GLOBAL RESULTING DISPLACEMENTS") {
       std::size_t j = std::min(k + 5, lines.size());  // the heading, its underline, the column line between blanks
       out.back().table.assign(lines.begin() + static_cast<std::ptrdiff_t>(k), lines.begin() + static_cast<std::ptrdiff_t>(j));
       for (; j < lines.size(); ++j) {
-        const auto v = numbers(lines[j]);
+        const auto v = testsupport::numbers_of_words(lines[j]);
         if (v.size() != 11) break;
         out.back().table.push_back(lines[j]);
         out.back().heads.push_back({static_cast<int>(v[0]), v[2], v[3], v[4], {v[5], v[6], v[7], v[8], v[9], v[10]}});

@@ -19,6 +19,8 @@
 
 #include "tests/terlan/interface/example_runs.hpp"
 #include "tests/terlan/interface/mfile_reader.hpp"
+#include "tests/support/number_words.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -321,9 +323,9 @@ TEST_F(JacketExample, WritesTheHeadDisplacementsBack) {
   ASSERT_EQ(shown.exit_status, 0) << shown.err;
   std::size_t rows = 0;
   std::size_t lc = 0;
-  for (const std::string& line : exampletest::lines_of(shown.out)) {
-    if (exampletest::starts_with(line, "Load case ")) lc = static_cast<std::size_t>(std::stoi(line.substr(10)));
-    const auto v = exampletest::numbers(line);
+  for (const std::string& line : testsupport::lines_of(shown.out)) {
+    if (line.starts_with("Load case ")) lc = static_cast<std::size_t>(std::stoi(line.substr(10)));
+    const auto v = testsupport::numbers_of_words(line);
     if (v.size() != 7 || lc < 1 || lc > 2) continue;
     const auto k = static_cast<std::size_t>(v[0]);
     ASSERT_TRUE(k >= 1 && k <= kSupports) << line;

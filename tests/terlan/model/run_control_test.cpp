@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "tests/terlan/model/two_piles_files.hpp"
 #include "tests/terlan/solve/linear_model_files.hpp"
 #include "tests/terlan/tfile_builder.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -809,7 +809,7 @@ TEST(TERLAN, SoilFileThatIsAFifoIsRefused) {
   p.with_input(terlantest::example_input());
   p.with_data();
   std::filesystem::remove(p.dir.file("SOIL.10"));
-  ASSERT_EQ(::mkfifo(p.dir.file("SOIL.10").c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::make_fifo(p.dir.file("SOIL.10")));
   p.run({"PILE.07", "LOAD.09"});
   EXPECT_EQ(p.result.exit_status, 51) << p.mlg;
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR FILE \"SOIL.10\"  IERR=   51\n\n ERROR EXIT FROM TERLAN\n"))
