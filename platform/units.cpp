@@ -1455,11 +1455,6 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
   return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
 }
 
-bool IoContext::gives_views(std::int32_t unit) const {
-  const auto it = units_.find(unit);
-  return it != units_.end() && it->second->access == Access::Direct && views_its_file(*it->second);
-}
-
 // Checked and counted as read_records reads the same records; the view is made before any record is
 // counted, so that a unit that can give none has counted nothing when the caller reads instead.
 bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,

@@ -239,9 +239,6 @@ class IoContext {
   };
   bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
                    DirectView& view);
-  // Whether view_direct gives views of the unit's records (a scratch file that has no name and no other
-  // unit open), unless the system refuses to map it.
-  bool gives_views(std::int32_t unit) const;
 
   FormatCache& formats() { return formats_; }
 

@@ -969,9 +969,6 @@ TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
   ASSERT_EQ(io.open(30, direct("", "SCRATCH", 300)), 0);
   ASSERT_EQ(io.open(31, direct("V.DAT", "OLD", 300)), 0);
   put(30, bytes);
-  EXPECT_TRUE(io.gives_views(30));
-  EXPECT_FALSE(io.gives_views(31));
-  EXPECT_FALSE(io.gives_views(32));
   for (const auto& [record, count] : std::vector<std::pair<std::int64_t, std::int64_t>>{
            {1, 1}, {1, 1000}, {14, 27}, {990, 11}, {1000, 1}, {995, 20}, {1001, 3}, {5000, 1}}) {
     SCOPED_TRACE(testing::Message() << record << " " << count);
@@ -1079,7 +1076,6 @@ TEST_P(DirectNoView, CountsNothingAndTheReadsGoThroughTheSystem) {
   }
   if (GetParam() == NoView::RefusedMapping) io.fail_after(IoOp::Map, 1, ENOMEM);
   io.fail_after(IoOp::Read, 1, EIO);
-  EXPECT_EQ(io.gives_views(30), GetParam() == NoView::RefusedMapping);
   IoContext::DirectView v;
   EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
   EXPECT_EQ(v.data, nullptr);
