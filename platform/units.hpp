@@ -120,7 +120,7 @@ enum class IoOp { Open, Read, Write, Close, BlockWrite, LineWrite, Map };
 // The first gathered block of the run that could not be written: its unit, the unit's path and the status.
 struct LostBlock {
   std::int32_t unit = -1;
-  std::string path;
+  std::string path;  // empty when no memory was left for its copy
   std::int32_t status = 0;  // 0: every block reached the system
 };
 
@@ -133,7 +133,7 @@ struct RunPart {
 class IoContext {
  public:
   IoContext();
-  ~IoContext();  // close_all()
+  ~IoContext();  // closes every unit as close_all does, without connecting the standard streams again
   IoContext(const IoContext&) = delete;
   IoContext& operator=(const IoContext&) = delete;
 
@@ -142,11 +142,12 @@ class IoContext {
   // scratch file's name too long for a path; 0 after an open that succeeded or was refused before any
   // system call (a status word, a unit).
   int open_errno() const { return open_errno_; }
-  // Closes the unit (writing out what it gathered: a lost block is the close's status); a file other than a scratch file (which has no name left) is removed
-  // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
-  // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
-  // or reused descriptor.
-  std::int32_t close(std::int32_t unit, bool remove = false);
+  // Closes the unit (writing out what it gathered: a lost block is the close's status); a named file is
+  // removed when `remove` is set, a scratch file whose name could not be unlinked at its open always.
+  // Closing a unit that is not open returns 0. A unit whose descriptor is the kill log
+  // (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed or
+  // reused descriptor. Asks for no memory and never throws: the unit is closed whatever has run out.
+  std::int32_t close(std::int32_t unit, bool remove = false) noexcept;
   // Writes out and closes every unit; units 5 and 6 go back to stdin/stdout. Returns the first block of the
   // run that was lost (status 0 when none was), wherever it was reported before.
   LostBlock close_all();
@@ -302,7 +303,7 @@ class IoContext {
   std::int32_t end_record(std::int32_t unit, Unit& u);
   std::int32_t put_line(std::int32_t unit, Unit& u, std::string_view line);
   std::int32_t begin_formatted_write(Unit& u);
-  std::int32_t close_unit(std::int32_t unit, bool remove);
+  std::int32_t close_unit(std::int32_t unit, bool remove) noexcept;
   void connect_standard_units();
   std::int32_t open_scratch(int flags, std::string& path, int& fd, bool& linked);
 };
