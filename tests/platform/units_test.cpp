@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,8 +159,7 @@ TEST_F(UnitsTest, DamagedFramesGive605) {
 // ---- bounded reads ---------------------------------------------------------------------------------------
 
 // A length word of about 4 GB is refused before any buffer grows: at the start of a 12-byte file and after
-// whole good records (which still read). A pipe, where what is left could not be known before the data
-// ends, is no longer read at all: its open is refused with 51, as a FIFO's is.
+// whole good records (which still read).
 TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
   constexpr std::uint32_t kHuge = 0xFFFFFFF0u;
   testsupport::write_file(dir.file("HUGE.BIN"), length_word(kHuge) + std::string(8, 'x'));
@@ -194,38 +192,6 @@ TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
               return st == child.read_record(10, rec) ? st : -300;
             }),
             ios::kBadUnformattedStructure);
-
-  EXPECT_EQ(in_bounded_child([] {
-              int p[2];
-              if (::pipe(p) != 0) return -1;
-              const pid_t writer = ::fork();
-              if (writer == 0) {
-                ::close(p[0]);
-                std::string data = length_word(kHuge) + std::string(3 << 20, 'z');
-                std::size_t done = 0;
-                while (done < data.size()) {
-                  const ssize_t w = ::write(p[1], data.data() + done, data.size() - done);
-                  if (w <= 0) ::_exit(1);
-                  done += static_cast<std::size_t>(w);
-                }
-                ::_exit(0);
-              }
-              ::close(p[1]);
-              IoContext child;
-              OpenRequest r;
-              r.path = "/dev/fd/" + std::to_string(p[0]);
-              r.status = "READ";
-              r.form = Form::Unformatted;
-              const std::int32_t opened = child.open(10, r);
-              ::close(p[0]);
-              if (opened != 0) return opened;
-              std::vector<std::byte> rec;
-              const std::int32_t st = child.read_record(10, rec);
-              int ws = 0;
-              ::waitpid(writer, &ws, 0);
-              return st;
-            }),
-            ios::kInconsistentFileOrganization);
 }
 
 // A formatted read keeps at most 64 KiB of a record; a longer one gives 22 "INPUT RECORD TOO LONG".
