@@ -21,12 +21,14 @@
 
 #include "platform/scratch_view.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
 using testsupport::in_bounded_child;
 using testsupport::kChildDied;
+using testsupport::ScopedEnv;
 
 namespace ios = platform::iostat;
 using platform::Access;
@@ -46,25 +48,6 @@ std::string hex(const std::string& bytes) {
   }
   return s;
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 std::string length_word(std::uint32_t v) {
   std::string s(4, '\0');
