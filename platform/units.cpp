@@ -699,9 +699,11 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
     }
     if (fd < 0) {
       open_errno_ = errno;
-      // The system refuses to open a socket at all (ENXIO): it is refused as the FIFO is below.
+      // The system refuses to open a socket at all (ENXIO): it is refused as the FIFO is below, the status
+      // its only reason.
       struct stat sst {};
       if (open_errno_ == ENXIO && ::stat(path.c_str(), &sst) == 0 && S_ISSOCK(sst.st_mode)) {
+        open_errno_ = 0;
         return iostat::kInconsistentFileOrganization;
       }
       return iostat::from_errno(open_errno_, iostat::kOpenFailure);
@@ -716,7 +718,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   }
   // Records live in regular files and come from character devices (/dev/zero, /dev/null); a FIFO, a
   // socket or a block device is no file of records, and a read of a FIFO would wait for ever for a
-  // writer that never comes.
+  // writer that never comes. No system call failed: open_errno stays 0.
   if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
     ::close(fd);
     return iostat::kInconsistentFileOrganization;

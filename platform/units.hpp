@@ -139,8 +139,9 @@ class IoContext {
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
   // The system's reason (errno) of the last open's failure: its failed system call's, ENAMETOOLONG for a
-  // scratch file's name too long for a path; 0 after an open that succeeded or was refused before any
-  // system call (a status word, a unit).
+  // scratch file's name too long for a path; 0 after an open that succeeded or that the record layer
+  // refused by itself: before any system call (a status word, a unit), or a file that is no file of
+  // records (51: a FIFO, a socket or a block device, whether the system opened it or refused it).
   int open_errno() const { return open_errno_; }
   // Closes the unit (writing out what it gathered: a lost block is the close's status); a named file is
   // removed when `remove` is set, a scratch file whose name could not be unlinked at its open always.

@@ -3,7 +3,8 @@
 // access, without waiting for a writer (each such open runs in a child with an alarm, so that a wait fails
 // the test instead of holding the suite); the character devices the programs read (/dev/zero, /dev/null)
 // are opened, for reads that block as on any file. open_errno keeps the system's reason of the last failed open, also for a scratch file in a TMPDIR
-// that is missing, no directory or too long, and a later open that succeeds clears it.
+// that is missing, no directory or too long, and a later open that succeeds clears it; a refusal with 51
+// leaves it 0, whichever system call found the file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -71,6 +72,8 @@ struct KindCase {
 };
 class NotAFileTest : public testing::TestWithParam<KindCase> {};
 
+// Refused with 51, the unit left unopened, and no reason of the system's (a socket's open fails with
+// ENXIO, a FIFO's and a block device's succeed: the refusal tells the same for each).
 TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
   const KindCase& c = GetParam();
   testsupport::TempDir dir;
@@ -94,7 +97,8 @@ TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
     r.access = c.access;
     r.record_length = c.access == Access::Direct ? 256 : 0;
     const std::int32_t st = io.open(10, r);
-    return st == 0 || io.is_open(10) ? -st - 1000 : st;
+    if (st == 0 || io.is_open(10)) return -st - 1000;
+    return io.open_errno() == 0 ? st : -2000 - io.open_errno();
   });
   EXPECT_EQ(got, ios::kInconsistentFileOrganization);
 }
