@@ -246,6 +246,7 @@ int CioFiles::sync_directory(std::string_view dir, int& err) {
 
 int CioFiles::same_permissions(int from, int to, int& err) {
   err = 0;
+  if (planted_failure(CioOp::SamePermissions, err)) return -1;
   struct stat st {};
   if (::fstat(from, &st) != 0 || ::fchmod(to, st.st_mode & 07777) != 0) {
     err = errno;

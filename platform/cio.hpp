@@ -13,11 +13,13 @@
 //   a kill, leaves it behind.
 // Files other than scratch files are created 0666 before the process's mask.
 // State: the open handles (a CioFiles closes what is still open when it goes) and the failure injection.
-// Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
-// (counting from 1) fail as if the system call had set errno to err (EINTR included); nothing is moved.
-// short_after(op, n) makes the n-th following read or write move only half the bytes asked (at least one).
-// signal_after(op, n, sig) sends the process signal sig just before the n-th following operation of that
-// kind is made (a kill at that point when sig is SIGKILL; a held-back signal lets the operation go on).
+// Failure injection (tests), for the operations that CioOp names (open, read, write, commit, close, rename,
+// link, sync_directory, same_permissions; test, file_size and remove take none): fail_after(op, n, err)
+// makes the n-th following operation of that kind (counting from 1) fail as if the system call had set
+// errno to err (EINTR included); nothing is moved or changed. short_after(op, n) makes the n-th following
+// read or write move only half the bytes asked (at least one). signal_after(op, n, sig) sends the process
+// signal sig just before the n-th following operation of that kind is made (a kill at that point when sig
+// is SIGKILL; a held-back signal lets the operation go on).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +34,7 @@
 namespace platform {
 
 enum class CioMode { Create, Existing, OpenOrCreate, Scratch, ReadOnly };
-enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory };
+enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory, SamePermissions };
 enum class CioAccess { Exists, Writable };
 
 class CioFiles {
@@ -62,7 +64,7 @@ class CioFiles {
   int link(std::string_view from, std::string_view to, int& err);
   // The names of directory `dir` reach the disk (renames and links made in it last through a crash).
   int sync_directory(std::string_view dir, int& err);
-  // The file of handle `to` takes the permission bits of the file of handle `from`.
+  // The file of handle `to` takes the permission bits of the file of handle `from`: 0, or -1 with err set.
   int same_permissions(int from, int to, int& err);
 
   std::size_t open_count() const { return open_.size(); }

@@ -452,6 +452,19 @@ inline std::int32_t prepare_write(IoContext::Unit& u) {
   return iostat::kOk;
 }
 
+// Keeps a lost block of the run. The copy of its path may find no memory, which may be what the run ran
+// out of: the unit and the status are kept all the same, without the path, so that no write and no close
+// throws for it.
+void keep_lost(LostBlock& kept, std::int32_t unit, const std::string& path, std::int32_t status) noexcept {
+  kept.unit = unit;
+  kept.status = status;
+  try {
+    kept.path = path;
+  } catch (const std::bad_alloc&) {
+    kept.path.clear();
+  }
+}
+
 }  // namespace
 
 // ---- context ------------------------------------------------------------------------------------------
@@ -459,23 +472,9 @@ inline std::int32_t prepare_write(IoContext::Unit& u) {
 IoContext::IoContext() { connect_standard_units(); }
 
 // The units are closed without the standard streams being connected again: a destructor must not ask for
-// memory, which may be what ran out. A unit whose close was refused that way is closed all the same.
+// memory, which may be what ran out.
 IoContext::~IoContext() {
-  while (!units_.empty()) {
-    const std::int32_t n = units_.begin()->first;
-    try {
-      close_unit(n, false);
-    } catch (const std::bad_alloc&) {
-    }
-    auto it = units_.find(n);
-    if (it == units_.end()) continue;
-    if (!it->second->standard) {
-      forget_kill_log(it->second->fd);
-      ::close(it->second->fd);
-    }
-    forget_last_unit();
-    units_.erase(it);
-  }
+  while (!units_.empty()) close_unit(units_.begin()->first, false);
 }
 
 void IoContext::connect_standard_units() {
@@ -552,11 +551,11 @@ std::int32_t IoContext::write_front(std::int32_t unit, Unit& u, std::size_t n) {
   const std::int32_t status = iostat::from_errno(err, iostat::kWriteError);
   if (!u.by_line) {
     u.failure = status;
-    if (lost_.status == iostat::kOk) lost_ = LostBlock{unit, u.path, status};
+    if (lost_.status == iostat::kOk) keep_lost(lost_, unit, u.path, status);
   } else if (u.message_log && lost_log_.status == iostat::kOk) {
     // The log stays usable (a later line may find room again), but the run keeps its first lost line, so
     // that the loss can be told where the log no longer can tell it.
-    lost_log_ = LostBlock{unit, u.path, status};
+    keep_lost(lost_log_, unit, u.path, status);
   }
   return status;
 }
@@ -700,9 +699,11 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
     }
     if (fd < 0) {
       open_errno_ = errno;
-      // The system refuses to open a socket at all (ENXIO): it is refused as the FIFO is below.
+      // The system refuses to open a socket at all (ENXIO): it is refused as the FIFO is below, the status
+      // its only reason.
       struct stat sst {};
       if (open_errno_ == ENXIO && ::stat(path.c_str(), &sst) == 0 && S_ISSOCK(sst.st_mode)) {
+        open_errno_ = 0;
         return iostat::kInconsistentFileOrganization;
       }
       return iostat::from_errno(open_errno_, iostat::kOpenFailure);
@@ -717,7 +718,7 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   }
   // Records live in regular files and come from character devices (/dev/zero, /dev/null); a FIFO, a
   // socket or a block device is no file of records, and a read of a FIFO would wait for ever for a
-  // writer that never comes.
+  // writer that never comes. No system call failed: open_errno stays 0.
   if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
     ::close(fd);
     return iostat::kInconsistentFileOrganization;
@@ -759,10 +760,12 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   return iostat::kOk;
 }
 
-std::int32_t IoContext::close(std::int32_t unit, bool remove) { return close_unit(unit, remove); }
+std::int32_t IoContext::close(std::int32_t unit, bool remove) noexcept { return close_unit(unit, remove); }
 
-// The gathered bytes go out before the descriptor is closed; their failure is the close's status.
-std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) {
+// The gathered bytes go out before the descriptor is closed; their failure is the close's status. Nothing
+// here asks for memory (a lost block is kept without its path when its copy finds none), so the unit
+// always leaves the table, its descriptor is released and a scratch file whose name is left is removed.
+std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) noexcept {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kOk;
   std::int32_t status = write_out(unit, *it->second);
@@ -1453,11 +1456,6 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
   if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);
   if (readable < allowed) return end_status;
   return allowed < count ? iostat::kRecordNumberOutsideRange : iostat::kOk;
-}
-
-bool IoContext::gives_views(std::int32_t unit) const {
-  const auto it = units_.find(unit);
-  return it != units_.end() && it->second->access == Access::Direct && views_its_file(*it->second);
 }
 
 // Checked and counted as read_records reads the same records; the view is made before any record is

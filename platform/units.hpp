@@ -120,7 +120,7 @@ enum class IoOp { Open, Read, Write, Close, BlockWrite, LineWrite, Map };
 // The first gathered block of the run that could not be written: its unit, the unit's path and the status.
 struct LostBlock {
   std::int32_t unit = -1;
-  std::string path;
+  std::string path;  // empty when no memory was left for its copy
   std::int32_t status = 0;  // 0: every block reached the system
 };
 
@@ -133,20 +133,22 @@ struct RunPart {
 class IoContext {
  public:
   IoContext();
-  ~IoContext();  // close_all()
+  ~IoContext();  // closes every unit as close_all does, without connecting the standard streams again
   IoContext(const IoContext&) = delete;
   IoContext& operator=(const IoContext&) = delete;
 
   std::int32_t open(std::int32_t unit, const OpenRequest& request);
   // The system's reason (errno) of the last open's failure: its failed system call's, ENAMETOOLONG for a
-  // scratch file's name too long for a path; 0 after an open that succeeded or was refused before any
-  // system call (a status word, a unit).
+  // scratch file's name too long for a path; 0 after an open that succeeded or that the record layer
+  // refused by itself: before any system call (a status word, a unit), or a file that is no file of
+  // records (51: a FIFO, a socket or a block device, whether the system opened it or refused it).
   int open_errno() const { return open_errno_; }
-  // Closes the unit (writing out what it gathered: a lost block is the close's status); a file other than a scratch file (which has no name left) is removed
-  // when `remove` is set. Closing a unit that is not open returns 0. A unit whose descriptor is the kill
-  // log (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed
-  // or reused descriptor.
-  std::int32_t close(std::int32_t unit, bool remove = false);
+  // Closes the unit (writing out what it gathered: a lost block is the close's status); a named file is
+  // removed when `remove` is set, a scratch file whose name could not be unlinked at its open always.
+  // Closing a unit that is not open returns 0. A unit whose descriptor is the kill log
+  // (platform/output_guard.hpp) clears that log first, so the signal handler never writes to a closed or
+  // reused descriptor. Asks for no memory and never throws: the unit is closed whatever has run out.
+  std::int32_t close(std::int32_t unit, bool remove = false) noexcept;
   // Writes out and closes every unit; units 5 and 6 go back to stdin/stdout. Returns the first block of the
   // run that was lost (status 0 when none was), wherever it was reported before.
   LostBlock close_all();
@@ -239,9 +241,6 @@ class IoContext {
   };
   bool view_direct(std::int32_t unit, std::int64_t record, std::int64_t count, std::int64_t record_bytes,
                    DirectView& view);
-  // Whether view_direct gives views of the unit's records (a scratch file that has no name and no other
-  // unit open), unless the system refuses to map it.
-  bool gives_views(std::int32_t unit) const;
 
   FormatCache& formats() { return formats_; }
 
@@ -305,7 +304,7 @@ class IoContext {
   std::int32_t end_record(std::int32_t unit, Unit& u);
   std::int32_t put_line(std::int32_t unit, Unit& u, std::string_view line);
   std::int32_t begin_formatted_write(Unit& u);
-  std::int32_t close_unit(std::int32_t unit, bool remove);
+  std::int32_t close_unit(std::int32_t unit, bool remove) noexcept;
   void connect_standard_units();
   std::int32_t open_scratch(int flags, std::string& path, int& fd, bool& linked);
 };

@@ -20,6 +20,7 @@
 #include "frame/stores.hpp"
 #include "platform/iostat.hpp"
 #include "platform/sysinfo.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -423,28 +424,6 @@ class RoadRun : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(tmp.file("xdg"));
     std::filesystem::create_directories(tmp.file("work"));
-    set_env("XDG_CONFIG_HOME", tmp.file("xdg"));
-    set_env("HOME", tmp.file("home"));
-    set_env("BELSKARN_HOME", "");
-    set_env("QUARO_HOME", "");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  void set_env(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value.empty()) {
-      ::unsetenv(name.c_str());
-    } else {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
   }
   int run(std::vector<std::string> args) {
     testsupport::ChangeDir cd(tmp.file("work"));
@@ -486,7 +465,10 @@ class RoadRun : public testing::Test {
   std::int64_t memsiz = -1;
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  testsupport::ScopedEnv xdg_{"XDG_CONFIG_HOME", tmp.file("xdg")};
+  testsupport::ScopedEnv home_{"HOME", tmp.file("home")};
+  testsupport::ScopedEnv belskarn_home_{"BELSKARN_HOME", std::nullopt};
+  testsupport::ScopedEnv quaro_home_{"QUARO_HOME", std::nullopt};
 };
 
 TEST_F(RoadRun, DefaultRunWritesTheNarrowBanner) {

@@ -154,6 +154,7 @@ TEST_P(CioFilesInject, NthOperationFails) {
       case CioOp::Rename: record(cio.rename(path("f"), path(i == 0 ? "f2" : "f3"), err)); break;
       case CioOp::Link: record(cio.link(path("f"), path(i == 0 ? "l1" : "l2"), err)); break;
       case CioOp::SyncDirectory: record(cio.sync_directory(dir.path(), err)); break;
+      case CioOp::SamePermissions: record(cio.same_permissions(h, h, err)); break;
       default: break;
     }
   }
@@ -182,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, CioFilesInject,
                                          InjectCase{CioOp::Read, EIO}, InjectCase{CioOp::Read, 0},
                                          InjectCase{CioOp::Commit, EIO}, InjectCase{CioOp::Close, EIO},
                                          InjectCase{CioOp::Rename, EXDEV}, InjectCase{CioOp::Link, EPERM},
-                                         InjectCase{CioOp::SyncDirectory, EIO}));
+                                         InjectCase{CioOp::SyncDirectory, EIO},
+                                         InjectCase{CioOp::SamePermissions, EPERM}));
 
 TEST_F(CioFilesTest, TestsSizesRemovesAndRenames) {
   int err = 0;

@@ -7,20 +7,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tests/support/scoped_env.hpp"
+
 namespace {
 
 const platform::SystemInfo& sys() { return platform::real_system(); }
 
 TEST(SystemInfo, UserIsTheEffectiveUsersLoginNameNotTheEnvironment) {
-  const char* old = std::getenv("USER");
-  const std::string saved = old ? old : "";
-  ::setenv("USER", "somebody-else", 1);
-  const std::string name = sys().user_name();
-  if (old) ::setenv("USER", saved.c_str(), 1);
-  else ::unsetenv("USER");
+  const testsupport::ScopedEnv user("USER", "somebody-else");
   const passwd* pw = ::getpwuid(::geteuid());
   ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(name, pw->pw_name);
+  EXPECT_EQ(sys().user_name(), pw->pw_name);
 }
 
 TEST(SystemInfo, ProcessHostAndEnvironment) {

@@ -1,9 +1,13 @@
-// The record layer's own heap use in the steady state of gathered output: none per record. This program
-// counts every operator new of the process, so it holds no other tests.
+// The record layer's own heap use: none per record in the steady state of gathered output, and a close
+// that needs none when no memory is left. This program replaces the operator new of the process (it counts
+// every allocation, and refuses them while a test asks it to), so it holds no other tests.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+std::atomic<bool> g_refuse{false};  // every allocation throws std::bad_alloc, as when memory has run out
 }  // namespace
 
 // The replacements below pair malloc with free themselves.
@@ -21,6 +26,7 @@ std::atomic<long> g_allocations{0};
 
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_refuse.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
@@ -34,6 +40,7 @@ namespace {
 
 using platform::Form;
 using platform::IoContext;
+using platform::IoOp;
 using platform::OpenRequest;
 using platform::OutItem;
 
@@ -107,6 +114,40 @@ TEST_F(UnitsAllocationTest, FormattedLinesAddNothingToTheEngine) {
   const auto lines = testsupport::read_lines(dir.file("OUT.LIS"));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRecords + 1));
   EXPECT_EQ(lines.back(), platform::format_line(kLayout, items));
+}
+
+// A block lost while no memory is left (the copy of the unit's path finds none): the close reports the
+// block's status, releases the descriptor and does not throw, and the run keeps the block's unit and
+// status without the path; an IoContext that goes while no memory is left releases its units' descriptors
+// as well.
+TEST_F(UnitsAllocationTest, CloseWithoutMemoryStillReportsTheLostBlock) {
+  ASSERT_EQ(io.write_line(10, "a line"), 0);
+  ASSERT_GT(dir.file("OUT.LIS").size(), std::string().capacity());  // the path's copy asks for memory
+  io.fail_after(IoOp::BlockWrite, 1, ENOSPC);
+  const int fd = io.descriptor(10);
+  g_refuse = true;
+  const std::int32_t st = io.close(10);
+  g_refuse = false;
+  EXPECT_EQ(st, platform::iostat::kNoSpace);
+  EXPECT_FALSE(io.is_open(10));
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  const platform::LostBlock lost = io.close_all();
+  EXPECT_EQ(lost.unit, 10);
+  EXPECT_EQ(lost.status, platform::iostat::kNoSpace);
+  EXPECT_EQ(lost.path, "");
+
+  auto other = std::make_unique<IoContext>();
+  OpenRequest r;
+  r.path = dir.file("OTHER.LIS");
+  r.status = "NEW";
+  ASSERT_EQ(other->open(12, r), 0);
+  ASSERT_EQ(other->write_line(12, "a line"), 0);
+  other->fail_after(IoOp::BlockWrite, 1, ENOSPC);
+  const int other_fd = other->descriptor(12);
+  g_refuse = true;
+  other.reset();
+  g_refuse = false;
+  EXPECT_EQ(::fcntl(other_fd, F_GETFD), -1);
 }
 
 }  // namespace

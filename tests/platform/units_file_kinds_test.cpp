@@ -1,9 +1,10 @@
 // The kinds of file a unit is opened on, and the system's reason of a failed open.
-// A FIFO, a socket or a block device named as a file is refused with 51 at once, whatever the status word
-// and access (a FIFO opened for reading used to wait for a writer, and its reads for data, for ever); the
-// character devices the programs read (/dev/zero, /dev/null) are still opened, for reads that block as
-// on any file. open_errno keeps the system's reason of the last failed open, also for a scratch file in a
-// TMPDIR that is missing, no directory or too long.
+// A FIFO, a socket or a block device named as a file is refused with 51, whatever the status word and
+// access, without waiting for a writer (each such open runs in a child with an alarm, so that a wait fails
+// the test instead of holding the suite); the character devices the programs read (/dev/zero, /dev/null)
+// are opened, for reads that block as on any file. open_errno keeps the system's reason of the last failed open, also for a scratch file in a TMPDIR
+// that is missing, no directory or too long, and a later open that succeeds clears it; a refusal with 51
+// leaves it 0, whichever system call found the file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -70,6 +72,8 @@ struct KindCase {
 };
 class NotAFileTest : public testing::TestWithParam<KindCase> {};
 
+// Refused with 51, the unit left unopened, and no reason of the system's (a socket's open fails with
+// ENXIO, a FIFO's and a block device's succeed: the refusal tells the same for each).
 TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
   const KindCase& c = GetParam();
   testsupport::TempDir dir;
@@ -93,7 +97,8 @@ TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
     r.access = c.access;
     r.record_length = c.access == Access::Direct ? 256 : 0;
     const std::int32_t st = io.open(10, r);
-    return st == 0 || io.is_open(10) ? -st - 1000 : st;
+    if (st == 0 || io.is_open(10)) return -st - 1000;
+    return io.open_errno() == 0 ? st : -2000 - io.open_errno();
   });
   EXPECT_EQ(got, ios::kInconsistentFileOrganization);
 }
@@ -125,21 +130,6 @@ TEST(CharacterDevice, IsOpenedForReadsThatBlock) {
   }
 }
 
-// A regular file opened by name is a blocking descriptor too.
-TEST(RegularFile, DescriptorBlocks) {
-  testsupport::TempDir dir;
-  testsupport::write_file(dir.file("A.TXT"), "line\n");
-  IoContext io;
-  OpenRequest r;
-  r.path = dir.file("A.TXT");
-  r.status = "OLD";
-  ASSERT_EQ(io.open(10, r), 0);
-  EXPECT_EQ(::fcntl(io.descriptor(10), F_GETFL) & O_NONBLOCK, 0);
-  std::string line;
-  EXPECT_EQ(io.read_line(10, line), 0);
-  EXPECT_EQ(line, "line");
-}
-
 // The scratch directory: TMPDIR as the scratch open finds it, the open's status and the system's reason.
 struct ScratchCase {
   const char* label;
@@ -154,21 +144,12 @@ TEST_P(ScratchDirectoryTest, OpenGivesStatusAndReason) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("FILE"), "x");
   const std::string tmpdir = c.tmpdir == "<long>" ? dir.path() + "/" + std::string(300, 'T') : dir.file(c.tmpdir);
-  const char* old = std::getenv("TMPDIR");
-  const std::string kept = old != nullptr ? old : "";
-  ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  const testsupport::ScopedEnv env("TMPDIR", tmpdir);
   IoContext io;
   OpenRequest r;
   r.status = "SCRATCH";
-  const std::int32_t st = io.open(26, r);
-  const int reason = io.open_errno();
-  if (old != nullptr) {
-    ::setenv("TMPDIR", kept.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  EXPECT_EQ(st, c.status);
-  EXPECT_EQ(reason, c.reason);
+  EXPECT_EQ(io.open(26, r), c.status);
+  EXPECT_EQ(io.open_errno(), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, ScratchDirectoryTest,

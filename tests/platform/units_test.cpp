@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +21,14 @@
 
 #include "platform/scratch_view.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
 using testsupport::in_bounded_child;
 using testsupport::kChildDied;
+using testsupport::ScopedEnv;
 
 namespace ios = platform::iostat;
 using platform::Access;
@@ -47,25 +48,6 @@ std::string hex(const std::string& bytes) {
   }
   return s;
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 std::string length_word(std::uint32_t v) {
   std::string s(4, '\0');
@@ -160,8 +142,7 @@ TEST_F(UnitsTest, DamagedFramesGive605) {
 // ---- bounded reads ---------------------------------------------------------------------------------------
 
 // A length word of about 4 GB is refused before any buffer grows: at the start of a 12-byte file and after
-// whole good records (which still read). A pipe, where what is left could not be known before the data
-// ends, is no longer read at all: its open is refused with 51, as a FIFO's is.
+// whole good records (which still read).
 TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
   constexpr std::uint32_t kHuge = 0xFFFFFFF0u;
   testsupport::write_file(dir.file("HUGE.BIN"), length_word(kHuge) + std::string(8, 'x'));
@@ -194,38 +175,6 @@ TEST_F(UnitsTest, LengthWordBeyondTheFileGives605) {
               return st == child.read_record(10, rec) ? st : -300;
             }),
             ios::kBadUnformattedStructure);
-
-  EXPECT_EQ(in_bounded_child([] {
-              int p[2];
-              if (::pipe(p) != 0) return -1;
-              const pid_t writer = ::fork();
-              if (writer == 0) {
-                ::close(p[0]);
-                std::string data = length_word(kHuge) + std::string(3 << 20, 'z');
-                std::size_t done = 0;
-                while (done < data.size()) {
-                  const ssize_t w = ::write(p[1], data.data() + done, data.size() - done);
-                  if (w <= 0) ::_exit(1);
-                  done += static_cast<std::size_t>(w);
-                }
-                ::_exit(0);
-              }
-              ::close(p[1]);
-              IoContext child;
-              OpenRequest r;
-              r.path = "/dev/fd/" + std::to_string(p[0]);
-              r.status = "READ";
-              r.form = Form::Unformatted;
-              const std::int32_t opened = child.open(10, r);
-              ::close(p[0]);
-              if (opened != 0) return opened;
-              std::vector<std::byte> rec;
-              const std::int32_t st = child.read_record(10, rec);
-              int ws = 0;
-              ::waitpid(writer, &ws, 0);
-              return st;
-            }),
-            ios::kInconsistentFileOrganization);
 }
 
 // A formatted read keeps at most 64 KiB of a record; a longer one gives 22 "INPUT RECORD TOO LONG".
@@ -969,9 +918,6 @@ TEST_F(DirectView, ReadsAsReadDirectUpToAndBeyondTheEndOfTheFile) {
   ASSERT_EQ(io.open(30, direct("", "SCRATCH", 300)), 0);
   ASSERT_EQ(io.open(31, direct("V.DAT", "OLD", 300)), 0);
   put(30, bytes);
-  EXPECT_TRUE(io.gives_views(30));
-  EXPECT_FALSE(io.gives_views(31));
-  EXPECT_FALSE(io.gives_views(32));
   for (const auto& [record, count] : std::vector<std::pair<std::int64_t, std::int64_t>>{
            {1, 1}, {1, 1000}, {14, 27}, {990, 11}, {1000, 1}, {995, 20}, {1001, 3}, {5000, 1}}) {
     SCOPED_TRACE(testing::Message() << record << " " << count);
@@ -1079,7 +1025,6 @@ TEST_P(DirectNoView, CountsNothingAndTheReadsGoThroughTheSystem) {
   }
   if (GetParam() == NoView::RefusedMapping) io.fail_after(IoOp::Map, 1, ENOMEM);
   io.fail_after(IoOp::Read, 1, EIO);
-  EXPECT_EQ(io.gives_views(30), GetParam() == NoView::RefusedMapping);
   IoContext::DirectView v;
   EXPECT_FALSE(io.view_direct(30, 1, 4, 64, v));
   EXPECT_EQ(v.data, nullptr);

@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"DirectoryNotFlushed", CioOp::SyncDirectory, EIO, false, "CioCommit", 38},
                     StepCase{"BackupCopyOnAFullDisk", CioOp::Write, ENOSPC, true, "CioTransfer", 608},
                     StepCase{"BackupCopyNotFlushed", CioOp::Commit, EIO, true, "CioCommit", 38},
-                    StepCase{"BackupCopyNotOpened", CioOp::Open, EMFILE, true, "CioOpen", 603}),
+                    StepCase{"BackupCopyNotOpened", CioOp::Open, EMFILE, true, "CioOpen", 603},
+                    StepCase{"BackupCopyWithoutPermissions", CioOp::SamePermissions, EPERM, true, "CioOpen", 600}),
     [](const testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
 
 // The copy has the source's bytes and permission bits; one that fails part way (a full disk at its second

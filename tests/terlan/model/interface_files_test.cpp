@@ -727,6 +727,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedStep{"SequentialRename", Form::Formatted, CioOp::Rename, {}, EIO},
         PlantedStep{"SequentialDirectoryFlush", Form::Formatted, CioOp::SyncDirectory, {}, EIO},
         PlantedStep{"SequentialBackupCopyOnAFullDisk", Form::Formatted, CioOp::Write, {}, ENOSPC, true},
+        PlantedStep{"SequentialBackupCopyWithoutPermissions", Form::Formatted, CioOp::SamePermissions, {}, EPERM,
+                    true},
         PlantedStep{"DirectWriteOnAFullDisk", Form::Feldok, CioOp::Write, {}, ENOSPC},
         PlantedStep{"DirectWrite", Form::Feldok, CioOp::Write, {}, EIO},
         PlantedStep{"DirectFlush", Form::Feldok, CioOp::Commit, {}, EIO},

@@ -24,6 +24,7 @@
 #include "tests/terlan/model/two_piles_files.hpp"
 #include "tests/terlan/solve/linear_model_files.hpp"
 #include "tests/terlan/tfile_builder.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -788,12 +789,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TERLA1, ScratchCopyWithoutTmpdirNamesTheDirectoryUsed) {
   TerlanRun run(false);
   testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
-  const char* old = std::getenv("TMPDIR");
-  const std::string kept = old != nullptr ? old : "";
-  ::unsetenv("TMPDIR");
+  const testsupport::ScopedEnv no_tmpdir("TMPDIR", std::nullopt);
   run.fc.io.fail_after(platform::IoOp::Open, 3, EROFS);  // TERLAN.LIS, TERLAN.INP, TERLAN.TMP
   const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
-  if (old != nullptr) ::setenv("TMPDIR", kept.c_str(), 1);
   EXPECT_EQ(code, platform::iostat::kReadOnlyFileSystem);
   const std::string mlg = run.mlg();
   EXPECT_TRUE(contains(mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR FILE \"TERLAN.TMP\"  IERR=  607\n"
