@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "platform/units.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -39,19 +38,6 @@ using platform::OpenRequest;
 
 using testsupport::in_bounded_child;
 using testsupport::kChildDied;
-
-// A socket file at `path` (nobody listens on it).
-bool make_socket(const std::string& path) {
-  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (s < 0) return false;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) return false;
-  std::copy(path.begin(), path.end(), a.sun_path);
-  const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return bound;
-}
 
 // The first block device under /dev, if there is one.
 std::optional<std::string> block_device() {
@@ -79,8 +65,8 @@ TEST_P(NotAFileTest, IsRefusedWith51AtOnce) {
   testsupport::TempDir dir;
   std::string path = dir.file("INPUT");
   switch (c.kind) {
-    case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-    case Kind::Socket: ASSERT_TRUE(make_socket(path)); break;
+    case Kind::Fifo: ASSERT_TRUE(testsupport::make_fifo(path)); break;
+    case Kind::Socket: ASSERT_TRUE(testsupport::make_socket(path)); break;
     case Kind::Block: {
       const auto device = block_device();
       if (!device) GTEST_SKIP() << "no block device under /dev";
@@ -115,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"BlockDeviceRead", Kind::Block, "READ", Access::Sequential}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
-// The character devices are opened as before, and their descriptor blocks again after the open: a read
-// of /dev/zero gets its bytes, and the status flags hold no O_NONBLOCK.
+// The character devices the programs read are opened, and their descriptor blocks again after the open
+// (the open itself does not wait): the status flags hold no O_NONBLOCK, so that no read of them returns
+// early with nothing.
 TEST(CharacterDevice, IsOpenedForReadsThatBlock) {
   for (const char* path : {"/dev/zero", "/dev/null"}) {
     IoContext io;
