@@ -966,6 +966,161 @@ TEST_F(ReadAhead, AFileCutShortBetweenPassesReadsZerosUpToItsOldLength) {
   EXPECT_EQ(back.ints, unread().ints);
 }
 
+// ---- the work copy of the interaction file ----
+
+// A run that computes its interaction values (INTER 1) with the named MINDL.11 and its work copy open: 600
+// records of 12 blocks written in runs of 50 records, as MINDL1 writes them.
+class InteractionCopy : public ReadAhead {
+ protected:
+  void SetUp() override {
+    WorkFile::SetUp();
+    ctx.rc().INTER = 1;
+    terlan::open_interaction_copy(ctx);
+    ASSERT_TRUE(ctx.interaction_copy);
+    ASSERT_TRUE(run.fc.io.is_open(terlan::kInteractionCopyUnit));
+  }
+  // Records from..to through write_speed_records, in runs of 50; its status.
+  std::int32_t write_runs(std::int32_t from, std::int32_t to) {
+    std::vector<Logical> values;
+    for (std::int32_t k = from; k <= to; ++k) values.push_back(numbered(k));
+    for (std::size_t first = 0; first < values.size(); first += 50) {
+      std::vector<terlan::SpeedRecord> records;
+      for (std::size_t i = first; i < std::min(first + 50, values.size()); ++i) {
+        records.push_back({values[i].ints, values[i].reals});
+      }
+      std::int32_t ierr = -77;
+      terlan::write_speed_records(ctx, 11, records, ierr);
+      if (ierr != 0) return ierr;
+    }
+    return 0;
+  }
+  std::string copy_path() {
+    platform::UnitInfo info;
+    EXPECT_EQ(run.fc.io.inquire_unit(terlan::kInteractionCopyUnit, info), 0);
+    return std::filesystem::absolute(info.path).string();
+  }
+  // A pass over all records, every third copied and the others lent, then the end of the file.
+  void pass_reads_every_record() {
+    for (std::int32_t k = 1; k <= kRecords; ++k) {
+      if (k % 3 == 0) {
+        ASSERT_TRUE(reads_as_written(k, k));
+        continue;
+      }
+      terlan::LentRecord r;
+      std::int32_t status = -1;
+      terlan::read_lent_record(ctx, 11, 300, 200, r, status);
+      const Logical want = numbered(k);
+      ASSERT_EQ(status, 0) << k;
+      ASSERT_TRUE(std::ranges::equal(r.ints, want.ints) && std::ranges::equal(r.reals, want.reals)) << k;
+      terlan::release_lent_records(ctx, 11);
+    }
+    Logical back = unread();
+    EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 4);
+    EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * kRecords);
+    EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, 1 + kBlocks * kRecords, 4));
+    ASSERT_EQ(rewind(11), 0);
+  }
+};
+
+// The named file gets the bytes it gets without a copy, and every pass takes the records from the copy,
+// in its mapping: a named file cut to nothing by another program after it was written changes none of them.
+TEST_F(InteractionCopy, PassesReadTheCopyWhateverBecomesOfTheNamedFile) {
+  ASSERT_EQ(write_runs(1, kRecords), 0);
+  ASSERT_EQ(rewind(11), 0);
+  const std::string named = bytes("MINDL.11");
+  {
+    terlantest::TerlanRun alone;
+    platform::OpenRequest r;
+    r.path = "MINDL.11";
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = 256;
+    ASSERT_EQ(alone.fc.io.open(11, r), 0);
+    std::vector<Logical> values;
+    std::vector<terlan::SpeedRecord> records;
+    for (std::int32_t k = 1; k <= kRecords; ++k) values.push_back(numbered(k));
+    for (const Logical& v : values) records.push_back({v.ints, v.reals});
+    std::int32_t ierr = -77;
+    terlan::write_speed_records(alone.ctx, 11, records, ierr);
+    ASSERT_EQ(ierr, 0);
+    alone.fc.io.flush(11);
+    EXPECT_EQ(named, testsupport::read_file(alone.dir.file("MINDL.11")));
+  }
+  ASSERT_NO_FATAL_FAILURE(pass_reads_every_record());
+  EXPECT_TRUE(testsupport::mapped_in_process(copy_path()));
+  EXPECT_FALSE(testsupport::mapped_in_process(run.dir.file("MINDL.11")));
+  ASSERT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), 0), 0);
+  ASSERT_NO_FATAL_FAILURE(pass_reads_every_record());
+  EXPECT_TRUE(ctx.interaction_copy);
+}
+
+// A planted read failure gives the status, pointer and message it gives on the named file alone.
+TEST_F(InteractionCopy, ReadFailureIsTheNamedFilesOwn) {
+  ASSERT_EQ(write_runs(1, kRecords), 0);
+  ASSERT_EQ(rewind(11), 0);
+  run.fc.io.fail_after(platform::IoOp::Read, kBlocks * 450 + 8, EIO);
+  ASSERT_TRUE(reads_as_written(1, 450));
+  Logical back = unread();
+  EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 1000039);
+  const std::int32_t pointer = 1 + kBlocks * 450 + 7;
+  EXPECT_EQ(ctx.IRECPT(11), pointer);
+  EXPECT_EQ(run.mlg_lines().back(), speed_da_line(2, 11, 300, 200, pointer, 1000039));
+}
+
+// The copy gone wherever it stops holding what unit 11 holds: a write to it refused part-way (a full
+// scratch directory), a single SPEED_DA write to unit 11, which is not copied, or no copy at all because
+// its open was refused. The run goes on without a word: every record is read from the named file.
+enum class CopyLoss { WriteRefused, SingleWrite, OpenRefused };
+class InteractionCopyLost : public InteractionCopy, public testing::WithParamInterface<CopyLoss> {
+ protected:
+  void SetUp() override {
+    WorkFile::SetUp();
+    ctx.rc().INTER = 1;
+    if (GetParam() == CopyLoss::OpenRefused) run.fc.io.fail_after(platform::IoOp::Open, 1, ENOSPC);
+    terlan::open_interaction_copy(ctx);
+    ASSERT_EQ(ctx.interaction_copy, GetParam() != CopyLoss::OpenRefused);
+  }
+};
+
+TEST_P(InteractionCopyLost, ReadsGoToTheNamedFile) {
+  const std::size_t lines = run.mlg_lines().size();
+  // The first run's 50 records (600 blocks) go to unit 11, then to the copy, whose fifth block is refused.
+  if (GetParam() == CopyLoss::WriteRefused) run.fc.io.fail_after(platform::IoOp::Write, 600 + 5, ENOSPC);
+  ASSERT_EQ(write_runs(1, 300), 0);
+  if (GetParam() == CopyLoss::SingleWrite) {
+    Logical r = numbered(301);
+    ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+    ASSERT_EQ(write_runs(302, kRecords), 0);
+  } else {
+    ASSERT_EQ(write_runs(301, kRecords), 0);
+  }
+  EXPECT_FALSE(ctx.interaction_copy);
+  EXPECT_FALSE(run.fc.io.is_open(terlan::kInteractionCopyUnit));
+  EXPECT_EQ(run.mlg_lines().size(), lines);
+  ASSERT_EQ(rewind(11), 0);
+  ASSERT_NO_FATAL_FAILURE(pass_reads_every_record());
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, InteractionCopyLost,
+                         testing::Values(CopyLoss::WriteRefused, CopyLoss::SingleWrite, CopyLoss::OpenRefused),
+                         [](const testing::TestParamInfo<CopyLoss>& i) {
+                           return std::string(i.param == CopyLoss::WriteRefused  ? "WriteRefused"
+                                              : i.param == CopyLoss::SingleWrite ? "SingleWrite"
+                                                                                 : "OpenRefused");
+                         });
+
+// A run that reads its interaction values from an earlier run (INTER -1), or one that computes none, has
+// no copy.
+TEST_F(WorkFile, NoCopyForValuesNotWrittenInTheRun) {
+  for (const std::int32_t inter : {-1, 0}) {
+    ctx.rc().INTER = inter;
+    terlan::open_interaction_copy(ctx);
+    EXPECT_FALSE(ctx.interaction_copy) << inter;
+    EXPECT_FALSE(run.fc.io.is_open(terlan::kInteractionCopyUnit)) << inter;
+  }
+}
+
 // ---- several records in one write ----
 
 // Records as the interaction file takes them: headers of 3 integers and entry records of J integers and
