@@ -148,9 +148,7 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   const std::int64_t kept = ahead.first > 0 && first >= ahead.first && first < held_end ? held_end - first : 0;
   const auto block = static_cast<std::int64_t>(block_bytes);
   const std::byte* const kept_at = kept > 0 ? ahead.at + (first - ahead.first) * block : nullptr;
-  // The work copy holds the same records where it is open, in a file that may be viewed.
-  const std::int32_t from = nf == kMindlinUnit && ctx.interaction_copy ? kInteractionCopyUnit : nf;
-  const std::int64_t file_bytes = ctx.fc.io.file_bytes(from);
+  const std::int64_t file_bytes = ctx.fc.io.file_bytes(nf);
   const std::int64_t on_file = file_bytes > 0 ? (file_bytes + block - 1) / block - (first - 1) : 0;
   const auto window = [&](std::size_t most_bytes) {
     return std::max(wanted, std::min(static_cast<std::int64_t>(most_bytes) / block, on_file));
@@ -159,7 +157,7 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   std::int32_t s = 0;
   const std::byte* at = kept_at;
   platform::IoContext::DirectView view;
-  if (ctx.fc.io.view_direct(from, first + kept, window(kViewAheadBytes) - kept, block, view)) {
+  if (ctx.fc.io.view_direct(nf, first + kept, window(kViewAheadBytes) - kept, block, view)) {
     moved = view.moved;
     s = view.status;
     // The view holds the file from its start on: the records kept lie in it before the new ones.
@@ -179,7 +177,7 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
     }
     std::byte* const start = aligned_start(area);
     const std::span<std::byte> rest(start + kept * block, bytes - static_cast<std::size_t>(kept) * block_bytes);
-    s = rest.empty() ? 0 : ctx.fc.io.read_direct(from, first + kept, rest, block, moved);
+    s = rest.empty() ? 0 : ctx.fc.io.read_direct(nf, first + kept, rest, block, moved);
     at = start;
   }
   ahead.first = static_cast<std::int32_t>(first);
@@ -263,27 +261,6 @@ void drop_read_ahead(TerlanContext& ctx) {
   take_back_lent_areas(ahead);
 }
 
-void close_copy(TerlanContext& ctx) {
-  if (!ctx.interaction_copy) return;
-  // Records held or lent from a view of the copy go with its mapping.
-  drop_read_ahead(ctx);
-  ctx.interaction_copy = false;
-  ctx.fc.io.close(kInteractionCopyUnit);
-}
-
-// The records just given to unit 11 from `record` on (status s, `moved` of them), in parts or in one run,
-// given to the work copy as well; a copy that does not take them all, as unit 11 did, is closed.
-template <class Records>
-void copy_records(TerlanContext& ctx, std::int32_t record, const Records& records, std::int64_t block,
-                  std::int32_t s, std::int64_t moved) {
-  if (!ctx.interaction_copy) return;
-  std::int64_t copied = 0;
-  if (s != 0 || ctx.fc.io.write_direct(kInteractionCopyUnit, record, records, block, copied) != 0 ||
-      copied != moved) {
-    close_copy(ctx);
-  }
-}
-
 // SPEED_DA's line on the message log for a status that is not 0.
 void report_failure(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
                     std::int32_t pointer, std::int32_t IERR) {
@@ -325,7 +302,6 @@ void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
     }
   }
   if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) drop_read_ahead(ctx);
-  if (NF == kMindlinUnit && IWR == kSpeedWrite) close_copy(ctx);
   if (IERR != 0) report_failure(ctx, IWR, NF, NUMI, NUMR, pointer, IERR);
 }
 
@@ -378,7 +354,6 @@ std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<c
         parts.push_back(std::as_bytes(r.reals));
       }
       s = ctx.fc.io.write_direct(NF, pointer, parts, static_cast<std::int64_t>(block_bytes), moved);
-      if (NF == kMindlinUnit) copy_records(ctx, pointer, parts, static_cast<std::int64_t>(block_bytes), s, moved);
     } else {
       std::size_t end = 0;
       for (const SpeedRecord& r : run) {
@@ -396,7 +371,6 @@ std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<c
         at += blocks_of(8 * r.reals.size(), block_bytes) * block_bytes;
       }
       s = ctx.fc.io.write_direct(NF, pointer, area, static_cast<std::int64_t>(block_bytes), moved);
-      if (NF == kMindlinUnit) copy_records(ctx, pointer, area, static_cast<std::int64_t>(block_bytes), s, moved);
     }
   }
   if (NF == kMindlinUnit) drop_read_ahead(ctx);
@@ -425,19 +399,6 @@ std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<c
   }
   return count;
 }
-
-void open_interaction_copy(TerlanContext& ctx) {
-  close_copy(ctx);
-  if (ctx.rc().INTER <= 0 || !ctx.fc.io.is_open(kMindlinUnit) || ctx.fc.io.file_bytes(kMindlinUnit) != 0) return;
-  platform::OpenRequest copy;
-  copy.status = "SCRATCH";
-  copy.form = platform::Form::Unformatted;
-  copy.access = platform::Access::Direct;
-  copy.record_length = 4 * kShortBlockWords;
-  ctx.interaction_copy = ctx.fc.io.open(kInteractionCopyUnit, copy) == 0;
-}
-
-void close_interaction_copy(TerlanContext& ctx) { close_copy(ctx); }
 
 void REWIND_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t& IERR) {
   SPEED_DA(ctx, kSpeedRewind, NF, 0, 0, {}, {}, IERR);

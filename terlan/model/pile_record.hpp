@@ -19,12 +19,6 @@
 // reach it, as if that call had read it.
 // A run of records written one after another (write_speed_records) goes to the file in one call of the
 // record service, with the checks, statuses, pointer and messages of one SPEED_DA write per record.
-// A run that computes its interaction values writes them to the named MINDL.11, which it keeps for later
-// runs, and, record for record, to a work copy: a scratch file, which nobody else can reach and which the
-// read-ahead may therefore view (see open_interaction_copy). As long as the copy holds every record that
-// unit 11 was given, the read-ahead of unit 11 takes its records from the copy, where they lie, instead
-// of copying them out of the named file through the system at every pass. Everything that is seen of
-// unit 11 stays as it was: its statuses, pointer and messages, and the named file's bytes.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
 // Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
 //   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
@@ -259,18 +253,6 @@ struct RecordReadAhead {
   // is made: a pass that reads the file through the system then costs no new memory after the first.
   std::vector<ReadAheadArea> spare_areas;
 };
-
-// The unit of the work copy of the interaction file.
-inline constexpr std::int32_t kInteractionCopyUnit = 31;
-
-// Opens the work copy of the interaction file, for a run that writes its interaction values to a named
-// unit 11 (INTER > 0) from its start on. The copy is only a faster way to the same records: a copy that
-// cannot be made, or a write to it that fails, closes it (its room on the disk is given back at once), and
-// the read-ahead reads the named file as it would without one; nothing is reported, and the run goes on.
-// Any write to unit 11 that is not also made to the copy (a single SPEED_DA write) closes it as well.
-void open_interaction_copy(TerlanContext& ctx);
-// Closes the work copy, if it is open (the end of the run).
-void close_interaction_copy(TerlanContext& ctx);
 
 // Operation codes of SPEED_DA.
 inline constexpr std::int32_t kSpeedWrite = 1, kSpeedRead = 2, kSpeedBackspace = 3, kSpeedRewind = 4;

@@ -177,8 +177,6 @@ struct TerlanContext {
   // SPEED_DA's blocks of one logical record as they lie on the file, kept from call to call.
   std::vector<std::byte> record_blocks;
   RecordReadAhead record_ahead;  // SPEED_DA's read-ahead of the interaction file
-  // The work copy of the interaction file is open on kInteractionCopyUnit and holds what unit 11 holds.
-  bool interaction_copy = false;
   // MINSUM's meaning of every source code the model can name, made at its first call (the piles, their
   // elements and the point forces are known by then and stay): for each code from 0 on, the place in
   // NODFRC of the first force of its element, -f for point force f, or kNoSource for a code that names

@@ -135,7 +135,6 @@ void close_run_units(TerlanContext& ctx) {
   for (const std::int32_t unit : {nf.NF11, nf.NF12, nf.NF13, nf.NF15, nf.NF18, nf.NF19}) {
     frame::CLODIR(ctx.fc, unit, status);
   }
-  close_interaction_copy(ctx);
   if (rc.LOAPIL == 1) frame::CLOSEQ(ctx.fc, nf.NF9, status);
   if (ctx.nf17_open) {
     frame::CLOSEQ(ctx.fc, nf.NF17, status);
@@ -359,7 +358,6 @@ void run_to_pile_records(TerlanContext& ctx) {
     rc.LVEC = 0;
     match_supports(ctx);
   }
-  open_interaction_copy(ctx);
 }
 
 }  // namespace terlan

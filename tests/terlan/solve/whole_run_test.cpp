@@ -4,20 +4,15 @@
 // pile-head load file each end the run with their location line and the error exit.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <regex>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "frame/run_frame.hpp"
 #include "platform/units.hpp"
-#include "terlan/model/mindlin.hpp"
-#include "terlan/model/pile_record.hpp"
-#include "terlan/model/run_trace.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/solve/analysis_run.hpp"
 #include "terlan/solve/increment_driver.hpp"
@@ -208,92 +203,6 @@ TEST(TERLAN, LostLastListingBlockEndsTheLogWithTheErrorExit) {
   // The end of the run went with the listing's last block.
   EXPECT_FALSE(contains(lis, "EXECUTION OF THIS RUN TERMINATED")) << lis;
   EXPECT_FALSE(contains(lis, "EXIT FROM TERLAN")) << lis;
-}
-
-// ---- the work copy of the interaction values -------------------------------------------------------------
-
-// Three piles 4 apart in a row, each seeing the others within 10 (INTER 1), loaded sideways and down at
-// their heads in two increments.
-solvetest::LinearModel three_interacting_piles() {
-  solvetest::LinearModel m;
-  m.title = "THREE PILES IN A ROW WITH INTERACTION";
-  for (const double x : {0.0, 4.0, 8.0}) m.piles.push_back(solvetest::vertical_pile(x, 0.0, 0.0, 20.0, 10));
-  m.inter = 1;
-  m.distin = "10.0";
-  solvetest::ModelLoadVector v;
-  v.label = "LATERAL AND VERTICAL LOAD";
-  v.loads = {{1, {200.0, 0.0, 800.0, 0.0, 0.0, 0.0}},
-             {2, {200.0, 50.0, 800.0, 0.0, 0.0, 0.0}},
-             {3, {200.0, 0.0, 800.0, 0.0, 0.0, 0.0}}};
-  solvetest::IncrementLine half;
-  half.qtot = 0.5;
-  v.increments = {half, solvetest::IncrementLine{}};
-  m.vectors = {v};
-  return m;
-}
-
-// Whether the work copy was open at each iteration's first pass.
-class CopySeenSteps : public terlan::IterationSteps {
- public:
-  std::vector<bool> copy_open;
-  void first_pass(terlan::TerlanContext& ctx) override {
-    copy_open.push_back(ctx.interaction_copy);
-    terlan::IterationSteps::first_pass(ctx);
-  }
-};
-
-enum class CopyRoad { WithCopy, WithoutCopy, NamedFileCut };
-
-struct CopyRun {
-  std::int32_t code = -1;
-  std::string lis, mlg, mindl;
-  std::vector<bool> copy_open;
-};
-
-// TERLA1's road on the three piles: with the work copy, with the copy closed before the values are computed,
-// or with the copy and the named MINDL.11 cut to nothing by another program once it has been written.
-CopyRun run_three_piles(CopyRoad road) {
-  terlantest::TerlanRun run(false);
-  solvetest::write_linear_model(run.dir.path(), three_interacting_piles());
-  CopySeenSteps steps;
-  CopyRun out;
-  out.code = run.ends_with([&] {
-    terlan::run_to_pile_records(run.ctx);
-    if (road == CopyRoad::WithoutCopy) terlan::close_interaction_copy(run.ctx);
-    terlan::MINDL1(run.ctx);
-    terlan::RUNTRC(run.ctx, 4, 0, 0);
-    run.fc.io.flush(11);
-    out.mindl = testsupport::read_file(run.dir.file("MINDL.11"));
-    if (road == CopyRoad::NamedFileCut) EXPECT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), 0), 0);
-    terlan::INCDRV(run.ctx, steps);
-  });
-  out.lis = testsupport::read_file(run.dir.file("TERLAN.LIS"));
-  out.mlg = testsupport::read_file(run.dir.file("TERLAN.MLG"));
-  out.copy_open = steps.copy_open;
-  return out;
-}
-
-// The run reads its interaction values from the work copy at every pass and gives the same listing, log and
-// MINDL.11 as a run that reads them from the named file; once the named file is written, another program
-// may cut it to nothing without the run noticing.
-TEST(TERLAN, InteractionValuesReadFromTheWorkCopyGiveTheSameRun) {
-  const CopyRun plain = run_three_piles(CopyRoad::WithoutCopy);
-  ASSERT_EQ(plain.code, 0) << plain.mlg;
-  ASSERT_TRUE(contains(plain.mlg, "\n NORMAL EXIT FROM TERLAN\n")) << plain.mlg;
-  ASSERT_GT(plain.copy_open.size(), 2u);
-  EXPECT_EQ(std::count(plain.copy_open.begin(), plain.copy_open.end(), true), 0);
-  // Three piles of 10 nodes below the head (at the scour level, which takes none), each node seeing the 20
-  // elements of the other two: a header block, a block of 20 codes and six of 180 values per node.
-  EXPECT_EQ(plain.mindl.size(), 30u * 8u * 256u);
-
-  for (const CopyRoad road : {CopyRoad::WithCopy, CopyRoad::NamedFileCut}) {
-    const CopyRun copied = run_three_piles(road);
-    EXPECT_EQ(copied.code, 0) << copied.mlg;
-    EXPECT_EQ(copied.lis, plain.lis);
-    EXPECT_EQ(copied.mlg, plain.mlg);
-    EXPECT_EQ(copied.mindl, plain.mindl);
-    EXPECT_EQ(copied.copy_open, std::vector<bool>(plain.copy_open.size(), true));
-  }
 }
 
 }  // namespace
