@@ -7,9 +7,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "frame/frame_context.hpp"
 #include "platform/units.hpp"
@@ -52,7 +49,7 @@ constexpr std::int32_t kEntryValues = 9;
 constexpr double kNoDistance = 1000000.0;
 
 template <class V>
-V cube(V x) {
+[[gnu::always_inline]] inline V cube(V x) {
   return x * x * x;
 }
 
@@ -167,19 +164,21 @@ struct PendingNodes {
   std::vector<SpeedRecord> records;
 };
 
-// Two values side by side: each operation on them is the same IEEE operation on each, correctly rounded,
-// so that each of two sources computed together gets the bits it gets alone, and the divisions and roots
-// of the two share their instructions.
-constexpr std::size_t kLanes = 2;
+// Eight values side by side: each operation on them is the same IEEE operation on each, correctly
+// rounded, so that each of eight sources computed together gets the bits it gets alone, and the divisions
+// and roots of the eight share their instructions (the kernel is bound by its divisions, which a wider
+// register does in the time of a narrower one).
+constexpr std::size_t kLanes = 8;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
 double root(double x) { return std::sqrt(x); }
-Lanes root(Lanes x) {
-#if defined(__SSE2__)
-  return _mm_sqrt_pd(x);
-#else
-  return Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
-#endif
+// Lane by lane; this file is compiled without errno for the library's roots, so that the compiler takes
+// the lanes in as few instructions as the processor allows. The wide helpers here are always inlined into
+// the kernel's clones, so that no wide value ever crosses a call.
+[[gnu::always_inline]] inline Lanes root(Lanes x) {
+  Lanes r;
+  for (std::size_t lane = 0; lane < kLanes; ++lane) r[lane] = std::sqrt(x[lane]);
+  return r;
 }
 
 // The source and field point of the kernel after the exchange of roles, and their distances.
@@ -190,7 +189,7 @@ struct Geometry {
 };
 
 template <class V>
-Geometry<V> geometry(V Z1, V DX, V DY, V Z2) {
+[[gnu::always_inline]] inline Geometry<V> geometry(V Z1, V DX, V DY, V Z2) {
   // The source deeper than the field point: the two change roles, and the offset is seen from the other
   // end. The inputs stay as they were given.
   Geometry<V> g;
@@ -224,7 +223,8 @@ std::int32_t status_of(double R1, double Z1, double Z2, double E0, double E1, do
 
 // The nine values of MINFLU, G[3(k-1) + m - 1], for a geometry whose status is 0.
 template <class V>
-void mindlin_values(const Geometry<V>& g, double E0, double E1, double RATIO, double NU, std::array<V, 9>& G) {
+[[gnu::always_inline]] inline void mindlin_values(const Geometry<V>& g, double E0, double E1, double RATIO, double NU,
+                                                  std::array<V, 9>& G) {
   const V c = g.c, f = g.f, dx = g.dx, dy = g.dy, zd = g.zd, r = g.r, R1 = g.R1;
   const V s = f + c;
   const V R2 = root(r * r + s * s);
@@ -281,6 +281,17 @@ void mindlin_values(const Geometry<V>& g, double E0, double E1, double RATIO, do
   G[7] = cy * vertical_force;
 }
 
+// The geometry and the nine values of eight sources at field depth zf, in a clone for each width of the
+// processor's registers (the lanes are passed by reference: a wide value is never passed or returned by
+// itself, which processors without the wider registers would pass otherwise).
+[[gnu::target_clones("avx512f", "avx2", "default")]] void lanes_values(const Lanes& Z1, const Lanes& DX,
+                                                                       const Lanes& DY, double zf, double E0,
+                                                                       double E1, double RATIO, double NU,
+                                                                       Geometry<Lanes>& g, std::array<Lanes, 9>& G) {
+  g = geometry(Z1, DX, DY, Lanes{} + zf);
+  mindlin_values(g, E0, E1, RATIO, NU, G);
+}
+
 }  // namespace
 
 void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, double RATIO, double NU, double DMIN,
@@ -323,7 +334,7 @@ void store(NodeEntries& e, std::int32_t code, const std::array<Lanes, 9>& G, std
   for (std::size_t v = 0; v < 9; ++v) to[v] = G[v][lane] * fac;
 }
 
-// A source of a field node waiting for its values: they are computed two at a time, and then each source
+// A source of a field node waiting for its values: they are computed eight at a time, and then each source
 // is taken in its turn, its checks and its entry in the order the sources were met. Computing values has
 // no effect of its own, so that computing them early changes nothing that is seen.
 struct Source {
@@ -428,10 +439,10 @@ void MINDL1(TerlanContext& ctx) {
       DX[lane] = w.dx;
       DY[lane] = w.dy;
     }
-    const Geometry<Lanes> g = geometry(Z1, DX, DY, Lanes{} + zf);
     // The values of a source whose status is not 0 are computed with the others' but never stored.
+    Geometry<Lanes> g;
     std::array<Lanes, 9> all;
-    mindlin_values(g, e_mudline, rc.ESOL1, ratio, nu, all);
+    lanes_values(Z1, DX, DY, zf, e_mudline, rc.ESOL1, ratio, nu, g, all);
     for (std::size_t lane = 0; lane < held; ++lane) {
       const Source& w = waiting[lane];
       take(w, status_of(g.R1[lane], w.zs, zf, e_mudline, rc.ESOL1, ratio, nu, w.dmin), all, lane);
