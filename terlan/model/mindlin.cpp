@@ -189,10 +189,9 @@ struct Geometry {
 };
 
 template <class V>
-[[gnu::always_inline]] inline Geometry<V> geometry(V Z1, V DX, V DY, V Z2) {
+[[gnu::always_inline]] inline void geometry(const V& Z1, const V& DX, const V& DY, const V& Z2, Geometry<V>& g) {
   // The source deeper than the field point: the two change roles, and the offset is seen from the other
   // end. The inputs stay as they were given.
-  Geometry<V> g;
   g.exchanged = Z1 > Z2;
   g.c = g.exchanged ? Z2 : Z1;
   g.f = g.exchanged ? Z1 : Z2;
@@ -201,7 +200,6 @@ template <class V>
   g.zd = g.f - g.c;
   g.r = root(g.dx * g.dx + g.dy * g.dy);
   g.R1 = root(g.zd * g.zd + g.r * g.r);
-  return g;
 }
 
 std::int32_t status_of(double R1, double Z1, double Z2, double E0, double E1, double RATIO, double NU,
@@ -288,7 +286,8 @@ template <class V>
                                                                        const Lanes& DY, double zf, double E0,
                                                                        double E1, double RATIO, double NU,
                                                                        Geometry<Lanes>& g, std::array<Lanes, 9>& G) {
-  g = geometry(Z1, DX, DY, Lanes{} + zf);
+  const Lanes Z2 = Lanes{} + zf;
+  geometry(Z1, DX, DY, Z2, g);
   mindlin_values(g, E0, E1, RATIO, NU, G);
 }
 
@@ -296,7 +295,8 @@ template <class V>
 
 void MINFLU(double Z1, double DX, double DY, double Z2, double E0, double E1, double RATIO, double NU, double DMIN,
             platform::OneBased<double, 9>& G, std::int32_t& IST) {
-  const Geometry<double> g = geometry(Z1, DX, DY, Z2);
+  Geometry<double> g;
+  geometry(Z1, DX, DY, Z2, g);
   IST = status_of(g.R1, Z1, Z2, E0, E1, RATIO, NU, DMIN);
   if (IST != 0) return;
   std::array<double, 9> values;
