@@ -91,7 +91,6 @@ constexpr std::array<StatusText, 56> kStatusTexts{{
     {616, "INVALID NUMBER IN INPUT"},
 }};
 
-
 // The path of directory, name and extension; 43 when the parts do not fit FILNAM's field, so that no file is
 // opened under a cut name.
 std::int32_t joined_path(std::string_view dir, std::string_view name, std::string_view ext, std::string& path) {

@@ -32,7 +32,6 @@ void TERLA1(TerlanContext& ctx) {
   INCDRV(ctx);
 }
 
-
 void AppMain(frame::FrameContext& fc) {
   feldok::use_one_blas_thread();
   frame::VERSTR id;
