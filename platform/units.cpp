@@ -1450,8 +1450,17 @@ std::int32_t IoContext::read_records(Unit& u, std::int64_t record, std::span<con
       moved = static_cast<std::int64_t>(done) / length;
       return iostat::from_errno(e, iostat::kReadError);
     }
-    zero_unread(parts, piece, length, readable, done);
-    moved = readable;
+    // A file that ends before the records the unit took it to hold was cut short since the unit last
+    // asked its size (by another program, or through another unit): the records that start beyond where
+    // it ends now are beyond the end of the file, as for a unit that opened it now. Read as zeros they
+    // would pass for values (the last pile's interaction values, say) in a run that ends as if all went well.
+    const std::int64_t reached = std::min(readable, (static_cast<std::int64_t>(done) + length - 1) / length);
+    zero_unread(parts, piece, length, reached, done);
+    moved = reached;
+    if (reached < readable) {
+      u.size = at + static_cast<std::int64_t>(done);
+      return iostat::kEndOfFile;
+    }
   }
   if (failing < attempted) return iostat::from_errno(err, iostat::kReadError);
   if (readable < allowed) return end_status;

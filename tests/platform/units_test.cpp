@@ -1056,25 +1056,40 @@ INSTANTIATE_TEST_SUITE_P(Units, DirectNoView,
                                          NoView::RefusedMapping),
                          no_view_name);
 
-// A named file cut short by another program while the unit reads it: the records the unit knows read
-// zeros from where the file now ends, a run beyond them meets the end of the file where it is now, and
-// nothing ends the process (no mapping of the file lies beyond its new end).
-TEST_F(DirectView, ANamedFileCutShortByAnotherProgramReadsZerosUpToTheOldLength) {
+// A named file cut short by another program after the unit read it whole: a run over the records the unit
+// took it to hold reads the records that are still there (the one the end cuts through with zeros behind
+// the end) and meets the end of the file at the first record beyond it, never zeros in place of the records
+// that are gone; nothing ends the process (no mapping of the file lies beyond its new end).
+TEST_F(DirectView, ANamedFileCutShortByAnotherProgramEndsWhereItEndsNow) {
   ASSERT_EQ(io.open(30, direct("C.DAT", "NEW", 256)), 0);
   const std::vector<std::byte> data = numbered(100 * 256);
   std::int64_t moved = -1;
   ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
   ASSERT_EQ(read(30, 1, 100, 256).moved, 100);
   ASSERT_EQ(::truncate(dir.file("C.DAT").c_str(), 20 * 256 + 10), 0);
-  const Read cut = read(30, 1, 100, 256);
-  EXPECT_EQ(cut.status, 0);
-  EXPECT_EQ(cut.moved, 100);
-  EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.begin() + 20 * 256 + 10, data.begin()));
-  EXPECT_EQ(std::count(cut.bytes.begin() + 20 * 256 + 10, cut.bytes.end(), std::byte{0}), 80 * 256 - 10);
-  // A run beyond the records the unit knows finds where the file ends now.
-  const Read beyond = read(30, 1, 101, 256);
-  EXPECT_EQ(beyond.status, ios::kEndOfFile);
-  EXPECT_EQ(beyond.moved, 21);
+  for (const std::int64_t count : {100, 101}) {
+    SCOPED_TRACE(count);
+    const Read cut = read(30, 1, count, 256);
+    EXPECT_EQ(cut.status, ios::kEndOfFile);
+    ASSERT_EQ(cut.moved, 21);
+    EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.begin() + 20 * 256 + 10, data.begin()));
+    EXPECT_EQ(std::count(cut.bytes.begin() + 20 * 256 + 10, cut.bytes.end(), std::byte{0}), 256 - 10);
+  }
+  // A single record beyond the new end meets the end; the one the end cuts through reads with zeros
+  // behind the end.
+  std::vector<std::byte> one(256, std::byte{0x77});
+  EXPECT_EQ(io.read_direct(30, 50, one, 256, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(std::count(one.begin(), one.end(), std::byte{0x77}), 256);
+  EXPECT_EQ(io.read_direct(30, 21, one, 256, moved), 0);
+  EXPECT_EQ(moved, 1);
+  EXPECT_TRUE(std::equal(one.begin(), one.begin() + 10, data.begin() + 20 * 256));
+  EXPECT_EQ(std::count(one.begin() + 10, one.end(), std::byte{0}), 246);
+  // Cut again after the unit learnt the first cut: the second is found as well.
+  ASSERT_EQ(::truncate(dir.file("C.DAT").c_str(), 5 * 256), 0);
+  const Read second = read(30, 1, 21, 256);
+  EXPECT_EQ(second.status, ios::kEndOfFile);
+  EXPECT_EQ(second.moved, 5);
   // Written again, the file is read as it is now.
   ASSERT_EQ(io.write_direct(30, 1, data, 256, moved), 0);
   const Read again = read(30, 1, 101, 256);

@@ -941,29 +941,36 @@ TEST_F(LentRecords, StopAtTheBlockACopiedReadWouldHaveStoppedAt) {
   EXPECT_TRUE(lent_as_written(451));
 }
 
-// A file cut short between two passes (inside the reals of record 300) by another program: the unit still
-// knows its old length, so that the records it held read zeros from where the file now ends up to that
-// length, and the end of the file is met beyond it, as when every call reads its own blocks.
-TEST_F(ReadAhead, AFileCutShortBetweenPassesReadsZerosUpToItsOldLength) {
-  ASSERT_TRUE(reads_as_written(1, kRecords));
-  ASSERT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), (299 * kBlocks + 7) * 256), 0);
-  ASSERT_EQ(rewind(11), 0);
-  ASSERT_TRUE(reads_as_written(1, 299));
-  Logical back = unread();
-  ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0);
-  const Logical want = numbered(300);
-  EXPECT_EQ(back.ints, want.ints);
-  for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(back.reals[i], i < 64 ? want.reals[i] : 0.0) << i;
-  for (std::int32_t k = 301; k <= kRecords; ++k) {
-    back = unread();
-    ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 0) << k;
-    ASSERT_EQ(back.ints, std::vector<std::int32_t>(300, 0)) << k;
-    ASSERT_EQ(back.reals, std::vector<double>(200, 0.0)) << k;
+// A file cut short between two passes (inside the reals of record 300) by another program, after the
+// unit learnt its length: the records before the cut read as written, record 300 gives the end of file of
+// its real part with the values of its blocks that are still there, and no record reads zeros in place of
+// values that are gone. A cut inside a block keeps what is left of it, zeros behind.
+TEST_F(ReadAhead, AFileCutShortBetweenPassesEndsWhereItEndsNow) {
+  for (const std::int32_t cut_bytes : {0, 96}) {
+    SCOPED_TRACE(cut_bytes);
+    ASSERT_EQ(rewind(11), 0);
+    ASSERT_TRUE(reads_as_written(1, kRecords));
+    ASSERT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), (299 * kBlocks + 7) * 256 + cut_bytes), 0);
+    ASSERT_EQ(rewind(11), 0);
+    ASSERT_TRUE(reads_as_written(1, 299));
+    Logical back = unread();
+    ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 9);
+    const Logical want = numbered(300);
+    EXPECT_EQ(back.ints, want.ints);
+    // Two real blocks of 32 values are there, and the first 12 values of the third.
+    const std::size_t kept = cut_bytes == 0 ? 64 : 96;
+    for (std::size_t i = 0; i < 200; ++i) {
+      const double expected = i < 64 + (cut_bytes > 0 ? 12 : 0) ? want.reals[i] : i < kept ? 0.0 : 99.0;
+      ASSERT_EQ(back.reals[i], expected) << i;
+    }
+    EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * 299 + 7 + (cut_bytes > 0 ? 1 : 0));
+    // Written again in whole, the file reads as written on the next pass.
+    ASSERT_EQ(rewind(11), 0);
+    for (std::int32_t k = 1; k <= kRecords; ++k) {
+      Logical r = numbered(k);
+      ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
+    }
   }
-  back = unread();
-  EXPECT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 4);
-  EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * kRecords);
-  EXPECT_EQ(back.ints, unread().ints);
 }
 
 // ---- several records in one write ----
