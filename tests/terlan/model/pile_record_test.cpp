@@ -957,10 +957,12 @@ TEST_F(ReadAhead, AFileCutShortBetweenPassesEndsWhereItEndsNow) {
     ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 9);
     const Logical want = numbered(300);
     EXPECT_EQ(back.ints, want.ints);
-    // Two real blocks of 32 values are there, and the first 12 values of the third.
-    const std::size_t kept = cut_bytes == 0 ? 64 : 96;
+    // Two real blocks of 32 values are there, and with the cut inside a block the first 12 values of the
+    // third; that block's other values read zeros, and the values of the blocks gone are not touched.
+    const std::size_t from_file = cut_bytes == 0 ? 64 : 76;
+    const std::size_t blocks_end = cut_bytes == 0 ? 64 : 96;
     for (std::size_t i = 0; i < 200; ++i) {
-      const double expected = i < 64 + (cut_bytes > 0 ? 12 : 0) ? want.reals[i] : i < kept ? 0.0 : 99.0;
+      const double expected = i < from_file ? want.reals[i] : i < blocks_end ? 0.0 : 99.0;
       ASSERT_EQ(back.reals[i], expected) << i;
     }
     EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * 299 + 7 + (cut_bytes > 0 ? 1 : 0));
