@@ -23,6 +23,15 @@ std::string random_suffix() {
   return buf;
 }
 
+// The outcome of a directory's flush that the system refused with `refused`: only a file system that keeps
+// no directory to flush (EINVAL) has nothing to lose; any other error (EIO above all) may have lost the
+// names made in the directory, and is a failure.
+int directory_flush_outcome(int refused, int& err) {
+  if (refused == EINVAL) return 0;
+  err = refused;
+  return -1;
+}
+
 }  // namespace
 
 CioFiles::~CioFiles() {
@@ -229,19 +238,18 @@ int CioFiles::link(std::string_view from, std::string_view to, int& err) {
 
 int CioFiles::sync_directory(std::string_view dir, int& err) {
   err = 0;
-  if (planted_failure(CioOp::SyncDirectory, err)) return -1;
+  // A planted failure stands for the flush's own error, judged as the system's would be.
+  int planted = 0;
+  if (planted_failure(CioOp::SyncDirectory, planted)) return directory_flush_outcome(planted, err);
   const std::string name(dir.empty() ? std::string_view(".") : dir);
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
     return -1;
   }
-  int rc = ::fsync(fd);
-  // A file system that keeps no directory to flush (EINVAL) has nothing to lose.
-  if (rc != 0 && errno == EINVAL) rc = 0;
-  if (rc != 0) err = errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : directory_flush_outcome(errno, err);
   ::close(fd);
-  return rc == 0 ? 0 : -1;
+  return rc;
 }
 
 int CioFiles::same_permissions(int from, int to, int& err) {

@@ -16,7 +16,9 @@
 // Failure injection (tests), for the operations that CioOp names (open, read, write, commit, close, rename,
 // link, sync_directory, same_permissions; test, file_size and remove take none): fail_after(op, n, err)
 // makes the n-th following operation of that kind (counting from 1) fail as if the system call had set
-// errno to err (EINTR included); nothing is moved or changed. short_after(op, n) makes the n-th following
+// errno to err (EINTR included); nothing is moved or changed. For sync_directory err stands for the error
+// of the directory's flush and is judged as the system's would be: EINVAL (a file system that keeps no
+// directory to flush) passes, any other is a failure. short_after(op, n) makes the n-th following
 // read or write move only half the bytes asked (at least one). signal_after(op, n, sig) sends the process
 // signal sig just before the n-th following operation of that kind is made (a kill at that point when sig
 // is SIGKILL; a held-back signal lets the operation go on).
@@ -63,6 +65,7 @@ class CioFiles {
   // A second name `to` for the file at `from` (never through a symbolic link; `to` must not exist).
   int link(std::string_view from, std::string_view to, int& err);
   // The names of directory `dir` reach the disk (renames and links made in it last through a crash).
+  // 0 also where the file system keeps no directory to flush (EINVAL); any other error is -1 with err.
   int sync_directory(std::string_view dir, int& err);
   // The file of handle `to` takes the permission bits of the file of handle `from`: 0, or -1 with err set.
   int same_permissions(int from, int to, int& err);

@@ -76,6 +76,26 @@ constexpr std::string_view kWriteHeader = " ** ERROR ** : Error detected in IOUT
 constexpr std::string_view kCioReadHeader = " *** ERROR ***  Error detected in IOUT00( module IINP00) ";
 constexpr std::string_view kCioWriteHeader = " *** ERROR ***  Error detected in IOUT00 ";
 
+// The report of a failed CIO transfer of `count` words at word address `at` through `handle`: DONE, the
+// file, the position, the length and the system's error number, then the system's reason.
+void report_failed_transfer(FileSystemContext& fs, bool write, std::int64_t done, std::int64_t handle,
+                            std::int64_t at, std::int64_t count, std::int64_t err) {
+  ReportLine line;
+  if (write) {
+    put_line(fs, line,
+             "(5X,'Error status from direct access CIO write:',I5,' File',I10,' Pointer',I15,' Length',I10,"
+             "' Errno:',I10)",
+             done, handle, at, count, err);
+  } else {
+    put_line(fs, line,
+             "(5X,'Error status from direct access CIO read:',I5,' File',I5,' Pointer',I15,' Length',I10,"
+             "' Errno:',I10)",
+             done, handle, at, count, err);
+  }
+  report_line(fs, write ? kCioWriteHeader : kCioReadHeader, line, ReportMarker::AfterMessage);
+  report_errno(fs, line, err);
+}
+
 // The one body of IINP00 and IOUT00: a negative INDU is a write.
 std::int64_t transfer(FileSystemContext& fs, std::int64_t INDU, std::int64_t N, std::span<std::int64_t> A,
                       std::int64_t IP, std::int64_t INDT) {
@@ -140,20 +160,7 @@ std::int64_t transfer(FileSystemContext& fs, std::int64_t INDU, std::int64_t N, 
   }
 
   if (done <= 0) {
-    const std::int64_t shown = done;
-    if (write) {
-      put_line(fs, line,
-               "(5X,'Error status from direct access CIO write:',I5,' File',I10,' Pointer',I15,' Length',I10,"
-               "' Errno:',I10)",
-               shown, handle, at, count, err);
-    } else {
-      put_line(fs, line,
-               "(5X,'Error status from direct access CIO read:',I5,' File',I5,' Pointer',I15,' Length',I10,"
-               "' Errno:',I10)",
-               shown, handle, at, count, err);
-    }
-    report_line(fs, write ? kCioWriteHeader : kCioReadHeader, line, ReportMarker::AfterMessage);
-    report_errno(fs, line, err);
+    report_failed_transfer(fs, write, done, handle, at, count, err);
     if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
       fs.IERR = kTransferNoSpace;
       return kTransferNoSpace;
@@ -174,13 +181,22 @@ std::int64_t transfer(FileSystemContext& fs, std::int64_t INDU, std::int64_t N, 
 
 // The byte-order test of a direct file opened OLD or READ under a name ending ".JXD": a file written on
 // a machine of the other byte order begins with a word above 65535 (read raw, low byte first) followed by
-// the text "FELD" and four blanks.
-bool written_swapped(FileSystemContext& fs, std::int64_t handle) {
-  std::array<std::int64_t, 2> head{};
+// the text "FELD" and four blanks. The test is the file's first read: a read that fails is reported as
+// any failed read of the file is, and `failed` is its status (negative; 0 when the read went well). A file
+// shorter than the two words is native: the reads that follow find what it holds.
+bool written_swapped(FileSystemContext& fs, std::int64_t handle, std::int64_t& failed) {
+  constexpr std::int64_t kHeadWords = 2;
+  std::array<std::int64_t, kHeadWords> head{};
   std::int64_t err = 0;
   std::int64_t done = 0;
-  CioTransfer(fs, handle, kCioReadOp, 0, 2, head, err, done);
-  if (done != 2) return false;
+  failed = 0;
+  CioTransfer(fs, handle, kCioReadOp, 0, kHeadWords, head, err, done);
+  if (done < 0) {
+    report_failed_transfer(fs, false, done, handle, 0, kHeadWords, err);
+    failed = done;
+    return false;
+  }
+  if (done != kHeadWords) return false;
   const auto bytes = std::as_bytes(std::span(head));
   std::int64_t first = 0;
   for (int b = 7; b >= 0; --b)
@@ -311,7 +327,16 @@ std::int64_t ICAT00(FileSystemContext& fs, std::int64_t INDU, std::int64_t NWS, 
     frame::UPCASE(upper);
     const bool jxd = upper.size() > 4 && upper.ends_with(".JXD");
     if (existing && jxd) {
-      if (CioSwapMode(fs, 0, slot) == kSwapTest && written_swapped(fs, handle)) {
+      std::int64_t failed = 0;
+      const bool swapped = CioSwapMode(fs, 0, slot) == kSwapTest && written_swapped(fs, handle, failed);
+      if (failed < 0) {
+        // The file could not be read: it is not catalogued, and its handle goes.
+        std::int64_t close_err = 0;
+        std::int64_t closed = 0;
+        CioClose(fs, handle, close_err, closed);
+        return failed;
+      }
+      if (swapped) {
         CioSwapMode(fs, kSwapDetected, slot);
         CioSetSwap(fs, handle, 1);
         if (mode == kIstatOld) {

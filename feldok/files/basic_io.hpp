@@ -52,7 +52,9 @@ inline constexpr std::int64_t kBackupFailed = -205;     // DAOP00: the backup re
 
 // Catalogues a file into the packet with base INDU: NWS words per sector / record length, MXPHYS the
 // maximum length (out), IU the unit, CNAME the name (blank: a default name), ISTAT the status code (in/out),
-// IORG 1 sequential or 2 direct access. 0 on success.
+// IORG 1 sequential or 2 direct access. 0 on success; a direct file opened OLD or READ under a name ending
+// ".JXD" whose first read (the byte-order test) fails returns that read's status, after the report of a
+// failed read, and is closed again.
 std::int64_t ICAT00(FileSystemContext& fs, std::int64_t INDU, std::int64_t NWS, std::int64_t& MXPHYS,
                     std::int64_t IU, std::string_view CNAME, std::int64_t& ISTAT, std::int64_t IORG);
 // Scratch entry: the packet at the file area's next free index (fs.start.NEXT), status SCRATCH, a blank name;

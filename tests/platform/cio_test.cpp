@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -241,6 +242,36 @@ TEST_F(CioFilesTest, LinksFlushesDirectoriesAndCopiesPermissions) {
   cio.close(from, err);
   cio.close(to, err);
 }
+
+// A directory's flush that the system refuses: only EINVAL, a file system that keeps no directory to flush,
+// has nothing to lose; every other error may have lost the names made in the directory and fails the flush
+// with the system's error number. The planted error stands for the flush's own, so that the rule is the
+// one the system's errors meet.
+struct DirectoryFlushCase {
+  int refused;
+  int want;      // the flush's result
+  int want_err;  // err after it
+};
+class CioDirectoryFlush : public CioFilesTest, public testing::WithParamInterface<DirectoryFlushCase> {};
+
+TEST_P(CioDirectoryFlush, OnlyADirectoryWithoutFlushPasses) {
+  const DirectoryFlushCase c = GetParam();
+  int err = -1;
+  cio.fail_after(CioOp::SyncDirectory, 1, c.refused);
+  EXPECT_EQ(cio.sync_directory(dir.path(), err), c.want);
+  EXPECT_EQ(err, c.want_err);
+  EXPECT_EQ(cio.sync_directory(dir.path(), err), 0);  // the next flush is the system's own
+  EXPECT_EQ(err, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CioDirectoryFlush,
+                         testing::Values(DirectoryFlushCase{EINVAL, 0, 0}, DirectoryFlushCase{EIO, -1, EIO},
+                                         DirectoryFlushCase{ENOSPC, -1, ENOSPC}, DirectoryFlushCase{EDQUOT, -1, EDQUOT},
+                                         DirectoryFlushCase{EROFS, -1, EROFS}, DirectoryFlushCase{EBADF, -1, EBADF},
+                                         DirectoryFlushCase{EINTR, -1, EINTR}),
+                         [](const testing::TestParamInfo<DirectoryFlushCase>& i) {
+                           return std::string(strerrorname_np(i.param.refused));
+                         });
 
 // A planted signal comes just before the n-th operation of its kind: with SIGKILL the process ends there,
 // the operations before it made, that one not.

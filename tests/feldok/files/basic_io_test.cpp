@@ -578,6 +578,43 @@ INSTANTIATE_TEST_SUITE_P(
                     SwapCase{"model.jxd", 6, std::string("\x00\x00\x00\x00\x00\x00\x00\x80", 8) + "FELD    ", -2,
                              0, 3, kNative}));
 
+// The byte-order test is the first read of an existing ".JXD" file: when it fails, the file is not
+// catalogued. ICAT00 returns the read's status after the report of a failed read (the words asked at the
+// file's start and the system's error), the packet stays as it was and the handle goes; the file is left
+// alone, and the next opening of it reads it as any other.
+class Icat00ByteOrderReadFails : public BasicIo, public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(Icat00ByteOrderReadFails, EndsTheOpeningWithTheReadsStatus) {
+  const std::string native = std::string(8, '\0') + "FELD    " + std::string(8, '\x11');
+  testsupport::write_file("model.jxd", native);
+  const auto packet_before = packet(kSecond);
+  fs.cio.fail_after(CioOp::Read, 1, EIO);
+  std::int64_t istat = GetParam();
+  EXPECT_EQ(cat(kSecond, 1, "model.jxd", istat), -1);
+  EXPECT_EQ(istat, GetParam());
+  EXPECT_EQ(packet(kSecond), packet_before);
+  EXPECT_EQ(fs.cio.open_count(), 0u);
+  const Lines lines = printed_from(2);
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], " *** ERROR ***  Error detected in IOUT00( module IINP00)");
+  const std::string tail = " Pointer" + rjust(0, 15) + " Length" + rjust(2, 10) + " Errno:" + rjust(EIO, 10);
+  EXPECT_TRUE(lines[2].starts_with("      Error status from direct access CIO read:   -1 File")) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(tail)) << lines[2];
+  EXPECT_EQ(lines[5], "      " + errno_text(EIO));
+  EXPECT_EQ(testsupport::read_file("model.jxd"), native);
+
+  istat = GetParam();
+  ASSERT_EQ(cat(kSecond, 1, "model.jxd", istat), 0);
+  EXPECT_EQ(istat, feldok::kIstatUnknown);
+  EXPECT_EQ(printed().back(), " File is native");
+  feldok::ICLU00(fs, kSecond, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, Icat00ByteOrderReadFails, testing::Values(feldok::kIstatOld, feldok::kIstatRead),
+                         [](const testing::TestParamInfo<std::int64_t>& i) {
+                           return std::string(i.param == feldok::kIstatOld ? "Old" : "Read");
+                         });
+
 // A swapped file is read-only: a write through its handle is refused and the file is left alone; the
 // slot found swapped goes back to testing at the next opening in it.
 TEST_F(BasicIo, SwappedFileRefusesWritesAndSlotIsTestedAgain) {

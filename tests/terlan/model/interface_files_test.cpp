@@ -863,6 +863,63 @@ TEST(OPEMIF, WorkCopyOnAFullDisk) {
   EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXD")) == m.as_read);
 }
 
+// Whether the read failure planted in `cio` is still to come: a read of the file at `path` meets it.
+bool read_failure_pending(platform::CioFiles& cio, const std::string& path) {
+  std::int64_t size = 0;
+  int err = 0;
+  const int h = cio.open(path, platform::CioMode::ReadOnly, size, err);
+  if (h < 0) return false;
+  std::array<std::byte, 8> bytes{};
+  const bool failed = cio.read(h, bytes, 0, err) < 0;
+  cio.close(h, err);
+  return failed;
+}
+
+// Every read of a direct-access M-file's open that fails ends the open, the first read of its work copy
+// (the byte-order test) among them: the open reports the failed step with the M-file named and a status
+// that is not 0, the M-file stays as it was read and no work copy stays behind once the run drops them.
+// An open that ends well has not come to the planted failure.
+TEST(OPEMIF, EachFailedReadOfADirectMFileEndsTheOpen) {
+  const MFileStates m = states_of(Form::Feldok);
+  int failures = 0;
+  for (int n = 1; n <= 64; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    run.use_mfile(Form::Feldok, m.as_read);
+    run.start_toolkit();
+    run.ctx.fs.cio.fail_after(platform::CioOp::Read, n, EIO);
+    const std::int32_t status = run.open();
+    if (status == 0) {
+      EXPECT_TRUE(read_failure_pending(run.ctx.fs.cio, run.dir.file("M21.JXD"))) << "a failed read passed over";
+      break;
+    }
+    ++failures;
+    const std::string log = run.log();
+    EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+    EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXD\n")) << log;
+    EXPECT_TRUE(contains(log, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << log;
+    terlan::drop_interface_work_files(run.ctx);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXD.new")));
+    EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXD")) == m.as_read);
+  }
+  EXPECT_GE(failures, 3) << "the copy, the byte-order test and the control block each read the file";
+}
+
+// The first read of the work copy is the byte-order test: its failure is reported as the failed read of
+// the file it is and ends the open as the library's open of the file, status -1.
+TEST(OPEMIF, FailedByteOrderReadOfTheWorkCopyEndsTheOpen) {
+  const MFileStates m = states_of(Form::Feldok);
+  InterfaceRun run;
+  run.use_mfile(Form::Feldok, m.as_read);
+  run.start_toolkit();
+  run.ctx.fs.cio.fail_after(platform::CioOp::Read, 2, EIO);  // the copy's read, then the work copy's first
+  EXPECT_EQ(run.open(), -1);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPEN73      ,\n")) << log;
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =       -1\n")) << log;
+  EXPECT_TRUE(contains(log, " FILENAME: ./M21.JXD\n")) << log;
+}
+
 // A run ended by a signal before its write-back leaves the direct-access M-file as it was read and its
 // work copy gone; so does a run that ends without the write-back (code -2).
 TEST(OPEMIF, WorkCopyGoesWithARunEndedEarly) {
