@@ -3,9 +3,9 @@
 // three elements, a pile without elements and a pile of 52 elements (NPH 3), so that a file reaches the
 // records that follow the layout for the nodes and elements beyond 51 and 50 (or ends where they begin);
 // both pile data storage files open with the two pile records written to NFOLD, as the run control leaves
-// them. A file that passes is read a second time, as the start of a later load vector does. The reader's program end is caught by the run frame; an end of
-// the run without the error flag set (the end an index outside a table takes) aborts, so the fuzzer
-// reports it.
+// them. A file that passes is read a second time, as the start of a later load vector does. The reader's
+// program end is caught by the run frame; an end of the run without the error flag set (the end an index
+// outside a table takes) aborts, so the fuzzer reports it.
 #include <cstddef>
 #include <cstdint>
 

@@ -46,7 +46,8 @@ void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
 // 42 layers: 0.5 m down to 10 m, 1 m down to 30 m (the tip), two of 5 m below.
 std::string burmet_input() {
   std::ostringstream s;
-  s << "SOFT CLAY SU 50 KPA, API 1987 P-Y\n\n CONTROL SECTION\n1.0\n1.0\n1\n2\n42\n0\n1\n10.0\n101.3\n0.0\n200.0\n0\n0\n";
+  s << "SOFT CLAY SU 50 KPA, API 1987 P-Y\n";
+  s << "\n CONTROL SECTION\n1.0\n1.0\n1\n2\n42\n0\n1\n10.0\n101.3\n0.0\n200.0\n0\n0\n";
   s << "\n MATERIAL COEFFICIENTS SECTION\n1.0\n1.0\n1.0\n1.0\n";
   s << "\n PILE DIAMETER AND GROUP EFFECTS\n1\n2.0\n20000.0\n1000.0\n0.3\n";
   s << "\n SOIL SURFACE AND GROUND WATER\n0.0\n0.0\n0.0\n0.0\n-80.0\n10.0\n";
