@@ -1,8 +1,11 @@
 #include "terlan/solve/restart_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,9 +13,11 @@
 #include "frame/frame_context.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/iostat.hpp"
+#include "platform/one_based.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
 #include "terlan/model/message_printers.hpp"
+#include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
@@ -21,12 +26,11 @@ namespace terlan {
 namespace {
 
 constexpr std::int32_t kReadMode = 1;
-constexpr std::int32_t kStoredNodes = 51, kStoredElements = 50;
+// The layout holds nodes 1..51 and elements 1..50 of every pile with elements; the nodes and elements of a
+// longer pile beyond them follow all the piles' layout records.
+constexpr std::int32_t kLayoutNodes = 51, kLayoutElements = 50;
+constexpr std::int32_t kNodeValues = 22, kElementValues = 12;
 constexpr std::size_t kTitleBytes = 80;
-constexpr std::size_t kHeadBytes = 12 * 8;
-constexpr std::size_t kForceBytes = kStoredElements * 8;
-constexpr std::size_t kNodeBytes = 22 * 8;
-constexpr std::size_t kElementBytes = 12 * 8;
 
 // Locations of the pile record failure message.
 constexpr std::int32_t kStoreReadPile = 1, kReadPile = 2, kWritePile = 3;
@@ -48,6 +52,7 @@ class RestartRecords {
     const std::int32_t status = ctx_.fc.io.rewind(unit_);
     if (status != platform::iostat::kOk) write_error(status);
     count_ = 0;
+    ahead_ = false;
   }
 
   // Writes one record; a failure of the write (or of an earlier gathered block) ends the run.
@@ -66,12 +71,21 @@ class RestartRecords {
   // Reads the next record; it must hold `size` bytes exactly (any size from `size` on when `at_least`).
   platform::RecordReader get(std::size_t size, bool at_least = false) {
     ++count_;
-    const std::int32_t status = ctx_.fc.io.read_record(unit_, bytes_);
+    const std::int32_t status = ahead_ ? ahead_status_ : ctx_.fc.io.read_record(unit_, bytes_);
+    ahead_ = false;
     if (status != platform::iostat::kOk) incomplete(status);
     if (bytes_.size() < size || (!at_least && bytes_.size() != size)) {
       incomplete(platform::iostat::kInconsistentRecordLength);
     }
     return platform::RecordReader(bytes_);
+  }
+
+  // Whether the file goes on: false when it ends here. The record looked at (or the failure of its read)
+  // is what the next get() takes.
+  bool more() {
+    ahead_status_ = ctx_.fc.io.read_record(unit_, bytes_);
+    ahead_ = ahead_status_ != platform::iostat::kEndOfFile;
+    return ahead_;
   }
 
   // The record just read must be `size` bytes long.
@@ -101,7 +115,97 @@ class RestartRecords {
   std::int32_t unit_;
   std::int32_t count_ = 0;
   std::vector<std::byte> bytes_;
+  bool ahead_ = false;  // the next record is in bytes_ already, read with ahead_status_
+  std::int32_t ahead_status_ = platform::iostat::kOk;
 };
+
+// The node and element values of every pile in the forms of the file's records: node n of pile i is
+// (1..22, n, i), element e is (1..12, e, i).
+struct PileValues {
+  platform::OneBased<double, kNodeValues, kMaxNodes, kMaxPiles> node{"RESTART NODE VALUES"};
+  platform::OneBased<double, kElementValues, kMaxElements, kMaxPiles> element{"RESTART ELEMENT VALUES"};
+};
+
+void take_node(PileValues& v, const PILREC& rec, std::int32_t i, std::int32_t n) {
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    v.node(2 * k - 1, n, i) = rec.NDSRES(k, n);
+    v.node(2 * k, n, i) = rec.DSPNEW(k, n);
+  }
+  v.node(13, n, i) = rec.SDRES(1, n);
+  v.node(14, n, i) = rec.GAPND(n);
+  v.node(15, n, i) = rec.SDRES(2, n);
+  v.node(16, n, i) = rec.DMAXND(n);
+  v.node(17, n, i) = rec.SDRES(3, n);
+  v.node(18, n, i) = rec.ELSTRS(n);
+  for (std::int32_t k = 1; k <= 4; ++k) v.node(18 + k, n, i) = rec.SOLRES(k, n);
+}
+
+void give_node(const PileValues& v, PILREC& rec, std::int32_t i, std::int32_t n) {
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    rec.NDSRES(k, n) = v.node(2 * k - 1, n, i);
+    rec.DSPNEW(k, n) = v.node(2 * k, n, i);
+  }
+  rec.SDRES(1, n) = v.node(13, n, i);
+  rec.GAPND(n) = v.node(14, n, i);
+  rec.SDRES(2, n) = v.node(15, n, i);
+  rec.DMAXND(n) = v.node(16, n, i);
+  rec.SDRES(3, n) = v.node(17, n, i);
+  rec.ELSTRS(n) = v.node(18, n, i);
+  for (std::int32_t k = 1; k <= 4; ++k) rec.SOLRES(k, n) = v.node(18 + k, n, i);
+}
+
+void put_node(RestartRecords& file, const PileValues& v, std::int32_t i, std::int32_t n) {
+  platform::RecordWriter w;
+  for (std::int32_t k = 1; k <= kNodeValues; ++k) w.f64(v.node(k, n, i));
+  file.put(w);
+}
+
+void put_element(RestartRecords& file, const PileValues& v, std::int32_t i, std::int32_t e) {
+  platform::RecordWriter w;
+  for (std::int32_t k = 1; k <= kElementValues; ++k) w.f64(v.element(k, e, i));
+  file.put(w);
+}
+
+void get_node(RestartRecords& file, PileValues& v, std::int32_t i, std::int32_t n) {
+  std::array<double, kNodeValues> values{};
+  file.doubles(values);
+  for (std::int32_t k = 1; k <= kNodeValues; ++k) v.node(k, n, i) = values[k - 1];
+}
+
+void get_element(RestartRecords& file, PileValues& v, std::int32_t i, std::int32_t e) {
+  std::array<double, kElementValues> values{};
+  file.doubles(values);
+  for (std::int32_t k = 1; k <= kElementValues; ++k) v.element(k, e, i) = values[k - 1];
+}
+
+// The records of pile i after the layout: element 51, node 52, element 52, ..., element NEL, node NEL + 1,
+// so that the layout's records and these run through the pile as one sequence; then NODFRC of elements
+// 51..NEL, one record per component.
+void put_further(RestartRecords& file, TerlanContext& ctx, const PileValues& v, std::int32_t i) {
+  const std::int32_t nel = ctx.rc().NEL(i);
+  for (std::int32_t e = kLayoutElements + 1; e <= nel; ++e) {
+    put_element(file, v, i, e);
+    put_node(file, v, i, e + 1);
+  }
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    platform::RecordWriter forces;
+    for (std::int32_t e = kLayoutElements + 1; e <= nel; ++e) forces.f64(ctx.NODFRC(i, e, k));
+    file.put(forces);
+  }
+}
+
+void get_further(RestartRecords& file, TerlanContext& ctx, PileValues& v, std::int32_t i) {
+  const std::int32_t nel = ctx.rc().NEL(i);
+  for (std::int32_t e = kLayoutElements + 1; e <= nel; ++e) {
+    get_element(file, v, i, e);
+    get_node(file, v, i, e + 1);
+  }
+  std::vector<double> forces(static_cast<std::size_t>(nel - kLayoutElements));
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    file.doubles(forces);
+    for (std::int32_t e = kLayoutElements + 1; e <= nel; ++e) ctx.NODFRC(i, e, k) = forces[e - kLayoutElements - 1];
+  }
+}
 
 void store(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
@@ -122,28 +226,30 @@ void store(TerlanContext& ctx) {
     file.put(head);
     for (std::int32_t k = 1; k <= 3; ++k) {
       platform::RecordWriter forces;
-      for (std::int32_t e = 1; e <= kStoredElements; ++e) forces.f64(ctx.NODFRC(i, e, k));
+      for (std::int32_t e = 1; e <= kLayoutElements; ++e) forces.f64(ctx.NODFRC(i, e, k));
       file.put(forces);
     }
   }
 
+  // The values of nodes and elements beyond the layout are kept until every pile's layout records are out.
+  const auto values = std::make_unique<PileValues>();
   const PILREC& rec = *ctx.pilrec;
   for (std::int32_t i = 1; i <= rc.NPH; ++i) {
-    if (rc.NEL(i) <= 0) continue;
+    const std::int32_t nel = rc.NEL(i);
+    if (nel <= 0) continue;
     read_old_pile_record(ctx, "RSTART", i, kStoreReadPile);
-    for (std::int32_t n = 1; n <= kStoredNodes; ++n) {
-      platform::RecordWriter node;
-      for (std::int32_t k = 1; k <= 6; ++k) node.f64(rec.NDSRES(k, n)).f64(rec.DSPNEW(k, n));
-      node.f64(rec.SDRES(1, n)).f64(rec.GAPND(n));
-      node.f64(rec.SDRES(2, n)).f64(rec.DMAXND(n));
-      node.f64(rec.SDRES(3, n)).f64(rec.ELSTRS(n));
-      for (std::int32_t k = 1; k <= 4; ++k) node.f64(rec.SOLRES(k, n));
-      file.put(node);
-      if (n > kStoredElements) continue;
-      platform::RecordWriter element;
-      for (std::int32_t k = 1; k <= 12; ++k) element.f64(rec.ELFRES(k, n));
-      file.put(element);
+    const std::int32_t nodes = std::max(kLayoutNodes, nel + 1), elements = std::max(kLayoutElements, nel);
+    for (std::int32_t n = 1; n <= nodes; ++n) take_node(*values, rec, i, n);
+    for (std::int32_t e = 1; e <= elements; ++e) {
+      for (std::int32_t k = 1; k <= kElementValues; ++k) values->element(k, e, i) = rec.ELFRES(k, e);
     }
+    for (std::int32_t n = 1; n <= kLayoutNodes; ++n) {
+      put_node(file, *values, i, n);
+      if (n <= kLayoutElements) put_element(file, *values, i, n);
+    }
+  }
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.NEL(i) > kLayoutElements) put_further(file, ctx, *values, i);
   }
   file.flush();
 
@@ -152,6 +258,14 @@ void store(TerlanContext& ctx) {
   RUNTRC(ctx, 15, rc.KZERO, rc.KZERO);
   file.rewind();
   rewind_pile_file(ctx, rc.NFOLD);
+}
+
+// A warning on the listing and on the message log, each line checked.
+template <class... A>
+void warn_both_units(TerlanContext& ctx, std::string_view layout, const A&... a) {
+  const RUNCOM& rc = ctx.rc();
+  checked_write(ctx, "RSTART", rc.nftab.NF14, layout, a...);
+  checked_write(ctx, "RSTART", rc.nftab.NF16, layout, a...);
 }
 
 void read(TerlanContext& ctx) {
@@ -196,9 +310,9 @@ void read(TerlanContext& ctx) {
       hv.FRCRES(i, c) = head[2 * (c - 1) + 1];
     }
     for (std::int32_t k = 1; k <= 3; ++k) {
-      std::array<double, kStoredElements> forces{};
+      std::array<double, kLayoutElements> forces{};
       file.doubles(forces);
-      for (std::int32_t e = 1; e <= kStoredElements; ++e) ctx.NODFRC(i, e, k) = forces[e - 1];
+      for (std::int32_t e = 1; e <= kLayoutElements; ++e) ctx.NODFRC(i, e, k) = forces[e - 1];
     }
   }
   if (KEEPR != 2) {
@@ -210,6 +324,35 @@ void read(TerlanContext& ctx) {
     }
   }
 
+  // The whole file is read before any pile record changes.
+  const auto values = std::make_unique<PileValues>();
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.NEL(i) <= 0) continue;
+    for (std::int32_t n = 1; n <= kLayoutNodes; ++n) {
+      get_node(file, *values, i, n);
+      if (n <= kLayoutElements) get_element(file, *values, i, n);
+    }
+  }
+  // A file written before the piles of more than 50 elements kept all their nodes ends with the layout:
+  // such a pile takes nodes 1..51 and elements 1..50 from it, and the rest of the pile goes on from the
+  // values its record holds, as the warning says. An end anywhere else is a cut file.
+  bool further = false;
+  for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+    if (rc.NEL(i) <= kLayoutElements) continue;
+    if (!further && !file.more()) break;
+    further = true;
+    get_further(file, ctx, *values, i);
+  }
+  if (!further) {
+    for (std::int32_t i = 1; i <= rc.NPH; ++i) {
+      if (rc.NEL(i) <= kLayoutElements) continue;
+      warn_both_units(ctx,
+                      warning_layout("RSTART", "'FILE \"RESTART.17\" HOLDS NODES 1-51 ONLY  PILE,NEL=',2I5/"
+                                               "26X,'THE NODES OF THE PILE BEYOND 51 START AFRESH'"),
+                      i, rc.NEL(i));
+    }
+  }
+
   rewind_pile_file(ctx, rc.NFOLD);
   rewind_pile_file(ctx, rc.NFNEW);
   PILREC& rec = *ctx.pilrec;
@@ -217,24 +360,11 @@ void read(TerlanContext& ctx) {
     const std::int32_t nel = rc.NEL(i);
     if (nel <= 0) continue;
     read_old_pile_record(ctx, "RSTART", i, kReadPile);
-    for (std::int32_t n = 1; n <= kStoredNodes; ++n) {
-      std::array<double, 22> node{};
-      file.doubles(node);
-      for (std::int32_t k = 1; k <= 6; ++k) {
-        rec.NDSRES(k, n) = node[2 * (k - 1)];
-        rec.DSPNEW(k, n) = node[2 * (k - 1) + 1];
-      }
-      rec.SDRES(1, n) = node[12];
-      rec.GAPND(n) = node[13];
-      rec.SDRES(2, n) = node[14];
-      rec.DMAXND(n) = node[15];
-      rec.SDRES(3, n) = node[16];
-      rec.ELSTRS(n) = node[17];
-      for (std::int32_t k = 1; k <= 4; ++k) rec.SOLRES(k, n) = node[17 + k];
-      if (n > kStoredElements) continue;
-      std::array<double, 12> element{};
-      file.doubles(element);
-      for (std::int32_t k = 1; k <= 12; ++k) rec.ELFRES(k, n) = element[k - 1];
+    const bool whole = further && nel > kLayoutElements;
+    const std::int32_t nodes = whole ? nel + 1 : kLayoutNodes, elements = whole ? nel : kLayoutElements;
+    for (std::int32_t n = 1; n <= nodes; ++n) give_node(*values, rec, i, n);
+    for (std::int32_t e = 1; e <= elements; ++e) {
+      for (std::int32_t k = 1; k <= kElementValues; ++k) rec.ELFRES(k, e) = values->element(k, e, i);
     }
     if (KEEPR != 2) {
       for (std::int32_t n = 1; n <= nel + 1; ++n) {

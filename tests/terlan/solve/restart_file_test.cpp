@@ -1,8 +1,10 @@
 // Tests of the restart file RESTART.17: a store read back by a later run gives the stored state bit for
-// bit (units digit 2) or its incremental part with the resulting values zeroed (units digit 1); the fixed
-// 51 node and 50 element records of a pile leave the values of a longer pile's further nodes and elements
-// as its record held them; a pile without elements has head records only; files that do not fit the model
-// or end early are reported with the record they fail at; a store goes only into a file opened for it.
+// bit (units digit 2) or its incremental part with the resulting values zeroed (units digit 1); the 51 node
+// and 50 element records of every pile are followed by the further nodes, elements and interaction forces
+// of a longer pile, so that the whole pile is kept; a file that ends with the 51 and 50 (as files were
+// written before) leaves a longer pile's further nodes and elements as its record held them and says so; a
+// pile without elements has head records only; files that do not fit the model or end early are reported
+// with the record they fail at; a store goes only into a file opened for it.
 #include "terlan/solve/restart_file.hpp"
 
 #include <algorithm>
@@ -30,7 +32,10 @@ using resultstest::ResultsRun;
 // A member of a group (4 elements), a free pile of 60 elements and the group's dummy head.
 const std::vector<PileSpec> kPiles = {{4, 3}, {60, 0}, {0, 3}};
 constexpr std::int32_t kStoredSeed = 1, kBeforeSeed = 7;
-constexpr std::size_t kRecordsInFile = 1 + 4 * 3 + 101 * 2;
+// Record 1, the head records of three piles, 101 node and element records for each pile with elements;
+// then the 60-element pile's elements 51-60 and nodes 52-61 and its three records of NODFRC 51-60.
+constexpr std::size_t kLayoutRecords = 1 + 4 * 3 + 101 * 2;
+constexpr std::size_t kRecordsInFile = kLayoutRecords + 2 * 10 + 3;
 
 double nodfrc_value(std::int32_t seed, std::int32_t i, std::int32_t e, std::int32_t k) {
   return seed * 1000.0 + i * 100.0 + e + 0.1 * k + 1.0 / 9.0;
@@ -119,13 +124,38 @@ struct ReadingRun : ResultsRun {
   }
 };
 
-TEST(RSTART, StoreWritesTheFixedRecordsOfEveryPile) {
+// The 22 values of a node record of node n, and the 12 of an element record, as the pile record holds them.
+std::vector<double> node_values(const terlan::PILREC& rec, std::int32_t n) {
+  std::vector<double> v;
+  for (std::int32_t k = 1; k <= 6; ++k) {
+    v.push_back(rec.NDSRES(k, n));
+    v.push_back(rec.DSPNEW(k, n));
+  }
+  v.insert(v.end(), {rec.SDRES(1, n), rec.GAPND(n), rec.SDRES(2, n), rec.DMAXND(n), rec.SDRES(3, n), rec.ELSTRS(n)});
+  for (std::int32_t k = 1; k <= 4; ++k) v.push_back(rec.SOLRES(k, n));
+  return v;
+}
+
+std::vector<double> element_values(const terlan::PILREC& rec, std::int32_t e) {
+  std::vector<double> v;
+  for (std::int32_t k = 1; k <= 12; ++k) v.push_back(rec.ELFRES(k, e));
+  return v;
+}
+
+void expect_record(const std::string& record, const std::vector<double>& want, std::size_t index) {
+  ASSERT_EQ(record.size(), 8 * want.size()) << "record " << index + 1;
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_TRUE(same_bits(f64_at(record, k), want[k])) << "record " << index + 1 << " value " << k + 1;
+  }
+}
+
+TEST(RSTART, StoreWritesTheLayoutAndThenTheFurtherNodesOfTheLongPile) {
   const std::vector<std::string> recs = records_of(stored_file());
   ASSERT_EQ(recs.size(), kRecordsInFile);
   EXPECT_EQ(recs[0].size(), 80u + 4u + 3u * 4u);
   EXPECT_EQ(recs[0].substr(0, 18), "RUN TITLE OF SEED ");
   EXPECT_EQ(recs[0].substr(80, 16), std::string("\x03\0\0\0\x04\0\0\0\x3c\0\0\0\0\0\0\0", 16));
-  // Head records of the three piles, the dummy head among them.
+  // Head records of the three piles, the dummy head among them, with NODFRC of elements 1-50.
   for (std::size_t i = 1; i <= 3; ++i) {
     ASSERT_EQ(recs[4 * i - 3].size(), 96u);
     for (std::size_t k = 1; k <= 3; ++k) {
@@ -133,19 +163,42 @@ TEST(RSTART, StoreWritesTheFixedRecordsOfEveryPile) {
       EXPECT_TRUE(same_bits(f64_at(recs[4 * i - 3 + k], 49), nodfrc_value(kStoredSeed, i, 50, k)));
     }
   }
-  // 51 node records of 22 values, each but the last followed by an element record of 12, per pile with
-  // elements, in pile order: so the 60-element pile's node 51 is the file's last record.
-  for (std::size_t r = 13; r < recs.size(); ++r) {
-    const std::size_t in_pile = (r - 13) % 101;
-    EXPECT_EQ(recs[r].size(), in_pile % 2 == 0 ? 176u : 96u) << "record " << r + 1;
-  }
+  // 51 node records, each but the last followed by an element record, per pile with elements in pile
+  // order, the 4-element pile's too (its nodes 6-51 and elements 5-50 as its record holds them).
   ResultsRun probe(kPiles);
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    probe.fill_record(kStoredSeed, i);
+    const std::size_t first = 13 + 101 * static_cast<std::size_t>(i - 1);
+    for (std::int32_t n = 1; n <= 51; ++n) {
+      const std::size_t at = first + 2 * static_cast<std::size_t>(n - 1);
+      expect_record(recs[at], node_values(probe.rec(), n), at);
+      if (n <= 50) expect_record(recs[at + 1], element_values(probe.rec(), n), at + 1);
+    }
+  }
+  // After the layout's last record (node 51 of the 60-element pile): its elements 51-60 and nodes 52-61,
+  // element e before node e + 1, then NODFRC of elements 51-60, one record per component.
   probe.fill_record(kStoredSeed, 2);
-  const std::string& last = recs.back();
-  EXPECT_TRUE(same_bits(f64_at(last, 0), probe.rec().NDSRES(1, 51)));
-  EXPECT_TRUE(same_bits(f64_at(last, 1), probe.rec().DSPNEW(1, 51)));
-  EXPECT_TRUE(same_bits(f64_at(last, 17), probe.rec().ELSTRS(51)));
-  EXPECT_TRUE(same_bits(f64_at(last, 21), probe.rec().SOLRES(4, 51)));
+  for (std::int32_t e = 51; e <= 60; ++e) {
+    const std::size_t at = kLayoutRecords + 2 * static_cast<std::size_t>(e - 51);
+    expect_record(recs[at], element_values(probe.rec(), e), at);
+    expect_record(recs[at + 1], node_values(probe.rec(), e + 1), at + 1);
+  }
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    std::vector<double> want;
+    for (std::int32_t e = 51; e <= 60; ++e) want.push_back(nodfrc_value(kStoredSeed, 2, e, k));
+    const std::size_t at = kLayoutRecords + 20 + static_cast<std::size_t>(k - 1);
+    expect_record(recs[at], want, at);
+  }
+}
+
+// Piles of at most 50 elements give the layout alone: its last record is node 51 of the last pile.
+TEST(RSTART, StoreOfPilesUpTo50ElementsIsTheLayoutAlone) {
+  const std::vector<PileSpec> piles = {{50, 0}, {0, 0}, {12, 0}};
+  const std::vector<std::string> recs = records_of(stored_file(piles));
+  ASSERT_EQ(recs.size(), 1u + 4u * 3u + 101u * 2u);
+  ResultsRun probe(piles);
+  probe.fill_record(kStoredSeed, 3);
+  expect_record(recs.back(), node_values(probe.rec(), 51), recs.size() - 1);
 }
 
 TEST(RSTART, StoreReportsAndLeavesThePileFileRewound) {
@@ -164,16 +217,35 @@ TEST(RSTART, StoreReportsAndLeavesThePileFileRewound) {
   EXPECT_NE(run.mlg().find(" RE-START VALUES STORED ON FILE                   NF17= 17"), std::string::npos);
 }
 
-class RSTARTReadBack : public testing::TestWithParam<std::int32_t> {};
+// The stored file cut after the layout's last record: a file as they were written before the longer piles
+// kept all their nodes.
+std::string layout_only(const std::string& file) {
+  const std::vector<std::string> recs = records_of(file);
+  return framed(std::vector<std::string>(recs.begin(), recs.begin() + kLayoutRecords));
+}
+
+const std::string kLayoutOnlyWarning =
+    " WARNING FROM SR/RSTART : FILE \"RESTART.17\" HOLDS NODES 1-51 ONLY  PILE,NEL=    2   60";
+const std::string kLayoutOnlyWarning2 = "                          THE NODES OF THE PILE BEYOND 51 START AFRESH";
+
+struct ReadBackCase {
+  std::int32_t istart;
+  bool layout_only;  // the file given ends with the layout
+};
+
+class RSTARTReadBack : public testing::TestWithParam<ReadBackCase> {};
 
 // Units digit 2 gives the stored state bit for bit; 1 its incremental part, with the resulting head
 // values and the resulting node, soil and element values of nodes 1..NEL + 1 and elements 1..NEL zeroed.
-// Whatever the file does not hold (nodes 52-61 and elements 51-60 of the 60-element pile, their NODFRC,
-// every other field of the record) stays as the record held it before the read.
+// The whole file gives every node and element of the 60-element pile and its NODFRC; a file of the layout
+// alone gives nodes 1-51 and elements 1-50, and its nodes 52-61, elements 51-60 and their NODFRC stay as
+// the run held them before the read, with the warning that names the pile. Whatever the file does not
+// hold (the nodes and elements beyond a pile's own, every other field of the record) stays as it was.
 TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
-  const std::int32_t istart = GetParam();
+  const std::int32_t istart = GetParam().istart;
+  const bool whole = !GetParam().layout_only;
   const bool resulting = istart % 10 == 2;
-  ReadingRun run(stored_file(), istart);
+  ReadingRun run(whole ? stored_file() : layout_only(stored_file()), istart);
   ASSERT_TRUE(run.ctx.nf17_open);
   terlan::RSTART(run.ctx, 1);
   EXPECT_EQ(run.rc().IERR, 0);
@@ -191,9 +263,10 @@ TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
       EXPECT_TRUE(same_bits(run.hv().DSPINC(i, k), before_heads.hv().DSPINC(i, k)));
       EXPECT_TRUE(same_bits(run.hv().FRCINC(i, k), before_heads.hv().FRCINC(i, k)));
     }
+    const std::int32_t kept = whole ? std::max(50, rc.NEL(i)) : 50;
     for (std::int32_t e = 1; e <= 100; ++e) {
       for (std::int32_t k = 1; k <= 3; ++k) {
-        EXPECT_TRUE(same_bits(run.ctx.NODFRC(i, e, k), nodfrc_value(e <= 50 ? kStoredSeed : kBeforeSeed, i, e, k)))
+        EXPECT_TRUE(same_bits(run.ctx.NODFRC(i, e, k), nodfrc_value(e <= kept ? kStoredSeed : kBeforeSeed, i, e, k)))
             << "pile " << i << " element " << e;
       }
     }
@@ -202,12 +275,13 @@ TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
   std::int32_t status = 0;
   for (const std::int32_t i : {1, 2}) {
     const std::int32_t nel = rc.NEL(i);
+    const std::int32_t kept_elements = whole ? std::max(50, nel) : 50;
     ResultsRun probe(kPiles);
     probe.fill_record(kStoredSeed, i);
     const terlan::PILREC stored = probe.rec();
     probe.fill_record(kBeforeSeed, i);
     terlan::PILREC& want = probe.rec();
-    for (std::int32_t n = 1; n <= 51; ++n) {
+    for (std::int32_t n = 1; n <= kept_elements + 1; ++n) {
       for (std::int32_t k = 1; k <= 6; ++k) {
         want.NDSRES(k, n) = stored.NDSRES(k, n);
         want.DSPNEW(k, n) = stored.DSPNEW(k, n);
@@ -217,7 +291,7 @@ TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
       want.GAPND(n) = stored.GAPND(n);
       want.DMAXND(n) = stored.DMAXND(n);
       want.ELSTRS(n) = stored.ELSTRS(n);
-      if (n <= 50) {
+      if (n <= kept_elements) {
         for (std::int32_t k = 1; k <= 12; ++k) want.ELFRES(k, n) = stored.ELFRES(k, n);
       }
     }
@@ -240,11 +314,13 @@ TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
     }
     for (std::int32_t p = 1; p <= terlan::kNUMI; ++p) ASSERT_EQ(run.rec().I(p), want.I(p));
     if (i == 2) {
-      // The nodes and elements beyond the file's reach, spelled out.
-      EXPECT_TRUE(same_bits(run.rec().DSPNEW(1, 52), real_value(kBeforeSeed, 2, terlan::kDSPNEW + 6 * 51)));
-      EXPECT_TRUE(same_bits(run.rec().NDSRES(6, 61), resulting ? real_value(kBeforeSeed, 2, terlan::kNDSRES + 6 * 60 + 5)
+      // The last node and element of the pile, and the node beyond it, spelled out.
+      const std::int32_t seed = whole ? kStoredSeed : kBeforeSeed;
+      EXPECT_TRUE(same_bits(run.rec().DSPNEW(1, 52), real_value(seed, 2, terlan::kDSPNEW + 6 * 51)));
+      EXPECT_TRUE(same_bits(run.rec().GAPND(61), real_value(seed, 2, terlan::kGAPND + 60)));
+      EXPECT_TRUE(same_bits(run.rec().NDSRES(6, 61), resulting ? real_value(seed, 2, terlan::kNDSRES + 6 * 60 + 5)
                                                                 : 0.0));
-      EXPECT_TRUE(same_bits(run.rec().ELFRES(12, 60), resulting ? real_value(kBeforeSeed, 2, terlan::kELFRES + 12 * 59 + 11)
+      EXPECT_TRUE(same_bits(run.rec().ELFRES(12, 60), resulting ? real_value(seed, 2, terlan::kELFRES + 12 * 59 + 11)
                                                                  : 0.0));
       EXPECT_TRUE(same_bits(run.rec().NDSRES(1, 62), real_value(kBeforeSeed, 2, terlan::kNDSRES + 6 * 61)));
     }
@@ -258,9 +334,28 @@ TEST_P(RSTARTReadBack, RestoresTheStoredStateAndKeepsWhatTheFileDoesNotHold) {
   title.resize(81, ' ');
   EXPECT_EQ(lis.back(), title);
   EXPECT_NE(run.mlg().find(" RE-START VALUES READ FROM FILE                   NF17= 17"), std::string::npos);
+  // The warning, on both units, once, for the one pile of more than 50 elements.
+  for (const std::string& text : {run.lis(), run.mlg()}) {
+    const std::string warning = "\n" + kLayoutOnlyWarning + "\n" + kLayoutOnlyWarning2 + "\n";
+    const std::size_t at = text.find(warning);
+    EXPECT_EQ(at != std::string::npos, !whole) << text;
+    if (at != std::string::npos) {
+      EXPECT_EQ(text.find("HOLDS NODES", at + warning.size()), std::string::npos);
+    }
+    if (whole) {
+      EXPECT_EQ(text.find("WARNING"), std::string::npos);
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnitsDigit, RSTARTReadBack, testing::Values(1, 2, 11, 12));
+INSTANTIATE_TEST_SUITE_P(UnitsDigit, RSTARTReadBack,
+                         testing::Values(ReadBackCase{1, false}, ReadBackCase{2, false}, ReadBackCase{11, false},
+                                         ReadBackCase{12, false}, ReadBackCase{1, true}, ReadBackCase{2, true},
+                                         ReadBackCase{12, true}),
+                         [](const testing::TestParamInfo<ReadBackCase>& i) {
+                           return std::string(i.param.layout_only ? "LayoutOnly" : "Whole") +
+                                  std::to_string(i.param.istart);
+                         });
 
 std::string error_message(std::int32_t number, std::int32_t first, std::int32_t second) {
   char line[80];
@@ -319,7 +414,7 @@ struct DamageCase {
   std::size_t partial_bytes;  // bytes of the next record's frame kept behind them
   std::size_t shorten;        // record keep_records + 1 re-framed this many bytes shorter (0: none)
   std::size_t lengthen;       // ... or this many bytes longer
-  std::int32_t record;        // the record named
+  std::size_t record;         // the record named
   std::int32_t status;
 };
 
@@ -342,7 +437,7 @@ TEST_P(RSTARTDamaged, NamesTheRecordItFailsAt) {
   const std::int32_t code = run.ends_with([&] { terlan::RSTART(run.ctx, 1); });
   EXPECT_EQ(code, c.status);
   char line[120];
-  std::snprintf(line, sizeof line, " **** SR/RSTART : FILE \"RESTART.17\" INCOMPLETE AT RECORD%7d  IERR=%5d",
+  std::snprintf(line, sizeof line, " **** SR/RSTART : FILE \"RESTART.17\" INCOMPLETE AT RECORD%7zu  IERR=%5d",
                 c.record, c.status);
   expect_before_end(run, {line});
 }
@@ -356,8 +451,34 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"ShortFirstRecord", 0, 0, 12, 0, 1, 37},
                     DamageCase{"LongFirstRecord", 0, 0, 0, 4, 1, 37},
                     DamageCase{"ShortNodeRecord", 13, 0, 8, 0, 14, 37},
-                    DamageCase{"LongElementRecord", 14, 0, 0, 8, 15, 37}),
+                    DamageCase{"LongElementRecord", 14, 0, 0, 8, 15, 37},
+                    // Inside the records after the layout: a file that ends anywhere but where they begin
+                    // is cut, as is one whose next record is there only in part.
+                    DamageCase{"CutInsideFirstFurtherRecord", kLayoutRecords, 100, 0, 0, kLayoutRecords + 1, 605},
+                    DamageCase{"CutInLengthOfFirstFurtherRecord", kLayoutRecords, 2, 0, 0, kLayoutRecords + 1, 605},
+                    DamageCase{"CutAfterFurtherElement", kLayoutRecords + 1, 0, 0, 0, kLayoutRecords + 2, -1},
+                    DamageCase{"CutBeforeFurtherForces", kLayoutRecords + 20, 0, 0, 0, kLayoutRecords + 21, -1},
+                    DamageCase{"ShortFurtherElementRecord", kLayoutRecords, 0, 8, 0, kLayoutRecords + 1, 37},
+                    DamageCase{"LongFurtherNodeRecord", kLayoutRecords + 1, 0, 0, 8, kLayoutRecords + 2, 37},
+                    DamageCase{"ShortFurtherForceRecord", kRecordsInFile - 2, 0, 8, 0, kRecordsInFile - 1, 37},
+                    DamageCase{"LongLastForceRecord", kRecordsInFile - 1, 0, 0, 8, kRecordsInFile, 37}),
     [](const testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
+
+// Of two piles of more than 50 elements, the first's further records there and the second's missing: not a
+// file of the layout alone, but one cut where the second's begin.
+TEST(RSTART, FileEndingBetweenTheLongPilesIsCut) {
+  const std::vector<PileSpec> piles = {{55, 0}, {0, 0}, {70, 0}};
+  const std::vector<std::string> recs = records_of(stored_file(piles));
+  const std::size_t layout = 1 + 4 * 3 + 101 * 2, first_pile = 2 * 5 + 3;
+  ASSERT_EQ(recs.size(), layout + first_pile + 2 * 20 + 3);
+  ReadingRun run(framed(std::vector<std::string>(recs.begin(), recs.begin() + layout + first_pile)), 2, piles);
+  EXPECT_EQ(run.ends_with([&] { terlan::RSTART(run.ctx, 1); }), -1);
+  char line[120];
+  std::snprintf(line, sizeof line, " **** SR/RSTART : FILE \"RESTART.17\" INCOMPLETE AT RECORD%7zu  IERR=%5d",
+                layout + first_pile + 1, -1);
+  expect_before_end(run, {line});
+  EXPECT_EQ(run.mlg().find("HOLDS NODES"), std::string::npos);
+}
 
 TEST(RSTART, FailedWriteEndsTheRun) {
   ResultsRun run(kPiles);
