@@ -14,8 +14,8 @@
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
 #include "platform/cio.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/output_guard.hpp"
-#include "terlan/model/file_replacement.hpp"
 #include "terlan/model/message_printers.hpp"
 
 namespace terlan {
@@ -123,8 +123,8 @@ std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::in
     std::int64_t size = 0;
     int err = 0;
     if (ctx.fs.cio.file_size(path, size, err) == 0 && ctx.fs.cio.test(path, platform::CioAccess::Writable, err) == 1) {
-      const std::string work = work_name(path);
-      const std::string_view failed = copy_file(ctx.fs.cio, path, work, false, status);
+      const std::string work = platform::work_name(path);
+      const std::string_view failed = platform::copy_file(ctx.fs.cio, path, work, false, status);
       if (!failed.empty()) return failed;
       use_work_copy(ctx, path, work);
     }
@@ -156,7 +156,7 @@ std::int32_t close_md_file(TerlanContext& ctx, std::int32_t k) {
 // The M-file written anew from MD-file 1 under its work name; the name of the failed routine.
 std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  const std::string ext = work_name(platform::trimmed(f.ext.view()));
+  const std::string ext = platform::work_name(platform::trimmed(f.ext.view()));
   frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), ext, "NEW", f.form, status);
   if (status != 0) return "OPENRF";
   std::int32_t nin = kMatrixFile;
@@ -189,11 +189,11 @@ std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, st
     return status != 0 ? "MACL02" : "";
   }
   const std::string path = joined_path(f);
-  const std::string work = work_name(path);
+  const std::string work = platform::work_name(path);
   int ignored = 0;
   ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
   std::string_view failed = write_sequential(ctx, f, status);
-  if (failed.empty()) failed = replace_file(ctx.fs.cio, work, path, status);
+  if (failed.empty()) failed = platform::replace_file(ctx.fs.cio, work, path, status);
   if (!failed.empty()) ctx.fs.cio.remove(work, ignored);
   return failed;
 }
@@ -213,7 +213,7 @@ std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::i
   const std::string path = joined_path(f);
   const auto work = ctx.fs.work_copies.find(path);
   if (work == ctx.fs.work_copies.end()) return {};  // opened as it stood
-  const std::string_view failed = replace_file(ctx.fs.cio, work->second, path, status);
+  const std::string_view failed = platform::replace_file(ctx.fs.cio, work->second, path, status);
   if (failed.empty()) {
     platform::drop_work_file(work->second);
     ctx.fs.work_copies.erase(work);

@@ -1,4 +1,5 @@
-// How the write-back of the matrix interface file replaces the file the run read.
+// How a file a run read is replaced by the run's new version of it (the analysis's write-back of its matrix
+// interface file).
 // The new file is made under a work name in the same directory (the name + ".new"), never under the
 // file's own name; when it is complete it reaches the disk, the file as read is given the backup name (the
 // name + ".bak": a second name of the same file, or, on a file system that has none, a copy made under
@@ -17,7 +18,7 @@
 
 #include "platform/cio.hpp"
 
-namespace terlan {
+namespace platform {
 
 // The name a new file is made under before it takes `path`.
 std::string work_name(std::string_view path);
@@ -25,7 +26,7 @@ std::string work_name(std::string_view path);
 // Copies the regular file at `from` (as long as it is when the copy starts) into a new file `to` with the
 // permission bits of `from`; a file a killed run left under `to` is removed first. `durable`: the copy
 // reaches the disk before it is closed.
-std::string_view copy_file(platform::CioFiles& cio, const std::string& from, const std::string& to, bool durable,
+std::string_view copy_file(CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status);
 
 // The file at `work` (complete, closed) takes the name `path`. The file found under path first is kept as
@@ -33,7 +34,7 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
 // accepts), an older ".bak" stays as it is. On a failure before the rename `work` is left where it is, for
 // the caller to remove; a failed flush of the directory after it (the last step) leaves the new file under
 // `path`, with the status of that flush.
-std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
+std::string_view replace_file(CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status);
 
-}  // namespace terlan
+}  // namespace platform

@@ -2,7 +2,7 @@
 // when it and the backup of the old one are on the disk, a failure at any step leaves the file under its
 // name as it was (or, after the rename, the new one) and the ".bak" as it was or the file replaced; the
 // copy keeps the source's permission bits and leaves nothing under its target name when it fails.
-#include "terlan/model/file_replacement.hpp"
+#include "platform/file_replacement.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ class Replacement : public testing::Test {
   testsupport::TempDir dir;
   platform::CioFiles cio;
   std::string path = dir.file("M21.JXT");
-  std::string work = terlan::work_name(path);
+  std::string work = platform::work_name(path);
   std::int32_t status = -99;
 
   // Each file anew (never written through a name that may be a second name of another).
@@ -46,7 +46,7 @@ class Replacement : public testing::Test {
 
 TEST_F(Replacement, NewFileTakesTheNameTheOldOneItsBackup) {
   EXPECT_EQ(work, path + ".new");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_TRUE(holds(path + ".bak", kOld));
@@ -58,7 +58,7 @@ TEST_F(Replacement, NewFileTakesTheNameTheOldOneItsBackup) {
 // A file system without second names: the backup is a copy that reaches the disk before its rename.
 TEST_F(Replacement, BackupCopiedWhereNoSecondNameCanBeMade) {
   cio.fail_after(CioOp::Link, 1, EPERM);
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_TRUE(holds(path + ".bak", kOld));
   EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
@@ -74,7 +74,7 @@ TEST_F(Replacement, MissingOrEmptyFileNeverReplacesTheBackup) {
       std::filesystem::remove(path);
     }
     testsupport::write_file(work, kNew);
-    EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+    EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
     EXPECT_TRUE(holds(path, kNew));
     EXPECT_TRUE(holds(path + ".bak", kOlderBackup));
     std::filesystem::remove(path);
@@ -86,7 +86,7 @@ TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
   const std::string target = dir.file("ELSEWHERE.JXT");
   std::filesystem::rename(path, target);
   std::filesystem::create_symlink(target, path);
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
@@ -97,16 +97,16 @@ TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
 // is already a second name of the file (a run killed between the backup and the rename).
 TEST_F(Replacement, LeftoversOfAKilledRunArePassedOver) {
   testsupport::write_file(path + ".bak.tmp", "half a backup");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path + ".bak", kOld));
   std::filesystem::remove(path + ".bak");
   std::filesystem::create_hard_link(path, path + ".bak");
   testsupport::write_file(work, "a second new file\n");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path + ".bak", kNew));
   EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
   testsupport::write_file(dir.file("COPY"), "half a copy");
-  EXPECT_EQ(terlan::copy_file(cio, path, dir.file("COPY"), false, status), "");
+  EXPECT_EQ(platform::copy_file(cio, path, dir.file("COPY"), false, status), "");
   EXPECT_TRUE(holds(dir.file("COPY"), "a second new file\n"));
 }
 
@@ -133,7 +133,7 @@ TEST_P(ReplacementStep, FailureLeavesTheOldOrTheNewFile) {
     SetUp();
     if (c.copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
     cio.fail_after(c.op, n, c.err);
-    const std::string_view failed = terlan::replace_file(cio, work, path, status);
+    const std::string_view failed = platform::replace_file(cio, work, path, status);
     cio.clear_failures();
     EXPECT_EQ(cio.open_count(), 0u);
     EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
@@ -174,19 +174,19 @@ TEST_F(Replacement, CopyKeepsBytesAndPermissionsOrLeavesNothing) {
   testsupport::write_file(path, big);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const std::string copy = dir.file("COPY");
-  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "");
+  EXPECT_EQ(platform::copy_file(cio, path, copy, true, status), "");
   EXPECT_TRUE(holds(copy, big));
   struct stat st {};
   ASSERT_EQ(::stat(copy.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   std::filesystem::remove(copy);
   cio.fail_after(CioOp::Write, 2, ENOSPC);
-  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "CioTransfer");
+  EXPECT_EQ(platform::copy_file(cio, path, copy, true, status), "CioTransfer");
   EXPECT_EQ(status, platform::iostat::kNoSpace);
   EXPECT_FALSE(testsupport::file_exists(copy));
   EXPECT_EQ(cio.open_count(), 0u);
   // A source that is no regular file is not copied.
-  EXPECT_EQ(terlan::copy_file(cio, dir.path(), copy, false, status), "CioOpen");
+  EXPECT_EQ(platform::copy_file(cio, dir.path(), copy, false, status), "CioOpen");
   EXPECT_FALSE(testsupport::file_exists(copy));
 }
 

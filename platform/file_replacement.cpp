@@ -1,4 +1,4 @@
-#include "terlan/model/file_replacement.hpp"
+#include "platform/file_replacement.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +8,9 @@
 
 #include "platform/iostat.hpp"
 
-namespace terlan {
+namespace platform {
 
 namespace {
-
-namespace iostat = platform::iostat;
 
 // The directory a path lies in, as the system names it.
 std::string directory_of(const std::string& path) {
@@ -39,9 +37,9 @@ struct Failure {
 
 // The file reaches the disk: the data of a file written through another connection (a record unit, the
 // data-handling library) are flushed through a connection of our own.
-std::string_view make_durable(platform::CioFiles& cio, const std::string& path, Failure& failed) {
+std::string_view make_durable(CioFiles& cio, const std::string& path, Failure& failed) {
   std::int64_t size = 0;
-  const int h = cio.open(path, platform::CioMode::ReadOnly, size, failed.err);
+  const int h = cio.open(path, CioMode::ReadOnly, size, failed.err);
   if (h < 0) return failed("CioOpen", iostat::kOpenFailure);
   if (cio.commit(h, failed.err) != 0) {
     int ignored = 0;
@@ -54,7 +52,7 @@ std::string_view make_durable(platform::CioFiles& cio, const std::string& path, 
 
 // The file now at `path` becomes `path`.bak in one rename, from a second name of it (or a copy that has
 // reached the disk) made under `path`.bak.tmp; the directory is flushed after it.
-std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, Failure& failed) {
+std::string_view keep_backup(CioFiles& cio, const std::string& path, Failure& failed) {
   std::int64_t size = 0;
   int err = 0;
   int ignored = 0;
@@ -83,7 +81,7 @@ std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, F
 
 std::string work_name(std::string_view path) { return std::string(path) + ".new"; }
 
-std::string_view copy_file(platform::CioFiles& cio, const std::string& from, const std::string& to, bool durable,
+std::string_view copy_file(CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status) {
   Failure failed{status};
   std::int64_t size = 0;
@@ -91,11 +89,11 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
   // Only the bytes of a regular file, as long as it is now: a device or a pipe under the name would never
   // end.
   if (cio.file_size(from, size, failed.err) != 0) return failed("CioOpen", iostat::kOpenFailure);
-  const int source = cio.open(from, platform::CioMode::ReadOnly, size, failed.err);
+  const int source = cio.open(from, CioMode::ReadOnly, size, failed.err);
   if (source < 0) return failed("CioOpen", iostat::kOpenFailure);
   cio.remove(to, ignored);  // a file a killed run left
   std::int64_t made = 0;
-  const int target = cio.open(to, platform::CioMode::Create, made, failed.err);
+  const int target = cio.open(to, CioMode::Create, made, failed.err);
   if (target < 0) {
     cio.close(source, ignored);
     return failed("CioOpen", iostat::kOpenFailure);
@@ -142,7 +140,7 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
   return {};
 }
 
-std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
+std::string_view replace_file(CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status) {
   Failure failed{status};
   if (const std::string_view r = make_durable(cio, work, failed); !r.empty()) return r;
@@ -153,4 +151,4 @@ std::string_view replace_file(platform::CioFiles& cio, const std::string& work, 
   return {};
 }
 
-}  // namespace terlan
+}  // namespace platform
