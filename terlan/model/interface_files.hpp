@@ -58,7 +58,12 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
 void open_interface_files(TerlanContext& ctx, std::int32_t& status);
 void close_interface_files(TerlanContext& ctx);
 // The work copy of a direct-access M-file that CLOMIF did not put in the M-file's place (a run that ends
-// without the write-back) is removed; called after the library's last close.
+// without the write-back) is removed and the M-file's lock given up; writes nothing and asks for no
+// memory of its own (the run context's destructor calls it).
 void drop_interface_work_files(TerlanContext& ctx);
+// The end of a run: after the library's last close, an M-file that was read and not written back (a
+// failed run) is given up as drop_interface_work_files does, and one line on the message log and the
+// listing says that it was left as read.
+void leave_interface_files(TerlanContext& ctx);
 
 }  // namespace terlan
