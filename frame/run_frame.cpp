@@ -250,6 +250,8 @@ void make_out_of_memory_line(FrameContext& fc) {
 
 }  // namespace
 
+void write_standard_error(std::string_view line) { write_stderr_line(line); }
+
 void tell_out_of_memory(FrameContext& fc) {
   if (fc.run.out_of_memory_told) return;
   make_out_of_memory_line(fc);

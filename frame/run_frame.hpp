@@ -103,6 +103,10 @@ void set_run_outcome(FrameContext& fc, std::int32_t code);
 // code 1, every unit closed.
 void tell_out_of_memory(FrameContext& fc);
 
+// One line on standard error (the line end added), in one write that needs no memory of its own: for a
+// refusal that the message log cannot be counted on to show, as the directory lock's refusal is shown.
+void write_standard_error(std::string_view line);
+
 // The whole road; returns the process exit status. previous_instance stands for a previous-instance
 // handle being passed to the process entry (the run ends at once with 1). The directory lock is given up
 // when the road returns, so one process may run the road many times.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +262,64 @@ int CioFiles::same_permissions(int from, int to, int& err) {
     return -1;
   }
   return 0;
+}
+
+int CioFiles::identity(std::string_view path, FileIdentity& id, int& err) const {
+  err = 0;
+  const std::string name(path);
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    err = errno;
+    return -1;
+  }
+  id = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                    static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  return 0;
+}
+
+int CioFiles::read_link(std::string_view path, std::string& target, int& err) const {
+  err = 0;
+  const std::string name(path);
+  std::string held(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(name.c_str(), held.data(), held.size());
+    if (n < 0) {
+      err = errno;
+      return -1;
+    }
+    // A target that fills the buffer may have been cut: read it again into a larger one.
+    if (static_cast<std::size_t>(n) < held.size()) {
+      held.resize(static_cast<std::size_t>(n));
+      target = held;
+      return 0;
+    }
+    held.resize(held.size() * 2);
+  }
+}
+
+int CioFiles::lock(std::string_view path, int& err) {
+  err = 0;
+  if (planted_failure(CioOp::Lock, err)) return -1;
+  const std::string name(path);
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    err = errno;
+    if (err == EACCES || err == EROFS) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    err = errno;
+    ::close(fd);
+    return -1;
+  }
+  err = 0;
+  open_.insert(fd);
+  return fd;
 }
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 // Files other than scratch files are created 0666 before the process's mask.
 // State: the open handles (a CioFiles closes what is still open when it goes) and the failure injection.
 // Failure injection (tests), for the operations that CioOp names (open, read, write, commit, close, rename,
-// link, sync_directory, same_permissions; test, file_size and remove take none): fail_after(op, n, err)
+// link, sync_directory, same_permissions, lock; test, file_size, identity, read_link and remove take none): fail_after(op, n, err)
 // makes the n-th following operation of that kind (counting from 1) fail as if the system call had set
 // errno to err (EINTR included); nothing is moved or changed. For sync_directory err stands for the error
 // of the directory's flush and is judged as the system's would be: EINVAL (a file system that keeps no
@@ -36,8 +36,19 @@
 namespace platform {
 
 enum class CioMode { Create, Existing, OpenOrCreate, Scratch, ReadOnly };
-enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory, SamePermissions };
+enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory, SamePermissions, Lock };
 enum class CioAccess { Exists, Writable };
+
+// What tells one file from another and from a later state of itself: its device and inode, its length and
+// its modification time to the nanosecond.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class CioFiles {
  public:
@@ -69,6 +80,16 @@ class CioFiles {
   int sync_directory(std::string_view dir, int& err);
   // The file of handle `to` takes the permission bits of the file of handle `from`: 0, or -1 with err set.
   int same_permissions(int from, int to, int& err);
+  // The identity of what stands under `path` itself (a symbolic link is not followed): 0, or -1 with err.
+  int identity(std::string_view path, FileIdentity& id, int& err) const;
+  // What the symbolic link at `path` holds: 0 with `target` set, or -1 with err set (EINVAL: no link).
+  int read_link(std::string_view path, std::string& target, int& err) const;
+  // An exclusive advisory lock (flock) on the lock file at `path`, taken at once or not at all: the handle
+  // that holds it (close gives it up; so does the end of the process), or -1 with err set (EWOULDBLOCK:
+  // another process holds it). The lock file is created 0644 when missing and left in place, never opened
+  // through a link; one that may only be read (EACCES, EROFS) is opened read-only and locks as well, and
+  // when it cannot be had that way either the reason is the first open's.
+  int lock(std::string_view path, int& err);
 
   std::size_t open_count() const { return open_.size(); }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -21,6 +22,9 @@ struct GuardTable {
   std::atomic<bool> work_set[kMaxWorkFiles] = {};
   std::atomic<int> log_fd{-1};
   char program[32] = {};
+  // The note after the line: it counts while its length is not 0 (the text is written whole before it).
+  char note[kMaxKillNote + 1] = {};
+  std::atomic<std::size_t> note_length{0};
 };
 
 // The one process-wide table (see the header for why it is not in a run context).
@@ -83,6 +87,10 @@ extern "C" void on_kill_signal(int sig) {
     // the line is put at the end of the file explicitly (a pipe or terminal takes it as it comes).
     [[maybe_unused]] const off_t end = ::lseek(fd, 0, SEEK_END);
     [[maybe_unused]] const ssize_t w = ::write(fd, line, len);
+    const std::size_t note = g_guard.note_length.load();
+    if (note > 0) {
+      [[maybe_unused]] const ssize_t n = ::write(fd, g_guard.note, note);
+    }
   }
   empty_all();
   remove_work_files();
@@ -109,6 +117,7 @@ void empty_guarded_files() { empty_all(); }
 void release_guarded_files() {
   g_guard.count.store(0);
   for (auto& set : g_guard.work_set) set.store(false);
+  g_guard.note_length.store(0);
 }
 
 bool remove_work_file_on_kill(std::string_view path) {
@@ -154,6 +163,20 @@ void forget_kill_log(int fd) {
 }
 
 int kill_log() { return g_guard.log_fd.load(); }
+
+void set_kill_note(std::string_view line) {
+  g_guard.note_length.store(0);
+  if (line.empty()) return;
+  const std::size_t n = std::min(line.size(), kMaxKillNote);
+  std::memcpy(g_guard.note, line.data(), n);
+  g_guard.note[n] = '\n';
+  g_guard.note_length.store(n + 1);
+}
+
+std::string_view kill_note() {
+  const std::size_t n = g_guard.note_length.load();
+  return n == 0 ? std::string_view() : std::string_view(g_guard.note, n - 1);
+}
 
 void install_kill_handlers() {
   struct sigaction action {};

@@ -49,9 +49,15 @@ void set_kill_log(int fd, std::string_view program);
 void forget_kill_log(int fd);
 // The descriptor of the kill log now, -1 for none (tests).
 int kill_log();
-// SIGTERM, SIGINT and SIGHUP: the line at the end of the kill log, every guarded file emptied, then the
-// process ends with status 128 + the signal number. Scratch files need nothing: the record layer unlinks
-// them as soon as they are open. SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
+// A line the handler writes on the kill log after its own (the analysis's note that its matrix interface
+// file was left as read), cut to kMaxKillNote characters; an empty text, and release_guarded_files, clear
+// it. The note now (tests).
+inline constexpr std::size_t kMaxKillNote = 4200;
+void set_kill_note(std::string_view line);
+std::string_view kill_note();
+// SIGTERM, SIGINT and SIGHUP: the line (and the note) at the end of the kill log, every guarded file
+// emptied, then the process ends with status 128 + the signal number. Scratch files need nothing: the
+// record layer unlinks them as soon as they are open. SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
 // a status the caller reports, as on a full disk. Installing twice is harmless.
 void install_kill_handlers();
 

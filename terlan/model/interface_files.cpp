@@ -1,6 +1,7 @@
 #include "terlan/model/interface_files.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,9 +14,11 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
+#include "frame/run_frame.hpp"
 #include "platform/cio.hpp"
+#include "platform/file_replacement.hpp"
+#include "platform/format.hpp"
 #include "platform/output_guard.hpp"
-#include "terlan/model/file_replacement.hpp"
 #include "terlan/model/message_printers.hpp"
 
 namespace terlan {
@@ -65,9 +68,77 @@ void file_report(TerlanContext& ctx, std::string_view caller, std::string_view r
   STSRPT(ctx.fc, {caller, routine}, text1, "", lines, values, 1, path.span(), status);
 }
 
+// The path of file f joined as the MD-file open and the record layer join it.
+std::string joined_path(const InterfaceFile& f) {
+  std::array<char, kJoinedPath> joined{};
+  frame::FILNAM(f.dir.view(), f.name.view(), f.ext.view(), joined);
+  return platform::trimmed(std::string_view(joined.data(), joined.size()));
+}
+
+// The routine named in the open's report when the M-file's lock cannot be had.
+constexpr std::string_view kLockRoutine = "CioLock";
+
+// The lock file of an M-file: ".<name>.lock" beside it.
+std::string lock_name(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return "." + file + ".lock";
+  return file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".lock";
+}
+
+// The line of the M-file given up without its write-back, on the message log (after an empty line) and
+// the listing, and as the note of a kill.
+std::string left_as_read_layout(int empty_lines) {
+  return sr_layout("RUNTRC", "'MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ',A", empty_lines);
+}
+
+// Before the M-file is read. One run at a time per M-file: two runs in two directories whose decks name
+// one M-file would each take the other's work file for one a killed run left, and the file both read would
+// end in neither name. So the run holds an exclusive lock on ".<name>.lock" beside the file the M-file's
+// name stands for (where a symbolic link under the name leads) from here to the end of its write-back, and
+// a second run is refused at once, before it touches any file of the M-file. That file is noted as it is
+// now, so that the write-back can tell whether another program replaced or changed it during the run. A
+// directory that is not there holds no M-file: the open reports that.
+std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+  TerlanContext::MatrixFileHold& hold = ctx.mfile;
+  const std::string path = joined_path(f);
+  hold.file = platform::linked_file(ctx.fs.cio, path);
+  if (hold.lock < 0) {
+    const std::string lock = lock_name(hold.file);
+    int err = 0;
+    hold.lock = ctx.fs.cio.lock(lock, err);
+    if (hold.lock < 0 && err != ENOENT && err != ENOTDIR) {
+      if (err == EWOULDBLOCK) {
+        frame::write_standard_error("another TERLAN run is using the matrix interface file " + path);
+      } else {
+        platform::FixedText<120> reason;
+        frame::GetErrnoText(err, reason.span());
+        frame::write_standard_error("TERLAN cannot lock the matrix interface file " + path + ": " +
+                                    lock.substr(lock.rfind('/') + 1) + " cannot be made in " +
+                                    platform::directory_of(hold.file) + ": " + reason.trimmed());
+      }
+      status = 1;
+      return kLockRoutine;
+    }
+  }
+  int err = 0;
+  hold.identity_known = ctx.fs.cio.identity(hold.file, hold.as_read, err) == 0;
+  return {};
+}
+
+// The M-file has been read: from now on every end of the run either writes it back or gives it up, and a
+// signal that ends the run before the write-back says in the message log that it was left as read.
+void matrix_file_read(TerlanContext& ctx) {
+  ctx.mfile.read = true;
+  const std::string path = ctx.rc().MFPATH.trimmed();
+  platform::set_kill_note(platform::format_line(left_as_read_layout(0), platform::out_items(path)));
+}
+
 // A sequential file is copied whole into MD-file k and its unit stays open, read-only.
 std::string_view open_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
+  if (f.k == kMatrixFile) {
+    if (const std::string_view failed = hold_matrix_file(ctx, f, status); !failed.empty()) return failed;
+  }
   frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), f.ext.view(), "OLD", f.form, status);
   if (status != 0) return "OPENRF";
   std::int32_t nin = f.unit;
@@ -82,14 +153,8 @@ std::string_view open_sequential(TerlanContext& ctx, const InterfaceFile& f, std
   nout = f.k;
   feldok::SRES73(results, nin, kFeldok, nout, kFeldok, 0, status);
   if (status != 0) return "SRES73";
+  if (f.k == kMatrixFile) matrix_file_read(ctx);
   return {};
-}
-
-// The path of file f joined as the MD-file open and the record layer join it.
-std::string joined_path(const InterfaceFile& f) {
-  std::array<char, kJoinedPath> joined{};
-  frame::FILNAM(f.dir.view(), f.name.view(), f.ext.view(), joined);
-  return platform::trimmed(std::string_view(joined.data(), joined.size()));
 }
 
 // The work copy of a direct-access M-file is the library's file from now on: it opens the copy whenever
@@ -98,6 +163,13 @@ void use_work_copy(TerlanContext& ctx, const std::string& path, const std::strin
   ctx.fs.work_copies[path] = work;
   // A full table costs only the removal by a signal: the next run removes a work copy it finds.
   platform::remove_work_file_on_kill(work);
+}
+
+// The lock of the M-file is given up (the end of its write-back, or of a run without it).
+void release_matrix_file(TerlanContext& ctx) {
+  int ignored = 0;
+  if (ctx.mfile.lock >= 0) ctx.fs.cio.close(ctx.mfile.lock, ignored);
+  ctx.mfile.lock = -1;
 }
 
 // The work copies the library still works on are removed: the M-file stays as it was read.
@@ -114,19 +186,22 @@ void drop_work_copies(TerlanContext& ctx) {
 // The M-file is updated in place by the library, where the sequential forms are written anew. So that a
 // run ended or killed in the middle of an update never leaves a half-updated file under the M-file's name,
 // the library works on a copy of it (its work name), which takes the name, the file read keeping its
-// ".bak", only when the close has written it back whole (file_replacement.hpp). A file that is no regular
-// file, or that may not be written, is opened as it stands: the open reports what it finds.
+// ".bak", only when the close has written it back whole (file_replacement.hpp). A symbolic link under the
+// name stands for the file it leads to, as with the sequential forms: the copy is made beside that file,
+// and the library given the M-file's name opens the copy. A file that is no regular file, or that may not
+// be written, is opened as it stands: the open reports what it finds.
 std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
   if (f.k == kMatrixFile) {
-    const std::string path = joined_path(f);
+    if (const std::string_view failed = hold_matrix_file(ctx, f, status); !failed.empty()) return failed;
+    const std::string& file = ctx.mfile.file;
     std::int64_t size = 0;
     int err = 0;
-    if (ctx.fs.cio.file_size(path, size, err) == 0 && ctx.fs.cio.test(path, platform::CioAccess::Writable, err) == 1) {
-      const std::string work = work_name(path);
-      const std::string_view failed = copy_file(ctx.fs.cio, path, work, false, status);
+    if (ctx.fs.cio.file_size(file, size, err) == 0 && ctx.fs.cio.test(file, platform::CioAccess::Writable, err) == 1) {
+      const std::string work = platform::work_name(file);
+      const std::string_view failed = platform::copy_file(ctx.fs.cio, file, work, false, status);
       if (!failed.empty()) return failed;
-      use_work_copy(ctx, path, work);
+      use_work_copy(ctx, joined_path(f), work);
     }
   }
   std::array<char, 50> text{};
@@ -143,6 +218,7 @@ std::string_view open_feldok(TerlanContext& ctx, const InterfaceFile& f, std::in
   std::int32_t isel = 0;
   feldok::CSEL73(results, isel, status);
   if (status != 0) return "CSEL73";
+  if (f.k == kMatrixFile) matrix_file_read(ctx);
   return {};
 }
 
@@ -153,11 +229,11 @@ std::int32_t close_md_file(TerlanContext& ctx, std::int32_t k) {
   return ctx.fs.IERR < 0 ? static_cast<std::int32_t>(ctx.fs.IERR) : 0;
 }
 
-// The M-file written anew from MD-file 1 under its work name; the name of the failed routine.
-std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
+// The M-file written anew from MD-file 1 under the work name `work`; the name of the failed routine.
+std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, const std::string& work,
+                                  std::int32_t& status) {
   feldok::ResultsContext& results = ctx.results;
-  const std::string ext = work_name(platform::trimmed(f.ext.view()));
-  frame::OPENRF(ctx.fc, f.unit, f.dir.view(), f.name.view(), ext, "NEW", f.form, status);
+  frame::OPENRF(ctx.fc, f.unit, "", "", work, "NEW", f.form, status);
   if (status != 0) return "OPENRF";
   std::int32_t nin = kMatrixFile;
   std::int32_t nout = f.unit;
@@ -177,10 +253,18 @@ std::string_view write_sequential(TerlanContext& ctx, const InterfaceFile& f, st
   return status != 0 ? "MACL02" : "";
 }
 
+// The file as read, for the replacement's check, when the open could note it.
+const platform::FileIdentity* as_read(const TerlanContext& ctx) {
+  return ctx.mfile.identity_known ? &ctx.mfile.as_read : nullptr;
+}
+
 // The unit of a sequential file is closed. The T-file's MD-file is closed, never written; the M-file is
 // written anew from MD-file 1. The new file is made under the M-file's work name and takes the name only
 // when it is complete and on the disk, the file read at the start keeping its ".bak"
-// (file_replacement.hpp): the file under the M-file's name is never an empty or a half-written one.
+// (file_replacement.hpp): the file under the M-file's name is never an empty or a half-written one. A
+// symbolic link under the name stands for the file it leads to: that file is replaced, beside it, and the
+// link stays. A new file that may not take the name because another file, or a later state of the file,
+// stands there now is left under its work name.
 std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   frame::CLOSRF(ctx.fc, f.unit, status);
   if (status != 0) return "CLOSRF";
@@ -188,13 +272,13 @@ std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, st
     status = close_md_file(ctx, kPileFile);
     return status != 0 ? "MACL02" : "";
   }
-  const std::string path = joined_path(f);
-  const std::string work = work_name(path);
+  const std::string& file = ctx.mfile.file;
+  const std::string work = platform::work_name(file);
   int ignored = 0;
   ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
-  std::string_view failed = write_sequential(ctx, f, status);
-  if (failed.empty()) failed = replace_file(ctx.fs.cio, work, path, status);
-  if (!failed.empty()) ctx.fs.cio.remove(work, ignored);
+  std::string_view failed = write_sequential(ctx, f, work, status);
+  if (failed.empty()) failed = platform::replace_file(ctx.fs.cio, work, file, status, as_read(ctx));
+  if (!failed.empty() && failed != platform::kNotAsRead) ctx.fs.cio.remove(work, ignored);
   return failed;
 }
 
@@ -210,11 +294,12 @@ std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::i
   status = close_md_file(ctx, f.k);
   if (status != 0) return "MACL02";
   if (f.k != kMatrixFile) return {};
-  const std::string path = joined_path(f);
-  const auto work = ctx.fs.work_copies.find(path);
+  const auto work = ctx.fs.work_copies.find(joined_path(f));
   if (work == ctx.fs.work_copies.end()) return {};  // opened as it stood
-  const std::string_view failed = replace_file(ctx.fs.cio, work->second, path, status);
-  if (failed.empty()) {
+  const std::string_view failed = platform::replace_file(ctx.fs.cio, work->second, ctx.mfile.file, status,
+                                                         as_read(ctx));
+  // The copy that took the name is the M-file now; one that may not take it stays under its work name.
+  if (failed.empty() || failed == platform::kNotAsRead) {
     platform::drop_work_file(work->second);
     ctx.fs.work_copies.erase(work);
   }
@@ -294,12 +379,27 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
   // A signal that asks the run to end waits until the write-back is done: it would otherwise leave the
   // new file's work name behind, or end the run between the backup and the rename.
   const platform::KillSignalsHeld held;
+  // From here the M-file is written back, or the failure of that is reported: it is no longer left as read.
+  ctx.mfile.read = false;
+  platform::set_kill_note("");
   std::int32_t status = 0;
   const StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
   // A work copy the close did not put in the M-file's place goes: the M-file stays as it was read.
   drop_work_copies(ctx);
+  release_matrix_file(ctx);
   if (failed.routine.empty()) return;
-  if (failed.routine == "PRES73") {
+  if (failed.routine == platform::kNotAsRead) {
+    // Another program moved a file over the M-file, or changed it, while the run worked on it: that file
+    // stays under the name and the backup as it was, and the run's new file under its work name.
+    const std::string work = platform::work_name(ctx.mfile.file);
+    for (const std::int32_t unit : {ctx.rc().nftab.NF16, ctx.rc().nftab.NF14}) {
+      if (!ctx.fc.io.is_open(unit)) continue;
+      ctx.fc.io.write(unit,
+                      sr_layout("CLOMIF", "'MATRIX INTERFACE FILE CHANGED BY ANOTHER PROGRAM DURING THE RUN, NOT "
+                                "REPLACED: ',A/18X,'THE NEW FILE IS LEFT AS ',A"),
+                      PATH[0].trimmed(), work);
+    }
+  } else if (failed.routine == "PRES73") {
     STSRPT(ctx.fc, {"CLOMIF", "PRES73"}, "NOT POSSIBLE TO WRITE 'END OF FILE' 'IEND' ",
            "RECORD TO MATRIX INTERFACE FILE.", {}, {}, 0, PATH[0].span(), status);
   } else {
@@ -343,6 +443,23 @@ void close_interface_files(TerlanContext& ctx) {
   CLOMIF(ctx, a.used, a.dir, a.name, a.ext, a.form, a.path, a.units, ctx.rc().nftab.NF16);
 }
 
-void drop_interface_work_files(TerlanContext& ctx) { drop_work_copies(ctx); }
+void drop_interface_work_files(TerlanContext& ctx) {
+  drop_work_copies(ctx);
+  if (ctx.mfile.read) platform::set_kill_note("");
+  release_matrix_file(ctx);
+}
+
+void leave_interface_files(TerlanContext& ctx) {
+  if (ctx.mfile.read) {
+    // A run that ends without the write-back leaves the M-file and its ".bak" as they were, and says so.
+    ctx.mfile.read = false;
+    platform::set_kill_note("");
+    const RUNCOM& rc = ctx.rc();
+    const std::string path = rc.MFPATH.trimmed();
+    ctx.fc.io.write(rc.nftab.NF16, left_as_read_layout(1), path);
+    if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, left_as_read_layout(1), path);
+  }
+  drop_interface_work_files(ctx);
+}
 
 }  // namespace terlan

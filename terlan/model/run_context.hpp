@@ -21,6 +21,7 @@
 #include "terlan/model/interface_state.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/pile_record.hpp"
+#include "platform/cio.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
 
@@ -200,6 +201,18 @@ struct TerlanContext {
   // disabled it for the rest of the run.
   bool nf15_open = false;
   bool nf15_disabled = false;
+
+  // The matrix interface file from its open to the end of its write-back: the file its name stands for
+  // (where a symbolic link under the name leads), that file as the run read it, and the handle in fs.cio
+  // of the lock on ".<name>.lock" beside it (-1: none). `read`: OPEMIF has read it, and it has been neither
+  // written back nor given up since.
+  struct MatrixFileHold {
+    std::string file;
+    platform::FileIdentity as_read;
+    bool identity_known = false;
+    int lock = -1;
+    bool read = false;
+  } mfile;
 
   // Exit text and version text of TERLA1.
   platform::FixedText<50> exit_text;

@@ -137,14 +137,22 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   // and are closed. Only OPEMIF starts the data-handling library, and a failed OPEMIF ends with -2: a run
   // stopped before its interface files were opened (a lost line of the input copy) leaves the user's
   // M-file untouched.
-  if (rc.JACK == 1 && code != kRunCodeStopNoFiles && ctx.fs.started) close_interface_files(ctx);
+  // Only a run that has gone well so far (IERR 0, every block of its files handed to the system: the run
+  // that ends with the normal exit) writes the M-file back. A failed run would write a file that ends with
+  // its end record as if complete while it holds the displacements of only the load vectors done, and the
+  // next run would then keep that file as the backup in place of the file as read. Every other end leaves
+  // the M-file and its ".bak" as they were, and says so after the library's last close.
+  if (rc.JACK == 1 && code != kRunCodeStopNoFiles && ctx.fs.started) {
+    const bool gone_well = rc.IERR == 0 && (!ctx.mfile.read || io.flush_all().status == 0);
+    if (gone_well) close_interface_files(ctx);
+  }
   // Every file of the data-handling library is written back and closed before the exit text is chosen,
   // so that a file that could not be written ends the run as an error. An error the library met earlier
   // has been reported where it arose; the close is judged on its own.
   ctx.fs.IERR = 0;
   feldok::MACL02(ctx.fs, 0);
   if (ctx.fs.IERR < 0) rc.IERR = static_cast<std::int32_t>(ctx.fs.IERR);
-  drop_interface_work_files(ctx);
+  leave_interface_files(ctx);
   if (listing) {
     io.write(nf14,
              "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"

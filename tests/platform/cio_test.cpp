@@ -273,6 +273,61 @@ INSTANTIATE_TEST_SUITE_P(Errors, CioDirectoryFlush,
                            return std::string(strerrorname_np(i.param.refused));
                          });
 
+// The lock of a lock file is exclusive and taken at once or not at all: a second holder (here another open
+// of the same file, which flock treats as another process does) is refused with EWOULDBLOCK until the first
+// handle goes; the lock file stays. A lock file that may only be read locks as well; none is made through
+// a link, nor in a directory that is not there.
+TEST_F(CioFilesTest, LockIsExclusiveAndLeavesItsFile) {
+  int err = 0;
+  const int first = cio.lock(path(".M21.JXT.lock"), err);
+  ASSERT_GE(first, 0) << err;
+  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), err), -1);
+  EXPECT_EQ(err, EWOULDBLOCK);
+  EXPECT_EQ(cio.close(first, err), 0);
+  EXPECT_TRUE(testsupport::file_exists(path(".M21.JXT.lock")));
+  const int again = cio.lock(path(".M21.JXT.lock"), err);
+  EXPECT_GE(again, 0);
+  cio.close(again, err);
+  ASSERT_EQ(::chmod(path(".M21.JXT.lock").c_str(), 0444), 0);
+  const int read_only = cio.lock(path(".M21.JXT.lock"), err);
+  EXPECT_GE(read_only, 0) << err;
+  cio.close(read_only, err);
+  std::filesystem::create_symlink(path("elsewhere"), path(".LINKED.lock"));
+  EXPECT_EQ(cio.lock(path(".LINKED.lock"), err), -1);
+  EXPECT_EQ(err, ELOOP);
+  EXPECT_FALSE(testsupport::file_exists(path("elsewhere")));
+  EXPECT_EQ(cio.lock(path("missing/.M21.JXT.lock"), err), -1);
+  EXPECT_EQ(err, ENOENT);
+  cio.fail_after(CioOp::Lock, 1, EACCES);
+  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), err), -1);
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(cio.open_count(), 0u);
+}
+
+// A file's identity tells it from another file and from a later state of itself; a link is read, not
+// followed.
+TEST_F(CioFilesTest, IdentityAndLinks) {
+  int err = 0;
+  testsupport::write_file(path("f"), "abc");
+  platform::FileIdentity a, b;
+  ASSERT_EQ(cio.identity(path("f"), a, err), 0);
+  EXPECT_EQ(a.size, 3);
+  ASSERT_EQ(cio.identity(path("f"), b, err), 0);
+  EXPECT_TRUE(a == b);
+  testsupport::write_file(path("g"), "abc");
+  ASSERT_EQ(cio.identity(path("g"), b, err), 0);
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(cio.identity(path("missing"), b, err), -1);
+  EXPECT_EQ(err, ENOENT);
+  const std::string long_target(300, 'x');
+  std::filesystem::create_symlink(long_target, path("s"));
+  std::string target;
+  ASSERT_EQ(cio.read_link(path("s"), target, err), 0);
+  EXPECT_EQ(target, long_target);
+  EXPECT_EQ(cio.read_link(path("f"), target, err), -1);
+  EXPECT_EQ(err, EINVAL);
+}
+
 // A planted signal comes just before the n-th operation of its kind: with SIGKILL the process ends there,
 // the operations before it made, that one not.
 TEST_F(CioFilesTest, PlantedKillEndsTheProcessBeforeTheNthOperation) {

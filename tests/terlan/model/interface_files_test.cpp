@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +82,21 @@ struct InterfaceRun : terlantest::TerlanRun {
     rc.MFEXT = extension(f);
     frame::FILNAM(rc.MFDIR, rc.MFNAME, rc.MFEXT, rc.MFPATH.span());
     if (!contents.empty()) testsupport::write_file(dir.file("M21" + extension(f)), contents);
+  }
+  // The M-file named by an absolute directory (which must end in "/"), as two runs in two directories
+  // name one M-file.
+  void use_mfile_in(Form f, const std::string& directory, const std::string& contents) {
+    terlan::RUNCOM& rc = ctx.rc();
+    rc.MFDIR = directory;
+    use_mfile(f, "");
+    if (!contents.empty()) testsupport::write_file(directory + "M21" + extension(f), contents);
+  }
+  // The M-file of form f as a symbolic link "M21.<ext>" to "store/M21.<ext>", which holds `contents`.
+  void use_linked_mfile(Form f, const std::string& contents) {
+    use_mfile(f, "");
+    std::filesystem::create_directory(dir.file("store"));
+    testsupport::write_file(dir.file("store/M21" + extension(f)), contents);
+    std::filesystem::create_symlink("store/M21" + extension(f), dir.file("M21" + extension(f)));
   }
   void use_tfile(const std::string& contents) {
     ctx.rc().LTFILE = true;
@@ -543,6 +560,25 @@ TEST(CLOMIF, EachFailedWriteOfTheRewriteIsReported) {
   EXPECT_EQ(named.size(), 2U);
 }
 
+// MD-file 1, which the new sequential M-file was written from, is closed before the new file takes the
+// name: a close that fails (its words perhaps never on the disk) is reported under MACL02 and leaves the
+// M-file as read, the new file's work name gone.
+TEST(CLOMIF, FailedCloseOfTheMDFileAfterTheRewriteIsReported) {
+  InterfaceRun run;
+  const std::string mfile = fixture("mfile/M21.JXT");
+  run.use_mfile(Form::Formatted, mfile);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  run.ctx.fs.cio.fail_after(platform::CioOp::Close, 1, EIO);
+  run.close();
+  EXPECT_NE(run.ctx.rc().IERR, 0);
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE MACL02      ,\n")) << log;
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXT")), mfile);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXT.new")));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXT.bak")));
+}
+
 // The same run without the failure ends normally: the close itself leaves IERR at 0.
 TEST(CLOMIF, RewriteAtTheEndOfANormalRun) {
   InterfaceRun run;
@@ -944,5 +980,278 @@ TEST(OPEMIF, WorkCopyGoesWithARunEndedEarly) {
   EXPECT_FALSE(testsupport::file_exists(stopped.dir.file("M21.JXD.bak")));
   EXPECT_TRUE(testsupport::read_file(stopped.dir.file("M21.JXD")) == m.as_read);
 }
+
+// ---- a failed run, a second run, a file replaced, a link ----------------------------------------------------
+
+const std::string kLeftAsRead = " **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21";
+
+// Every file of a directory (below it too) with its bytes, symbolic links as their targets.
+std::map<std::string, std::string> files_of(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      files[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      files[name] = testsupport::read_file(e.path().string());
+    }
+  }
+  return files;
+}
+
+class FailedRun : public testing::TestWithParam<Form> {};
+
+// A run that ends with an error after the M-file was read never writes it back: the M-file and its
+// ".bak" stay as they were, the work copy goes, the lock is given up (its file stays), and the message log
+// and the listing say that the M-file was left as read. So does a run ended with code -2 (the out-of-memory
+// end) after the open. The note for a kill is there from the open to the end of the run.
+TEST_P(FailedRun, LeavesTheFileAsRead) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  for (const std::int32_t code : {-1, -2}) {
+    SCOPED_TRACE(code);
+    InterfaceRun run;
+    testsupport::write_file(run.dir.file(name + ".bak"), "an older backup\n");
+    open_and_add(run, m);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(platform::kill_note(), kLeftAsRead + extension(f));
+    run.ctx.rc().IERR = code == -1 ? 1 : 41;
+    const std::int32_t exit = run.ends_with([&] { terlan::end_run(run.ctx, code); });
+    EXPECT_EQ(exit, run.ctx.rc().IERR);
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+    EXPECT_EQ(testsupport::read_file(run.dir.file(name + ".bak")), "an older backup\n");
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".new")));
+    EXPECT_TRUE(testsupport::file_exists(run.dir.file("." + name + ".lock")));
+    EXPECT_EQ(run.ctx.fs.cio.open_count(), 0u);
+    EXPECT_TRUE(contains(run.log(), "\n" + kLeftAsRead + extension(f) + "\n")) << run.log();
+    EXPECT_TRUE(contains(run.lis(), "\n" + kLeftAsRead + extension(f) + "\n")) << run.lis();
+    EXPECT_EQ(platform::kill_note(), "");
+  }
+  // The run that goes well writes the file back and says nothing of the kind.
+  InterfaceRun good;
+  open_and_add(good, m);
+  EXPECT_EQ(good.ends_with([&] { terlan::end_run(good.ctx, -1); }), 0) << good.log();
+  EXPECT_TRUE(testsupport::read_file(good.dir.file(name)) == m.written_back);
+  EXPECT_FALSE(contains(good.log(), "LEFT AS READ"));
+  EXPECT_EQ(platform::kill_note(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FailedRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// A signal that ends the run after the M-file was read says so on the kill log after its own line.
+TEST(FailedRun, KillBeforeTheWriteBackSaysTheFileWasLeftAsRead) {
+  InterfaceRun run;
+  const std::string kill_log = run.dir.file("KILL.LOG");
+  const int status = child_status([&] {
+    platform::install_kill_handlers();
+    const int fd = ::open(kill_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    platform::set_kill_log(fd, "TERLAN");
+    run.use_mfile(Form::Formatted, fixture("mfile/M21.JXT"));
+    if (run.open() != 0) return 2;
+    ::raise(SIGTERM);
+    return 3;
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(testsupport::read_file(kill_log),
+            " **** TERLAN : RUN ENDED BY SIGNAL 15\n" + kLeftAsRead + ".JXT\n");
+  EXPECT_EQ(testsupport::read_file(run.dir.file("M21.JXT")), fixture("mfile/M21.JXT"));
+}
+
+class SecondRun : public testing::TestWithParam<Form> {};
+
+// Two runs in two directories whose decks name one M-file by its absolute path: the second is refused at
+// its open with status 1 and the line on standard error, before it touches any file of the M-file (the
+// first run's work copy included); once the first run has written the file back, a next run takes it.
+TEST_P(SecondRun, IsRefusedWhileTheFirstHoldsTheFile) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  InterfaceRun first;
+  const std::string shared = first.dir.path() + "/";
+  first.use_mfile_in(f, shared, m.as_read);
+  ASSERT_EQ(first.open(), 0) << first.log();
+  first.add_displacements();
+  const std::map<std::string, std::string> before = files_of(first.dir.path());
+  {
+    InterfaceRun second;
+    second.use_mfile_in(f, shared, "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(second.open(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string path = shared + "M21" + extension(f);
+    EXPECT_EQ(err, "another TERLAN run is using the matrix interface file " + path + "\n");
+    const std::string log = second.log();
+    EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+    EXPECT_TRUE(contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n")) << log;
+    EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =        1\n")) << log;
+  }
+  EXPECT_TRUE(files_of(first.dir.path()) == before) << "the refused run touched a file";
+  first.close();
+  EXPECT_EQ(first.ctx.rc().IERR, 0) << first.log();
+  const std::string name = "M21" + extension(f);
+  EXPECT_TRUE(testsupport::read_file(first.dir.file(name + ".bak")) == m.as_read);
+  InterfaceRun next;
+  next.use_mfile_in(f, shared, "");
+  EXPECT_EQ(next.open(), 0) << next.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SecondRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// A lock file that cannot be made beside the M-file is refused at the open, the line naming the lock file
+// and the directory; a directory that is not there holds no M-file, and the open says that.
+TEST(SecondRun, LockFileThatCannotBeMadeEndsTheOpen) {
+  InterfaceRun run;
+  run.use_mfile(Form::Unformatted, fixture("mfile/M21.JXB"));
+  run.ctx.fs.cio.fail_after(platform::CioOp::Lock, 1, EACCES);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.open(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TERLAN cannot lock the matrix interface file ./M21.JXB: .M21.JXB.lock cannot be made in .: Permission "
+            "denied\n");
+  EXPECT_TRUE(contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n")) << run.log();
+  EXPECT_FALSE(run.fc.io.is_open(28));
+
+  InterfaceRun nowhere;
+  nowhere.ctx.rc().MFDIR = "./nowhere/";
+  nowhere.use_mfile(Form::Unformatted, "");
+  EXPECT_EQ(nowhere.open(), 29);
+  EXPECT_TRUE(contains(nowhere.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n")) << nowhere.log();
+}
+
+struct ReplacedCase {
+  const char* name;
+  Form form;
+  bool in_place;  // the file changed where it stands (its time moved on) rather than another moved over it
+};
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+class ReplacedDuringTheRun : public testing::TestWithParam<ReplacedCase> {};
+
+// Another program moves a file over the M-file during the run, or changes it in place: the write-back
+// leaves that file under the name and the backup as it was, keeps the run's complete new file under
+// "<name>.new", which the error line names, and ends the run as an error with status 1. The next run on the
+// file removes that work file and keeps the file it read as its ".bak".
+TEST_P(ReplacedDuringTheRun, LeavesTheOtherFileAndTheNewOneBeside) {
+  const ReplacedCase& c = GetParam();
+  const MFileStates m = states_of(c.form);
+  const std::string name = "M21" + extension(c.form);
+  InterfaceRun run;
+  open_and_add(run, m);
+  if (HasFatalFailure()) return;
+  const std::string path = run.dir.file(name);
+  std::string other = "another program's file\n";
+  if (c.in_place) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    other = m.as_read;
+  } else {
+    testsupport::write_file(run.dir.file("OTHER"), other);
+    std::filesystem::rename(run.dir.file("OTHER"), path);
+  }
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 1);
+  const std::string line = " **** SR/CLOMIF : MATRIX INTERFACE FILE CHANGED BY ANOTHER PROGRAM DURING THE RUN, NOT "
+                           "REPLACED: ./" + name + "\n                  THE NEW FILE IS LEFT AS ./" + name + ".new\n";
+  EXPECT_TRUE(contains(run.log(), line)) << run.log();
+  EXPECT_TRUE(contains(run.lis(), line)) << run.lis();
+  EXPECT_TRUE(testsupport::read_file(path) == other);
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak"));
+  ASSERT_TRUE(testsupport::file_exists(path + ".new"));
+  EXPECT_TRUE(testsupport::read_file(path + ".new") == m.written_back);
+  EXPECT_EQ(platform::work_file_count(), 0u);
+
+  if (c.in_place) return;
+  InterfaceRun next;
+  std::filesystem::copy_file(path + ".new", next.dir.file(name + ".new"));
+  open_and_add(next, m);
+  next.close();
+  EXPECT_EQ(next.ctx.rc().IERR, 0) << next.log();
+  EXPECT_FALSE(testsupport::file_exists(next.dir.file(name + ".new")));
+  EXPECT_TRUE(testsupport::read_file(next.dir.file(name + ".bak")) == m.as_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacedDuringTheRun,
+                         testing::Values(ReplacedCase{"FormattedMovedOver", Form::Formatted, false},
+                                         ReplacedCase{"UnformattedChangedInPlace", Form::Unformatted, true},
+                                         ReplacedCase{"FeldokMovedOver", Form::Feldok, false},
+                                         ReplacedCase{"FeldokChangedInPlace", Form::Feldok, true}),
+                         [](const testing::TestParamInfo<ReplacedCase>& i) { return std::string(i.param.name); });
+
+// What a write-back through the link "M21.<ext>" -> "store/M21.<ext>" may leave, however it ended: the link
+// as it was, the file it names as read or complete and new, that file's ".bak" (when there is one, and
+// always beside the new one) the file as read, and nothing of the M-file's beside the link.
+void expect_through_the_link(const std::string& dir, const MFileStates& m, bool finished) {
+  const std::string name = "M21" + extension(m.form);
+  ASSERT_TRUE(std::filesystem::is_symlink(dir + "/" + name));
+  EXPECT_EQ(std::filesystem::read_symlink(dir + "/" + name).string(), "store/" + name);
+  expect_as_read_or_new(dir + "/store", m, finished);
+  for (const char* beside : {".bak", ".new", ".bak.tmp"}) EXPECT_FALSE(std::filesystem::exists(dir + "/" + name + beside));
+  EXPECT_FALSE(testsupport::file_exists(dir + "/." + name + ".lock"));
+}
+
+class ThroughALink : public testing::TestWithParam<Form> {};
+
+// A symbolic link under the M-file's name is followed for every form: the file it names is read and
+// replaced, its work copy, ".bak" and lock file lie beside it, and the link stays.
+TEST_P(ThroughALink, TheFileTheLinkNamesIsTheMFile) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.use_linked_mfile(f, m.as_read);
+  ASSERT_EQ(run.open(), 0) << run.log();
+  EXPECT_EQ(run.records("GCOORD"), 2);
+  EXPECT_EQ(testsupport::file_exists(run.dir.file("store/" + name + ".new")), f == Form::Feldok);
+  run.add_displacements();
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  expect_through_the_link(run.dir.path(), m, true);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("store/" + name + ".new")));
+  EXPECT_TRUE(testsupport::file_exists(run.dir.file("store/." + name + ".lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ThroughALink, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+class KillThroughALink : public testing::TestWithParam<KillCase> {};
+
+// A kill (SIGKILL) just before the n-th operation of the kind, for every n the write-back through a link
+// reaches: the link stays, the file it names is as read or complete and new, its ".bak" the file as read.
+TEST_P(KillThroughALink, LeavesTheLinkedFileAsReadOrNew) {
+  const KillCase& c = GetParam();
+  const MFileStates m = states_of(c.form);
+  int kills = 0;
+  for (int n = 1; n <= 64; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun killed;
+    const int status = child_status([&] {
+      killed.use_linked_mfile(c.form, m.as_read);
+      if (killed.open() != 0) return 2;
+      killed.add_displacements();
+      killed.ctx.fs.cio.signal_after(c.op, n, SIGKILL);
+      killed.close();
+      return killed.ctx.rc().IERR == 0 ? 0 : 4;
+    });
+    if (status == 0) break;
+    ASSERT_EQ(status, 128 + SIGKILL) << killed.log();
+    ++kills;
+    expect_through_the_link(killed.dir.path(), m, false);
+  }
+  EXPECT_GT(kills, 0) << "the write-back never came to the operation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KillThroughALink,
+    testing::Values(KillCase{Form::Formatted, CioOp::Open}, KillCase{Form::Formatted, CioOp::Commit},
+                    KillCase{Form::Formatted, CioOp::Close}, KillCase{Form::Formatted, CioOp::Link},
+                    KillCase{Form::Formatted, CioOp::Rename}, KillCase{Form::Formatted, CioOp::SyncDirectory},
+                    KillCase{Form::Unformatted, CioOp::Rename}, KillCase{Form::Feldok, CioOp::Write},
+                    KillCase{Form::Feldok, CioOp::Commit}, KillCase{Form::Feldok, CioOp::Open},
+                    KillCase{Form::Feldok, CioOp::Close}, KillCase{Form::Feldok, CioOp::Link},
+                    KillCase{Form::Feldok, CioOp::Rename}, KillCase{Form::Feldok, CioOp::SyncDirectory}),
+    kill_case_name);
 
 }  // namespace

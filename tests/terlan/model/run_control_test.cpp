@@ -202,10 +202,11 @@ TEST(TERLAN, MissingMatrixFileEndsAtItsOpen) {
   EXPECT_FALSE(contains(p.mlg, "CLOMIF"));
 }
 
-// A superstructure on the T-file route, stopped by the empty soil data file (run code -1): the end of the
-// run writes the M-file anew from its MD-file, keeping the file read at the start as ".bak" and ending
-// the new file with "IEND" 2.0; the T-file is closed and never written.
-TEST(TERLAN, StopAfterTheOpenWritesTheMatrixFileBack) {
+// A superstructure on the T-file route, stopped by the empty soil data file (run code -1): a run that
+// fails never writes the M-file back. The file read at the start stays under its name as it was, no
+// ".bak" is made, the lock file beside it stays, and the log and the listing say that the M-file was left
+// as read; the T-file is closed and never written.
+TEST(TERLAN, StopAfterTheOpenLeavesTheMatrixFileAsRead) {
   ProgramRun p;
   auto lines = terlantest::split_lines(terlantest::example_input());
   lines[7] = "1";
@@ -218,13 +219,13 @@ TEST(TERLAN, StopAfterTheOpenWritesTheMatrixFileBack) {
   EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/SOILIN : END-OF-FILE AT UNIT \"NF10\"\n")) << p.mlg;
   EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO")) << p.mlg;
-  EXPECT_EQ(testsupport::read_file(p.dir.file("M21.JXB.bak")), mfile);
-  const std::string rewritten = testsupport::read_file(p.dir.file("M21.JXB"));
-  // The last record: "IEND" with 2.0, 0, 0, 0 in single precision, framed by its byte count 24.
-  ASSERT_GE(rewritten.size(), 32U);
-  const std::string tail = rewritten.substr(rewritten.size() - 32);
-  EXPECT_EQ(tail.substr(4, 8), "IEND    ");
-  EXPECT_EQ(tail.substr(12, 4), std::string("\x00\x00\x00\x40", 4));
+  const std::string left = "\n **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21.JXB\n";
+  EXPECT_TRUE(contains(p.mlg, left)) << p.mlg;
+  EXPECT_TRUE(contains(p.lis, left)) << p.lis;
+  EXPECT_EQ(testsupport::read_file(p.dir.file("M21.JXB")), mfile);
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("M21.JXB.bak")));
+  EXPECT_FALSE(testsupport::file_exists(p.dir.file("M21.JXB.new")));
+  EXPECT_TRUE(testsupport::file_exists(p.dir.file(".M21.JXB.lock")));
   EXPECT_EQ(testsupport::read_file(p.dir.file("T1.FEM")), tfile);
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("T1.FEM.bak")));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;

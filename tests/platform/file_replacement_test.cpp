@@ -2,11 +2,13 @@
 // when it and the backup of the old one are on the disk, a failure at any step leaves the file under its
 // name as it was (or, after the rename, the new one) and the ".bak" as it was or the file replaced; the
 // copy keeps the source's permission bits and leaves nothing under its target name when it fails.
-#include "terlan/model/file_replacement.hpp"
+#include "platform/file_replacement.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
@@ -29,7 +31,7 @@ class Replacement : public testing::Test {
   testsupport::TempDir dir;
   platform::CioFiles cio;
   std::string path = dir.file("M21.JXT");
-  std::string work = terlan::work_name(path);
+  std::string work = platform::work_name(path);
   std::int32_t status = -99;
 
   // Each file anew (never written through a name that may be a second name of another).
@@ -46,7 +48,7 @@ class Replacement : public testing::Test {
 
 TEST_F(Replacement, NewFileTakesTheNameTheOldOneItsBackup) {
   EXPECT_EQ(work, path + ".new");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_TRUE(holds(path + ".bak", kOld));
@@ -58,7 +60,7 @@ TEST_F(Replacement, NewFileTakesTheNameTheOldOneItsBackup) {
 // A file system without second names: the backup is a copy that reaches the disk before its rename.
 TEST_F(Replacement, BackupCopiedWhereNoSecondNameCanBeMade) {
   cio.fail_after(CioOp::Link, 1, EPERM);
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_TRUE(holds(path + ".bak", kOld));
   EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
@@ -74,7 +76,7 @@ TEST_F(Replacement, MissingOrEmptyFileNeverReplacesTheBackup) {
       std::filesystem::remove(path);
     }
     testsupport::write_file(work, kNew);
-    EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+    EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
     EXPECT_TRUE(holds(path, kNew));
     EXPECT_TRUE(holds(path + ".bak", kOlderBackup));
     std::filesystem::remove(path);
@@ -86,7 +88,7 @@ TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
   const std::string target = dir.file("ELSEWHERE.JXT");
   std::filesystem::rename(path, target);
   std::filesystem::create_symlink(target, path);
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path, kNew));
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_TRUE(std::filesystem::is_symlink(path + ".bak"));
@@ -97,16 +99,16 @@ TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
 // is already a second name of the file (a run killed between the backup and the rename).
 TEST_F(Replacement, LeftoversOfAKilledRunArePassedOver) {
   testsupport::write_file(path + ".bak.tmp", "half a backup");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path + ".bak", kOld));
   std::filesystem::remove(path + ".bak");
   std::filesystem::create_hard_link(path, path + ".bak");
   testsupport::write_file(work, "a second new file\n");
-  EXPECT_EQ(terlan::replace_file(cio, work, path, status), "");
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
   EXPECT_TRUE(holds(path + ".bak", kNew));
   EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
   testsupport::write_file(dir.file("COPY"), "half a copy");
-  EXPECT_EQ(terlan::copy_file(cio, path, dir.file("COPY"), false, status), "");
+  EXPECT_EQ(platform::copy_file(cio, path, dir.file("COPY"), false, status), "");
   EXPECT_TRUE(holds(dir.file("COPY"), "a second new file\n"));
 }
 
@@ -133,7 +135,7 @@ TEST_P(ReplacementStep, FailureLeavesTheOldOrTheNewFile) {
     SetUp();
     if (c.copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
     cio.fail_after(c.op, n, c.err);
-    const std::string_view failed = terlan::replace_file(cio, work, path, status);
+    const std::string_view failed = platform::replace_file(cio, work, path, status);
     cio.clear_failures();
     EXPECT_EQ(cio.open_count(), 0u);
     EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
@@ -167,6 +169,125 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"BackupCopyWithoutPermissions", CioOp::SamePermissions, EPERM, true, "CioOpen", 600}),
     [](const testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
 
+// The n-th operation of a kind fails, and what it leaves is exactly what that step may leave: each step that
+// changes a name reaches the disk before the next one is made. The directory is flushed after the backup's
+// rename (a failure there leaves the file as read under its name and as its ".bak") and again after the new
+// file's rename; where the system makes no second names, the backup copy is flushed before it takes the
+// backup name (a failure there leaves the older backup).
+struct ExactStepCase {
+  const char* name;
+  CioOp op;
+  int n;
+  bool copied_backup;
+  std::string routine;
+  const char* under_name;
+  const char* backup;
+  bool work_left;
+};
+void PrintTo(const ExactStepCase& c, std::ostream* os) { *os << c.name; }
+class ReplacementExactStep : public Replacement, public testing::WithParamInterface<ExactStepCase> {};
+
+TEST_P(ReplacementExactStep, LeavesWhatItsStepLeaves) {
+  const ExactStepCase& c = GetParam();
+  if (c.copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
+  cio.fail_after(c.op, c.n, EIO);
+  EXPECT_EQ(platform::replace_file(cio, work, path, status), c.routine);
+  EXPECT_EQ(status, platform::iostat::kWriteError);
+  EXPECT_TRUE(holds(path, c.under_name));
+  EXPECT_TRUE(holds(path + ".bak", c.backup));
+  EXPECT_EQ(testsupport::file_exists(work), c.work_left);
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+  EXPECT_EQ(cio.open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReplacementExactStep,
+    testing::Values(ExactStepCase{"NewFileFlush", CioOp::Commit, 1, false, "CioCommit", kOld, kOlderBackup, true},
+                    ExactStepCase{"BackupRename", CioOp::Rename, 1, false, "CioRename", kOld, kOlderBackup, true},
+                    ExactStepCase{"FlushAfterTheBackup", CioOp::SyncDirectory, 1, false, "CioCommit", kOld, kOld, true},
+                    ExactStepCase{"NewFileRename", CioOp::Rename, 2, false, "CioRename", kOld, kOld, true},
+                    ExactStepCase{"FlushAfterTheNewName", CioOp::SyncDirectory, 2, false, "CioCommit", kNew, kOld,
+                                  false},
+                    ExactStepCase{"BackupCopyFlush", CioOp::Commit, 2, true, "CioCommit", kOld, kOlderBackup, true},
+                    ExactStepCase{"FlushAfterTheCopiedBackup", CioOp::SyncDirectory, 1, true, "CioCommit", kOld, kOld,
+                                  true}),
+    [](const testing::TestParamInfo<ExactStepCase>& i) { return std::string(i.param.name); });
+
+// The file under the name as read, and what another program may do to it before the new file takes the
+// name: move another file over it, change it in place (its length kept, only its time moved on by a
+// nanosecond), remove it. Each leaves the name and the backup as they are, the new file under its work
+// name, and is named as its own step with status 1; the file untouched is replaced as usual.
+enum class Meddling { None, MovedOver, ChangedInPlace, Removed };
+class ReplacementAsRead : public Replacement, public testing::WithParamInterface<Meddling> {};
+
+TEST_P(ReplacementAsRead, FileNoLongerAsReadIsLeftAlone) {
+  platform::FileIdentity as_read;
+  int err = 0;
+  ASSERT_EQ(cio.identity(path, as_read, err), 0);
+  const std::string other = "another program's file\n";
+  switch (GetParam()) {
+    case Meddling::None: break;
+    case Meddling::MovedOver:
+      testsupport::write_file(dir.file("OTHER"), other);
+      std::filesystem::rename(dir.file("OTHER"), path);
+      break;
+    case Meddling::ChangedInPlace: {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      break;
+    }
+    case Meddling::Removed: std::filesystem::remove(path); break;
+  }
+  const std::string_view failed = platform::replace_file(cio, work, path, status, &as_read);
+  EXPECT_EQ(cio.open_count(), 0u);
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+  if (GetParam() == Meddling::None) {
+    EXPECT_EQ(failed, "");
+    EXPECT_TRUE(holds(path, kNew));
+    EXPECT_TRUE(holds(path + ".bak", kOld));
+    return;
+  }
+  EXPECT_EQ(failed, platform::kNotAsRead);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(holds(work, kNew));
+  EXPECT_TRUE(holds(path + ".bak", kOlderBackup));
+  if (GetParam() == Meddling::MovedOver) {
+    EXPECT_TRUE(holds(path, other));
+  } else if (GetParam() == Meddling::ChangedInPlace) {
+    EXPECT_TRUE(holds(path, kOld));
+  } else {
+    EXPECT_FALSE(testsupport::file_exists(path));
+  }
+}
+
+std::string meddling_name(const testing::TestParamInfo<Meddling>& i) {
+  constexpr std::array<const char*, 4> kNames{"None", "MovedOver", "ChangedInPlace", "Removed"};
+  return kNames.at(static_cast<std::size_t>(i.param));
+}
+INSTANTIATE_TEST_SUITE_P(Meddlings, ReplacementAsRead,
+                         testing::Values(Meddling::None, Meddling::MovedOver, Meddling::ChangedInPlace, Meddling::Removed),
+                         meddling_name);
+
+// A name stands for the file its symbolic links lead to: a relative link read from its own directory, an
+// absolute one as it stands, a chain of them; a link that leads nowhere stands for where it leads, and a
+// name without a link for itself.
+TEST_F(Replacement, LinkedFileFollowsEveryLinkInARow) {
+  std::filesystem::create_directories(dir.file("store/deep"));
+  testsupport::write_file(dir.file("store/deep/M21.JXT"), kOld);
+  std::filesystem::create_symlink("deep/M21.JXT", dir.file("store/LINK2"));
+  std::filesystem::create_symlink("store/LINK2", dir.file("LINK1"));
+  std::filesystem::create_symlink(dir.file("store/deep/M21.JXT"), dir.file("ABSOLUTE"));
+  std::filesystem::create_symlink("nowhere/M21.JXT", dir.file("DANGLING"));
+  EXPECT_EQ(platform::linked_file(cio, dir.file("LINK1")), dir.file("store/deep/M21.JXT"));
+  EXPECT_EQ(platform::linked_file(cio, dir.file("ABSOLUTE")), dir.file("store/deep/M21.JXT"));
+  EXPECT_EQ(platform::linked_file(cio, dir.file("DANGLING")), dir.file("nowhere/M21.JXT"));
+  EXPECT_EQ(platform::linked_file(cio, path), path);
+  testsupport::ChangeDir cd(dir.path());
+  EXPECT_EQ(platform::linked_file(cio, "LINK1"), "store/deep/M21.JXT");
+}
+
 // The copy has the source's bytes and permission bits; one that fails part way (a full disk at its second
 // transfer of a file longer than one) leaves nothing under the target name.
 TEST_F(Replacement, CopyKeepsBytesAndPermissionsOrLeavesNothing) {
@@ -174,19 +295,19 @@ TEST_F(Replacement, CopyKeepsBytesAndPermissionsOrLeavesNothing) {
   testsupport::write_file(path, big);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const std::string copy = dir.file("COPY");
-  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "");
+  EXPECT_EQ(platform::copy_file(cio, path, copy, true, status), "");
   EXPECT_TRUE(holds(copy, big));
   struct stat st {};
   ASSERT_EQ(::stat(copy.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   std::filesystem::remove(copy);
   cio.fail_after(CioOp::Write, 2, ENOSPC);
-  EXPECT_EQ(terlan::copy_file(cio, path, copy, true, status), "CioTransfer");
+  EXPECT_EQ(platform::copy_file(cio, path, copy, true, status), "CioTransfer");
   EXPECT_EQ(status, platform::iostat::kNoSpace);
   EXPECT_FALSE(testsupport::file_exists(copy));
   EXPECT_EQ(cio.open_count(), 0u);
   // A source that is no regular file is not copied.
-  EXPECT_EQ(terlan::copy_file(cio, dir.path(), copy, false, status), "CioOpen");
+  EXPECT_EQ(platform::copy_file(cio, dir.path(), copy, false, status), "CioOpen");
   EXPECT_FALSE(testsupport::file_exists(copy));
 }
 

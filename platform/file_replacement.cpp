@@ -1,4 +1,4 @@
-#include "terlan/model/file_replacement.hpp"
+#include "platform/file_replacement.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,19 +8,9 @@
 
 #include "platform/iostat.hpp"
 
-namespace terlan {
+namespace platform {
 
 namespace {
-
-namespace iostat = platform::iostat;
-
-// The directory a path lies in, as the system names it.
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // A second name is not to be had on this file system (or not for this file): the backup is copied.
 bool no_second_name(int err) {
@@ -39,9 +29,9 @@ struct Failure {
 
 // The file reaches the disk: the data of a file written through another connection (a record unit, the
 // data-handling library) are flushed through a connection of our own.
-std::string_view make_durable(platform::CioFiles& cio, const std::string& path, Failure& failed) {
+std::string_view make_durable(CioFiles& cio, const std::string& path, Failure& failed) {
   std::int64_t size = 0;
-  const int h = cio.open(path, platform::CioMode::ReadOnly, size, failed.err);
+  const int h = cio.open(path, CioMode::ReadOnly, size, failed.err);
   if (h < 0) return failed("CioOpen", iostat::kOpenFailure);
   if (cio.commit(h, failed.err) != 0) {
     int ignored = 0;
@@ -52,9 +42,18 @@ std::string_view make_durable(platform::CioFiles& cio, const std::string& path, 
   return {};
 }
 
+// Whether the file under `path` is the file as read, in the state it was read.
+bool still_as_read(const CioFiles& cio, const std::string& path, const FileIdentity* as_read) {
+  if (as_read == nullptr) return true;
+  FileIdentity now;
+  int err = 0;
+  return cio.identity(path, now, err) == 0 && now == *as_read;
+}
+
 // The file now at `path` becomes `path`.bak in one rename, from a second name of it (or a copy that has
-// reached the disk) made under `path`.bak.tmp; the directory is flushed after it.
-std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, Failure& failed) {
+// reached the disk) made under `path`.bak.tmp; the directory is flushed after it. A second name that turns
+// out to name another file than the one read (one moved over it since the caller looked) goes again.
+std::string_view keep_backup(CioFiles& cio, const std::string& path, const FileIdentity* as_read, Failure& failed) {
   std::int64_t size = 0;
   int err = 0;
   int ignored = 0;
@@ -69,6 +68,10 @@ std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, F
     if (!no_second_name(failed.err)) return failed("CioLink", iostat::kWriteError);
     const std::string_view copy = copy_file(cio, path, work, true, failed.status);
     if (!copy.empty()) return copy;
+  } else if (!still_as_read(cio, work, as_read)) {
+    cio.remove(work, ignored);
+    failed.status = 1;
+    return kNotAsRead;
   }
   const int renamed = cio.rename(work, backup, failed.err);
   // A rename between two names of one file (a backup that already is the file: a run killed before the
@@ -83,7 +86,30 @@ std::string_view keep_backup(platform::CioFiles& cio, const std::string& path, F
 
 std::string work_name(std::string_view path) { return std::string(path) + ".new"; }
 
-std::string_view copy_file(platform::CioFiles& cio, const std::string& from, const std::string& to, bool durable,
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string linked_file(const CioFiles& cio, const std::string& path) {
+  constexpr int kMostLinks = 40;
+  std::string file = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    std::string target;
+    int err = 0;
+    if (cio.read_link(file, target, err) != 0 || target.empty()) break;
+    if (target.front() == '/' || file.find('/') == std::string::npos) {
+      file = target;
+    } else {
+      file = directory_of(file) + "/" + target;
+    }
+  }
+  return file;
+}
+
+std::string_view copy_file(CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status) {
   Failure failed{status};
   std::int64_t size = 0;
@@ -91,11 +117,11 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
   // Only the bytes of a regular file, as long as it is now: a device or a pipe under the name would never
   // end.
   if (cio.file_size(from, size, failed.err) != 0) return failed("CioOpen", iostat::kOpenFailure);
-  const int source = cio.open(from, platform::CioMode::ReadOnly, size, failed.err);
+  const int source = cio.open(from, CioMode::ReadOnly, size, failed.err);
   if (source < 0) return failed("CioOpen", iostat::kOpenFailure);
   cio.remove(to, ignored);  // a file a killed run left
   std::int64_t made = 0;
-  const int target = cio.open(to, platform::CioMode::Create, made, failed.err);
+  const int target = cio.open(to, CioMode::Create, made, failed.err);
   if (target < 0) {
     cio.close(source, ignored);
     return failed("CioOpen", iostat::kOpenFailure);
@@ -142,15 +168,22 @@ std::string_view copy_file(platform::CioFiles& cio, const std::string& from, con
   return {};
 }
 
-std::string_view replace_file(platform::CioFiles& cio, const std::string& work, const std::string& path,
-                              std::int32_t& status) {
+std::string_view replace_file(CioFiles& cio, const std::string& work, const std::string& path,
+                              std::int32_t& status, const FileIdentity* as_read) {
   Failure failed{status};
   if (const std::string_view r = make_durable(cio, work, failed); !r.empty()) return r;
-  if (const std::string_view r = keep_backup(cio, path, failed); !r.empty()) return r;
+  // The file under the name is looked at last before anything there changes: a file another program put
+  // there during the run, or changed in place, would otherwise become the backup, and the file as read be
+  // in neither name.
+  if (!still_as_read(cio, path, as_read)) {
+    status = 1;
+    return kNotAsRead;
+  }
+  if (const std::string_view r = keep_backup(cio, path, as_read, failed); !r.empty()) return r;
   if (cio.rename(work, path, failed.err) != 0) return failed("CioRename", iostat::kWriteError);
   if (cio.sync_directory(directory_of(path), failed.err) != 0) return failed("CioCommit", iostat::kWriteError);
   status = iostat::kOk;
   return {};
 }
 
-}  // namespace terlan
+}  // namespace platform
