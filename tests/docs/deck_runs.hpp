@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/test_support.hpp"
@@ -78,6 +80,30 @@ inline std::string without_deck_echo(const std::string& listing) {
   return listing.substr(0, head) + listing.substr(second + ruler.size());
 }
 
+// The listing without the lines that tell when and where it was made: those holding a time of day
+// (hh:mm:ss), a date or the seconds used. Coarser than the golden files' filter and much quicker on the long
+// listings of many runs.
+inline std::string without_run_details(const std::string& listing) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    const std::string_view line(listing.data() + start, end - start);
+    bool detail = line.find("TIME") != std::string_view::npos || line.find("DATE") != std::string_view::npos ||
+                  line.find("Time") != std::string_view::npos;
+    for (std::size_t k = 2; !detail && k + 3 < line.size(); ++k) {
+      const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+      detail = line[k] == ':' && digit(k - 1) && digit(k + 1) && k + 3 < line.size() && line[k + 3] == ':';
+      detail = detail || (line[k] == '-' && digit(k - 1) && k + 4 < line.size() && line[k + 4] == '-' &&
+                          std::isupper(static_cast<unsigned char>(line[k + 1])) != 0);
+    }
+    if (!detail) out.append(line).append("\n");
+    start = end + 1;
+  }
+  return out;
+}
+
 // Runs the programs of examples/case on decks of one's own; the analysis gets the data files the two
 // generators make of the example's own decks.
 class CaseRuns {
@@ -101,7 +127,7 @@ class CaseRuns {
       return testsupport::file_exists(dir.file(name)) ? testsupport::read_file(dir.file(name)) : std::string();
     };
     o.log = read(stem + ".MLG");
-    o.listing = testsupport::filter_run_details(without_deck_echo(read(stem + ".LIS")));
+    o.listing = without_run_details(without_deck_echo(read(stem + ".LIS")));
     const std::vector<const char*> data = p == Program::Burmet   ? std::vector<const char*>{"SOIL.10"}
                                           : p == Program::Wodrix ? std::vector<const char*>{"PILE.07", "LOAD.09"}
                                                                  : std::vector<const char*>{"INTERF.15", "MINDL.11"};

@@ -57,7 +57,7 @@ std::vector<SectionRow> section_rows(const std::string& page, const std::string&
     if (s.form != docstest::Form::TableRow) continue;
     const bool inside = under.empty() || (!s.headings.empty() && s.headings.back() == under);
     const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line != table_line + 1 && s.line != table_line + 2) {
+    if (s.line != table_line + 1) {
       // A new table: its heading row.
       name_col = count_col = location_col = -1;
       for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
@@ -67,7 +67,7 @@ std::vector<SectionRow> section_rows(const std::string& page, const std::string&
         if (std::regex_search(h, std::regex("name in messages", std::regex::icase))) name_col = c;
         if (std::regex_search(h, std::regex("^location|read at", std::regex::icase))) location_col = c;
       }
-      table_line = s.line;
+      table_line = s.line + 1;  // and its rule
       continue;
     }
     table_line = s.line;
