@@ -242,7 +242,8 @@ std::vector<docstest::Stated> report_counts_in(const std::string& text) {
 // A statement about the report of the last lines read.
 bool about_the_report(const std::string& text) {
   static const std::regex report(R"(last\s+(\S+\s+)?lines|lines\s+(it\s+|they\s+)?read\b)", std::regex::icase);
-  return std::regex_search(text, report);
+  static const std::regex shows(R"(\breport\b.*\b(shows|holds)\s+(up to|at most)\s+\S+\s+lines)", std::regex::icase);
+  return std::regex_search(text, report) || std::regex_search(text, shows);
 }
 
 const std::vector<std::string> kReportPages = {"README.md",       "burmet-input.md", "wodrix-input.md",

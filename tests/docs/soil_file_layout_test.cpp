@@ -245,7 +245,9 @@ TEST(SoilFileLayout, BurmetsFilesHaveTheRecordsOfThePage) {
       const int v = static_cast<int>(u32_at(records[1], 4 * k));
       if (names[k].second == "NUMLAY") layers = v;
       if (names[k].second == "NUMDIA") diameters = v;
-      if (names[k].second == "NUMDSP") EXPECT_EQ(v, with ? 2 : 0) << "NUMDSP where the page puts it";
+      if (names[k].second == "NUMDSP") {
+        EXPECT_EQ(v, with ? 2 : 0) << "NUMDSP where the page puts it";
+      }
     }
     EXPECT_EQ(diameters, 2) << "NUMDIA where the page puts it";
     EXPECT_GT(layers, 5) << "NUMLAY where the page puts it";
