@@ -108,11 +108,12 @@ void places_of(Row& r) {
       free = from_end;
     }
   }
+  r.only_with_displacements = std::regex_search(l, std::regex(R"(only\s+(when|with))", std::regex::icase));
+  // A row that only files with given displacements have takes its unconditioned places in those files alone.
   if (free) {
     if (!r.from_end_with) r.from_end_with = free;
-    if (!r.from_end_without) r.from_end_without = free;
+    if (!r.from_end_without && !r.only_with_displacements) r.from_end_without = free;
   }
-  r.only_with_displacements = std::regex_search(l, std::regex(R"(only\s+(when|with))", std::regex::icase));
 }
 
 std::vector<Row> page_layout() {
