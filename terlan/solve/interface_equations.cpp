@@ -117,6 +117,28 @@ bool all_finite(const double* v, std::int32_t n) {
   return true;
 }
 
+// Two reals side by side (each lane the same operations as a real by itself).
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load_pair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// Counts a block product in the work arrays under the kernel that formed it.
+void count_product(EQUATION_WORK& w, BlockKernel ran) {
+  if (ran == BlockKernel::wide) {
+    ++w.wide_block_products;
+  } else {
+    ++w.generic_block_products;
+  }
+}
+
+// Z - S, as DOTACC gives it with K = -1.
+inline double take_sum(double S, double Z) { return static_cast<double>(-1) * S + Z; }
+
 // Forward pass, step 3, for the earlier factor row h: the columns c = 6(h-1)+1..6h of the block row A
 // become A(m, c) := (A(m, c) - sum over k < c of A(m, k) L(c, k)) / L(c, c), c increasing. The sums over the
 // columns of the earlier blocks are taken for all 36 (m, c) at once, each continued in increasing k over the
@@ -128,23 +150,26 @@ void reduce_by_factor_row(EQUATION_WORK& w, BlockKernel kernel, double* A, const
   const std::int32_t k0 = 6 * (h - 1);
   std::array<double, 36> sums{};
   double* const S = sums.data();
-  if (block_product(kernel, A + 6 * skip, F + 6 * skip, k0 - skip, sums) == BlockKernel::wide) {
-    ++w.wide_block_products;
-  } else {
-    ++w.generic_block_products;
-  }
+  if (k0 > skip) count_product(w, block_product(kernel, A + 6 * skip, F + 6 * skip, k0 - skip, sums));
+  // The six rows of a column go two at a time: each lane its own sum and its own division.
   for (std::int32_t j = 1; j <= 6; ++j) {
     const std::int32_t c = k0 + j;
     const double* fc = F + 6 * (c - 1);  // column c of the factor row: L(., c)
     double* ac = A + 6 * (c - 1);
-    double* s = S + 6 * (j - 1);
+    const double* s = S + 6 * (j - 1);
+    Pair s0 = load_pair(s), s1 = load_pair(s + 2), s2 = load_pair(s + 4);
     for (std::int32_t jj = 1; jj < j; ++jj) {
       const double* a = A + 6 * (k0 + jj - 1);
       const double l = F[6 * (k0 + jj - 1) + (j - 1)];
-      for (std::int32_t m = 0; m < 6; ++m) s[m] += a[m] * l;
+      const Pair ll = {l, l};
+      s0 += load_pair(a) * ll;
+      s1 += load_pair(a + 2) * ll;
+      s2 += load_pair(a + 4) * ll;
     }
-    const double pivot = fc[j - 1];
-    for (std::int32_t m = 0; m < 6; ++m) ac[m] = (ac[m] - s[m]) / pivot;
+    const Pair pivot = {fc[j - 1], fc[j - 1]};
+    store_pair(ac, (load_pair(ac) - s0) / pivot);
+    store_pair(ac + 2, (load_pair(ac + 2) - s1) / pivot);
+    store_pair(ac + 4, (load_pair(ac + 4) - s2) / pivot);
   }
 }
 
@@ -505,15 +530,29 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
     first[static_cast<std::size_t>(d - 1)] = f;
     const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
     for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(w, kernel, A, L + factor_row(h), h, skip);
-    // The diagonal block, row by row, each row followed by its forward substitution.
+    // The diagonal block, row by row, each row followed by its forward substitution. The sums of both
+    // over the columns of the earlier blocks are taken first, all at once: those of the diagonal block as
+    // the block product of the row with itself (S(g, j), of which the 21 with j <= g are used), the six of
+    // the substitution side by side. Each is then continued in increasing k over the diagonal block as
+    // its values become final, and taken from its value as DOTACC takes it.
     const std::int32_t c0 = 6 * (d - 1);
     const double* const from = A + 6 * skip;  // A(1, skip + 1)
+    std::array<double, 36> diagonal{};
+    if (c0 > skip) count_product(w, block_product(kernel, from, from, c0 - skip, diagonal));
+    std::array<double, 6> substitution{};
+    for (std::int32_t k = 0; k < c0 - skip; ++k) {
+      const double* a = from + 6 * k;
+      const double x = X[skip + k];
+      for (std::int32_t m = 0; m < 6; ++m) substitution[static_cast<std::size_t>(m)] += a[m] * x;
+    }
     for (std::int32_t g = 1; g <= 6; ++g) {
       for (std::int32_t j = 1; j <= g; ++j) {
         const std::int32_t c = c0 + j;
         double& agc = A[6 * (c - 1) + (g - 1)];
         const double v = agc;
-        DOTACC(from + (g - 1), from + (j - 1), agc, 6, 6, c - 1 - skip, -1);
+        double sum = diagonal[static_cast<std::size_t>(6 * (j - 1) + (g - 1))];
+        for (std::int32_t k = c0; k < c - 1; ++k) sum += A[6 * k + (g - 1)] * A[6 * k + (j - 1)];
+        agc = take_sum(sum, agc);
         if (j == g) {
           if (v <= 0.0) STATUS = 1;
           else if (agc <= 0.0) STATUS = 2;
@@ -529,7 +568,9 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
         }
       }
       const std::int32_t r = c0 + g;
-      DOTACC(from + (g - 1), X + skip, X[r - 1], 6, 1, r - 1 - skip, -1);
+      double sum = substitution[static_cast<std::size_t>(g - 1)];
+      for (std::int32_t k = c0; k < r - 1; ++k) sum += A[6 * k + (g - 1)] * X[k];
+      X[r - 1] = take_sum(sum, X[r - 1]);
       X[r - 1] /= A[6 * (r - 1) + (g - 1)];
     }
     // The factor row is kept from its first coupled block on: ahead of it the block row holds 0, and so
