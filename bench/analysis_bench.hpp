@@ -270,7 +270,7 @@ struct RunSpec {
   solvetest::LinearModel model;
   void (*more_files)(const std::string& dir, const solvetest::LinearModel& model) = nullptr;
   std::vector<std::string> read_every_iteration;
-  std::vector<std::string> read_at_first_iteration;
+  std::vector<std::string> read_at_first_iteration = {};
 };
 
 // Times and floors of one run (seconds, bytes, bytes per second).
