@@ -59,6 +59,7 @@ inline void update_three(const double* A, const double* F, std::int32_t K, doubl
 }
 
 void generic_product(const double* A, const double* F, std::int32_t K, double* S) {
+  if (K <= 0) return;  // no terms (and A, F perhaps pointing nowhere)
   update_three(A, F, K, S);
   update_three(A, F + 3, K, S + 18);
 }
