@@ -13,8 +13,8 @@
 // - start-up: the input files read, the pile records and MINDL.11 written once;
 // - per pass over the piles: the pile records read and written once; the first pass of an iteration that
 //   takes the interaction sums reads MINDL.11 besides;
-// - SOLVE1: a Cholesky solve of order 6 NSUPRT, and the matrix interface file read once when the run has
-//   a superstructure (its blocks are read at every iteration);
+// - SOLVE1: a Cholesky solve of order 6 NSUPRT; when the run has a superstructure, the first iteration's
+//   also the matrix interface file read once (the first build forms the blocks and holds them);
 // - per increment end: one pass over the pile records;
 // - at the end: the listing, the message log and the interface output file written once.
 // Ratios: the whole run (start-up and driver) against the whole floor; per iteration the median of the
@@ -263,11 +263,14 @@ class MeasuredSteps : public PhaseTimedSteps {
 };
 
 // One run to measure: the model, the files the run needs besides the model's four (written into the
-// directory after them), and the files it reads at every iteration besides the pile records and MINDL.11.
+// directory after them), the files it reads at every iteration besides the pile records and MINDL.11, and
+// those it reads once more at its first iteration (the matrix interface file, whose blocks the first
+// build of the interface equations forms and holds for the run).
 struct RunSpec {
   solvetest::LinearModel model;
   void (*more_files)(const std::string& dir, const solvetest::LinearModel& model) = nullptr;
   std::vector<std::string> read_every_iteration;
+  std::vector<std::string> read_at_first_iteration = {};
 };
 
 // Times and floors of one run (seconds, bytes, bytes per second).
@@ -277,6 +280,7 @@ struct RunFigures {
   double startup = 0.0, driver = 0.0, whole = 0.0;
   double first = 0.0, solve = 0.0, second = 0.0, iteration = 0.0, end = 0.0;  // medians
   std::uintmax_t record_bytes = 0, mindlin_bytes = 0, input_bytes = 0, output_bytes = 0, solve_bytes = 0;
+  std::uintmax_t first_solve_bytes = 0;  // read by the first iteration's SOLVE1 besides
   double new_file_rate = 0.0, rewrite_rate = 0.0, read_rate = 0.0, cholesky = 0.0;
   double pass_floor = 0.0, solve_floor = 0.0, startup_floor = 0.0, iteration_floor = 0.0, whole_floor = 0.0;
   double whole_ratio = 0.0, iteration_ratio = 0.0, first_ratio = 0.0, solve_ratio = 0.0, second_ratio = 0.0;
@@ -327,6 +331,7 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
   const std::vector<std::string> inputs = [&] {
     std::vector<std::string> v = {"TERLAN.INP", "PILE.07", "SOIL.10", "LOAD.09"};
     v.insert(v.end(), spec.read_every_iteration.begin(), spec.read_every_iteration.end());
+    v.insert(v.end(), spec.read_at_first_iteration.begin(), spec.read_at_first_iteration.end());
     return v;
   }();
 
@@ -372,6 +377,7 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
   const std::string mlg = message_log(fc);
   r.input_bytes = files_bytes(inputs);
   r.solve_bytes = files_bytes(spec.read_every_iteration);
+  r.first_solve_bytes = files_bytes(spec.read_at_first_iteration);
   r.output_bytes = files_bytes({"TERLAN.LIS", "TERLAN.MLG", "INTERF.15"});
   fs::current_path(old);
   if (!normal_exit(code, mlg) || !steps) {
@@ -398,7 +404,8 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
   double iterations_floor = 0.0;
   for (std::size_t i = 0; i < it.size(); ++i) {
     const double first_floor = r.pass_floor + (s.interaction_sums[i] ? mindlin_read : 0.0);
-    floors[i] = first_floor + r.solve_floor + r.pass_floor;
+    floors[i] = first_floor + r.solve_floor + r.pass_floor +
+                (i == 0 ? static_cast<double>(r.first_solve_bytes) / r.read_rate : 0.0);
     iterations_floor += floors[i];
     per_iteration[i] = it[i] / floors[i];
     per_first[i] = s.first[i] / first_floor;
@@ -433,11 +440,12 @@ inline void print_run(const char* name, int repetition, const RunFigures& r) {
               r.iteration_ratio);
   std::printf("  first pass %.2f, SOLVE1 %.2f, second pass %.2f of their floors; ENDINC %.3f ms per increment\n",
               r.first_ratio, r.solve_ratio, r.second_ratio, r.end * 1e3);
-  std::printf("  floor: pile records %.1f MB per pass, MINDL.11 %.1f MB, read at every iteration %.1f MB, inputs "
-              "%.1f MB, outputs %.1f MB; new file %.2f GB/s, rewrite %.2f GB/s, read %.2f GB/s; Cholesky solve of "
-              "order %d %.3f ms\n",
+  std::printf("  floor: pile records %.1f MB per pass, MINDL.11 %.1f MB, read at every iteration %.1f MB, at the "
+              "first %.1f MB, inputs %.1f MB, outputs %.1f MB; new file %.2f GB/s, rewrite %.2f GB/s, read %.2f GB/s; "
+              "Cholesky solve of order %d %.3f ms\n",
               static_cast<double>(r.record_bytes) * 1e-6, static_cast<double>(r.mindlin_bytes) * 1e-6,
-              static_cast<double>(r.solve_bytes) * 1e-6, static_cast<double>(r.input_bytes) * 1e-6,
+              static_cast<double>(r.solve_bytes) * 1e-6, static_cast<double>(r.first_solve_bytes) * 1e-6,
+              static_cast<double>(r.input_bytes) * 1e-6,
               static_cast<double>(r.output_bytes) * 1e-6, r.new_file_rate * 1e-9, r.rewrite_rate * 1e-9,
               r.read_rate * 1e-9, 6 * r.nsuprt, r.cholesky * 1e3);
 }

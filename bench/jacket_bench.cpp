@@ -8,13 +8,13 @@
 // IterationSteps. The coupled run's input has JACK 1 and names the M-file "M21.JXD" of the FELDOK form,
 // written before the run by the tests' M-file writer: one node on every pile head, the dense symmetric K
 // of 600 unknowns whose off-diagonal blocks are not symmetric (5050 AMDSTIFF blocks), one load case of
-// zero support loads. So the run opens the file, matches the supports, reads the blocks at every
-// iteration, turns them into the analysis axes and writes the displacements back. The fixed loads come
-// from LOAD.09 in both runs.
+// zero support loads. So the run opens the file, matches the supports, reads the blocks at its first
+// iteration, turns them into the analysis axes (and holds them for the later ones) and writes the
+// displacements back. The fixed loads come from LOAD.09 in both runs.
 //
 // Each run is measured against the floor of its work, measured in the same run without any of the
 // program's own code (bench/analysis_bench.hpp, bench/work_floor.hpp): the bytes of its files (the coupled
-// run's M-file read at every iteration besides the pile records) at the rate of large pwrite and pread
+// run's M-file read at its first iteration besides the pile records) at the rate of large pwrite and pread
 // calls on the same directory (memcpy where faster for what is read back from the page cache), and a
 // Cholesky solve of order 600 through the BLAS. Reported per run: the whole run and the median iteration
 // with their floors, each phase against its own (SOLVE1 against the Cholesky solve and the M-file), the
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   const std::string base = opt.dir + "/jacket_bench." + std::to_string(getpid());
   const solvetest::LinearModel model = analysisbench::limit_model("JACKET BENCHMARK: 100 PILES OF 100 ELEMENTS");
   const analysisbench::RunSpec uncoupled{model, nullptr, {}};
-  const analysisbench::RunSpec coupled{model, write_coupled_files, {"M21.JXD"}};
+  const analysisbench::RunSpec coupled{model, write_coupled_files, {}, {"M21.JXD"}};
 
   std::printf("jacket_bench: %d piles of %d elements, dense superelement of %d nodes (5050 AMDSTIFF blocks)\n",
               analysisbench::kPiles, analysisbench::kElements, analysisbench::kPiles);

@@ -2,7 +2,8 @@
 // interface equations of a coupled run in-process with a fresh run context, in a directory of its own.
 // The M-file is opened through the run's own interface-file open (the toolkit started, the file "OLD" as
 // MD-file 1, selected as input and output, its superelement 0 restored); then four piles with unit head
-// stiffness are coupled through it (JACK 1, supports 1..4 on piles 1..4, the block rows printed): the
+// stiffness are coupled through it twice, as two iterations couple them (JACK 1, supports 1..4 on piles
+// 1..4, the block rows printed; the second build takes the rows the first holds): the
 // last byte's lowest bit chooses the pile-file route (BUILD) or the T-file route (BUILD_KDMR, the
 // supports on M-file nodes 4, 2, 3, 1, so that both orientations of the blocks are read). The run's own
 // error end is caught by the run frame; an end without the error flag set (the end an index outside a
@@ -49,11 +50,14 @@ void couple(terlan::TerlanContext& ctx, bool tfile) {
     for (std::int32_t k = 1; k <= kSupports; ++k) st.NODE_COUPL(k) = nodes[k - 1];
   }
   terlan::EQUATION_WORK& w = *ctx.eqwork;
+  // Two builds, as two iterations make them: the second takes the superstructure rows the first holds.
   fuzzrun::run_flagged_reader(rc, [&] {
-    if (tfile) {
-      terlan::BUILD_KDMR(ctx, rc.nftab.NF8, rc.nftab.NF18, w.EQWORK, w.EQLOAD);
-    } else {
-      terlan::BUILD(ctx, rc.nftab.NF8, rc.nftab.NF18, w.EQWORK, w.EQLOAD);
+    for (int build = 1; build <= 2; ++build) {
+      if (tfile) {
+        terlan::BUILD_KDMR(ctx, rc.nftab.NF8, rc.nftab.NF18, w.EQWORK, w.EQLOAD);
+      } else {
+        terlan::BUILD(ctx, rc.nftab.NF8, rc.nftab.NF18, w.EQWORK, w.EQLOAD);
+      }
     }
   });
 }

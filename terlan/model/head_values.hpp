@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/one_based.hpp"
 
@@ -23,6 +24,24 @@ struct HEADVL {
   platform::OneBased<double, 100, 6> FRCINC{"FRCINC"};
   platform::OneBased<double, 100, 6> FRCLOC{"FRCLOC"};
   platform::OneBased<double, 100, 6> FRCRES{"FRCRES"};
+};
+
+// The superstructure's part of every block row of the interface equations, as the first build of the run
+// formed it from the M-file: block row i (the blocks of support i against supports 1..i in the analysis
+// axes, without the head stiffness) from value 18 i (i - 1) on, 36 i values. Neither the blocks on the
+// M-file nor the pile group's axes change during a run, so every later build takes the rows from here;
+// what they were formed for is kept beside them, and a build for anything else forms them again. The
+// values are taken (at most 181800 of them, 1.45 MB) at the first build with a superstructure; when the
+// memory cannot be had, every build forms its rows from the file.
+struct SuperstructureRows {
+  std::vector<double> values;
+  std::int32_t rows = 0;             // block rows 1..rows are held
+  bool unavailable = false;          // the memory could not be had
+  bool by_mfile_node = false;        // the T-file route (blocks addressed by NODE_COUPL)
+  std::int32_t matrix = 0;           // the stiffness matrix number on the M-file
+  bool nopos = false;                // the blocks kept in the superstructure's axes
+  std::array<double, 36> tran66{};   // the turning matrix they were turned with
+  std::vector<std::int32_t> nodes;   // the M-file node of each support
 };
 
 // Work arrays of the global interface equations: one assembled block row (6 rows by up to 6 x 100 columns,
@@ -44,6 +63,12 @@ struct EQUATION_WORK {
     for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int32_t>(36 * (k + 1));
     return all;
   }();
+  // The factorisation's block products take the generic kernel even where the processor has the wide one
+  // (a test seam: nothing of the program sets it), and how many products each kernel has formed.
+  bool generic_block_kernel = false;
+  std::int64_t generic_block_products = 0;
+  std::int64_t wide_block_products = 0;
+  SuperstructureRows superstructure;
 };
 
 }  // namespace terlan

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "feldok/files/matrix_routines.hpp"
 #include "feldok/results/record_lookup.hpp"
@@ -21,6 +23,7 @@
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/run_trace.hpp"
+#include "terlan/solve/block_kernels.hpp"
 #include "terlan/solve/load_vectors.hpp"
 #include "terlan/solve/superelement_matrix.hpp"
 
@@ -114,7 +117,7 @@ bool all_finite(const double* v, std::int32_t n) {
   return true;
 }
 
-// Two reals side by side, for the block update below (each lane is its own sum; no sum is reordered).
+// Two reals side by side (each lane the same operations as a real by itself).
 typedef double Pair __attribute__((vector_size(16)));
 
 inline Pair load_pair(const double* p) {
@@ -124,62 +127,49 @@ inline Pair load_pair(const double* p) {
 }
 inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
-// S(m, j) += sum over k = 1..K of A(m, k) L(j0 + j, k) for the rows m = 1..6 and three rows j = 1..3 of the
-// factor block row, k increasing: each of the 18 sums is accumulated exactly as DOTACC accumulates it, the
-// 18 of them side by side. A and F are block rows (6 rows, column by column); S holds S(m, j) at 6(j-1) + m.
-inline void update_three(const double* A, const double* F, std::int32_t K, double* S) {
-  // Nine named sums rather than a table of them, so that all nine stay in registers through the loop.
-  Pair s00 = load_pair(S), s01 = load_pair(S + 2), s02 = load_pair(S + 4);
-  Pair s10 = load_pair(S + 6), s11 = load_pair(S + 8), s12 = load_pair(S + 10);
-  Pair s20 = load_pair(S + 12), s21 = load_pair(S + 14), s22 = load_pair(S + 16);
-  for (std::int32_t k = 0; k < K; ++k) {
-    const double* a = A + 6 * k;
-    const double* f = F + 6 * k;
-    const Pair a0 = load_pair(a), a1 = load_pair(a + 2), a2 = load_pair(a + 4);
-    const Pair f0 = {f[0], f[0]}, f1 = {f[1], f[1]}, f2 = {f[2], f[2]};
-    s00 += a0 * f0;
-    s01 += a1 * f0;
-    s02 += a2 * f0;
-    s10 += a0 * f1;
-    s11 += a1 * f1;
-    s12 += a2 * f1;
-    s20 += a0 * f2;
-    s21 += a1 * f2;
-    s22 += a2 * f2;
+// Counts a block product in the work arrays under the kernel that formed it.
+void count_product(EQUATION_WORK& w, BlockKernel ran) {
+  if (ran == BlockKernel::wide) {
+    ++w.wide_block_products;
+  } else {
+    ++w.generic_block_products;
   }
-  store_pair(S, s00);
-  store_pair(S + 2, s01);
-  store_pair(S + 4, s02);
-  store_pair(S + 6, s10);
-  store_pair(S + 8, s11);
-  store_pair(S + 10, s12);
-  store_pair(S + 12, s20);
-  store_pair(S + 14, s21);
-  store_pair(S + 16, s22);
 }
+
+// Z - S, as DOTACC gives it with K = -1.
+inline double take_sum(double S, double Z) { return static_cast<double>(-1) * S + Z; }
 
 // Forward pass, step 3, for the earlier factor row h: the columns c = 6(h-1)+1..6h of the block row A
 // become A(m, c) := (A(m, c) - sum over k < c of A(m, k) L(c, k)) / L(c, c), c increasing. The sums over the
 // columns of the earlier blocks are taken for all 36 (m, c) at once, each continued in increasing k over the
 // block itself once its earlier columns are final. The first `skip` columns of A are 0 and every L(c, k)
-// there is finite: their terms are all 0 and leave each sum as it was, so they are not taken.
-void reduce_by_factor_row(double* A, const double* F, std::int32_t h, std::int32_t skip) {
+// there is finite: their terms are all 0 and leave each sum as it was, so they are not taken. The sums
+// over the earlier blocks are one block product of the kernel `kernel`; the kernel that ran is counted.
+void reduce_by_factor_row(EQUATION_WORK& w, BlockKernel kernel, double* A, const double* F, std::int32_t h,
+                          std::int32_t skip) {
   const std::int32_t k0 = 6 * (h - 1);
-  double S[36] = {};
-  update_three(A + 6 * skip, F + 6 * skip, k0 - skip, S);
-  update_three(A + 6 * skip, F + 3 + 6 * skip, k0 - skip, S + 18);
+  std::array<double, 36> sums{};
+  double* const S = sums.data();
+  if (k0 > skip) count_product(w, block_product(kernel, A + 6 * skip, F + 6 * skip, k0 - skip, sums));
+  // The six rows of a column go two at a time: each lane its own sum and its own division.
   for (std::int32_t j = 1; j <= 6; ++j) {
     const std::int32_t c = k0 + j;
     const double* fc = F + 6 * (c - 1);  // column c of the factor row: L(., c)
     double* ac = A + 6 * (c - 1);
-    double* s = S + 6 * (j - 1);
+    const double* s = S + 6 * (j - 1);
+    Pair s0 = load_pair(s), s1 = load_pair(s + 2), s2 = load_pair(s + 4);
     for (std::int32_t jj = 1; jj < j; ++jj) {
       const double* a = A + 6 * (k0 + jj - 1);
       const double l = F[6 * (k0 + jj - 1) + (j - 1)];
-      for (std::int32_t m = 0; m < 6; ++m) s[m] += a[m] * l;
+      const Pair ll = {l, l};
+      s0 += load_pair(a) * ll;
+      s1 += load_pair(a + 2) * ll;
+      s2 += load_pair(a + 4) * ll;
     }
-    const double pivot = fc[j - 1];
-    for (std::int32_t m = 0; m < 6; ++m) ac[m] = (ac[m] - s[m]) / pivot;
+    const Pair pivot = {fc[j - 1], fc[j - 1]};
+    store_pair(ac, (load_pair(ac) - s0) / pivot);
+    store_pair(ac + 2, (load_pair(ac + 2) - s1) / pivot);
+    store_pair(ac + 4, (load_pair(ac + 4) - s2) / pivot);
   }
 }
 
@@ -201,6 +191,9 @@ constexpr std::int32_t kFoundByBuild = 1;        // status of a fault the routin
 constexpr std::int32_t kBuildWithJacket = 1;     // location of a failed write with a superstructure
 
 using Block = platform::OneBased<double, 6, 6>;
+
+// The name under which a test makes the table of the held superstructure rows fail to allocate.
+constexpr std::string_view kHeldRowsName = "SUPERSTRUCTURE_ROWS";
 
 // The line of a block row that could not be written: the pile of the row and the location, on the listing
 // (while it is open) and the message log; then the error end.
@@ -293,8 +286,43 @@ void superstructure_block(TerlanContext& ctx, const BuildRoute& route, std::int3
   if (st != 0) error_end(ctx, static_cast<std::int32_t>(st), kRunCodeStop);
 }
 
+// The rows held for the build ahead: kept when they were formed for the same stiffness matrix, route,
+// axes and support nodes, else dropped (and the table taken when it is not yet had) and formed again as
+// the build goes. Returns the table, or nullptr when the memory for it cannot be had.
+SuperstructureRows* held_rows(TerlanContext& ctx, const BuildRoute& route, std::int32_t matrix, const Block& TRAN66,
+                              const std::vector<std::int32_t>& nodes) {
+  SuperstructureRows& held = ctx.eqwork->superstructure;
+  if (held.unavailable) return nullptr;
+  const bool nopos = ctx.rc().NOPOS;
+  std::array<double, 36> tran66{};
+  std::copy_n(TRAN66.storage().data(), 36, tran66.begin());
+  const bool same = held.by_mfile_node == route.by_mfile_node && held.matrix == matrix && held.nopos == nopos &&
+                    std::memcmp(held.tran66.data(), tran66.data(), sizeof tran66) == 0 && held.nodes == nodes;
+  if (same && held.rows > 0) return &held;
+  held.rows = 0;
+  held.by_mfile_node = route.by_mfile_node;
+  held.matrix = matrix;
+  held.nopos = nopos;
+  held.tran66 = tran66;
+  const std::size_t n = nodes.size();
+  try {
+    if (ctx.failing_allocation == kHeldRowsName) throw std::bad_alloc();
+    held.nodes = nodes;
+    held.values.assign(18 * n * (n + 1), 0.0);
+  } catch (const std::bad_alloc&) {
+    held = SuperstructureRows{};
+    held.unavailable = true;
+    return nullptr;
+  }
+  return &held;
+}
+
 // With a superstructure: block row i holds the superstructure's blocks of support i against supports
-// 1..i, turned into the analysis axes, with the head stiffness of its pile added on the diagonal.
+// 1..i, turned into the analysis axes, with the head stiffness of its pile added on the diagonal. The
+// superstructure's part of each row is formed from the M-file once, at the first build, and taken from
+// the rows held at every later one (with the same reads of the file's element and matrix records, so that
+// a file that no longer holds them fails as before). While the matrix routines or the results layer
+// trace their calls, every row is formed from the file, so that each traced call is made.
 void assemble_with_jacket(TerlanContext& ctx, const BuildRoute& route, std::int32_t NF18, EquationRow& EQWORK,
                           EquationVector& EQLOAD) {
   RUNCOM& rc = ctx.rc();
@@ -321,6 +349,10 @@ void assemble_with_jacket(TerlanContext& ctx, const BuildRoute& route, std::int3
     return;
   }
   const auto node = [&](std::int32_t k) { return route.by_mfile_node ? ctx.route.support.NODE_COUPL(k) : k; };
+  std::vector<std::int32_t> nodes(static_cast<std::size_t>(rc.NSUPRT));
+  for (std::int32_t k = 1; k <= rc.NSUPRT; ++k) nodes[static_cast<std::size_t>(k - 1)] = node(k);
+  SuperstructureRows* const held = held_rows(ctx, route, stiffness->number, TRAN66, nodes);
+  const bool traced = ctx.fs.IPSW01 > 0 || ctx.results.IPSW73 > 0;
   rc.IOPDA = kSpeedWrite;
   Block block{"block"};
   for (std::int32_t i = 1; i <= rc.NSUPRT; ++i) {
@@ -329,10 +361,19 @@ void assemble_with_jacket(TerlanContext& ctx, const BuildRoute& route, std::int3
     check_extent(EQWORK, i);
     check_extent(EQLOAD, 6 * i);
     const std::int32_t a = node(i);
-    for (std::int32_t k = 1; k <= i; ++k) {
-      superstructure_block(ctx, route, stiffness->number, a, node(k), TRAN66, block);
-      for (std::int32_t m = 1; m <= 6; ++m) {
-        for (std::int32_t l = 1; l <= 6; ++l) EQWORK(6 * (6 * (k - 1) + m - 1) + l) = block(l, m);
+    double* const row = EQWORK.storage().data();
+    if (held != nullptr && !traced && i <= held->rows) {
+      std::copy_n(held->values.data() + factor_row(i), reals, row);
+    } else {
+      for (std::int32_t k = 1; k <= i; ++k) {
+        superstructure_block(ctx, route, stiffness->number, a, node(k), TRAN66, block);
+        for (std::int32_t m = 1; m <= 6; ++m) {
+          for (std::int32_t l = 1; l <= 6; ++l) EQWORK(6 * (6 * (k - 1) + m - 1) + l) = block(l, m);
+        }
+      }
+      if (held != nullptr && i == held->rows + 1) {
+        std::copy_n(row, reals, held->values.data() + factor_row(i));
+        held->rows = i;
       }
     }
     const std::int32_t P = rc.ISUPPL(i);
@@ -449,7 +490,9 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
             EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
             std::int32_t NF14, std::int32_t NF16) {
   const std::int32_t nb = N6 / 6;
-  auto& EQFACT = ctx.eqwork->EQFACT;
+  EQUATION_WORK& w = *ctx.eqwork;
+  auto& EQFACT = w.EQFACT;
+  const BlockKernel kernel = w.generic_block_kernel ? BlockKernel::generic : default_block_kernel();
   check_extent(EQWORK, nb);
   check_factor_extent(EQFACT, nb);
   check_extent(EQLOAD, N6);
@@ -486,16 +529,30 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
     const std::int32_t f = finite ? first_coupled_block(A, d, negative_zeros) : 1;
     first[static_cast<std::size_t>(d - 1)] = f;
     const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
-    for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(A, L + factor_row(h), h, skip);
-    // The diagonal block, row by row, each row followed by its forward substitution.
+    for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(w, kernel, A, L + factor_row(h), h, skip);
+    // The diagonal block, row by row, each row followed by its forward substitution. The sums of both
+    // over the columns of the earlier blocks are taken first, all at once: those of the diagonal block as
+    // the block product of the row with itself (S(g, j), of which the 21 with j <= g are used), the six of
+    // the substitution side by side. Each is then continued in increasing k over the diagonal block as
+    // its values become final, and taken from its value as DOTACC takes it.
     const std::int32_t c0 = 6 * (d - 1);
     const double* const from = A + 6 * skip;  // A(1, skip + 1)
+    std::array<double, 36> diagonal{};
+    if (c0 > skip) count_product(w, block_product(kernel, from, from, c0 - skip, diagonal));
+    std::array<double, 6> substitution{};
+    for (std::int32_t k = 0; k < c0 - skip; ++k) {
+      const double* a = from + 6 * k;
+      const double x = X[skip + k];
+      for (std::int32_t m = 0; m < 6; ++m) substitution[static_cast<std::size_t>(m)] += a[m] * x;
+    }
     for (std::int32_t g = 1; g <= 6; ++g) {
       for (std::int32_t j = 1; j <= g; ++j) {
         const std::int32_t c = c0 + j;
         double& agc = A[6 * (c - 1) + (g - 1)];
         const double v = agc;
-        DOTACC(from + (g - 1), from + (j - 1), agc, 6, 6, c - 1 - skip, -1);
+        double sum = diagonal[static_cast<std::size_t>(6 * (j - 1) + (g - 1))];
+        for (std::int32_t k = c0; k < c - 1; ++k) sum += A[6 * k + (g - 1)] * A[6 * k + (j - 1)];
+        agc = take_sum(sum, agc);
         if (j == g) {
           if (v <= 0.0) STATUS = 1;
           else if (agc <= 0.0) STATUS = 2;
@@ -511,7 +568,9 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
         }
       }
       const std::int32_t r = c0 + g;
-      DOTACC(from + (g - 1), X + skip, X[r - 1], 6, 1, r - 1 - skip, -1);
+      double sum = substitution[static_cast<std::size_t>(g - 1)];
+      for (std::int32_t k = c0; k < r - 1; ++k) sum += A[6 * k + (g - 1)] * X[k];
+      X[r - 1] = take_sum(sum, X[r - 1]);
       X[r - 1] /= A[6 * (r - 1) + (g - 1)];
     }
     // The factor row is kept from its first coupled block on: ahead of it the block row holds 0, and so

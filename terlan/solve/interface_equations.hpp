@@ -15,7 +15,14 @@
 // stiffness of the support's pile added on the diagonal. AMDSTIFF(matrix, I, J), I <= J, holds at element
 // (l, m) the force at dof l of node J per unit displacement m of node I. The M-file node of support k is k
 // on the pile-file route (BUILD) and NODE_COUPL(k) on the T-file route (BUILD_KDMR), where a record is
-// taken transposed when the column's node is the higher. Both routes share one assembly.
+// taken transposed when the column's node is the higher. Both routes share one assembly. The
+// superstructure's part of every block row is formed from the file at the first build of the run and held
+// (EQUATION_WORK's superstructure rows, at most 181800 values) for every later build of the same matrix,
+// route, axes and support nodes; the element and matrix records are still read at every build. Where
+// that memory cannot be had, or while the matrix routines or the results layer trace their calls, a
+// build forms its rows from the file.
+// The 6 x 6 block products of the factorisation go through the block kernels (block_kernels.hpp): the
+// wide one where the processor has it, unless the work arrays ask for the generic one.
 // Every sum of products is taken in increasing order of its terms, as DOTACC takes it, so that a solution
 // is the same to the last bit wherever it is computed.
 // Failure: a failed read of the M-file, a missing stiffness entry in AMATRIX, a storage code other than 1

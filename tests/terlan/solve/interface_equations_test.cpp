@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "terlan/model/pile_record.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/work_arrays.hpp"
+#include "terlan/solve/block_kernels.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/terlan/solve/superelement_file.hpp"
 
@@ -351,15 +353,44 @@ bool same_bits(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(SOLVER, TakesEverySumInIncreasingOrder) {
+// With either block kernel (the generic one forced through the work arrays, or the build's choice, the
+// wide one where the processor has it): the solution and every factor row are the passes' to the last
+// bit, and the work arrays count the block products under the kernel that formed them.
+class SOLVERKernels : public testing::TestWithParam<bool> {};
+
+TEST_P(SOLVERKernels, TakeEverySumInIncreasingOrder) {
+  const bool generic = GetParam();
+  const bool wide = !generic && terlan::default_block_kernel() == terlan::BlockKernel::wide;
   Equations run;
+  run.w.generic_block_kernel = generic;
   const System s(9, 77);
   run.write_rows(s.A, s.B);
   ASSERT_EQ(run.solve(54), 0);
-  const std::vector<double> want = literal_solve(s.A, s.B);
+  std::vector<std::vector<double>> factor;
+  const std::vector<double> want = literal_solve(s.A, s.B, &factor);
   const std::vector<double> got = run.solution(54);
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "equation " << i + 1;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << "equation " << i + 1;
+  for (std::int32_t k = 1; k <= 9; ++k) {
+    const std::vector<double> row = run.factor_row(k);
+    for (std::int32_t c = 1; c <= 6 * k; ++c) {
+      for (std::int32_t r = 1; r <= 6; ++r) {
+        // Above the diagonal of the diagonal block the row keeps assembled values in both.
+        const std::size_t e = static_cast<std::size_t>(6 * (c - 1) + r - 1);
+        EXPECT_TRUE(same_bits(row[e], factor[static_cast<std::size_t>(k - 1)][e])) << "row " << k << " at " << e;
+      }
+    }
+  }
+  // Rows 2..9, each reduced by its earlier rows but the first (whose product has no earlier columns,
+  // 0 + 1 + ... + 7) and with its diagonal block (8).
+  const std::int64_t products = 8 * 7 / 2 + 8;
+  EXPECT_EQ(run.w.wide_block_products, wide ? products : 0);
+  EXPECT_EQ(run.w.generic_block_products, wide ? 0 : products);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SOLVERKernels, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "GenericForced" : "BuildsChoice");
+                         });
 
 // A system of 12 supports of which some are coupled to others and some to none: block (i, k), k < i, is
 // filled only for the pairs below, so that rows 1, 2, 4, 6, 8 and 11 have nothing left of their diagonal
@@ -1302,5 +1333,144 @@ TEST(BUILDKDMR, WithoutASuperstructureFailsAsBuildDoesUnderItsOwnName) {
   EXPECT_NE(platform::exit_status(run.solve1()), 0);
   EXPECT_TRUE(contains(run.mlg(), "\n ERROR OCCURED IN SR/BUILD_KDMR  PILE,LOCATION =    2    2\n")) << run.mlg();
 }
+
+// ---- the superstructure rows held from the first build ----------------------------------------------------
+
+// The block rows on SCRATCH.18 and the loads after a build of `run`'s route.
+struct BuiltRows {
+  std::vector<std::vector<double>> rows;
+  std::vector<double> loads;
+};
+BuiltRows build_rows(Jacket& run) {
+  if (run.rc.LTFILE) {
+    terlan::BUILD_KDMR(run.ctx, run.rc.nftab.NF8, run.rc.nftab.NF18, run.w.EQWORK, run.w.EQLOAD);
+  } else {
+    terlan::BUILD(run.ctx, run.rc.nftab.NF8, run.rc.nftab.NF18, run.w.EQWORK, run.w.EQLOAD);
+  }
+  BuiltRows b;
+  for (std::int32_t i = 1; i <= run.rc.NSUPRT; ++i) b.rows.push_back(run.record(run.rc.nftab.NF18, i));
+  for (std::int32_t i = 1; i <= 6 * run.rc.NSUPRT; ++i) b.loads.push_back(run.w.EQLOAD(i));
+  return b;
+}
+void expect_same_bits(const BuiltRows& got, const BuiltRows& want, const std::string& what) {
+  ASSERT_EQ(got.rows.size(), want.rows.size()) << what;
+  for (std::size_t i = 0; i < got.rows.size(); ++i) {
+    ASSERT_EQ(got.rows[i].size(), want.rows[i].size()) << what;
+    for (std::size_t e = 0; e < got.rows[i].size(); ++e) {
+      EXPECT_TRUE(same_bits(got.rows[i][e], want.rows[i][e])) << what << ": row " << i + 1 << " value " << e + 1;
+    }
+  }
+  for (std::size_t e = 0; e < got.loads.size(); ++e) EXPECT_TRUE(same_bits(got.loads[e], want.loads[e])) << what;
+}
+
+// The head values of a later iteration: another stiffness and load correction on every pile.
+void next_iteration(Jacket& run) {
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    for (std::int32_t r = 1; r <= 6; ++r) {
+      run.hv.HSTIFF(i, r, r) *= 1.25;
+      run.hv.HLCORR(i, r) += 0.125 * r;
+    }
+  }
+}
+
+struct HeldCase {
+  const char* name;
+  std::vector<std::int32_t> nodes;  // empty: the pile-file route
+  bool nopos;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class BUILDHeldRows : public testing::TestWithParam<HeldCase> {};
+
+// The rows of three builds of a run on the case's route, the head values changed between builds, with
+// the run's table for the rows or (`from_file`) without it, as when its memory cannot be had. Each run is
+// a directory of its own, so one is made after the other.
+std::vector<BuiltRows> three_builds(const HeldCase& c, bool from_file) {
+  Jacket run(c.nodes.empty() ? 4 : 7);
+  if (from_file) run.ctx.failing_allocation = "SUPERSTRUCTURE_ROWS";
+  run.rc.NOPOS = c.nopos;
+  if (!c.nodes.empty()) run.on_tfile_route(c.nodes);
+  solvetest::make_matrix_file(run, run.file);
+  std::vector<BuiltRows> builds;
+  for (std::int32_t build = 1; build <= 3; ++build) {
+    builds.push_back(build_rows(run));
+    EXPECT_EQ(run.w.superstructure.rows, from_file ? 0 : 4);
+    EXPECT_EQ(run.w.superstructure.unavailable, from_file);
+    next_iteration(run);
+  }
+  return builds;
+}
+
+// Every build of a run whose superstructure rows are held writes the rows and loads of a run that forms
+// every row from the file, to the last bit, also after the head values have changed.
+TEST_P(BUILDHeldRows, GiveTheRowsFormedFromTheFile) {
+  const std::vector<BuiltRows> held = three_builds(GetParam(), false);
+  const std::vector<BuiltRows> from_file = three_builds(GetParam(), true);
+  for (std::size_t b = 0; b < held.size(); ++b) expect_same_bits(held[b], from_file[b], "build " + std::to_string(b + 1));
+}
+
+// Once the first build holds the rows, the later ones read no block: with the blocks' table gone from
+// the M-file they still write the first build's rows; a build while the matrix routines trace their
+// calls forms its rows from the file, and so meets the missing blocks.
+TEST_P(BUILDHeldRows, ReadNoBlockAfterTheFirstBuild) {
+  const HeldCase& c = GetParam();
+  Jacket run(c.nodes.empty() ? 4 : 7);
+  run.rc.NOPOS = c.nopos;
+  if (!c.nodes.empty()) run.on_tfile_route(c.nodes);
+  solvetest::make_matrix_file(run, run.file);
+  const BuiltRows first = build_rows(run);
+  std::int32_t status = -1;
+  feldok::DTAB73(run.ctx.results, "AMDSTIFF", status);
+  ASSERT_TRUE(status == 0 || status == 7306) << status;  // 7306: places of the table without a record (I > J)
+  expect_same_bits(build_rows(run), first, "later build");
+  run.ctx.fs.IPSW01 = 1;
+  EXPECT_NE(platform::exit_status(run.ends_with([&] { build_rows(run); })), 0);
+  EXPECT_TRUE(contains(run.mlg(), "NODAL STIFFNESS FOR SUPERSTRUCTURE NOT FOUND")) << run.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, BUILDHeldRows,
+                         testing::Values(HeldCase{"PileFile", {}, false}, HeldCase{"PileFileNopos", {}, true},
+                                         HeldCase{"TFile", {7, 5, 3, 2}, false}),
+                         [](const testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+struct ChangeCase {
+  const char* name;
+  bool tfile;
+  void (*change)(Jacket&);
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class BUILDHeldRowsChanged : public testing::TestWithParam<ChangeCase> {};
+
+// Rows held for other axes or other support nodes are not taken: after the change a build writes the
+// rows of a run that had the new values from its start.
+TEST_P(BUILDHeldRowsChanged, AreFormedAgain) {
+  const ChangeCase& c = GetParam();
+  const auto rows_after_change = [&](bool built_before) {
+    Jacket run(7);
+    if (c.tfile) run.on_tfile_route({7, 5, 3, 2});
+    solvetest::make_matrix_file(run, run.file);
+    if (built_before) build_rows(run);
+    c.change(run);
+    const BuiltRows b = build_rows(run);
+    EXPECT_EQ(run.w.superstructure.rows, 4);
+    return b;
+  };
+  const BuiltRows changed = rows_after_change(true);
+  expect_same_bits(changed, rows_after_change(false), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BUILDHeldRowsChanged,
+    testing::Values(ChangeCase{"OtherAxes", false, [](Jacket& r) { r.rc.COS(1, 2) += 0.25; }},
+                    ChangeCase{"AxesKept", false, [](Jacket& r) { r.rc.NOPOS = true; }},
+                    ChangeCase{"OtherNodes", true,
+                               [](Jacket& r) {
+                                 const std::int32_t nodes[] = {1, 6, 4, 2};
+                                 for (std::int32_t k = 1; k <= 4; ++k) r.ctx.route.support.NODE_COUPL(k) = nodes[k - 1];
+                               }}),
+    [](const testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
