@@ -12,8 +12,9 @@
 // every increment end, before ENDINC; their time is left out of the run's):
 // - start-up: the input files read, the pile records and MINDL.11 written once;
 // - per pass over the piles: the pile records read and written once; the first pass of an iteration that
-//   takes the interaction sums goes over MINDL.11 besides: once at the memory-copy rate when the run holds
-//   the values in memory (it reads the file once), else read at the rate of the pread calls;
+//   takes the interaction sums goes over MINDL.11 besides: once at the rate of what is read back (the
+//   faster of pread and memcpy, as for the pile records) when the run holds the values in memory (it reads
+//   the file once), else read at the rate of the pread calls;
 // - SOLVE1: a Cholesky solve of order 6 NSUPRT, and the matrix interface file read once when the run has
 //   a superstructure (its blocks are read at every iteration);
 // - per increment end: one pass over the pile records;
@@ -393,7 +394,7 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
   const auto rec = static_cast<double>(r.record_bytes);
   r.pass_floor = rec / r.read_rate + rec / r.rewrite_rate;
   r.solve_floor = r.cholesky + static_cast<double>(r.solve_bytes) / r.read_rate;
-  r.mindlin_rate = r.mindlin_held ? samples.copy_rate() : samples.pread_rate();
+  r.mindlin_rate = r.mindlin_held ? r.read_rate : samples.pread_rate();
   const double mindlin_read = static_cast<double>(r.mindlin_bytes) / r.mindlin_rate;
   r.startup_floor = static_cast<double>(r.input_bytes) / r.read_rate +
                     (rec + static_cast<double>(r.mindlin_bytes)) / r.new_file_rate;
@@ -448,7 +449,7 @@ inline void print_run(const char* name, int repetition, const RunFigures& r) {
   if (r.mindlin_bytes > 0) {
     std::printf("  MINDL.11 %s, charged at %.2f GB/s (%s) in each iteration that sums it\n",
                 r.mindlin_held ? "held in memory after its first reading" : "read at every iteration",
-                r.mindlin_rate * 1e-9, r.mindlin_held ? "memory copy" : "pread");
+                r.mindlin_rate * 1e-9, r.mindlin_held ? "read back" : "pread");
   }
 }
 
