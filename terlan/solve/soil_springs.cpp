@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/source_code.hpp"
 #include "terlan/model/wide_fields.hpp"
+#include "terlan/solve/interaction_sums.hpp"
 
 namespace terlan {
 namespace {
@@ -503,110 +503,6 @@ struct NodeTerms {
   std::vector<std::ptrdiff_t> sources = std::vector<std::ptrdiff_t>(static_cast<std::size_t>(kMaxInteractionEntries));
 };
 
-// What every term of the sums takes besides its entry.
-struct SumFactors {
-  const double* nodfrc;
-  std::size_t step;  // the second and third force of an element lie this many places after its first
-  const PFORCE* pf;
-  double qinc;
-  double vfact;
-};
-
-// Four values side by side in the lanes of a register: each lane takes exactly the operations of a
-// single value, so the lanes give the bits that the same sums of single values give.
-using Quad = double __attribute__((vector_size(4 * sizeof(double))));
-
-// The values of four doubles from `at` on. A four-wide value is never passed to or returned from a
-// function, which the processors without the wider registers would pass otherwise than those with them.
-[[gnu::always_inline]] inline void load_quad(Quad& v, const double* at) { std::memcpy(&v, at, sizeof v); }
-
-// What force 3 gives components 1..3, G[6..8], in lanes 0..2, taken from G[5..8] so that nothing past the
-// entry is read.
-[[gnu::always_inline]] inline void load_third_force(Quad& v, const double* G) {
-  Quad from5;
-  load_quad(from5, G + 5);
-  v = __builtin_shufflevector(from5, from5, 1, 2, 3, 3);
-}
-
-// A node's three sums while they run, components 1..3 in lanes 0..2 (lane 3 takes values of no meaning).
-struct NodeSums {
-  Quad u = {0.0, 0.0, 0.0, 0.0};
-};
-
-// Adds the entry of values G[0..8] (values 1..9) and source code place `source` to a node's sums, in the
-// order of the force components 1..3. G[0], G[1], G[2] are what force 1 gives components 1, 2, 3, and so
-// on, so the three components take each force from values that lie side by side.
-[[gnu::always_inline]] inline void add_entry(const SumFactors& f, const double* G, std::ptrdiff_t source,
-                                             NodeSums& s) {
-  Quad g1, g2, g3;
-  load_quad(g1, G);
-  load_quad(g2, G + 3);
-  load_third_force(g3, G);
-  if (source >= 0) [[likely]] {
-    const double* F = f.nodfrc + source;
-    const std::size_t step = f.step;
-    const double f1 = F[0], f2 = F[step], f3 = F[2 * step];
-    s.u += g1 * Quad{f1, f1, f1, f1};
-    s.u += g2 * Quad{f2, f2, f2, f2};
-    s.u += g3 * Quad{f3, f3, f3, f3};
-  } else {
-    const std::int32_t k = static_cast<std::int32_t>(-source);
-    const double fx = f.pf->PFFX(k), fy = f.pf->PFFY(k), fz = f.pf->PFFZ(k);
-    const double q = f.qinc, v = f.vfact;
-    s.u += (Quad{fx, fx, fx, fx} * g1 + Quad{fy, fy, fy, fy} * g2 + Quad{fz, fz, fz, fz} * g3) * Quad{q, q, q, q} *
-           Quad{v, v, v, v};
-  }
-}
-
-// The nodes read and checked, not yet summed, at most four: each with the entries it has summed so far.
-constexpr std::size_t kNodesSideBySide = 4;
-
-struct NodeLane {
-  const NodeTerms* terms = nullptr;
-  std::size_t next = 0;  // the first entry not yet summed
-  NodeSums sums;
-};
-
-// The next `steps` entries of K nodes, the nodes side by side and each entry after the one before, so
-// that every node adds its terms in its own order while the additions of the others fill the waits.
-// Unrolled over the nodes, so that every node's sums stay in registers from one entry to the next instead
-// of going through memory at each.
-template <std::size_t K>
-[[gnu::always_inline]] inline void sum_side_by_side(const SumFactors& f,
-                                                    const std::array<NodeLane*, kNodesSideBySide>& lanes,
-                                                    std::size_t steps) {
-  std::array<NodeSums, K> s;
-  std::array<const double*, K> G;
-  std::array<const std::ptrdiff_t*, K> source;
-  for (std::size_t k = 0; k < K; ++k) {
-    s[k] = lanes[k]->sums;
-    G[k] = lanes[k]->terms->values + 9 * lanes[k]->next;
-    source[k] = lanes[k]->terms->sources.data() + lanes[k]->next;
-  }
-  for (std::size_t i = 0; i < steps; ++i) {
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < K; ++k) add_entry(f, G[k] + 9 * i, source[k][i], s[k]);
-  }
-  for (std::size_t k = 0; k < K; ++k) {
-    lanes[k]->sums = s[k];
-    lanes[k]->next += steps;
-  }
-}
-
-// The next `steps` entries of the first `running` lanes. A processor with the wider registers takes the
-// four lanes of a node's sums in one register, in a clone built for it: the same operations in each lane,
-// so the same bits.
-[[gnu::target_clones("avx2", "default")]] void sum_running(const SumFactors& f,
-                                                           const std::array<NodeLane*, kNodesSideBySide>& lanes,
-                                                           std::size_t running, std::size_t steps) {
-  switch (running) {
-    case 1: sum_side_by_side<1>(f, lanes, steps); break;
-    case 2: sum_side_by_side<2>(f, lanes, steps); break;
-    case 3: sum_side_by_side<3>(f, lanes, steps); break;
-    default: sum_side_by_side<4>(f, lanes, steps); break;
-  }
-}
-
 // The node's sums turned into pile axes.
 void store_sums(const PILGEO& geo, PILREC& rec, std::int32_t IP, std::int32_t n, const double (&u)[3]) {
   for (std::int32_t k = 1; k <= 3; ++k) {
@@ -635,8 +531,9 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
   // A failed read: the record store's status has up to seven digits, so the fields widen to keep it whole.
   constexpr std::string_view kReadFailed = "(/' ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,','IERR=',5I5)";
 
-  const SumFactors factors{forces.storage().data(), nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1),
-                           &pf, rc.QINC, rc.VFACT(3)};
+  const InteractionFactors factors{forces.storage().data(),
+                                   nodfrc_offset(forces, 1, 1, 2) - nodfrc_offset(forces, 1, 1, 1), &pf, rc.QINC,
+                                   rc.VFACT(3)};
 
   // Up to four nodes below scour that follow each other are summed side by side, so that the additions
   // of one node, each in its own order, do not wait for those of the others. Every node is read and
@@ -722,26 +619,14 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     }
   };
 
-  // Each component sums its terms in the order of the entries and, within an entry, of the force
-  // components 1..3; the nodes held run side by side until each has summed all its entries.
+  // The nodes held are summed side by side (interaction_sums.hpp), each in its own order.
   const auto sum_held = [&](std::size_t held) {
-    std::array<NodeLane, kNodesSideBySide> lane;
-    for (std::size_t l = 0; l < held; ++l) lane[l].terms = &terms[l];
-    for (;;) {
-      std::array<NodeLane*, kNodesSideBySide> running{};
-      std::size_t k = 0;
-      std::size_t steps = kMaxInteractionEntries;
-      for (std::size_t l = 0; l < held; ++l) {
-        const std::size_t left = lane[l].terms->count - lane[l].next;
-        if (left == 0) continue;
-        running[k++] = &lane[l];
-        steps = std::min(steps, left);
-      }
-      if (k == 0) break;
-      sum_running(factors, running, k, steps);
-    }
+    std::array<InteractionNode, kNodesSideBySide> nodes;
+    for (std::size_t l = 0; l < held; ++l) nodes[l] = {terms[l].values, terms[l].sources.data(), terms[l].count};
+    std::array<std::array<double, 3>, kNodesSideBySide> sums;
+    sum_interaction_nodes(factors, std::span(nodes).first(held), sums);
     for (std::size_t l = 0; l < held; ++l) {
-      const double u[3] = {lane[l].sums.u[0], lane[l].sums.u[1], lane[l].sums.u[2]};
+      const double u[3] = {sums[l][0], sums[l][1], sums[l][2]};
       store_sums(geo, rec, IP, terms[l].node, u);
     }
     release_lent_records(ctx, nf11);

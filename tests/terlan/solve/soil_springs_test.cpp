@@ -835,15 +835,34 @@ TEST(MINSUM, SumsTheInteractionValues) {
   EXPECT_NE(geo.TRMAT(3, 1), 0.0);
 }
 
+// How MINSUM's run reads MINDL.11: a scratch file (viewed in its mapping), a named file held whole in
+// memory, a named file read at every pass (the memory budget 0), and a named file whose memory is refused.
+enum class ReadPath { Scratch, Held, AtEveryPass, MemoryRefused };
+const char* path_name(ReadPath p) {
+  switch (p) {
+    case ReadPath::Scratch: return "Scratch";
+    case ReadPath::Held: return "Held";
+    case ReadPath::AtEveryPass: return "AtEveryPass";
+    case ReadPath::MemoryRefused: return "MemoryRefused";
+  }
+  return "";
+}
+void open_for(SpringPile& p, ReadPath path) {
+  if (path == ReadPath::AtEveryPass) p.ctx.record_ahead.memory_budget = 0;
+  if (path == ReadPath::MemoryRefused) p.ctx.record_ahead.refuse_memory = true;
+  p.open_work_files(path != ReadPath::Scratch);
+}
+
 // A pile whose every node has the most entries a node may hold, 500, so that the file (about 3.8 MB) runs
-// through many windows of the read-ahead, as scratch file and as named file: each node's sums are those of
-// its own entries (all values small integers, so that the sums are exact in any order and can be formed
-// here directly), and the areas the named file is read into stay a few windows, not the file's length.
-class MINSUMLongFile : public testing::TestWithParam<bool> {};
+// through many windows of the read-ahead, however it is read: each node's sums are those of its own entries
+// (all values small integers, so that the sums are exact in any order and can be formed here directly).
+// Read at every pass, the areas the named file is read into stay a few windows, not the file's length; held
+// whole, one area holds it all.
+class MINSUMLongFile : public testing::TestWithParam<ReadPath> {};
 
 TEST_P(MINSUMLongFile, SumsEveryNodeFromItsOwnEntries) {
   SpringPile p({100, 100.0, 1.0, 30.0, 0.0, 0});
-  p.open_work_files(GetParam());
+  open_for(p, GetParam());
   p.rc().IFRC = 3;
   p.rc().QINC = 1.0;
   p.rc().VFACT(3) = 1.0;
@@ -897,11 +916,77 @@ TEST_P(MINSUMLongFile, SumsEveryNodeFromItsOwnEntries) {
   for (const auto* areas : {&ahead.spare_areas, &ahead.lent_areas}) {
     for (const terlan::ReadAheadArea& a : *areas) held += a.size;
   }
-  EXPECT_LE(held, std::size_t{1} << 20) << "bytes of the read-ahead's areas after a pass over a 3.8 MB file";
+  const std::int64_t file_bytes = p.fc.io.file_bytes(11);
+  if (GetParam() == ReadPath::Held) {
+    EXPECT_EQ(ahead.whole_reads, 1);
+    EXPECT_TRUE(ahead.whole);
+    EXPECT_GE(held, static_cast<std::size_t>(file_bytes));
+  } else {
+    EXPECT_EQ(ahead.whole_reads, 0);
+    EXPECT_LE(held, std::size_t{1} << 20) << "bytes of the read-ahead's areas after a pass over a 3.8 MB file";
+  }
+  EXPECT_EQ(ahead.memory_refused, GetParam() == ReadPath::MemoryRefused ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MINSUMLongFile, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Named" : "Scratch"); });
+INSTANTIATE_TEST_SUITE_P(Files, MINSUMLongFile,
+                         testing::Values(ReadPath::Scratch, ReadPath::Held, ReadPath::AtEveryPass,
+                                         ReadPath::MemoryRefused),
+                         [](const testing::TestParamInfo<ReadPath>& i) { return std::string(path_name(i.param)); });
+
+// The same file summed over three passes (the rewind of each iteration between them) by each way of reading
+// it, with values of every magnitude and sign: every sum of every pass has the bits of the first pass of a
+// file read at every pass. Held whole, the file is read into memory once, at the first pass; the memory
+// refused, it is read at every pass as with no budget, and memory is asked for once only.
+TEST(MINSUMReadPaths, GiveTheSameBitsAtEveryPass) {
+  std::vector<std::array<double, 3>> reference;
+  for (const ReadPath path : {ReadPath::AtEveryPass, ReadPath::Held, ReadPath::Scratch, ReadPath::MemoryRefused}) {
+    SCOPED_TRACE(path_name(path));
+    SpringPile p({100, 100.0, 1.0, 30.0, 0.0, 0});
+    open_for(p, path);
+    p.rc().IFRC = 2;
+    p.rc().QINC = 0.3;
+    p.rc().VFACT(3) = 1.7;
+    std::mt19937_64 gen(56);
+    std::uniform_real_distribution<double> any(-1.0, 1.0);
+    for (std::int32_t f = 1; f <= 2; ++f) {
+      p.ctx.pforce.PFFX(f) = 40.0 * any(gen);
+      p.ctx.pforce.PFFY(f) = 40.0 * any(gen);
+      p.ctx.pforce.PFFZ(f) = 40.0 * any(gen);
+    }
+    for (std::int32_t e = 1; e <= 100; ++e) {
+      for (std::int32_t k = 1; k <= 3; ++k) p.ctx.NODFRC(1, e, k) = std::ldexp(any(gen), static_cast<int>(gen() % 40) - 20);
+    }
+    for (std::int32_t n = 1; n <= 101; ++n) {
+      const std::size_t count = (static_cast<std::size_t>(n) * 37) % 501;
+      std::vector<std::int32_t> codes(count);
+      std::vector<double> g(9 * count);
+      for (std::size_t j = 0; j < count; ++j) {
+        codes[j] = j % 11 == 5 ? 1 + static_cast<std::int32_t>(j % 2) : terlan::encode_source(1, 1 + static_cast<std::int32_t>(gen() % 100));
+        for (std::size_t v = 0; v < 9; ++v) g[9 * j + v] = std::ldexp(any(gen), static_cast<int>(gen() % 30) - 15);
+      }
+      p.mindlin_node(1, n, codes, g);
+    }
+    for (int pass = 1; pass <= 3; ++pass) {
+      p.rewind_mindlin();
+      terlan::MINSUM(p.ctx, 1);
+      for (std::int32_t n = 1; n <= 101; ++n) {
+        const std::array<double, 3> got{p.rec().SDINC(1, n), p.rec().SDINC(2, n), p.rec().SDINC(3, n)};
+        if (reference.size() < 101) {
+          reference.push_back(got);
+          continue;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(reference[static_cast<std::size_t>(n - 1)][k]))
+              << "pass " << pass << " node " << n << " component " << k + 1;
+        }
+      }
+    }
+    const terlan::RecordReadAhead& ahead = p.ctx.record_ahead;
+    EXPECT_EQ(ahead.whole_reads, path == ReadPath::Held ? 1 : 0);
+    EXPECT_EQ(ahead.memory_refused, path == ReadPath::MemoryRefused ? 1 : 0);
+  }
+  EXPECT_NE(reference[50][0], 0.0);
+}
 
 // A source code that names nothing of the model stops the run: code 100 (pile 0), a point force beyond
 // IFRC, a pile beyond NPH, an element beyond the pile's NEL.
@@ -960,17 +1045,27 @@ TEST_P(MINSUMEntryCount, OutOfRangeStops) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, MINSUMEntryCount, testing::Values(-1, 501, 99999999));
 
-TEST(MINSUM, MissingEntryListStops) {
+// A file that ends before a node's entry list (an earlier run's file, or one cut short before it was read),
+// however it is read: SPEED_DA's line with the unit, the line that names the file, then MINSUM's line.
+class MINSUMShortFile : public testing::TestWithParam<ReadPath> {};
+
+TEST_P(MINSUMShortFile, MissingEntryListStops) {
   SpringPile p;
-  p.open_work_files();
+  open_for(p, GetParam());
   std::vector<std::int32_t> head{1, 1, 2};
   std::int32_t s = -1;
   terlan::SPEED_DA(p.ctx, terlan::kSpeedWrite, 11, 3, 0, head, {}, s);
   p.rewind_mindlin();
   EXPECT_EQ(p.ends_with([&] { terlan::MINSUM(p.ctx, 1); }), 4);
-  EXPECT_TRUE(contains(p.mlg(), "\n ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,IERR=    1    1    2   18    4\n"))
+  EXPECT_TRUE(contains(p.mlg(), "\n **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,IP_REC(NF),IERR=      2     11      2     "
+                                "18      2      4\n **** SR/SPEED_DA : FILE \"MINDL.11\" IS SHORTER THAN THE RUN EXPECTS\n"
+                                "\n ERROR OCCURED IN SR/MINSUM  NP,NN,NUMINF,NUMRR,IERR=    1    1    2   18    4\n"))
       << p.mlg();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, MINSUMShortFile,
+                         testing::Values(ReadPath::Scratch, ReadPath::Held, ReadPath::AtEveryPass),
+                         [](const testing::TestParamInfo<ReadPath>& i) { return std::string(path_name(i.param)); });
 
 // A read of the interaction file that fails ends the run with the record store's status, shown in full
 // after one blank where it fills its field (the header's integer part, six digits) or runs beyond it (the
