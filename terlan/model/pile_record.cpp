@@ -242,7 +242,7 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   if (count <= 0 || static_cast<std::size_t>(count) <= size) return;
   const std::array<std::int64_t, 1> index{count};
   const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(size)};
-  platform::one_based_detail::index_outside(name, index, extent, false);
+  platform::index_outside(name, index, extent);
 }
 
 // No record lent from the read-ahead's areas is in use any more: every area may be filled again.

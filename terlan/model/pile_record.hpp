@@ -117,8 +117,8 @@ struct PILREC {
   // pages stay in use: only the pieces that are not zero already are written, where giving the pages back
   // would cost two faults per page at its next read and write.
   void clear() {
-    platform::one_based_detail::clear_nonzero(ints_.storage().data(), ints_.storage().size_bytes());
-    platform::one_based_detail::clear_nonzero(reals_.storage().data(), reals_.storage().size_bytes());
+    platform::clear_nonzero(ints_.storage().data(), ints_.storage().size_bytes());
+    platform::clear_nonzero(reals_.storage().data(), reals_.storage().size_bytes());
   }
 
   // One accessor per field; the field's own index range is checked before the position is formed.
@@ -211,7 +211,7 @@ struct PILREC {
   template <std::int32_t... D, std::integral... N>
   static std::int32_t field(const char* name, N... idx) {
     static constexpr std::array<std::int32_t, sizeof...(D)> extents{D...};
-    return static_cast<std::int32_t>(platform::one_based_detail::checked_offset<0>(name, extents, idx...));
+    return static_cast<std::int32_t>(platform::table_offset(name, extents, idx...));
   }
 
   platform::OneBased<std::int32_t, kNUMI> ints_{"PILREC"};

@@ -52,7 +52,7 @@ struct PileTerms {
   template <class A>
   static std::size_t at(const A&, const char* name, std::int32_t i) {
     static constexpr std::array<std::int32_t, 1> kExtent{static_cast<std::int32_t>(std::tuple_size_v<A>)};
-    return platform::one_based_detail::checked_offset<0>(name, kExtent, i);
+    return platform::table_offset(name, kExtent, i);
   }
   // Per node and component: the special spring SPV1, the special load SPV2 x QINC and the given soil
   // displacement SPV3 x QINC; the second-order moments.
