@@ -20,11 +20,13 @@
 // Also public, for a module that keeps storage of its own laid out as a table's (the frame's file area, the
 // blocks of a pile record): the index check (table_offset, index_outside), the trait zero_bytes_are_value
 // and the zero-page calls the tables' own pages are made with.
-// Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
-//   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
-//   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
-//   PILREC(3,-1) CANNOT BE MADE" and ends the run likewise. A table that cannot be had from the system
-//   throws std::bad_alloc.
+// Failure:
+// - an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)" on
+//   standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
+//   first index as ':';
+// - a run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE PILREC(3,-1) CANNOT BE
+//   MADE" and ends the run likewise;
+// - a table that cannot be had from the system throws std::bad_alloc.
 #pragma once
 
 #include <algorithm>

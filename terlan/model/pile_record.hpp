@@ -20,14 +20,19 @@
 // A run of records written one after another (write_speed_records) goes to the file in one call of the
 // record service, with the checks, statuses, pointer and messages of one SPEED_DA write per record.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
-// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
-//   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
-//   keeps it); for the first block that fails, 4 (integer part) or 9 (real part) at the end of the file and
-//   sign(s) x (|s| + 100000) or sign(s) x (|s| + 1000000) for any other status s of the record service
-//   (5 to 8 never occur). The blocks before the one that fails are moved (and, on reading, their values are
-//   in the caller's arrays), that block and the ones after it are not, as if each block moved by itself. BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
-//   run; the callers do. A caller's array shorter than its count is a fault of the program and ends the run
-//   as an index outside a table does.
+// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log (5 to 8 never
+// occur):
+//   1                           an operation outside 1..4
+//   2                           nothing to move
+//   10                          a backspace to a pointer that is not positive (the pointer keeps it)
+//   4, 9                        the first block that fails, of the integer or of the real part, is at the
+//                               end of the file
+//   sign(s) x (|s| + 100000),   the first block that fails, of the integer or of the real part, has any
+//   sign(s) x (|s| + 1000000)   other status s of the record service
+// The blocks before the one that fails are moved (and, on reading, their values are in the caller's
+// arrays), that block and the ones after it are not, as if each block moved by itself. BACSPACE_DA gives -1
+// for a pointer that is no longer positive. Neither ends the run; the callers do. A caller's array shorter
+// than its count is a fault of the program and ends the run as an index outside a table does.
 #pragma once
 
 #include <array>
