@@ -386,13 +386,13 @@ const OffsetArea::Block* OffsetArea::find_block(std::int64_t i, std::int64_t& in
 
 OffsetArea::OffsetArea(std::size_t words) : size_(words) {
   const std::size_t bytes = (words == 0 ? 1 : words) * sizeof(std::int64_t);
-  if (bytes >= platform::one_based_detail::kMappedBytes) {
-    words_ = static_cast<std::int64_t*>(platform::one_based_detail::map_zero_pages(bytes));
+  if (bytes >= platform::kMappedBytes) {
+    words_ = static_cast<std::int64_t*>(platform::map_zero_pages(bytes));
     mapped_ = true;
     // A file area is cleared and laid out whole by the start that uses it: large pages from the first
     // word on (word 1 is written at once, which would otherwise fix its unit to small pages).
-    if (bytes >= platform::one_based_detail::kLargeUnit) {
-      platform::one_based_detail::advise_large_pages(words_, bytes);
+    if (bytes >= platform::kLargeUnit) {
+      platform::advise_large_pages(words_, bytes);
     }
   } else {
     words_ = static_cast<std::int64_t*>(std::calloc(bytes / sizeof(std::int64_t), sizeof(std::int64_t)));
@@ -403,7 +403,7 @@ OffsetArea::OffsetArea(std::size_t words) : size_(words) {
 OffsetArea::~OffsetArea() {
   if (words_ == nullptr) return;
   if (mapped_) {
-    platform::one_based_detail::unmap_pages(words_, (size_ == 0 ? 1 : size_) * sizeof(std::int64_t));
+    platform::unmap_pages(words_, (size_ == 0 ? 1 : size_) * sizeof(std::int64_t));
   } else {
     std::free(words_);
   }
@@ -451,7 +451,7 @@ std::span<std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count)
   }
   const std::int64_t index[2] = {first, count > 0 ? first + count - 1 : first};
   const std::int32_t extent[1] = {static_cast<std::int32_t>(std::min<std::int64_t>(own, INT32_MAX))};
-  platform::one_based_detail::index_outside("OFFSET AREA", index, extent, false);
+  platform::index_outside("OFFSET AREA", index, extent);
 }
 
 std::span<const std::int64_t> OffsetArea::span(std::int64_t first, std::int64_t count) const {
@@ -467,17 +467,17 @@ void OffsetArea::clear(std::int64_t first, std::int64_t count) {
     // A run to the area's last word that covers the start of its last unit takes the rest of the region
     // with it (no word of the area lies there), so that the last unit is given back whole instead of being
     // written.
-    const std::size_t last_unit = to / platform::one_based_detail::kLargeUnit * platform::one_based_detail::kLargeUnit;
-    if (size_ * sizeof(std::int64_t) < platform::one_based_detail::kLargeUnit) {
+    const std::size_t last_unit = to / platform::kLargeUnit * platform::kLargeUnit;
+    if (size_ * sizeof(std::int64_t) < platform::kLargeUnit) {
       // An area smaller than a large page has small pages only: those wholly inside the run are given
       // back, and so is its last page when the run reaches the area's last word (no word of the area lies
       // after it), instead of a fresh area's pages being taken only to be cleared.
-      if (to == size_ * sizeof(std::int64_t)) to = platform::one_based_detail::region_bytes(to);
-      platform::one_based_detail::clear_small_pages(words_, from, to);
+      if (to == size_ * sizeof(std::int64_t)) to = platform::region_bytes(to);
+      platform::clear_small_pages(words_, from, to);
       return;
     }
-    if (to == size_ * sizeof(std::int64_t) && last_unit >= from) to = platform::one_based_detail::region_bytes(to);
-    platform::one_based_detail::clear_pages(words_, from, to);
+    if (to == size_ * sizeof(std::int64_t) && last_unit >= from) to = platform::region_bytes(to);
+    platform::clear_pages(words_, from, to);
   } else {
     std::memset(run.data(), 0, run.size_bytes());
   }

@@ -12,7 +12,7 @@
 
 #include "platform/program_end.hpp"
 
-namespace platform::one_based_detail {
+namespace platform {
 
 namespace {
 
@@ -63,7 +63,7 @@ void index_outside(const char* name, std::span<const std::int64_t> index, std::s
   throw ProgramEnd(kInternalErrorCode);
 }
 
-void extent_refused(const char* name, std::span<const std::int64_t> extents) {
+void one_based_detail::extent_refused(const char* name, std::span<const std::int64_t> extents) {
   std::string line = " **** INTERNAL ERROR : TABLE ";
   line += name;
   append_list(line, extents, false);
@@ -194,10 +194,6 @@ void advise_large_pages(void* pages, std::size_t bytes) noexcept {
 #endif
 }
 
-}  // namespace platform::one_based_detail
-
-namespace platform {
-
 // A reserve is this many large units; a table larger than that has a region of its own, as it would
 // outside shared pages.
 namespace {
@@ -210,12 +206,11 @@ TablePages::~TablePages() {
 }
 
 void* TablePages::take(std::size_t bytes, std::size_t& region) {
-  using one_based_detail::kLargeUnit;
-  const std::size_t page = one_based_detail::small_page();
+  const std::size_t page = small_page();
   constexpr std::size_t kReserve = kReserveUnits * kLargeUnit;
   if (bytes > kReserve) {
-    region = one_based_detail::region_bytes(bytes);
-    return one_based_detail::map_zero_pages(bytes);
+    region = region_bytes(bytes);
+    return map_zero_pages(bytes);
   }
   const std::size_t own = (bytes + page - 1) / page * page;
   const auto unit_left = [&](const char* at) {
@@ -228,7 +223,7 @@ void* TablePages::take(std::size_t bytes, std::size_t& region) {
   }
   untaken_.reserve(untaken_.size() + 1);  // so that recording a gap below cannot fail
   if (at == nullptr || static_cast<std::size_t>(end_ - at) < own) {
-    char* const fresh = one_based_detail::map_aligned(kReserve);  // may throw: nothing changed yet
+    char* const fresh = map_aligned(kReserve);  // may throw: nothing changed yet
     if (next_ != end_) untaken_.emplace_back(next_, static_cast<std::size_t>(end_ - next_));
     next_ = fresh;
     end_ = fresh + kReserve;

@@ -17,11 +17,16 @@
 //   pages of its own, back to back with the tables made there before it, so that tables a run fills whole
 //   share large pages instead of each zeroing a unit of its own; its writes, prepare and reset reach none
 //   of its neighbours' pages.
-// Failure: an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)"
-//   on standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
-//   first index as ':'. A run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE
-//   PILREC(3,-1) CANNOT BE MADE" and ends the run likewise. A table that cannot be had from the system
-//   throws std::bad_alloc.
+// Also public, for a module that keeps storage of its own laid out as a table's (the frame's file area, the
+// blocks of a pile record): the index check (table_offset, index_outside), the trait zero_bytes_are_value
+// and the zero-page calls the tables' own pages are made with.
+// Failure:
+// - an index outside a table writes " **** INTERNAL ERROR : INDEX (3,51) OUTSIDE TABLE CRVTAB(23,50)" on
+//   standard error and ends the run (platform::ProgramEnd with kInternalErrorCode); `column` shows the
+//   first index as ':';
+// - a run-sized table given a negative extent writes " **** INTERNAL ERROR : TABLE PILREC(3,-1) CANNOT BE
+//   MADE" and ends the run likewise;
+// - a table that cannot be had from the system throws std::bad_alloc.
 #pragma once
 
 #include <algorithm>
@@ -43,7 +48,25 @@ class TablePages;
 // The code a run ends with after an index outside a table.
 inline constexpr std::int32_t kInternalErrorCode = 1;
 
-namespace one_based_detail {
+// ---- the check of every table, for storage laid out as a table's --------------------------------------
+// A module that keeps a 1-based table in storage of its own (the frame's file area, the blocks of a pile
+// record, a memo of curves) checks its indexes as the tables here do: table_offset (below) for an
+// element's offset, index_outside for a check of its own. Both end the run with the same message.
+
+// The message for an index outside a table, then the end of the run. `whole_first`: the first index is a
+// whole column (shown as ':').
+[[noreturn, gnu::cold, gnu::noinline]] void index_outside(const char* name, std::span<const std::int64_t> index,
+                                                          std::span<const std::int32_t> extents,
+                                                          bool whole_first = false);
+
+// Whether the value T{} of an element type is all zero bytes, so that a table of it may live in zero pages
+// taken from the system: true for integers, bool and IEEE reals. A plain record of such members (no
+// pointers, no constructor of its own) may say so by a specialisation beside its definition.
+template <class T>
+inline constexpr bool zero_bytes_are_value = std::is_arithmetic_v<T>;
+
+// ---- zero pages ----------------------------------------------------------------------------------------
+// The tables' own pages, also taken by the frame's file area, which keeps its words in them as a table does.
 
 // Tables of arithmetic elements of this many bytes or more live in pages of their own; made in a run's
 // TablePages, from kSharedMappedBytes on: there they cost no address-space call of their own, and a table
@@ -56,13 +79,6 @@ inline constexpr std::size_t kSharedMappedBytes = 16 * 1024;
 // of a few hundred small pages: a unit the block covers for less than a quarter keeps small pages.
 inline constexpr std::size_t kLargeUnit = 2 * 1024 * 1024;
 inline constexpr std::size_t kLargeWorth = kLargeUnit / 4;
-
-// The message for an index outside a table, then the end of the run. `whole_first`: the first index is a
-// whole column (shown as ':').
-[[noreturn, gnu::cold, gnu::noinline]] void index_outside(const char* name, std::span<const std::int64_t> index,
-                                                          std::span<const std::int32_t> extents, bool whole_first);
-// The message for a run-sized table given a negative extent, then the end of the run.
-[[noreturn, gnu::cold, gnu::noinline]] void extent_refused(const char* name, std::span<const std::int64_t> extents);
 
 // Zero pages of their own for `bytes` bytes (whole large units, region_bytes(bytes) in all; std::bad_alloc
 // when the system has none) and their release.
@@ -93,11 +109,10 @@ void clear_small_pages(void* pages, std::size_t from, std::size_t to) noexcept;
 // region the run uses whole, so that even its first unit is not taken small page by small page.
 void advise_large_pages(void* pages, std::size_t bytes) noexcept;
 
-// Whether the value T{} of an element type is all zero bytes, so that a table of it may live in zero pages
-// taken from the system: true for integers, bool and IEEE reals. A plain record of such members (no
-// pointers, no constructor of its own) may say so by a specialisation beside its definition.
-template <class T>
-inline constexpr bool zero_bytes_are_value = std::is_arithmetic_v<T>;
+namespace one_based_detail {
+
+// The message for a run-sized table given a negative extent, then the end of the run.
+[[noreturn, gnu::cold, gnu::noinline]] void extent_refused(const char* name, std::span<const std::int64_t> extents);
 
 // The storage of a table: n elements, each T{} at first.
 template <class T>
@@ -250,6 +265,14 @@ template <std::size_t First, std::size_t R, std::integral... I>
 }
 
 }  // namespace one_based_detail
+
+// The storage offset of element (idx...) of a table of `extents` (first index fastest, as the tables here
+// lay theirs out), each index checked as a table checks it.
+template <std::size_t R, std::integral... I>
+[[gnu::always_inline]] inline std::size_t table_offset(const char* name, const std::array<std::int32_t, R>& extents,
+                                                       I... idx) {
+  return one_based_detail::checked_offset<0>(name, extents, idx...);
+}
 
 // A 1-based table with its extents fixed at compile time.
 template <class T, std::int32_t... Dims>

@@ -66,7 +66,7 @@ std::span<std::int64_t> caller_words(std::span<std::int64_t> A, std::int64_t n, 
   if (n < 0 || static_cast<std::uint64_t>(n) > A.size()) {
     const std::int64_t index[1] = {n};
     const std::int32_t extent[1] = {static_cast<std::int32_t>(std::min<std::size_t>(A.size(), INT32_MAX))};
-    platform::one_based_detail::index_outside(routine, index, extent, false);
+    platform::index_outside(routine, index, extent);
   }
   return A.first(static_cast<std::size_t>(n));
 }

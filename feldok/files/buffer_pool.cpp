@@ -1152,7 +1152,7 @@ void CLOS02(FileSystemContext& fs) {
     }
     // Cleared in one pass: the whole pool, a million words, is cleared on every close. Only the pieces
     // that are not zero are written: a buffer that never held a block is read, not written again.
-    platform::one_based_detail::clear_nonzero(
+    platform::clear_nonzero(
         control, static_cast<std::size_t>(pool.NWR + kBufData - kBufLad) * sizeof(std::int64_t));
     // link_after() behind the free chain's last buffer, through the buffer's own words.
     const std::int64_t node = pool.word(pool.H - 1);
@@ -1289,7 +1289,7 @@ void ICPY02(std::span<const std::int64_t> FROM, std::span<std::int64_t> TO, std:
     const std::int64_t index[1] = {N};
     const std::int32_t extent[1] = {
         static_cast<std::int32_t>(std::min<std::size_t>(std::min(FROM.size(), TO.size()), INT32_MAX))};
-    platform::one_based_detail::index_outside("ICPY02", index, extent, false);
+    platform::index_outside("ICPY02", index, extent);
   }
   std::copy_n(FROM.begin(), N, TO.begin());
 }

@@ -1,15 +1,20 @@
 // BUOP01: the buffer pool of the library start, built on top of the IO packets and tables that the start
 // laid out (fs.start.NEXT is the last word in use).
-// Layout in the file area, from H = NEXT + 2: the free chain's links at H-1 (backward) and H (forward),
-// at H+1 the anchor of the first extended buffer (0: none, or an area too small to be used, so that no
-// routine visits its buffers), at H+2 the size NH of the hashing table, H+3 left 0, the NH hashing slots
-// from H+4 (all cleared here, whatever an earlier start left in them), then the buffers of NWR + 5
-// words, each on the free chain. About three slots per buffer, NH a prime.
-// The extended buffer area: at the first start of the run only, the larger of LENEXT and the memory-size
-// setting of "GVRBUF" (bytes / NBYIN) gives its length; when above NWR one heap block is taken, numbered
-// after IA(LENGT+1), with its first buffer anchor at S = offset / NBYIN + 3. Later starts reuse it. An
-// area that holds fewer than three buffers is kept but not used.
-// Lines (IPSWAL >= 0): " HASHING TABLE WITH ", " BUFFER AREA=" and, with an extended area in use,
+// Layout in the file area, from H = NEXT + 2:
+//   H-1, H    the free chain's links, backward and forward
+//   H+1       the anchor of the first extended buffer (0: none, or an area too small to be used, so that no
+//             routine visits its buffers)
+//   H+2       the size NH of the hashing table: about three slots per buffer, NH a prime
+//   H+3       left 0
+//   H+4 on    the NH hashing slots, all cleared here, whatever an earlier start left in them
+//   then      the buffers of NWR + 5 words, each on the free chain
+// The extended buffer area:
+// - its length, at the first start of the run only: the larger of LENEXT and the memory-size setting of
+//   "GVRBUF" (bytes / NBYIN);
+// - when that is above NWR, one heap block is taken, numbered after IA(LENGT+1), with its first buffer
+//   anchor at S = offset / NBYIN + 3; later starts reuse it;
+// - an area that holds fewer than three buffers is kept but not used.
+// Lines: with IPSWAL >= 0 " HASHING TABLE WITH ", " BUFFER AREA=" and, with an extended area in use,
 // " EXTENDED BUFFER AREA="; with IPSWAL >= 2 the entry and exit traces.
 // Failure: fewer than 3 fixed buffers fit: IERR -5, its three lines and "LEAVING BUOP01".
 #pragma once
@@ -33,20 +38,27 @@ void BUOP01(FileSystemContext& fs);
 
 // ---- the pool's routines; a file is named by INDX = INDT + 18 (19 x IFILE for MD-file IFILE) ----
 // Every word moved to or from a file goes through one pool of NWR-word buffers inside the file area.
-// Invariants: each buffer is in exactly one chain (the free chain, or its file's, most recent first); a
-//   hash slot is 0, one anchor p > 0, or -k for k buffers; a buffer's owner word is +INDX (modified),
-//   -INDX (agrees with the file) or 0 (free). A modified buffer is written back before it is taken for
-//   another block; a failed write-back leaves it linked, hashed and modified.
-// Failure: IBRD02 and IBWT02 return a negative status after their error block (-1 direct transfer, -2 a
-//   pointer or count the pool cannot address or, for writes, a failed gap fill, -3 a block read, -4 a
-//   read, from a file opened with a recorded length beyond its end (fs.cut_short), of words beyond that
-//   end rounded up to a whole block that no buffer holds (a block the file holds in part reads with
-//   IZERO after the end), -6 no
-//   buffer, -7 the file could not be extended while a buffer was written back, -9 a negative written
-//   length, -20 a read beyond the written length + 1, -255 a damaged chain or slot); the pool's trace
-//   record fs.trace keeps the last transfer status in IST. Damage is reported, never followed: a link
-//   that names neither a buffer nor a chain head ends the call. FLSH02 and CLOS02 set IERR and return at
-//   once when IERR is negative on entry.
+// Invariants:
+// - each buffer is in exactly one chain (the free chain, or its file's, most recent first);
+// - a hash slot is 0, one anchor p > 0, or -k for k buffers;
+// - a buffer's owner word is +INDX (modified), -INDX (agrees with the file) or 0 (free);
+// - a modified buffer is written back before it is taken for another block; a failed write-back leaves it
+//   linked, hashed and modified.
+// Failure: IBRD02 and IBWT02 return a negative status after their error block, and the pool's trace record
+// fs.trace keeps the last transfer status in IST:
+//     -1  direct transfer
+//     -2  a pointer or count the pool cannot address or, for writes, a failed gap fill
+//     -3  a block read
+//     -4  a read, from a file opened with a recorded length beyond its end (fs.cut_short), of words beyond
+//         that end rounded up to a whole block that no buffer holds (a block the file holds in part reads
+//         with IZERO after the end)
+//     -6  no buffer
+//     -7  the file could not be extended while a buffer was written back
+//     -9  a negative written length
+//    -20  a read beyond the written length + 1
+//   -255  a damaged chain or slot
+// Damage is reported, never followed: a link that names neither a buffer nor a chain head ends the call.
+// FLSH02 and CLOS02 set IERR and return at once when IERR is negative on entry.
 
 // Lookup only: the buffer holding LAD's block (moved to the front of its chain, N := 0), or 0 / -q with
 // N the words from LAD that no buffer holds before the first buffered block. A slot of -1 becomes the

@@ -28,7 +28,7 @@ void require_values(const char* matrix, std::size_t held, std::int64_t needed) {
   const std::int64_t index[] = {needed};
   const std::int32_t extent[] = {
       static_cast<std::int32_t>(std::min<std::size_t>(held, std::numeric_limits<std::int32_t>::max()))};
-  platform::one_based_detail::index_outside(matrix, index, extent, false);
+  platform::index_outside(matrix, index, extent);
 }
 
 // ---- the general product ------------------------------------------------------------------------------

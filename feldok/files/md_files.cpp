@@ -203,7 +203,7 @@ std::int64_t& packet_word(FileSystemContext& fs, std::int64_t INDT, std::int64_t
     const std::int64_t index[2] = {INDT, r};
     const std::int32_t extent[2] = {static_cast<std::int32_t>(std::min<std::int64_t>(fs.LENGT, INT32_MAX)),
                                     static_cast<std::int32_t>(kPacketWords)};
-    platform::one_based_detail::index_outside("IO PACKET", index, extent, false);
+    platform::index_outside("IO PACKET", index, extent);
   }
   return fs.IA.span(INDT + r, 1)[0];
 }

@@ -55,7 +55,7 @@ void require_words(std::size_t size, std::int64_t n) {
   if (static_cast<std::int64_t>(size) < n) {
     const std::array<std::int64_t, 1> index{n};
     const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(size)};
-    platform::one_based_detail::index_outside("A", index, extent, false);
+    platform::index_outside("A", index, extent);
   }
 }
 

@@ -69,7 +69,7 @@ inline std::int64_t& caller_entry(std::span<std::int64_t> a, std::int64_t i, con
   if (i < 1 || static_cast<std::uint64_t>(i) > a.size()) {
     const std::array<std::int64_t, 1> index{i};
     const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(a.size())};
-    platform::one_based_detail::index_outside(name, index, extent, false);
+    platform::index_outside(name, index, extent);
   }
   return a[static_cast<std::size_t>(i - 1)];
 }

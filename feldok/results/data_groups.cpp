@@ -76,7 +76,7 @@ std::size_t DataGroupTable::checked(std::int64_t n) {
   if (n < 1 || n > kPredefinedGroups) {
     const std::array<std::int64_t, 1> index{n};
     const std::array<std::int32_t, 1> extent{kPredefinedGroups};
-    platform::one_based_detail::index_outside("DGRTAB", index, extent, false);
+    platform::index_outside("DGRTAB", index, extent);
   }
   return static_cast<std::size_t>(n - 1);
 }

@@ -128,7 +128,7 @@ PartPosition& kept(PartPositions& ps, std::int64_t IDGR) {
     // Catalogue indexes come from the look-ups and always lie inside the catalogue.
     const std::array<std::int64_t, 1> index{entry};
     const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(PartPositions::kEntries)};
-    platform::one_based_detail::index_outside("PARTPOS", index, extent, false);
+    platform::index_outside("PARTPOS", index, extent);
   }
   return ps.by_entry[static_cast<std::size_t>(entry - 1)];
 }

@@ -36,7 +36,7 @@ struct PILGEO {
  private:
   static std::int32_t slot(std::int32_t j) {
     static constexpr std::array<std::int32_t, 1> extents{18};
-    platform::one_based_detail::checked_offset<0>("special values", extents, j);
+    platform::table_offset("special values", extents, j);
     return j;
   }
 };

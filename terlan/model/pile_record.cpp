@@ -147,7 +147,7 @@ ReadAheadArea whole_file_area(RecordReadAhead& ahead, std::size_t bytes) {
   void* pages = nullptr;
   if (!ahead.refuse_memory) {
     try {
-      pages = platform::one_based_detail::map_zero_pages(bytes);
+      pages = platform::map_zero_pages(bytes);
     } catch (const std::bad_alloc&) {
       pages = nullptr;
     }
@@ -286,7 +286,7 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   if (count <= 0 || static_cast<std::size_t>(count) <= size) return;
   const std::array<std::int64_t, 1> index{count};
   const std::array<std::int32_t, 1> extent{static_cast<std::int32_t>(size)};
-  platform::one_based_detail::index_outside(name, index, extent, false);
+  platform::index_outside(name, index, extent);
 }
 
 // No record lent from the read-ahead's areas is in use any more: every area may be filled again. An area
@@ -392,7 +392,7 @@ void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
 
 void ReadAheadRelease::operator()(std::byte* p) const noexcept {
   if (pages > 0) {
-    platform::one_based_detail::unmap_pages(p, pages);
+    platform::unmap_pages(p, pages);
   } else {
     delete[] p;
   }

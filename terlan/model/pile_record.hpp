@@ -26,14 +26,19 @@
 // A run of records written one after another (write_speed_records) goes to the file in one call of the
 // record service, with the checks, statuses, pointer and messages of one SPEED_DA write per record.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
-// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log: 1 an
-//   operation outside 1..4, 2 nothing to move, 10 a backspace to a pointer that is not positive (the pointer
-//   keeps it); for the first block that fails, 4 (integer part) or 9 (real part) at the end of the file and
-//   sign(s) x (|s| + 100000) or sign(s) x (|s| + 1000000) for any other status s of the record service
-//   (5 to 8 never occur). The blocks before the one that fails are moved (and, on reading, their values are
-//   in the caller's arrays), that block and the ones after it are not, as if each block moved by itself. BACSPACE_DA gives -1 for a pointer that is no longer positive. Neither ends the
-//   run; the callers do. A caller's array shorter than its count is a fault of the program and ends the run
-//   as an index outside a table does.
+// Failure: SPEED_DA returns its status in IERR and reports every one but 0 on the message log (5 to 8 never
+// occur):
+//   1                           an operation outside 1..4
+//   2                           nothing to move
+//   10                          a backspace to a pointer that is not positive (the pointer keeps it)
+//   4, 9                        the first block that fails, of the integer or of the real part, is at the
+//                               end of the file
+//   sign(s) x (|s| + 100000),   the first block that fails, of the integer or of the real part, has any
+//   sign(s) x (|s| + 1000000)   other status s of the record service
+// The blocks before the one that fails are moved (and, on reading, their values are in the caller's
+// arrays), that block and the ones after it are not, as if each block moved by itself. BACSPACE_DA gives -1
+// for a pointer that is no longer positive. Neither ends the run; the callers do. A caller's array shorter
+// than its count is a fault of the program and ends the run as an index outside a table does.
 #pragma once
 
 #include <array>
@@ -123,8 +128,8 @@ struct PILREC {
   // pages stay in use: only the pieces that are not zero already are written, where giving the pages back
   // would cost two faults per page at its next read and write.
   void clear() {
-    platform::one_based_detail::clear_nonzero(ints_.storage().data(), ints_.storage().size_bytes());
-    platform::one_based_detail::clear_nonzero(reals_.storage().data(), reals_.storage().size_bytes());
+    platform::clear_nonzero(ints_.storage().data(), ints_.storage().size_bytes());
+    platform::clear_nonzero(reals_.storage().data(), reals_.storage().size_bytes());
   }
 
   // One accessor per field; the field's own index range is checked before the position is formed.
@@ -217,7 +222,7 @@ struct PILREC {
   template <std::int32_t... D, std::integral... N>
   static std::int32_t field(const char* name, N... idx) {
     static constexpr std::array<std::int32_t, sizeof...(D)> extents{D...};
-    return static_cast<std::int32_t>(platform::one_based_detail::checked_offset<0>(name, extents, idx...));
+    return static_cast<std::int32_t>(platform::table_offset(name, extents, idx...));
   }
 
   platform::OneBased<std::int32_t, kNUMI> ints_{"PILREC"};

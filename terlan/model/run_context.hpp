@@ -103,7 +103,7 @@ struct LoadVector {
 // An empty load vector is zero bytes: the table lies in zero pages and only the entries a run reads in are
 // ever touched.
 template <>
-inline constexpr bool platform::one_based_detail::zero_bytes_are_value<terlan::LoadVector> = true;
+inline constexpr bool platform::zero_bytes_are_value<terlan::LoadVector> = true;
 
 namespace terlan {
 

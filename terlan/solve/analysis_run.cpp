@@ -33,6 +33,9 @@ void TERLA1(TerlanContext& ctx) {
 }
 
 void AppMain(frame::FrameContext& fc) {
+  // The BLAS is held to the calling thread before anything else of the run: its worker threads, started
+  // when the library was loaded, wait busily for work they are never given, and would take processor time
+  // the whole run. Every run of the analysis, the program's and one started in the process, comes here.
   feldok::use_one_blas_thread();
   frame::VERSTR id;
   frame::fill_identity(PROGID, id);

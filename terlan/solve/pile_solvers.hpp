@@ -6,10 +6,11 @@
 // special node values and the soil displacement increments SDINC. It returns the head forces F and the head
 // displacements U that belong to the given tip values X, and leaves DSPNEW, ELFINC and ELSINC of the whole
 // pile in the record. All values are increments of the current iteration, in pile axes; node 1 is the head.
-// Tip codes (ICTIP of the pile): 1 a fixed tip, the tip value given is a force and the tip displacement 0;
-// -k: the torsional and lateral solutions start at node k and everything below it stays zero (the axial
-// solution always covers the whole pile); any other value: the tip value is a displacement and the tip
-// spring acts.
+// Tip codes (ICTIP of the pile):
+//   1      a fixed tip: the tip value given is a force and the tip displacement 0
+//   -k     the torsional and lateral solutions start at node k and everything below it stays zero (the
+//          axial solution always covers the whole pile)
+//   other  the tip value is a displacement and the tip spring acts
 // Softening: except in a first load vector of a single increment (LVEC = 1 and NUMINC = 1), an element whose
 // section yield value SECT(c, 12) is at least EPS and not above the element's ELSTRS has its stiffnesses
 // divided by 100.
@@ -21,9 +22,12 @@
 // results to the last bit. Terms hold for the record they were formed from, while its springs, soil
 // displacement increments, loads, special node values, stresses and QINC stay as they were: the solvers
 // change none of these.
-// Failure: the solvers never stop the run. A non-positive element factor is reported by ERRMSG (1110 axial,
-// 1210 torsion, 1310 and 1320 lateral) with the pile, the element and the factor; the solution goes on with
-// that factor and IERR is cleared right after the message.
+// Failure: the solvers never stop the run. A non-positive element factor is reported by ERRMSG with the
+// pile, the element and the factor:
+//   1110         axial
+//   1210         torsion
+//   1310, 1320   lateral
+// The solution goes on with that factor and IERR is cleared right after the message.
 #pragma once
 
 #include <array>
@@ -52,7 +56,7 @@ struct PileTerms {
   template <class A>
   static std::size_t at(const A&, const char* name, std::int32_t i) {
     static constexpr std::array<std::int32_t, 1> kExtent{static_cast<std::int32_t>(std::tuple_size_v<A>)};
-    return platform::one_based_detail::checked_offset<0>(name, kExtent, i);
+    return platform::table_offset(name, kExtent, i);
   }
   // Per node and component: the special spring SPV1, the special load SPV2 x QINC and the given soil
   // displacement SPV3 x QINC; the second-order moments.

@@ -130,7 +130,7 @@ struct WorkCurve {
   std::size_t points() const { return count < 1 ? 0 : point("CRVX", count) + 1; }
   static std::size_t point(const char* name, std::int32_t i) {
     static constexpr std::array<std::int32_t, 1> kPoints{kMaxWorkPoints};
-    return platform::one_based_detail::checked_offset<0>(name, kPoints, i);
+    return platform::table_offset(name, kPoints, i);
   }
   std::array<double, kMaxWorkPoints> x_;
   std::array<double, kMaxWorkPoints> y_;
@@ -262,7 +262,7 @@ struct CurveMemo {
   };
   Entry& kind(std::int32_t NOPT) {
     static constexpr std::array<std::int32_t, 1> kKinds{3};
-    return entries_[platform::one_based_detail::checked_offset<0>("CURVEMEMO", kKinds, NOPT)];
+    return entries_[platform::table_offset("CURVEMEMO", kKinds, NOPT)];
   }
 
  private:

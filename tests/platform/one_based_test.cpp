@@ -277,7 +277,7 @@ TEST(OneBasedDeathTest, WritePastTheEndEndsTheProcessWithTheMessage) {
 // reset gives zero everywhere again (and the pages stay usable).
 TEST(OneBasedStorage, LargeTableStartsAndResetsToZero) {
   using Curve = platform::OneBased<double, 23, 50, 100>;
-  static_assert(Curve::kSize * sizeof(double) >= platform::one_based_detail::kMappedBytes);
+  static_assert(Curve::kSize * sizeof(double) >= platform::kMappedBytes);
   Curve t("PYSTR");
   for (const double v : std::as_const(t).storage()) ASSERT_EQ(v, 0.0);
   for (std::int32_t nl = 1; nl <= 7; ++nl)
@@ -352,13 +352,13 @@ struct ZeroRecord {
 }  // namespace
 
 template <>
-inline constexpr bool platform::one_based_detail::zero_bytes_are_value<ZeroRecord> = true;
+inline constexpr bool platform::zero_bytes_are_value<ZeroRecord> = true;
 
 // A large table of such records lives in zero pages: every element reads as the empty record, a page no
 // element of which was used is not taken, a copy owns its own elements and reset empties the table again.
 TEST(OneBasedStorage, ZeroRecordTableTakesOnlyThePagesItUses) {
   using Table = platform::OneBased<ZeroRecord, 5000>;
-  static_assert(Table::kSize * sizeof(ZeroRecord) >= platform::one_based_detail::kMappedBytes);
+  static_assert(Table::kSize * sizeof(ZeroRecord) >= platform::kMappedBytes);
   Table t("LVTAB");
   const long page = ::sysconf(_SC_PAGESIZE);
   const auto last = reinterpret_cast<std::uintptr_t>(&std::as_const(t).storage().back()) &
@@ -437,7 +437,7 @@ bool resident(const void* p) {
   return (in & 1) != 0;
 }
 
-constexpr std::uintptr_t kUnit = platform::one_based_detail::kLargeUnit;
+constexpr std::uintptr_t kUnit = platform::kLargeUnit;
 std::uintptr_t unit_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) / kUnit; }
 
 // Three tables of N doubles in shared pages (sizes that are no whole number of small pages, one larger
@@ -487,8 +487,8 @@ TEST(OneBasedSharedPages, NeighboursStayApart) {
 // shared threshold is kept as a plain array.
 TEST(OneBasedSharedPages, CountTablesTakePagesOfTheirOwn) {
   using Count = platform::OneBased<std::int32_t, 50, 100>;
-  static_assert(Count::size() * sizeof(std::int32_t) >= platform::one_based_detail::kSharedMappedBytes);
-  static_assert(Count::size() * sizeof(std::int32_t) < platform::one_based_detail::kMappedBytes);
+  static_assert(Count::size() * sizeof(std::int32_t) >= platform::kSharedMappedBytes);
+  static_assert(Count::size() * sizeof(std::int32_t) < platform::kMappedBytes);
   platform::TablePages pages;
   Count a("NPY", pages);
   Count b("IPY0", pages);
