@@ -151,7 +151,7 @@ std::vector<InItem> in_items(A&&... a) {
 }
 
 // ---- layouts ------------------------------------------------------------------------------------------
-struct LayoutNode;  // parsed form, defined in format.cpp
+struct LayoutNode;  // parsed form, defined in format_internal.hpp
 
 class Layout {
  public:
