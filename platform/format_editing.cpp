@@ -8,12 +8,12 @@
 //
 // A fast way and a general way give the same characters for every value the fast way takes; a change to
 // the rounding (or to the optional zero, the sign, the asterisks) is made in both members of a pair:
-// | what is made                  | fast way (integer arithmetic)             | general way                 |
-// |-------------------------------|-------------------------------------------|-----------------------------|
-// | E and D fields                | put_exp_short, put_exp_digits (the .hpp)  | put_exp_general             |
-// | F fields, and the F of G      | put_fixed_short                           | put_fixed after it          |
-// | significant digits of E and G | sig_digits_integer                        | sig_digits after it         |
-// | digits of the general F way   | fixed_digits_integer                      | fixed_digits                |
+// | what is made                  | fast way (integer arithmetic)            | general way         |
+// |-------------------------------|------------------------------------------|---------------------|
+// | E and D fields                | put_exp_short, put_exp_digits (the .hpp) | put_exp_general     |
+// | F fields, and the F of G      | put_fixed_short                          | put_fixed after it  |
+// | significant digits of E and G | sig_digits_integer                       | sig_digits after it |
+// | digits of the general F way   | fixed_digits_integer                     | fixed_digits        |
 // The fast ways share the exact scaling of format_editing.hpp (scaled_floor, round_significand), the
 // general ways std::to_chars with tie_rounded_down. tests/platform/format_editing_reference_test.cpp
 // checks the fields of both against the exact decimal expansion of many values.
@@ -155,7 +155,7 @@ inline bool sig_digits_integer(double x, int n, SigDigits& sd, int& exp10) {
   return true;
 }
 
-// |x| x 10^D rounded half away from zero, for a normal x of the given bits and biased exponent; false
+// | x | x 10^D rounded half away from zero, for a normal x of the given bits and biased exponent; false |
 // where the value does not fit below 2^64 or the scaling is out of the table's range.
 [[gnu::always_inline]] inline bool scaled_rounded(std::uint64_t bits, int biased, int D, std::uint64_t& q) {
   const std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

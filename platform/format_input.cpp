@@ -20,7 +20,6 @@
 namespace platform {
 namespace {
 
-using format_detail::kItemMismatch;
 using format_detail::Kind;
 using format_detail::run_layout;
 
@@ -139,7 +138,7 @@ class Reader {
   bool data(const LayoutNode& node) {
     const InItem& item = items_[next_++];
     if (node.kind == Kind::Alpha) {
-      if (item.kind != InItem::Kind::Text) return fail(kItemMismatch);
+      if (item.kind != InItem::Kind::Text) return fail(iostat::kFormatTypeMismatch);
       const int len = static_cast<int>(item.text_len);
       const int w = node.w < 0 ? len : node.w;
       const std::string_view f = field(w);
@@ -154,9 +153,9 @@ class Reader {
     }
     const std::string_view f = field(node.w);
     const bool integer_target = item.kind == InItem::Kind::Int32 || item.kind == InItem::Kind::Int64;
-    if (item.kind == InItem::Kind::Text) return fail(kItemMismatch);
+    if (item.kind == InItem::Kind::Text) return fail(iostat::kFormatTypeMismatch);
     if (node.kind == Kind::Int || (node.kind == Kind::General && integer_target)) {
-      if (!integer_target) return fail(kItemMismatch);
+      if (!integer_target) return fail(iostat::kFormatTypeMismatch);
       std::int64_t v = 0;
       if (item.kind == InItem::Kind::Int32) {
         if (!read_integer(f, blank_zero_, INT32_MIN, INT32_MAX, v)) return fail(iostat::kInputConversionError);
@@ -167,7 +166,7 @@ class Reader {
       }
       return true;
     }
-    if (integer_target) return fail(kItemMismatch);
+    if (integer_target) return fail(iostat::kFormatTypeMismatch);
     double v = 0;
     if (!read_real(f, blank_zero_, node.d, scale_, v)) return fail(iostat::kInputConversionError);
     if (item.kind == InItem::Kind::Real64) {

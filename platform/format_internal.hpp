@@ -64,8 +64,6 @@ using Kind = LayoutNode::Kind;
 // Our guard on field sizes: the digit buffers of the number editing are sized for them.
 constexpr std::int64_t kMaxNumber = 1'000'000;
 constexpr std::int32_t kMaxDigits = 999;
-// An item whose kind does not fit its descriptor (I with a real, A with a number, F into an integer).
-constexpr std::int32_t kItemMismatch = 61;
 
 // ---- the walker -----------------------------------------------------------------------------------------
 enum class Flow { Go, Stop, Fail };

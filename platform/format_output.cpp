@@ -21,7 +21,6 @@ namespace {
 
 using format_detail::copy_chars;
 using format_detail::fill_chars;
-using format_detail::kItemMismatch;
 using format_detail::Kind;
 using format_detail::put_exp;
 using format_detail::put_exp_general;
@@ -70,7 +69,7 @@ class Writer {
       return true;
     }
     if (node.kind == Kind::Alpha) {
-      if (item.kind != OutItem::Kind::Text) return fail(kItemMismatch);
+      if (item.kind != OutItem::Kind::Text) return fail(iostat::kFormatTypeMismatch);
       const std::string_view s = item.s;
       const int w = node.w < 0 ? static_cast<int>(s.size()) : node.w;
       char* f = field(w);
@@ -81,13 +80,13 @@ class Writer {
       }
       return true;
     }
-    if (item.kind == OutItem::Kind::Text) return fail(kItemMismatch);
+    if (item.kind == OutItem::Kind::Text) return fail(iostat::kFormatTypeMismatch);
     if (node.kind == Kind::Int || (node.kind == Kind::General && item.kind == OutItem::Kind::Int)) {
-      if (item.kind != OutItem::Kind::Int) return fail(kItemMismatch);
+      if (item.kind != OutItem::Kind::Int) return fail(iostat::kFormatTypeMismatch);
       put_int(field(node.w), node.w, node.kind == Kind::Int ? node.m : -1, item.i, plus_);
       return true;
     }
-    if (item.kind != OutItem::Kind::Real) return fail(kItemMismatch);
+    if (item.kind != OutItem::Kind::Real) return fail(iostat::kFormatTypeMismatch);
     char* f = field(node.w);
     switch (node.kind) {
       case Kind::Fixed:
