@@ -134,7 +134,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   copy_digits(out, buf + 20 - n, static_cast<std::size_t>(n));
 }
 
-// ---- exact scaling -----------------------------------------------------------------------------------------
+// ---- exact scaling --------------------------------------------------------------------------------------
 // 5^0 .. 5^27, the powers of five below 2^64. From 5^23 on each exceeds every 53-bit odd part, which
 // therefore has no such factor.
 inline constexpr std::array<std::uint64_t, 28> kPow5 = [] {
@@ -275,7 +275,7 @@ inline constexpr std::array<Pow5Reciprocal, 28> kPow5Reciprocal = [] {
   return true;
 }
 
-// ---- the fast fields ---------------------------------------------------------------------------------------
+// ---- the fast fields ------------------------------------------------------------------------------------
 inline void fill_stars(char* f, int w) { std::memset(f, '*', static_cast<std::size_t>(w)); }
 
 [[gnu::always_inline]] inline void put_int(char* f, int w, int m, std::int64_t v, bool plus) {
@@ -396,7 +396,7 @@ inline constexpr std::array<char, 199 * 4> kExponentParts = [] {
   }
 }
 
-// ---- the general ways (format_editing.cpp) -------------------------------------------------------------
+// ---- the general ways (format_editing.cpp) --------------------------------------------------------------
 // Right-aligns the text of a value in its field.
 void right_align(char* f, int w, const char* s, int len);
 // Fw.d under scale factor k (the value shown is x * 10^k).
