@@ -3,23 +3,37 @@
 // keeps the parses of one run (in the run's I/O context). Output turns a list of items into records
 // (lines), input takes fields out of records into items.
 //
-// Edit descriptors: A, Aw, Iw, Iw.m (32- and 64-bit integers), Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, kP, nX, Tc,
-// TLn, TRn, quoted texts ('...' with '' for a quote, or "..."), nHtext, "/", ":", BN/BZ/S/SP/SS (accepted),
-// repeat counts on fields and parenthesised groups, reversion to the last top-level group (or the whole
-// layout) when items remain, and termination at the first data descriptor without an item.
+// Edit descriptors:
+// | fields      | A, Aw, Iw, Iw.m (32- and 64-bit integers), Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d |
+// | controls    | kP, nX, Tc, TLn, TRn, "/", ":", BN/BZ/S/SP/SS (accepted)                  |
+// | texts       | quoted texts ('...' with '' for a quote, or "..."), nHtext                |
+// | repeats     | repeat counts on fields and parenthesised groups                          |
+// | reversion   | to the last top-level group (or the whole layout) when items remain       |
+// | termination | at the first data descriptor without an item                              |
 //
-// Output rules: the exact binary value is rounded to nearest with ties away from zero; a value that does
-// not fit fills the field with asterisks; kP stays in force until 0P and scales E output (and F output by
-// 10^k), the F branch of G ignores it; an exponent beyond +-99 drops its letter; the optional leading zero
-// is dropped only to avoid asterisks; a trailing nX writes nothing; column 1 is data (no carriage control).
+// Output rules:
+// - the exact binary value is rounded to nearest with ties away from zero;
+// - a value that does not fit fills the field with asterisks;
+// - kP stays in force until 0P and scales E output (and F output by 10^k); the F branch of G ignores it;
+// - an exponent beyond +-99 drops its letter;
+// - the optional leading zero is dropped only to avoid asterisks;
+// - a trailing nX writes nothing;
+// - column 1 is data (no carriage control).
 //
-// Input rules: blanks are ignored and a blank field reads 0; the exponent is E, D, e, d or a bare sign; a
-// field without a point takes d implied decimals (scaled by -k under kP when it has no exponent); Aw into a
-// shorter text takes the rightmost w characters; INF, NAN, out-of-range values and anything else give
-// status 64 (input conversion error). Reading past the end of a record reads blanks.
+// Input rules:
+// - blanks are ignored and a blank field reads 0;
+// - the exponent is E, D, e, d or a bare sign;
+// - a field without a point takes d implied decimals (scaled by -k under kP when it has no exponent);
+// - Aw into a shorter text takes the rightmost w characters;
+// - INF, NAN, out-of-range values and anything else give status 64 (input conversion error);
+// - reading past the end of a record reads blanks.
 //
-// Failure: every routine returns an I/O status (platform/iostat.hpp): 0, 62 for a layout that does not
-// parse, 64 on input conversion, 61 when an item's kind does not fit its descriptor (I with a real, ...).
+// Failure: every routine returns an I/O status (platform/iostat.hpp):
+// | 0  | kOk                   |                                                                 |
+// | 61 | kFormatTypeMismatch   | an item's kind does not fit its descriptor (I with a real, ...) |
+// | 62 | kFormatSyntaxError    | a layout that does not parse                                    |
+// | 64 | kInputConversionError | input conversion                                                |
+// Internal files also give 66 and -1 (see there).
 #pragma once
 
 #include <array>
@@ -151,7 +165,7 @@ std::vector<InItem> in_items(A&&... a) {
 }
 
 // ---- layouts ------------------------------------------------------------------------------------------
-struct LayoutNode;  // parsed form, defined in format.cpp
+struct LayoutNode;  // parsed form, defined in format_internal.hpp
 
 class Layout {
  public:

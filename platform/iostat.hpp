@@ -1,7 +1,8 @@
 // I/O status codes of the record layer on numbered units.
-// The values are frozen: listings, messages and exit codes show them, and the frame's status text table
-// (IOSTXT) is keyed on them. One named constant per meaning; everything that tests "file not found" uses
-// kFileNotFound. 0 is success, -1 end of file.
+// - The values are frozen: listings, messages and exit codes show them, and the frame's status text
+//   table (IOSTXT) is keyed on them.
+// - One named constant per meaning; everything that tests "file not found" uses kFileNotFound.
+// - 0 is success, -1 end of file.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ constexpr std::int32_t kKeywordValueError = 45;
 constexpr std::int32_t kWriteToReadOnly = 47;
 constexpr std::int32_t kInvalidArgument = 48;
 constexpr std::int32_t kInconsistentFileOrganization = 51;  // a FIFO, socket or block device as a file
+// An item whose kind does not fit its descriptor (I with a real, A with a number, F into an integer).
+constexpr std::int32_t kFormatTypeMismatch = 61;
 constexpr std::int32_t kFormatSyntaxError = 62;
 constexpr std::int32_t kOutputConversionError = 63;
 constexpr std::int32_t kInputConversionError = 64;

@@ -229,4 +229,18 @@ bool index_of(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t& out)
   return !__builtin_add_overflow(ab, c, &out);
 }
 
+bool table_position(std::int64_t iptab, std::int64_t nwall2, std::int64_t nwall3, std::int32_t nref,
+                    const std::array<std::int64_t, 3>& r, std::int64_t& pos) {
+  std::int64_t at = r[0];
+  if (nref >= 2) {
+    std::int64_t before = 0;
+    if (__builtin_sub_overflow(r[0], 1, &before) || !index_of(before, nwall2, r[1], at)) return false;
+    if (nref == 3 && (__builtin_sub_overflow(at, 1, &before) || !index_of(before, nwall3, r[2], at))) return false;
+  }
+  std::int64_t sum = 0;
+  if (!index_of(1, iptab, at, sum)) return false;
+  pos = sum;
+  return true;
+}
+
 }  // namespace feldok::direct

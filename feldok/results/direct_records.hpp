@@ -94,4 +94,14 @@ std::int32_t reference_place(const Group& g, std::int32_t k);
 // The product a * b + c in 64 bits; false on overflow.
 bool index_of(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t& out);
 
+// The pointer-table position of references r in the table whose entry 1 lies at iptab + 1, nwall2 and
+// nwall3 its second and third extents:
+// - one reference (nref 0 or 1): iptab + r1;
+// - two: iptab + (r1 - 1) nwall2 + r2;
+// - three: iptab + ((r1 - 1) nwall2 + r2 - 1) nwall3 + r3.
+// False, with pos left alone, when the position cannot be formed in 64 bits. The references are not
+// checked against the table's extents: that is the caller's.
+bool table_position(std::int64_t iptab, std::int64_t nwall2, std::int64_t nwall3, std::int32_t nref,
+                    const std::array<std::int64_t, 3>& r, std::int64_t& pos);
+
 }  // namespace feldok::direct

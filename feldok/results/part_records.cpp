@@ -15,6 +15,7 @@
 #include "feldok/files/cd_arrays.hpp"
 #include "feldok/files/md_control.hpp"
 #include "feldok/files/md_transfer.hpp"
+#include "feldok/results/direct_records.hpp"
 #include "feldok/results/sequential_records.hpp"
 
 namespace feldok {
@@ -503,29 +504,30 @@ bool PartRead<Traits>::position(std::int64_t& position) {
   const std::int64_t w15 = cat.word(idgr, catword::NWALL2);
   const std::int64_t w16 = cat.word(idgr, catword::NWALL3);
   const std::int64_t r1 = ref(0), r2 = ref(1), r3 = ref(2);
+  // References inside the extents whose position does not fit 64 bits (a damaged catalogue) are outside
+  // the table as well.
+  const auto placed = [&](std::int32_t n, const std::array<std::int64_t, 3>& r) {
+    return direct::table_position(base, w15, w16, n, r, position);
+  };
   bool valid = false;
   if (nref_ == 0 || nref_ == 1) {
-    valid = w3 != 0 && r1 >= 1 && r1 <= w3;
-    if (valid) {
-      position = base + r1;
-      cat.word(idgr, catword::IDSEQ) = r1;
-    }
+    valid = w3 != 0 && r1 >= 1 && r1 <= w3 && placed(1, {r1, 0, 0});
+    if (valid) cat.word(idgr, catword::IDSEQ) = r1;
   } else if (nref_ == 2) {
     if (w4 <= 0) {
       ierr_ = status73::kTableTemporary;
       if (rc_.IPSW73 > 0) p_.write("('     Pointer table is temporary and not completed.',1X,A8)", name_.view());
       return false;
     }
-    valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15;
+    valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && placed(2, {r1, r2, 0});
     if (valid) {
-      position = base + r2 + (r1 - 1) * w15;
       cat.word(idgr, catword::IDSEQ) = r1;
       cat.word(idgr, catword::IDSEQ2) = r2;
     }
   } else if (nref_ == 3) {
-    valid = w4 > 0 && r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && r3 >= 1 && r3 <= w16;
+    valid = w4 > 0 && r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && r3 >= 1 && r3 <= w16 &&
+            placed(3, {r1, r2, r3});
     if (valid) {
-      position = base + r3 + (r2 - 1) * w16 + (r1 - 1) * w15 * w16;
       cat.word(idgr, catword::IDSEQ) = r1;
       cat.word(idgr, catword::IDSEQ2) = r2;
       cat.word(idgr, catword::IDSEQ3) = r3;
@@ -1010,33 +1012,33 @@ bool PartWrite<Traits>::position(std::int64_t& position) {
   const std::int64_t w16 = cat.word(idgr, catword::NWALL3);
   const std::int64_t r1 = ref(0), r2 = ref(1), r3 = ref(2);
   PartPositions& kept_positions = Traits::positions(rc_.parts);
+  // References inside the extents whose position does not fit 64 bits (a damaged catalogue) are outside
+  // the table as well.
+  const auto placed = [&](std::int32_t n, const std::array<std::int64_t, 3>& r) {
+    return direct::table_position(base, w15, w16, n, r, position);
+  };
   bool valid = false;
   if (w4 > 0) {
     if (nref_ == 0) {
       valid = w3 != 0 && r1 >= 0 && r1 <= w3;
       if (valid && r1 == 0) {
-        position = base + cat.word(idgr, catword::IDSEQ);
+        valid = placed(1, {cat.word(idgr, catword::IDSEQ), 0, 0});
       } else if (valid) {
-        position = base + r1;
-        cat.word(idgr, catword::IDSEQ) = r1;
+        valid = placed(1, {r1, 0, 0});
+        if (valid) cat.word(idgr, catword::IDSEQ) = r1;
       }
     } else if (nref_ == 1) {
-      valid = w3 != 0 && r1 >= 1 && r1 <= w3;
-      if (valid) {
-        position = base + r1;
-        cat.word(idgr, catword::IDSEQ) = r1;
-      }
+      valid = w3 != 0 && r1 >= 1 && r1 <= w3 && placed(1, {r1, 0, 0});
+      if (valid) cat.word(idgr, catword::IDSEQ) = r1;
     } else if (nref_ == 2) {
-      valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15;
+      valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && placed(2, {r1, r2, 0});
       if (valid) {
-        position = base + r2 + (r1 - 1) * w15;
         cat.word(idgr, catword::IDSEQ) = r1;
         cat.word(idgr, catword::IDSEQ2) = r2;
       }
     } else if (nref_ == 3) {
-      valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && r3 >= 1 && r3 <= w16;
+      valid = r1 >= 1 && r1 <= w4 && r2 >= 1 && r2 <= w15 && r3 >= 1 && r3 <= w16 && placed(3, {r1, r2, r3});
       if (valid) {
-        position = base + r3 + (r2 - 1) * w16 + (r1 - 1) * w15 * w16;
         cat.word(idgr, catword::IDSEQ) = r1;
         cat.word(idgr, catword::IDSEQ2) = r2;
         cat.word(idgr, catword::IDSEQ3) = r3;
@@ -1049,14 +1051,10 @@ bool PartWrite<Traits>::position(std::int64_t& position) {
     // A temporary table: a direct table for one reference value, an arrival list for two or three, whose
     // writer leaves the position it offers in word 8.
     if (nref_ == 1) {
-      valid = w3 != 0 && r1 >= 1 && r1 <= w3;
-      if (valid) {
-        position = base + r1;
-        cat.word(idgr, catword::IDSEQ) = r1;
-      }
+      valid = w3 != 0 && r1 >= 1 && r1 <= w3 && placed(1, {r1, 0, 0});
+      if (valid) cat.word(idgr, catword::IDSEQ) = r1;
     } else if (nref_ < 1) {
-      valid = true;
-      position = base + cat.word(idgr, catword::IDSEQ);
+      valid = placed(1, {cat.word(idgr, catword::IDSEQ), 0, 0});
     } else {
       valid = true;
       position = cat.word(idgr, catword::IPSEQ);

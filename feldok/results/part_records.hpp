@@ -1,21 +1,31 @@
-// Records in parts: GREM73_D (GREM73_R, GREM73 in single precision) read the values of a record from value
-// position IP on; PREM73 and PREM73_D write values of a record from position IP on, extending the record
-// when the record's required length NW lies past its end. On a direct-access file the record is addressed
-// by its NREF reference values; on a sequential file it is the record a reader or writer left unfinished.
+// Records in parts, from value position IP on:
+// - GREM73_D (GREM73_R, GREM73 in single precision) read the values of a record;
+// - PREM73 and PREM73_D write values of a record, extending the record when the record's required length
+//   NW lies past its end.
+// On a direct-access file the record is addressed by its NREF reference values; on a sequential file it
+// is the record a reader or writer left unfinished.
 //
-// The three readers are one algorithm; GREM73_D fills a double-precision array and refuses texts of a
-// sequential file (-7339), GREM73_R and GREM73 fill single-precision arrays and continue texts line by
-// line; GREM73 holds record lengths in 64 bits, the others in 32. PREM73 and PREM73_D are one algorithm;
-// PREM73_D refuses texts on a sequential file. Every position and address is a 64-bit integer.
+// The three readers are one algorithm, the two writers another; every position and address is a 64-bit
+// integer. The members differ in:
+// | member   | array            | record lengths | texts of a sequential file |
+// |----------|------------------|----------------|----------------------------|
+// | GREM73_D | double precision | 32 bits        | refused (-7339)            |
+// | GREM73_R | single precision | 32 bits        | continued line by line     |
+// | GREM73   | single precision | 64 bits        | continued line by line     |
+// | PREM73   | single precision |                | written                    |
+// | PREM73_D | double precision |                | refused                    |
 //
-// Sequential files: a reader continues from the input file's read-ahead values (value 1 the values of a
-// type-0/1 record still unread; values 3 and 4 the next and the last text line still unread) and keeps
-// the first line of the next record there; the continuation lines of types 2, 3 and 5 are 16-column lines
-// or single-precision records whatever the width, as the record writers write them; a writer appends
-// continuation lines or records after those already written. A reader's NW of a type-2, 3 or 5 part is
-// the record position of its last value (IP + values - 1), of any other part its number of values; a
-// writer's NW on a sequential file is always the number of values of the part, so a caller copying a
-// type-2, 3 or 5 part hands the writer NW - IP + 1.
+// Sequential files:
+// - a reader continues from the input file's read-ahead values (value 1 the values of a type-0/1 record
+//   still unread; values 3 and 4 the next and the last text line still unread) and keeps the first line of
+//   the next record there;
+// - the continuation lines of types 2, 3 and 5 are 16-column lines or single-precision records whatever
+//   the width, as the record writers write them;
+// - a writer appends continuation lines or records after those already written;
+// - a reader's NW of a type-2, 3 or 5 part is the record position of its last value (IP + values - 1), of
+//   any other part its number of values;
+// - a writer's NW on a sequential file is always the number of values of the part, so a caller copying a
+//   type-2, 3 or 5 part hands the writer NW - IP + 1.
 //
 // Mended against the system's description:
 // - a text line is counted before it is read (or unpacked) and taken only when it fits: a part that could
@@ -30,11 +40,22 @@
 //   read-ahead values name the lines it will read next, not those it delivered);
 // - on an unformatted output a type-0/1 part of NW <= NWMAX values is written whole; NW > NWMAX with
 //   NWMAX below the record size is -7304 and a record size of 0 is -7317, nothing written; a failed
-//   numeric line of a formatted output is -7316 as a text line is.
+//   numeric line of a formatted output is -7316 as a text line is;
+// - references inside the table's extents whose position does not fit 64 bits (a damaged catalogue) are
+//   outside the table (7305): no entry is read or written at a position that wrapped round.
 // Nothing is placed in ARRAY beyond min(NWMAX, its size), and nothing is read from it beyond that.
 //
-// Status (IERR): 0, or on a sequential read the look-up's 7309 / 7331; 7304 the part was cut; 7305, 7306,
-// 7309, 7321, 7332, 7339 and the negative codes as the routines' reports say.
+// Status (IERR):
+// | 0              | done                                                                          |
+// | 7309, 7331     | on a sequential read: the look-up's                                           |
+// | 7304           | the part was cut                                                              |
+// | 7305           | a reference outside the pointer table, or no position to continue from        |
+// | 7306           | the record does not exist                                                     |
+// | 7309           | no pointer table                                                              |
+// | 7321           | the pointer table is temporary and not completed                              |
+// | 7332           | IP outside the record                                                         |
+// | -7339          | a data group type the member does not take (texts, for GREM73_D and PREM73_D) |
+// | other negative | as the routines' reports say                                                  |
 #pragma once
 
 #include <cstddef>

@@ -28,12 +28,8 @@ std::string_view input_code(ResultsContext& rc) { return rc.IIN > 0 ? rc.input()
 // The entry of references r (1-based, as many as the group's NREF) in its pointer table; false when the
 // position cannot be formed in 64 bits.
 bool position_of(ResultsContext& rc, const Group& g, const std::array<std::int64_t, 3>& r, std::int64_t& pos) {
-  const std::int64_t iptab = g.w(rc, catword::IPTAB);
-  if (g.nref <= 1) return direct::index_of(1, iptab, r[0], pos);
-  std::int64_t at = 0;
-  bool ok = direct::index_of(r[0] - 1, g.w(rc, catword::NWALL2), r[1], at);
-  if (ok && g.nref == 3) ok = direct::index_of(at - 1, g.w(rc, catword::NWALL3), r[2], at);
-  return ok && direct::index_of(1, iptab, at, pos);
+  return direct::table_position(g.w(rc, catword::IPTAB), g.w(rc, catword::NWALL2), g.w(rc, catword::NWALL3),
+                                g.nref, r, pos);
 }
 
 constexpr std::string_view kGres73Error = "(' *** ERROR RETURN FROM GRES73, ERROR FLAG =',I6)";

@@ -1,7 +1,9 @@
-// Reading a direct-access results file by reference values: SFIR73 rewinds a group's sequential reading,
-// GRES73 (GRES73_R, and GRES73_D in double precision) returns the record addressed by its reference
-// values, GTXT73 a text record as lines (LINES holds MAXLIN lines of L2 characters one after another),
-// GNRC73 the number of records of a group and the extent of each reference value.
+// Reading a direct-access results file by reference values:
+// - SFIR73 rewinds a group's sequential reading;
+// - GRES73 (GRES73_R, and GRES73_D in double precision) returns the record addressed by its reference
+//   values;
+// - GTXT73 a text record as lines (LINES holds MAXLIN lines of L2 characters one after another);
+// - GNRC73 the number of records of a group and the extent of each reference value.
 // GRES73 places the group's walk at the record read, so that GREC73 goes on after it; for a type-5 group
 // it gives the first record of the chain (7351 or 7352) and GREC73 the rest. The references stored in the
 // record are checked against those asked for.
@@ -11,9 +13,11 @@
 // - a NaN, infinite or non-positive length, a NaN reference, a record address outside the file, and (in
 //   GNRC73) a chain that comes back to itself or runs longer than the file could hold: -7356 with the
 //   record report ("Record is empty or destroyed." and the address, the length word and the references).
-// Status: GRES73 0, 7304 (cut at MAXW), 7305, 7306, 7309, 7351, 7352, -7308, -7324, -7325, -7356;
-//   GTXT73 also -7301 (not a text group) and -7335 (texts running past the record); GNRC73 0, 7309, 7331,
-//   -7308, -7324, -7356; SFIR73 0, 7303, 7309 (nothing on a sequential input).
+// Status:
+// | GRES73 | 0, 7304 (cut at MAXW), 7305, 7306, 7309, 7351, 7352, -7308, -7324, -7325, -7356      |
+// | GTXT73 | those of GRES73, and -7301 (not a text group), -7335 (texts running past the record) |
+// | GNRC73 | 0, 7309, 7331, -7308, -7324, -7356                                                   |
+// | SFIR73 | 0, 7303, 7309 (nothing on a sequential input)                                        |
 #pragma once
 
 #include <cstddef>

@@ -935,7 +935,7 @@ inline Advance advance(ResultsContext& rc, const direct::Group& g, std::int64_t&
       return Advance::End;
     }
     w(catword::IDSEQ) = next;
-    return direct::index_of(1, iptab, next, pos) ? Advance::Position : Advance::Outside;
+    return direct::table_position(iptab, 0, 0, 1, {next, 0, 0}, pos) ? Advance::Position : Advance::Outside;
   }
   if (w(catword::NWALL) <= 0) return Advance::Temporary;
   std::int64_t order = w(catword::IORDER);
@@ -988,10 +988,8 @@ inline Advance advance(ResultsContext& rc, const direct::Group& g, std::int64_t&
     }
     return Advance::End;
   }
-  std::int64_t at = 0;
-  bool ok = direct::index_of(w(catword::IDSEQ) - 1, w(catword::NWALL2), w(catword::IDSEQ2), at);
-  if (ok && n == 3) ok = direct::index_of(at - 1, w(catword::NWALL3), w(catword::IDSEQ3), at);
-  if (ok) ok = direct::index_of(1, iptab, at, pos);
+  const bool ok = direct::table_position(iptab, w(catword::NWALL2), w(catword::NWALL3), n,
+                                         {w(catword::IDSEQ), w(catword::IDSEQ2), w(catword::IDSEQ3)}, pos);
   return ok ? Advance::Position : Advance::Outside;
 }
 

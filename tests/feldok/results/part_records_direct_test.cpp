@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <span>
 #include <string>
 #include <tuple>
@@ -241,6 +242,84 @@ TEST_F(DirectParts, GREM73PrecisionOnTheWay) {
   EXPECT_EQ(p.v, (std::vector<double>{static_cast<double>(1.0f / 3.0f), 0.0}));
   p = read(Member::Grem73D, "SGLREC", {1}, 1, 3, 1);
   EXPECT_EQ(p.v[0], static_cast<double>(0.1f));
+}
+
+// ---- positions that cannot be formed -----------------------------------------------------------------------
+
+// Catalogue words under which the pointer-table position of valid references lies beyond 64 bits (a
+// damaged catalogue): every reader and writer refuses the references as outside the table (7305, with its
+// note under the print switch), and no transfer is tried at a position that wrapped round (the library's
+// error flag stays clear).
+struct UnformablePosition {
+  const char* name;
+  std::int64_t code;  // 100 P + 10 T + NREF
+  std::array<std::int64_t, 3> extent;
+  std::array<std::int64_t, 3> words;  // IPTAB, NWALL2, NWALL3 set over the group's own (0: left alone)
+  std::vector<std::int32_t> iref;
+};
+void PrintTo(const UnformablePosition& c, std::ostream* os) { *os << c.name; }
+constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+
+class PositionOverflow : public DirectParts, public testing::WithParamInterface<UnformablePosition> {};
+
+TEST_P(PositionOverflow, ReadsAsAReferenceOutsideTheTable) {
+  const UnformablePosition& c = GetParam();
+  const std::int64_t idgr = group("WIDEREC", c.code, c.extent);
+  place_n(idgr, {1, 1, 1}, 6);
+  read_back();
+  const std::array<std::int32_t, 3> set{feldok::catword::IPTAB, feldok::catword::NWALL2, feldok::catword::NWALL3};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (c.words[k] != 0) word(idgr, set[k]) = c.words[k];
+  }
+  const auto nref = static_cast<std::int32_t>(c.iref.size());
+  for (const Member m : {Member::Grem73D, Member::Grem73R, Member::Grem73}) {
+    const Piece p = read(m, "WIDEREC", c.iref, nref, 1, 4);
+    EXPECT_EQ(p.status, 7305) << static_cast<int>(m);
+    EXPECT_EQ(p.nw, -99);
+    EXPECT_TRUE(p.guard_intact);
+    EXPECT_EQ(fs.IERR, 0);
+  }
+  for (const bool dbl : {false, true}) {
+    EXPECT_EQ(write(dbl, "WIDEREC", 6, c.iref, nref, 2, {-2}), 7305) << dbl;
+    EXPECT_EQ(fs.IERR, 0);
+  }
+  select(kFile, "FELDOK", kFile, "FELDOK", 1);
+  mark();
+  EXPECT_EQ(read(Member::Grem73, "WIDEREC", c.iref, nref, 1, 4).status, 7305);
+  EXPECT_EQ(write(true, "WIDEREC", 6, c.iref, nref, 2, {-2}), 7305);
+  const std::vector<std::string> notes = printed();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("     Reference outside pointer table. IDGR: WIDEREC"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("     Reference outside pointer table. IDGR:WIDEREC"), std::string::npos) << notes[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PositionOverflow,
+    testing::Values(
+        // the table's base at the top: base + 1
+        UnformablePosition{"BaseAtTheTop", 101, {5, 0, 0}, {kTop, 0, 0}, {1}},
+        // rows of 2^62 entries: (3 - 1) 2^62
+        UnformablePosition{"RowPastTheTop", 102, {3, 4, 0}, {0, std::int64_t{1} << 62, 0}, {3, 1}},
+        // a base near the top and a short offset: base + (2 - 1) 4 + 4
+        UnformablePosition{"OffsetPastTheTop", 102, {3, 4, 0}, {kTop - 5, 0, 0}, {2, 4}},
+        // planes of 2^32 rows of 2^31 entries: (2 - 1) 2^32 2^31
+        UnformablePosition{"PlanePastTheTop", 103, {2, 3, 4}, {0, std::int64_t{1} << 32, std::int64_t{1} << 31},
+                           {2, 1, 1}}),
+    [](const testing::TestParamInfo<UnformablePosition>& info) { return std::string(info.param.name); });
+
+// The writer's positions from the table's own word IDSEQ (a call with NREF 0 and reference 0 on a table,
+// and any call of fewer than one reference on a temporary one) are checked the same way.
+TEST_F(DirectParts, PREM73PositionFromIdseqPastTheTop) {
+  const std::int64_t idgr = group("WIDEREC", 101, {5, 0, 0});
+  place_n(idgr, {1, 0, 0}, 6);
+  read_back();
+  word(idgr, feldok::catword::IPTAB) = kTop;
+  word(idgr, feldok::catword::IDSEQ) = 1;
+  EXPECT_EQ(write(false, "WIDEREC", 6, {0}, 0, 2, {-2}), 7305);
+  EXPECT_EQ(fs.IERR, 0);
+  word(idgr, feldok::catword::NWALL) = -1;
+  EXPECT_EQ(write(false, "WIDEREC", 6, {}, 0, 2, {-2}), 7305);
+  EXPECT_EQ(fs.IERR, 0);
 }
 
 // ---- the part writers --------------------------------------------------------------------------------------
