@@ -12,9 +12,8 @@
 // every increment end, before ENDINC; their time is left out of the run's):
 // - start-up: the input files read, the pile records and MINDL.11 written once;
 // - per pass over the piles: the pile records read and written once; the first pass of an iteration that
-//   takes the interaction sums goes over MINDL.11 besides: once at the rate of what is read back (the
-//   faster of pread and memcpy, as for the pile records) when the run holds the values in memory (it reads
-//   the file once), else read at the rate of the pread calls;
+//   takes the interaction sums reads MINDL.11 besides, at the rate of the pread calls (the run reads the
+//   file through the system at every such iteration);
 // - SOLVE1: a Cholesky solve of order 6 NSUPRT; when the run has a superstructure, the first iteration's
 //   also the matrix interface file read once (the first build forms the blocks and holds them);
 // - per increment end: one pass over the pile records;
@@ -285,7 +284,6 @@ struct RunFigures {
   std::uintmax_t first_solve_bytes = 0;  // read by the first iteration's SOLVE1 besides
   double new_file_rate = 0.0, rewrite_rate = 0.0, read_rate = 0.0, cholesky = 0.0;
   double mindlin_rate = 0.0;  // the rate MINDL.11 is charged at in each iteration that sums it
-  bool mindlin_held = false;  // the run held the interaction values in memory after reading the file once
   double pass_floor = 0.0, solve_floor = 0.0, startup_floor = 0.0, iteration_floor = 0.0, whole_floor = 0.0;
   double whole_ratio = 0.0, iteration_ratio = 0.0, first_ratio = 0.0, solve_ratio = 0.0, second_ratio = 0.0;
 };
@@ -378,7 +376,6 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
     code = e.code();
   }
   r.nsuprt = ctx->rc().NSUPRT;
-  r.mindlin_held = ctx->record_ahead.whole_reads > 0;
   const std::string mlg = message_log(fc);
   r.input_bytes = files_bytes(inputs);
   r.solve_bytes = files_bytes(spec.read_every_iteration);
@@ -400,7 +397,7 @@ inline RunFigures measure_run(const std::string& work, const RunSpec& spec, int 
   const auto rec = static_cast<double>(r.record_bytes);
   r.pass_floor = rec / r.read_rate + rec / r.rewrite_rate;
   r.solve_floor = r.cholesky + static_cast<double>(r.solve_bytes) / r.read_rate;
-  r.mindlin_rate = r.mindlin_held ? r.read_rate : samples.pread_rate();
+  r.mindlin_rate = samples.pread_rate();
   const double mindlin_read = static_cast<double>(r.mindlin_bytes) / r.mindlin_rate;
   r.startup_floor = static_cast<double>(r.input_bytes) / r.read_rate +
                     (rec + static_cast<double>(r.mindlin_bytes)) / r.new_file_rate;
@@ -455,9 +452,8 @@ inline void print_run(const char* name, int repetition, const RunFigures& r) {
               static_cast<double>(r.output_bytes) * 1e-6, r.new_file_rate * 1e-9, r.rewrite_rate * 1e-9,
               r.read_rate * 1e-9, 6 * r.nsuprt, r.cholesky * 1e3);
   if (r.mindlin_bytes > 0) {
-    std::printf("  MINDL.11 %s, charged at %.2f GB/s (%s) in each iteration that sums it\n",
-                r.mindlin_held ? "held in memory after its first reading" : "read at every iteration",
-                r.mindlin_rate * 1e-9, r.mindlin_held ? "read back" : "pread");
+    std::printf("  MINDL.11 read at every iteration that sums it, charged at %.2f GB/s (pread)\n",
+                r.mindlin_rate * 1e-9);
   }
 }
 

@@ -4,10 +4,9 @@
 // (IPRT2 = IPRT3 = 0); two cases:
 // - "plain": no interaction;
 // - "interaction": the piles 60 apart with interaction between different piles within 80, so that each
-//   sees the whole length of its four nearest neighbours (about 3.6 million entries on MINDL.11). Each run
-//   says whether it held the values in memory after reading MINDL.11 once (its floor then takes one pass
-//   over them per iteration at the rate of what is read back, as before) or read the file at every
-//   iteration (the floor then charges that read at the rate of the pread calls).
+//   sees the whole length of its four nearest neighbours (about 3.6 million entries on MINDL.11). The run
+//   reads MINDL.11 at every iteration that sums the interaction values; the floor charges that read at the
+//   rate of the pread calls.
 //
 // Each run is made in-process in a fresh directory as the main routine makes it (run control up to the
 // pile records, then the load-vector driver), with the three steps of every iteration timed through the

@@ -223,14 +223,13 @@ class CholeskySolve {
 
 // The samples of the floor's measurements of one run.
 struct FloorSamples {
-  std::vector<double> new_file, rewrite, read, pread, copy, cholesky;
+  std::vector<double> new_file, rewrite, read, pread, cholesky;
 
   void add(const ByteRates& r) {
     new_file.push_back(r.new_file);
     rewrite.push_back(r.rewrite);
     read.push_back(r.read());
     pread.push_back(r.pread);
-    copy.push_back(r.copy);
   }
   // `times` samples of each measurement, after one unmeasured one when `warm_up`.
   void measure(ByteProbe& bytes, CholeskySolve& cholesky_solve, int times, bool warm_up) {
@@ -248,7 +247,6 @@ struct FloorSamples {
   double rewrite_rate() const { return median_of(rewrite); }
   double read_rate() const { return median_of(read); }
   double pread_rate() const { return median_of(pread); }
-  double copy_rate() const { return median_of(copy); }
   double cholesky_seconds() const { return median_of(cholesky); }
 };
 

@@ -2,9 +2,7 @@
 // interaction code takes over from an earlier run, read back by MINSUM in-process with a fresh run context,
 // in a directory of its own. The model is fixed: two vertical piles of four 10 m elements, every node below
 // scour, one point force; MINSUM sums the file's entries for pile 1, and a file that passes is read a
-// second time from its start, as the next iteration does. A file of an even number of bytes is held in
-// memory after its first reading (the run's way for every file within the memory budget), one of an odd
-// number is read from the file at both passes (the way of a file beyond the budget). The reader's program end is caught by the run
+// second time from its start, as the next iteration does. The reader's program end is caught by the run
 // frame; an end of the run without the error flag set (the end an index outside a table takes) aborts, so
 // the fuzzer reports it.
 #include <cstddef>
@@ -23,10 +21,9 @@ namespace {
 
 constexpr std::int32_t kMindlinRecordWords = 64;
 
-void read_interaction_values(frame::FrameContext& fc, std::size_t size) {
+void read_interaction_values(frame::FrameContext& fc) {
   terlan::TerlanContext ctx(fc);
   terlan::set_run_constants(ctx);
-  if (size % 2 != 0) ctx.record_ahead.memory_budget = 0;
   terlan::RUNCOM& rc = ctx.rc();
   rc.NPH = 2;
   rc.IFRC = 1;
@@ -59,6 +56,6 @@ void read_interaction_values(frame::FrameContext& fc, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzrun::run_in_fresh_directory(data, size, {"MINDL.11", {}}, {"TERLAN", "/RUN-MODE=BATCH"}, "TERLAN",
-                                  terlan::PROGID, [size](frame::FrameContext& fc) { read_interaction_values(fc, size); });
+                                  terlan::PROGID, [](frame::FrameContext& fc) { read_interaction_values(fc); });
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "frame/frame_context.hpp"
@@ -130,35 +129,7 @@ ReadAheadArea spare_area(RecordReadAhead& ahead, std::size_t bytes) {
     spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
     return taken;
   }
-  return ReadAheadArea{std::unique_ptr<std::byte[], ReadAheadArea::Release>(new std::byte[bytes]), bytes};
-}
-
-bool holds_pages(const ReadAheadArea& area) { return area.bytes && area.bytes.get_deleter().pages > 0; }
-
-// The bytes of a heap area that a fresh area of the windows is made at least as large as: an area of pages
-// of its own (the whole file) is no measure for a window.
-std::size_t window_area_size(const ReadAheadArea& area) { return holds_pages(area) ? 0 : area.size; }
-
-// An area of `bytes` bytes for the whole file, in pages of its own taken from the system, given back whole
-// when it is dropped; none (and one refusal counted) when the system has no memory for it, or a test
-// refuses it. Small pages only: a run that waited for the system to gather large pages for some 300 MB
-// would lose more than the faults of the small ones cost.
-ReadAheadArea whole_file_area(RecordReadAhead& ahead, std::size_t bytes) {
-  void* pages = nullptr;
-  if (!ahead.refuse_memory) {
-    try {
-      pages = platform::map_zero_pages(bytes);
-    } catch (const std::bad_alloc&) {
-      pages = nullptr;
-    }
-  }
-  if (pages == nullptr) {
-    ahead.refused = true;
-    ++ahead.memory_refused;
-    return {};
-  }
-  return ReadAheadArea{
-      std::unique_ptr<std::byte[], ReadAheadArea::Release>(static_cast<std::byte*>(pages), {bytes}), bytes};
+  return ReadAheadArea{std::make_unique_for_overwrite<std::byte[]>(bytes), bytes};
 }
 
 // Makes the read-ahead hold `wanted` records from `first` on, or as many as there are before the record
@@ -185,7 +156,6 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
   std::int64_t moved = 0;
   std::int32_t s = 0;
   const std::byte* at = kept_at;
-  bool whole = false;
   platform::IoContext::DirectView view;
   if (ctx.fc.io.view_direct(nf, first + kept, window(kViewAheadBytes) - kept, block, view)) {
     moved = view.moved;
@@ -193,21 +163,11 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
     // The view holds the file from its start on: the records kept lie in it before the new ones.
     if (moved > 0) at = view.data - kept * block;
   } else {
-    // The file as far as it ends now, held whole when it fits the budget and the memory can be had.
-    const std::int64_t whole_count = std::max(wanted, on_file);
-    const std::size_t whole_bytes = static_cast<std::size_t>(whole_count) * block_bytes;
-    ReadAheadArea& area = ahead.area;
-    ReadAheadArea pages;
-    whole = !ahead.refused && whole_bytes <= ahead.memory_budget;
-    if (whole && (ahead.lent || area.size < whole_bytes + kBlockAreaAlignment)) {
-      pages = whole_file_area(ahead, whole_bytes + kBlockAreaAlignment);
-      whole = pages.bytes != nullptr;
-    }
-    const std::int64_t count = whole ? whole_count : window(kReadAheadBytes);
+    const std::int64_t count = window(kReadAheadBytes);
     const std::size_t bytes = static_cast<std::size_t>(count) * block_bytes;
-    if (pages.bytes || ahead.lent || area.size < bytes + kBlockAreaAlignment) {
-      ReadAheadArea fresh = pages.bytes ? std::move(pages)
-                                        : spare_area(ahead, std::max(bytes + kBlockAreaAlignment, window_area_size(area)));
+    ReadAheadArea& area = ahead.area;
+    if (ahead.lent || area.size < bytes + kBlockAreaAlignment) {
+      ReadAheadArea fresh = spare_area(ahead, std::max(bytes + kBlockAreaAlignment, area.size));
       if (kept > 0) std::copy_n(kept_at, static_cast<std::size_t>(kept) * block_bytes, aligned_start(fresh));
       if (ahead.lent) ahead.lent_areas.push_back(std::move(area));
       area = std::move(fresh);
@@ -219,15 +179,11 @@ void fill_read_ahead(TerlanContext& ctx, std::int32_t nf, std::size_t block_byte
     const std::span<std::byte> rest(start + kept * block, bytes - static_cast<std::size_t>(kept) * block_bytes);
     s = rest.empty() ? 0 : ctx.fc.io.read_direct(nf, first + kept, rest, block, moved);
     at = start;
-    if (whole && moved > 0) ++ahead.whole_reads;
   }
   ahead.first = static_cast<std::int32_t>(first);
   ahead.held = static_cast<std::int32_t>(kept + moved);
   ahead.status = s;
   ahead.at = at;
-  // Only a file read to its end without a failure is held for the passes after this one.
-  ahead.whole = whole && s == 0;
-  ahead.descriptor = ahead.whole ? ctx.fc.io.descriptor(nf) : -1;
 }
 
 // Where one logical record of the interaction file lies in the read-ahead: its blocks from `run` on, the
@@ -289,45 +245,20 @@ void require_room(const char* name, std::size_t size, std::int32_t count) {
   platform::index_outside(name, index, extent);
 }
 
-// No record lent from the read-ahead's areas is in use any more: every area may be filled again. An area
-// that held the whole file goes back to the system rather than among the spare areas of the windows.
+// No record lent from the read-ahead's areas is in use any more: every area may be filled again.
 void take_back_lent_areas(RecordReadAhead& ahead) {
   ahead.lent = false;
-  for (ReadAheadArea& a : ahead.lent_areas) {
-    if (!holds_pages(a)) ahead.spare_areas.push_back(std::move(a));
-  }
+  for (ReadAheadArea& a : ahead.lent_areas) ahead.spare_areas.push_back(std::move(a));
   ahead.lent_areas.clear();
 }
 
-// Every write of the interaction file and every status but 0 drops what the read-ahead holds, and so do
-// a backspace and a rewind unless it holds the whole file; the memory of the whole file goes back with it.
+// Every write, backspace and rewind of the interaction file and every status but 0 drops what the
+// read-ahead holds.
 void drop_read_ahead(TerlanContext& ctx) {
   RecordReadAhead& ahead = ctx.record_ahead;
   ahead.first = 0;
   ahead.at = nullptr;
-  ahead.whole = false;
-  ahead.descriptor = -1;
   take_back_lent_areas(ahead);
-  if (holds_pages(ahead.area)) ahead.area = {};
-}
-
-// A rewind or a backspace of the interaction file: the whole file stays held while the unit is still
-// connected to the file it was read from (what the reader was lent stays valid, the file is not read
-// again); anything less is dropped.
-void rewind_read_ahead(TerlanContext& ctx, std::int32_t nf) {
-  RecordReadAhead& ahead = ctx.record_ahead;
-  if (ahead.whole && ahead.descriptor >= 0 && ahead.descriptor == ctx.fc.io.descriptor(nf)) {
-    take_back_lent_areas(ahead);
-    return;
-  }
-  drop_read_ahead(ctx);
-}
-
-// A write of the interaction file: what is held goes, and the memory for the whole file is asked for again
-// at the next pass.
-void written_read_ahead(TerlanContext& ctx) {
-  drop_read_ahead(ctx);
-  ctx.record_ahead.refused = false;
 }
 
 // SPEED_DA's line on the message log for a status that is not 0. A read of the interaction file that
@@ -376,27 +307,11 @@ void speed_da(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
       }
     }
   }
-  if (NF == kMindlinUnit) {
-    if (IWR == kSpeedWrite) {
-      written_read_ahead(ctx);
-    } else if (IERR != 0) {
-      drop_read_ahead(ctx);
-    } else if (IWR != kSpeedRead) {
-      rewind_read_ahead(ctx, NF);
-    }
-  }
+  if (NF == kMindlinUnit && (IWR != kSpeedRead || IERR != 0)) drop_read_ahead(ctx);
   if (IERR != 0) report_failure(ctx, IWR, NF, NUMI, NUMR, pointer, IERR);
 }
 
 }  // namespace
-
-void ReadAheadRelease::operator()(std::byte* p) const noexcept {
-  if (pages > 0) {
-    platform::unmap_pages(p, pages);
-  } else {
-    delete[] p;
-  }
-}
 
 void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
               std::span<std::int32_t> IARR, std::span<double> RARR, std::int32_t& IERR) {
@@ -464,7 +379,7 @@ std::size_t write_speed_records(TerlanContext& ctx, std::int32_t NF, std::span<c
       s = ctx.fc.io.write_direct(NF, pointer, area, static_cast<std::int64_t>(block_bytes), moved);
     }
   }
-  if (NF == kMindlinUnit) written_read_ahead(ctx);
+  if (NF == kMindlinUnit) drop_read_ahead(ctx);
   // The record that holds the first block not moved is the one whose write fails, with the blocks of it
   // before that block moved, as its own call would have left them.
   std::int64_t start = 0;

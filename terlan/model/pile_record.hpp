@@ -13,16 +13,13 @@
 // mapping of a scratch file, see IoContext::view_direct) takes up to 16 MiB of records from the one asked
 // for, never beyond where the file ends at that moment, and the reads after it take their blocks from there
 // (RecordReadAhead); where no view can be had (a named file, which is never mapped, or a mapping the system
-// refuses), the file is read whole into memory once, through the system, when what is left of it from the
-// record asked for fits kInteractionMemoryBudget and the memory can be had, and every later pass takes its
-// records from there (the values never change during a run); else one read of the system takes up to
-// 256 KiB into an area at every pass. The records are read, counted and checked as the reads of the record
-// service that each call would have made, in the same order: a read ahead that fails at a record holds the
-// records before it and gives its status to the call whose blocks reach it, as if that call had read it.
+// refuses), one read of the system takes up to 256 KiB into an area. The records are read, counted and
+// checked as the reads of the record service that each call would have made, in the same order: a read
+// ahead that fails at a record holds the records before it and gives its status to the call whose blocks
+// reach it, as if that call had read it.
 // A file that ends before a record a read asks for (cut short by another program, or an earlier run's file
-// of a smaller model) is found at the call that reaches its end, whether the file is held in memory or
-// read at every pass; SPEED_DA's line for it on the message log is followed by a line that names
-// "MINDL.11" and says that the file is shorter than the run expects.
+// of a smaller model) is found at the call that reaches its end; SPEED_DA's line for it on the message log
+// is followed by a line that names "MINDL.11" and says that the file is shorter than the run expects.
 // A run of records written one after another (write_speed_records) goes to the file in one call of the
 // record service, with the checks, statuses, pointer and messages of one SPEED_DA write per record.
 // IRECPT keeps per unit 1..99 the number of the next direct-access record, initially 1.
@@ -246,34 +243,12 @@ inline RecordPointers initial_record_pointers() {
 // every status but 0 drops what is held, and with it the areas given up while records lent from them could
 // still be in use (lent_areas), which are kept as spare areas for the reads after it; a reader that is done
 // with the records it was lent gives them back in the same way.
-// The interaction file held whole in memory: what is left of it from the record asked for (every record,
-// after the rewind at the start of a pass) fits this many bytes. The largest file a model within the
-// program's limits writes (100 piles of 101 nodes, each node with its 500 entries: 38,400 bytes a node)
-// is 387,840,000 bytes; the model of 100 piles of 100 elements whose piles see the whole length of their
-// four nearest neighbours writes about 279 MB.
-inline constexpr std::size_t kInteractionMemoryBudget = std::size_t{384} * 1024 * 1024;
-
 // An area of the read-ahead: its bytes are not cleared when it is made, since every record is read into it
-// before it is taken from there. An area that holds the whole file lies in pages of its own taken from the
-// system (large pages where it has them), the others on the heap.
-struct ReadAheadRelease {
-  std::size_t pages = 0;  // the bytes of pages of its own, 0 for an area on the heap
-  void operator()(std::byte* p) const noexcept;
-};
+// before it is taken from there.
 struct ReadAheadArea {
-  using Release = ReadAheadRelease;
-  std::unique_ptr<std::byte[], Release> bytes;
+  std::unique_ptr<std::byte[]> bytes;
   std::size_t size = 0;
 };
-// The file is held whole (`whole`) after a read of the system that took every record from `first` to where
-// the file ended then without a failure; a rewind or a backspace of the unit keeps it (while the unit stays
-// connected to the file it was read from, `descriptor`), so that no later pass reads the file again. A
-// write of the unit, a read that fails and a file that outgrows the records held drop it, and the next
-// read reads the file again as at the first pass. When the memory for it cannot be had the file is read at
-// every pass, without a word, until the unit's next write.
-// Tests: memory_budget in place of kInteractionMemoryBudget (0: the file is read at every pass), and
-// refuse_memory, which makes the memory for the whole file refused as the system refuses it; whole_reads
-// counts the reads that took records of the file into memory to hold it whole, memory_refused the refusals.
 struct RecordReadAhead {
   ReadAheadArea area;  // records read, from a cache line of it on
   const std::byte* at = nullptr;
@@ -281,17 +256,10 @@ struct RecordReadAhead {
   std::int32_t held = 0;
   std::int32_t status = 0;
   bool lent = false;  // a record was lent since `area` was last filled
-  bool whole = false;
-  bool refused = false;  // the memory for the whole file was refused since the unit's last write
-  int descriptor = -1;
   std::vector<ReadAheadArea> lent_areas;
   // The areas given up in the pass before the last drop, filled again in the next pass before any other
   // is made: a pass that reads the file through the system then costs no new memory after the first.
   std::vector<ReadAheadArea> spare_areas;
-  std::size_t memory_budget = kInteractionMemoryBudget;
-  bool refuse_memory = false;
-  std::int32_t whole_reads = 0;
-  std::int32_t memory_refused = 0;
 };
 
 // Operation codes of SPEED_DA.

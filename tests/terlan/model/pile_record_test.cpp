@@ -831,18 +831,16 @@ TEST_F(LentRecords, StayValidThroughLaterReadsUpToTheRewind) {
 }
 
 // The interaction file read ahead however its unit keeps it: a named file, read through the system and
-// never mapped (another process may cut it short while it is read), held whole in memory or read at every
-// pass; a scratch file, whose records are viewed in its mapping; the same on a file system taken to write
-// by copy; and a scratch file whose mapping the system refuses at the first view or at a later one, read
-// through the system wherever it is refused. Every pass reads the records as written, lent and copied, the
-// lent ones staying as read up to the rewind, and ends at the end of the file.
+// never mapped (another process may cut it short while it is read); a scratch file, whose records are
+// viewed in its mapping; the same on a file system taken to write by copy; and a scratch file whose mapping
+// the system refuses at the first view or at a later one, read through the system wherever it is refused.
+// Every pass reads the records as written, lent and copied, the lent ones staying as read up to the rewind,
+// and ends at the end of the file.
 struct AheadUnitCase {
   const char* name;
   const char* status;
   bool copy_on_write;
   int refused_mapping;  // the mapping of the file refused (0: none)
-  bool at_every_pass;   // the file is not held whole: the memory budget is 0
-  int whole_reads;      // the reads of the file into memory in the three passes (-1: not counted here)
 };
 
 class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<AheadUnitCase> {
@@ -851,7 +849,6 @@ class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<Ah
   void SetUp() override {
     mindlin_status = GetParam().status;
     run.fc.io.take_scratch_as_copy_on_write(GetParam().copy_on_write);
-    if (GetParam().at_every_pass) ctx.record_ahead.memory_budget = 0;
     LentRecords::SetUp();
     if (GetParam().refused_mapping > 0) run.fc.io.fail_after(platform::IoOp::Map, GetParam().refused_mapping, ENOMEM);
   }
@@ -897,16 +894,11 @@ TEST_P(ReadAheadUnits, ReadEveryRecordAsWritten) {
   ASSERT_EQ(run.fc.io.inquire_unit(11, info), 0);
   EXPECT_EQ(testsupport::mapped_in_process(std::filesystem::absolute(info.path).string()),
             std::string(GetParam().status) == "SCRATCH");
-  // Held whole, the file is read into memory once a pass: the read past its end that ends each pass here
-  // meets the end of the file, which drops what is held.
-  if (GetParam().whole_reads >= 0) EXPECT_EQ(ctx.record_ahead.whole_reads, GetParam().whole_reads);
 }
 
 // A reader that gives back what it was lent after every few records: the records of each group stay as
-// read up to the release, and a pass over the whole file (several windows) read at every pass is read in a
-// few areas.
+// read up to the release, and a pass over the whole file (several windows) is read in a few areas.
 TEST_P(ReadAheadUnits, ReleasedRecordsLetTheAreasBeFilledAgain) {
-  ctx.record_ahead.memory_budget = 0;
   ctx.IRECPT(11) = 1 + kBlocks * kRecords;
   for (std::int32_t k = kRecords + 1; k <= kLonger; ++k) {
     Logical r = numbered(k);
@@ -941,12 +933,10 @@ TEST_P(ReadAheadUnits, ReleasedRecordsLetTheAreasBeFilledAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, ReadAheadUnits,
-    testing::Values(AheadUnitCase{"NamedFile", "NEW", false, 0, false, 3},
-                    AheadUnitCase{"NamedFileAtEveryPass", "NEW", false, 0, true, 0},
-                    AheadUnitCase{"Scratch", "SCRATCH", false, 0, false, 0},
-                    AheadUnitCase{"ScratchCopyOnWrite", "SCRATCH", true, 0, false, 0},
-                    AheadUnitCase{"FirstMappingRefused", "SCRATCH", false, 1, false, -1},
-                    AheadUnitCase{"LaterMappingRefused", "SCRATCH", false, 2, false, -1}),
+    testing::Values(AheadUnitCase{"NamedFile", "NEW", false, 0}, AheadUnitCase{"Scratch", "SCRATCH", false, 0},
+                    AheadUnitCase{"ScratchCopyOnWrite", "SCRATCH", true, 0},
+                    AheadUnitCase{"FirstMappingRefused", "SCRATCH", false, 1},
+                    AheadUnitCase{"LaterMappingRefused", "SCRATCH", false, 2}),
     [](const testing::TestParamInfo<AheadUnitCase>& i) { return std::string(i.param.name); });
 
 // A planted failure inside the reals of a lent record that was read ahead by an earlier call: the real
@@ -964,22 +954,18 @@ TEST_F(LentRecords, StopAtTheBlockACopiedReadWouldHaveStoppedAt) {
   EXPECT_TRUE(lent_as_written(451));
 }
 
-// The interaction file cut short by another program (inside the reals of record 300) after the unit learnt
-// its length, held whole in memory or read at every pass (GetParam() false: the memory budget is 0).
-class CutInteractionFile : public ReadAhead, public testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    if (!GetParam()) ctx.record_ahead.memory_budget = 0;
-    ReadAhead::SetUp();
-  }
-  void cut(std::int32_t cut_bytes) {
+// A file cut short between two passes (inside the reals of record 300) by another program, after the
+// unit learnt its length: the records before the cut read as written, record 300 gives the end of file of
+// its real part with the values of its blocks that are still there, and no record reads zeros in place of
+// values that are gone. A cut inside a block keeps what is left of it, zeros behind. SPEED_DA's line names
+// the unit, the line after it the file.
+TEST_F(ReadAhead, AFileCutShortBetweenPassesEndsWhereItEndsNow) {
+  for (const std::int32_t cut_bytes : {0, 96}) {
+    SCOPED_TRACE(cut_bytes);
+    ASSERT_EQ(rewind(11), 0);
+    ASSERT_TRUE(reads_as_written(1, kRecords));
     ASSERT_EQ(::truncate(run.dir.file("MINDL.11").c_str(), (299 * kBlocks + 7) * 256 + cut_bytes), 0);
-  }
-  // The records before the cut read as written, record 300 gives the end of file of its real part with the
-  // values of its blocks that are still there, and no record reads zeros in place of values that are gone:
-  // a cut inside a block keeps what is left of it, zeros behind. SPEED_DA's line names the unit, the line
-  // after it the file.
-  void ends_at_the_cut(std::int32_t cut_bytes) {
+    ASSERT_EQ(rewind(11), 0);
     ASSERT_TRUE(reads_as_written(1, 299));
     Logical back = unread();
     ASSERT_EQ(speed(terlan::kSpeedRead, 11, back.ints, back.reals), 9);
@@ -996,54 +982,14 @@ class CutInteractionFile : public ReadAhead, public testing::WithParamInterface<
     const std::int32_t pointer = 1 + kBlocks * 299 + 7 + (cut_bytes > 0 ? 1 : 0);
     EXPECT_EQ(ctx.IRECPT(11), pointer);
     EXPECT_EQ(last_two(run.mlg_lines()), end_of_interaction_file(300, 200, pointer, 9));
-  }
-  // Written again in whole, the file reads as written on the next pass.
-  void write_again() {
+    // Written again in whole, the file reads as written on the next pass.
     ASSERT_EQ(rewind(11), 0);
     for (std::int32_t k = 1; k <= kRecords; ++k) {
       Logical r = numbered(k);
       ASSERT_EQ(speed(terlan::kSpeedWrite, 11, r.ints, r.reals), 0);
     }
-    ASSERT_EQ(rewind(11), 0);
-  }
-};
-
-// Cut before the file is first read: held whole or not, the read meets the end where the file ends now.
-TEST_P(CutInteractionFile, BeforeTheFirstPassEndsWhereItEndsNow) {
-  for (const std::int32_t cut_bytes : {0, 96}) {
-    SCOPED_TRACE(cut_bytes);
-    cut(cut_bytes);
-    ends_at_the_cut(cut_bytes);
-    write_again();
-    ASSERT_TRUE(reads_as_written(1, kRecords));
-    write_again();
-  }
-  EXPECT_EQ(ctx.record_ahead.memory_refused, 0);
-}
-
-// Cut between two passes: a file read at every pass ends at the cut in the second pass; a file held whole
-// was read before the cut, and the second pass reads its records as the first read them (as written).
-TEST_P(CutInteractionFile, BetweenPassesEndsWhereItEndsNowUnlessHeld) {
-  for (const std::int32_t cut_bytes : {0, 96}) {
-    SCOPED_TRACE(cut_bytes);
-    ASSERT_TRUE(reads_as_written(1, kRecords));
-    cut(cut_bytes);
-    ASSERT_EQ(rewind(11), 0);
-    if (GetParam()) {
-      const std::size_t lines = run.mlg_lines().size();
-      ASSERT_TRUE(reads_as_written(1, kRecords));
-      EXPECT_EQ(run.mlg_lines().size(), lines);
-    } else {
-      ends_at_the_cut(cut_bytes);
-    }
-    write_again();
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, CutInteractionFile, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& i) {
-                           return std::string(i.param ? "HeldWhole" : "ReadAtEveryPass");
-                         });
 
 // ---- several records in one write ----
 

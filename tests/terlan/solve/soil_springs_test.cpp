@@ -835,34 +835,18 @@ TEST(MINSUM, SumsTheInteractionValues) {
   EXPECT_NE(geo.TRMAT(3, 1), 0.0);
 }
 
-// How MINSUM's run reads MINDL.11: a scratch file (viewed in its mapping), a named file held whole in
-// memory, a named file read at every pass (the memory budget 0), and a named file whose memory is refused.
-enum class ReadPath { Scratch, Held, AtEveryPass, MemoryRefused };
-const char* path_name(ReadPath p) {
-  switch (p) {
-    case ReadPath::Scratch: return "Scratch";
-    case ReadPath::Held: return "Held";
-    case ReadPath::AtEveryPass: return "AtEveryPass";
-    case ReadPath::MemoryRefused: return "MemoryRefused";
-  }
-  return "";
-}
-void open_for(SpringPile& p, ReadPath path) {
-  if (path == ReadPath::AtEveryPass) p.ctx.record_ahead.memory_budget = 0;
-  if (path == ReadPath::MemoryRefused) p.ctx.record_ahead.refuse_memory = true;
-  p.open_work_files(path != ReadPath::Scratch);
-}
+// MINDL.11 as a scratch file (viewed in its mapping) or as a named file (read through the system).
+std::string file_name(const testing::TestParamInfo<bool>& i) { return i.param ? "Named" : "Scratch"; }
 
 // A pile whose every node has the most entries a node may hold, 500, so that the file (about 3.8 MB) runs
-// through many windows of the read-ahead, however it is read: each node's sums are those of its own entries
-// (all values small integers, so that the sums are exact in any order and can be formed here directly).
-// Read at every pass, the areas the named file is read into stay a few windows, not the file's length; held
-// whole, one area holds it all.
-class MINSUMLongFile : public testing::TestWithParam<ReadPath> {};
+// through many windows of the read-ahead, as scratch file and as named file: each node's sums are those of
+// its own entries (all values small integers, so that the sums are exact in any order and can be formed
+// here directly), and the areas the named file is read into stay a few windows, not the file's length.
+class MINSUMLongFile : public testing::TestWithParam<bool> {};
 
 TEST_P(MINSUMLongFile, SumsEveryNodeFromItsOwnEntries) {
   SpringPile p({100, 100.0, 1.0, 30.0, 0.0, 0});
-  open_for(p, GetParam());
+  p.open_work_files(GetParam());
   p.rc().IFRC = 3;
   p.rc().QINC = 1.0;
   p.rc().VFACT(3) = 1.0;
@@ -916,33 +900,20 @@ TEST_P(MINSUMLongFile, SumsEveryNodeFromItsOwnEntries) {
   for (const auto* areas : {&ahead.spare_areas, &ahead.lent_areas}) {
     for (const terlan::ReadAheadArea& a : *areas) held += a.size;
   }
-  const std::int64_t file_bytes = p.fc.io.file_bytes(11);
-  if (GetParam() == ReadPath::Held) {
-    EXPECT_EQ(ahead.whole_reads, 1);
-    EXPECT_TRUE(ahead.whole);
-    EXPECT_GE(held, static_cast<std::size_t>(file_bytes));
-  } else {
-    EXPECT_EQ(ahead.whole_reads, 0);
-    EXPECT_LE(held, std::size_t{1} << 20) << "bytes of the read-ahead's areas after a pass over a 3.8 MB file";
-  }
-  EXPECT_EQ(ahead.memory_refused, GetParam() == ReadPath::MemoryRefused ? 1 : 0);
+  EXPECT_LE(held, std::size_t{1} << 20) << "bytes of the read-ahead's areas after a pass over a 3.8 MB file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MINSUMLongFile,
-                         testing::Values(ReadPath::Scratch, ReadPath::Held, ReadPath::AtEveryPass,
-                                         ReadPath::MemoryRefused),
-                         [](const testing::TestParamInfo<ReadPath>& i) { return std::string(path_name(i.param)); });
+INSTANTIATE_TEST_SUITE_P(Files, MINSUMLongFile, testing::Values(false, true), file_name);
 
-// The same file summed over three passes (the rewind of each iteration between them) by each way of reading
-// it, with values of every magnitude and sign: every sum of every pass has the bits of the first pass of a
-// file read at every pass. Held whole, the file is read into memory once, at the first pass; the memory
-// refused, it is read at every pass as with no budget, and memory is asked for once only.
+// The same file summed over three passes (the rewind of each iteration between them), as named file and as
+// scratch file, with values of every magnitude and sign: every sum of every pass has the bits of the first
+// pass of the named file.
 TEST(MINSUMReadPaths, GiveTheSameBitsAtEveryPass) {
   std::vector<std::array<double, 3>> reference;
-  for (const ReadPath path : {ReadPath::AtEveryPass, ReadPath::Held, ReadPath::Scratch, ReadPath::MemoryRefused}) {
-    SCOPED_TRACE(path_name(path));
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "Named" : "Scratch");
     SpringPile p({100, 100.0, 1.0, 30.0, 0.0, 0});
-    open_for(p, path);
+    p.open_work_files(named);
     p.rc().IFRC = 2;
     p.rc().QINC = 0.3;
     p.rc().VFACT(3) = 1.7;
@@ -981,9 +952,6 @@ TEST(MINSUMReadPaths, GiveTheSameBitsAtEveryPass) {
         }
       }
     }
-    const terlan::RecordReadAhead& ahead = p.ctx.record_ahead;
-    EXPECT_EQ(ahead.whole_reads, path == ReadPath::Held ? 1 : 0);
-    EXPECT_EQ(ahead.memory_refused, path == ReadPath::MemoryRefused ? 1 : 0);
   }
   EXPECT_NE(reference[50][0], 0.0);
 }
@@ -1046,12 +1014,13 @@ TEST_P(MINSUMEntryCount, OutOfRangeStops) {
 INSTANTIATE_TEST_SUITE_P(Counts, MINSUMEntryCount, testing::Values(-1, 501, 99999999));
 
 // A file that ends before a node's entry list (an earlier run's file, or one cut short before it was read),
-// however it is read: SPEED_DA's line with the unit, the line that names the file, then MINSUM's line.
-class MINSUMShortFile : public testing::TestWithParam<ReadPath> {};
+// as scratch file and as named file: SPEED_DA's line with the unit, the line that names the file, then
+// MINSUM's line.
+class MINSUMShortFile : public testing::TestWithParam<bool> {};
 
 TEST_P(MINSUMShortFile, MissingEntryListStops) {
   SpringPile p;
-  open_for(p, GetParam());
+  p.open_work_files(GetParam());
   std::vector<std::int32_t> head{1, 1, 2};
   std::int32_t s = -1;
   terlan::SPEED_DA(p.ctx, terlan::kSpeedWrite, 11, 3, 0, head, {}, s);
@@ -1063,9 +1032,7 @@ TEST_P(MINSUMShortFile, MissingEntryListStops) {
       << p.mlg();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MINSUMShortFile,
-                         testing::Values(ReadPath::Scratch, ReadPath::Held, ReadPath::AtEveryPass),
-                         [](const testing::TestParamInfo<ReadPath>& i) { return std::string(path_name(i.param)); });
+INSTANTIATE_TEST_SUITE_P(Files, MINSUMShortFile, testing::Values(false, true), file_name);
 
 // A read of the interaction file that fails ends the run with the record store's status, shown in full
 // after one blank where it fills its field (the header's integer part, six digits) or runs beyond it (the
