@@ -257,7 +257,7 @@ class IoContext {
   // their records written over go to the system as they do there.
   void take_scratch_as_copy_on_write(bool on) { scratch_copy_on_write_ = on; }
 
-  struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
+  struct Unit;  // one connected unit: its descriptor, position and buffers (platform/units_internal.hpp)
 
  private:
   class LineArea;

@@ -1,0 +1,140 @@
+// One connected unit of the record layer: private to the files of the record layer (units.cpp,
+// units_buffer.cpp, units_sequential.cpp, units_direct.cpp, units_packing.cpp), which share units.hpp for
+// the contract and this header for what a unit holds.
+//
+// Invariants of every unit between two calls of the record layer (numbered, so that a check can name one):
+// 1. `pos` is the byte offset of the next record, counting the records still in the write buffer `wbuf`,
+//    which go to the file from byte pos - wbuf.size() on;
+// 2. the read buffer `rbuf` holds the file's bytes from `rbuf_off` on, and is dropped whenever the unit
+//    writes or moves: a unit never holds records to write and bytes read at once;
+// 3. whatever a unit does other than write a record starts by writing out `wbuf`, so a read, a move, an
+//    inquiry or a close always meets the file as the unit's records have made it;
+// 4. a gathered unit hands the system whole blocks of kWriteBlock bytes (only its last block before another
+//    operation is shorter); a line-by-line unit one write per record, so it holds none between calls;
+// 5. a write that fails part-way is cut back to the start of what it was writing (the block, or the record
+//    of a line-by-line unit), so a failed write never leaves a torn block behind; a gathered unit whose
+//    block failed keeps that status in `failure`, holds nothing gathered, and reports it for every later
+//    write and its close;
+// 6. units 5 and 6 are the process's standard input and output unless reopened; closing them never closes
+//    descriptors 0 and 1.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scratch_view.hpp"
+#include "platform/units.hpp"
+
+namespace platform {
+
+// A gathered unit's buffer: a block and room for the record made past its end.
+inline constexpr std::size_t kGatherRoom = IoContext::kWriteBlock + 4096;
+
+// The records of a unit not yet written: grown without filling, as records are made in place at its end.
+class WriteBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return cap_; }
+  char* data() { return data_.get(); }
+  void clear() { size_ = 0; }
+  // Room for `more` characters after the ones held; returns where they go. The first `kept` characters
+  // already written there stay when the buffer grows.
+  char* room(std::size_t more, std::size_t kept = 0) {
+    if (cap_ - size_ < more) grow(size_ + more, size_ + kept);
+    return data_.get() + size_;
+  }
+  void append(const char* p, std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(room(n), p, n);
+    size_ += n;
+  }
+  void added(std::size_t n) { size_ += n; }  // n characters were written into the room
+  void shrink_to(std::size_t n) { size_ = n; }
+  void drop_front(std::size_t n) {
+    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ = n < size_ ? size_ - n : 0;
+  }
+
+ private:
+  void grow(std::size_t need, std::size_t keep) {
+    const std::size_t cap = std::max(need, 2 * cap_);
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (keep > 0) std::memcpy(bigger.get(), data_.get(), keep);
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
+struct IoContext::Unit {
+  int fd = -1;
+  bool standard = false;  // descriptor 0 or 1: never closed here
+  bool seekable = true;
+  bool regular = true;
+  bool by_line = false;  // standard stream, terminal or message log: each record is written as it comes
+  bool message_log = false;  // named a message log (set_message_log)
+  bool shared = false;   // another unit was connected to the same file when this one was opened
+  std::string path;
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int64_t record_length = 0;
+  bool read_only = false;
+  bool scratch = false;
+  bool scratch_linked = false;  // a scratch file whose name could not be unlinked at once: removed at close
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+  std::int64_t pos = 0;
+  std::int64_t size = 0;           // direct access: the file's size as this unit knows it
+  bool truncate_on_write = false;  // the first write after positioning ends the file there
+  bool at_eof = false;             // the last read met the end of the file
+  std::string rbuf;
+  std::int64_t rbuf_off = 0;
+  WriteBuffer wbuf;              // records not yet written, from byte pos - wbuf.size() of the file
+  std::vector<char> fill;        // direct access: a record's fill behind its data (made at first use)
+  std::vector<char> skip;        // direct access: where the rest of a record read goes (made at first use)
+  std::int32_t failure = 0;      // the status of a block that could not be written
+  // A scratch file whose file system writes a page over in place (found at the open): records written
+  // over may be copied into its view.
+  bool overwrites_in_place = false;
+  FileView view;                 // direct access on a scratch file: the view its reads copy from
+  ScratchRecords records;        // direct access: what the unit knows its file holds
+
+  void drop_buffer() {
+    rbuf.clear();
+    rbuf_off = pos;
+  }
+  void moved() {
+    drop_buffer();
+    at_eof = false;
+    truncate_on_write = true;
+  }
+};
+
+// The size of the unit's file as the system has it now; -1 when the system cannot tell.
+inline std::int64_t file_size(const IoContext::Unit& u) {
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+inline void put_u32(std::byte* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFFu);
+}
+inline std::uint32_t get_u32(const std::byte* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace platform
