@@ -87,6 +87,7 @@
 
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
+#include "platform/word_order.hpp"
 
 namespace platform {
 
@@ -310,18 +311,18 @@ class IoContext {
 };
 
 // ---- record packing for unformatted files ----------------------------------------------------------
-// Little-endian, explicit byte order: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
+// Little-endian, the byte order of platform/word_order.hpp: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
 class RecordWriter {
  public:
   RecordWriter() = default;
   // The bytes may live inside the writer: it is neither copied nor moved.
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
-  RecordWriter& i32(std::int32_t v) { return word(static_cast<std::uint32_t>(v)); }
+  RecordWriter& i32(std::int32_t v) { return value(v); }
   RecordWriter& i32s(std::span<const std::int32_t> v);
-  RecordWriter& f64(double v) { return word(std::bit_cast<std::uint64_t>(v)); }
+  RecordWriter& f64(double v) { return value(v); }
   RecordWriter& f64s(std::span<const double> v);
-  RecordWriter& f32(float v) { return word(std::bit_cast<std::uint32_t>(v)); }
+  RecordWriter& f32(float v) { return value(v); }
   RecordWriter& text(std::string_view v, std::size_t length);  // cut or blank-padded to length
   std::span<const std::byte> bytes() const { return {data(), size_}; }
 
@@ -339,15 +340,10 @@ class RecordWriter {
     return at;
   }
   void grow(std::size_t needed);
-  // One word appended least significant byte first, whatever the byte order of the machine.
-  template <class U>
-  RecordWriter& word(U bits) {
-    std::byte* at = room(sizeof(U));
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(at, &bits, sizeof(U));
-    } else {
-      for (std::size_t i = 0; i < sizeof(U); ++i) at[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
-    }
+  // One value appended in the files' byte order (platform/word_order.hpp).
+  template <FileValue T>
+  RecordWriter& value(T v) {
+    put_file_value(v, room(sizeof(T)));
     return *this;
   }
 

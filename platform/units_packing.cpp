@@ -1,6 +1,5 @@
 // Record packing for unformatted files (see units.hpp): values in the files' byte order.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "platform/units.hpp"
@@ -32,7 +31,7 @@ RecordWriter& RecordWriter::text(std::string_view v, std::size_t length) {
 
 bool RecordReader::i32(std::int32_t& v) {
   if (remaining() < 4) return false;
-  v = static_cast<std::int32_t>(get_u32(bytes_.data() + pos_));
+  v = file_value<std::int32_t>(bytes_.data() + pos_);
   pos_ += 4;
   return true;
 }
@@ -44,9 +43,7 @@ bool RecordReader::i32s(std::span<std::int32_t> v) {
 }
 bool RecordReader::f64(double& v) {
   if (remaining() < 8) return false;
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
-  v = std::bit_cast<double>(bits);
+  v = file_value<double>(bytes_.data() + pos_);
   pos_ += 8;
   return true;
 }
@@ -58,7 +55,7 @@ bool RecordReader::f64s(std::span<double> v) {
 }
 bool RecordReader::f32(float& v) {
   if (remaining() < 4) return false;
-  v = std::bit_cast<float>(get_u32(bytes_.data() + pos_));
+  v = file_value<float>(bytes_.data() + pos_);
   pos_ += 4;
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/units.hpp"
 #include "platform/units_internal.hpp"
+#include "platform/word_order.hpp"
 
 namespace platform {
 
@@ -146,13 +147,13 @@ std::int32_t IoContext::backspace(std::int32_t unit) {
     std::int32_t st = read_at(u, u.pos - 4, reinterpret_cast<char*>(trailer), 4, got);
     if (st != iostat::kOk) return st;
     if (got != 4) return iostat::kBadUnformattedStructure;
-    const std::int64_t len = get_u32(trailer);
+    const std::int64_t len = file_value<std::uint32_t>(trailer);
     const std::int64_t start = u.pos - 8 - len;
     if (start < 0) return iostat::kBadUnformattedStructure;
     std::byte header[4];
     st = read_at(u, start, reinterpret_cast<char*>(header), 4, got);
     if (st != iostat::kOk) return st;
-    if (got != 4 || get_u32(header) != static_cast<std::uint32_t>(len)) return iostat::kBadUnformattedStructure;
+    if (got != 4 || file_value<std::uint32_t>(header) != static_cast<std::uint32_t>(len)) return iostat::kBadUnformattedStructure;
     u.pos = start;
     u.moved();
     return iostat::kOk;
@@ -380,7 +381,7 @@ std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byt
   if (const std::int32_t st = prepare_write(u); st != iostat::kOk) return st;
   // Length word, data, length word, straight into the unit's buffer.
   std::byte word[4];
-  put_u32(word, static_cast<std::uint32_t>(data.size()));
+  put_file_value(static_cast<std::uint32_t>(data.size()), word);
   const char* w = reinterpret_cast<const char*>(word);
   // A gathered unit's record that ends within the current block: the three puts below would append and
   // hand no block over (put writes a block out only when one is full before more is appended), so the
@@ -418,7 +419,7 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
     return iostat::kEndOfFile;
   }
   if (avail < 4) return iostat::kBadUnformattedStructure;
-  const std::uint32_t len = get_u32(reinterpret_cast<const std::byte*>(buffered(u)));
+  const std::uint32_t len = file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(buffered(u)));
   const std::size_t whole = static_cast<std::size_t>(len) + 8;
   // A length word beyond what is left of the file is a corrupt record: refused before any buffer grows. A
   // record the buffer already holds whole was read from the file, so only a longer one asks the system.
@@ -430,7 +431,7 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
   if (const std::int32_t st = ensure(u, whole, avail); st != iostat::kOk) return st;
   if (avail < whole) return iostat::kBadUnformattedStructure;
   const auto* p = reinterpret_cast<const std::byte*>(buffered(u));
-  if (get_u32(p + 4 + len) != len) return iostat::kBadUnformattedStructure;
+  if (file_value<std::uint32_t>(p + 4 + len) != len) return iostat::kBadUnformattedStructure;
   data.assign(p + 4, p + 4 + len);
   u.pos += static_cast<std::int64_t>(whole);
   u.truncate_on_write = true;
