@@ -237,8 +237,12 @@ std::int32_t IoContext::open(std::int32_t unit, const OpenRequest& rq) {
   u->rbuf_off = u->pos;
   u->by_line = ::isatty(fd) == 1;
   for (auto& [n, other] : units_) {
-    if (other->dev == u->dev && other->ino == u->ino) other->shared = u->shared = true;
+    if (other->dev == u->dev && other->ino == u->ino) {
+      other->shared = u->shared = true;
+      other->record_path = chosen_record_path(*other);
+    }
   }
+  u->record_path = chosen_record_path(*u);
   forget_last_unit();
   units_[unit] = std::move(u);
   return iostat::kOk;

@@ -98,27 +98,6 @@ std::vector<iovec> record_segments(std::span<const RunPart> parts, std::int64_t 
   return segments;
 }
 
-// Whether the unit reads its file through a view of it: a scratch file that has no name and that no other
-// unit has open, so that nothing but this unit can cut the file short under the view. Every other file
-// (any named one, which another process may cut while it is read) is read through the system.
-bool views_its_file(const IoContext::Unit& u) {
-  return u.scratch && !u.scratch_linked && !u.shared && u.regular && u.seekable;
-}
-
-// Whether the unit keeps which of its records the file holds as zeros: a file that it views, of
-// unformatted records, so that nothing but this unit changes what the file holds, and a record's fill is
-// zeros.
-bool keeps_zero_records(const IoContext::Unit& u) { return views_its_file(u) && u.form == Form::Unformatted; }
-
-// Whether the unit writes its records over what it wrote before by copying them into its view of the
-// file, which is the file's own pages, shared, instead of handing them to the system: a unit that keeps
-// its zero records and may write, on a file system that writes those pages over in place. Elsewhere a
-// page written over may need new room on the disk, which a full disk would refuse by SIGBUS at the copy:
-// there every record goes to the system, which refuses it with ENOSPC.
-bool writes_into_view(const IoContext::Unit& u) {
-  return keeps_zero_records(u) && !u.read_only && u.overwrites_in_place;
-}
-
 // The number of bytes from the start of the segments up to and including their last byte that is not
 // zero; `zeros` (a fill of zeros) is known to be all zero and is not read.
 std::size_t bytes_before_zero_end(const std::vector<iovec>& segments, const char* zeros) {
@@ -338,9 +317,9 @@ const std::byte* IoContext::map_view(Unit& u, std::size_t end, std::size_t now) 
 // cuts the file shorter, so what stays mapped is always inside the file. nullptr when the records are to
 // be read through the system.
 const std::byte* IoContext::mapped_records(Unit& u, std::size_t end) {
-  if (!views_its_file(u)) return nullptr;
+  if (!u.views_its_file()) return nullptr;
   if (const std::byte* base = u.view.covering(end)) return base;
-  if (writes_into_view(u)) u.view.make_writable();
+  if (u.writes_into_view()) u.view.make_writable();
   const std::int64_t now = file_size(u);
   if (now < 0 || static_cast<std::size_t>(now) < end) return nullptr;
   return map_view(u, end, static_cast<std::size_t>(now));
@@ -367,7 +346,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     std::vector<iovec> segments = record_segments(parts, piece, length, writable, fill_record(u));
     // The records at the end of the run that are all zeros where the file is known to hold zeros already
     // are left as the file holds them: the file ends up with the same bytes as if they were written.
-    const bool zeros_kept = keeps_zero_records(u);
+    const bool zeros_kept = u.keeps_zero_records();
     const auto first = static_cast<std::size_t>(record - 1);
     std::int64_t zero_from = writable;  // the first record of the run's all-zero end
     std::int64_t to_write = writable;
@@ -383,7 +362,7 @@ std::int32_t IoContext::write_records(Unit& u, std::int64_t record, std::span<co
     // (a copy would land in the page past the file's end and be lost), and the view grows over it at the
     // next read.
     std::byte* view = nullptr;
-    if (writes_into_view(u) && at + to_write * length <= u.records.written_to()) {
+    if (u.writes_into_view() && at + to_write * length <= u.records.written_to()) {
       view = u.view.writable_covering(static_cast<std::size_t>(at + to_write * length));
     }
     std::size_t done = 0;
@@ -504,7 +483,7 @@ bool IoContext::view_direct(std::int32_t unit, std::int64_t record, std::int64_t
   }
   Unit& u = *found;
   if (count <= 0) return true;
-  if (!views_its_file(u) || record_bytes != u.record_length) return false;
+  if (!u.views_its_file() || record_bytes != u.record_length) return false;
   const std::int64_t length = u.record_length;
   const std::int64_t allowed = records_with_offset(record, length, count);
   if (allowed == 0) {

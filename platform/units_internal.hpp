@@ -76,6 +76,30 @@ class WriteBuffer {
   std::size_t cap_ = 0;
 };
 
+// How a direct-access unit moves its records, each path doing all that the one before it does. Chosen
+// from what the unit is (chosen_record_path) when it is opened, and chosen again when another unit is
+// connected to its file, which is the one thing it depends on that changes after the open: the file system
+// is asked once, at the open, and a mapping that the system refuses sends that transfer through the system
+// without changing the path.
+enum class RecordPath : std::uint8_t {
+  // Every record through system calls: any named file (another process may cut it short while it is read,
+  // which would end the run by SIGBUS under a mapping), a scratch file whose name is left, or that another
+  // unit has open, and a file that is not a regular one.
+  System,
+  // Records read by copying them out of the unit's view of its file: a scratch file that has no name and
+  // that no other unit has open, so that nothing but this unit can cut the file short under the view.
+  View,
+  // And which of its records the file holds as zeros is kept: the file's records are unformatted, so that a
+  // record's fill is zeros.
+  ViewKeepingZeros,
+  // And records written over what the unit wrote before are copied into its view, the file's own pages,
+  // shared, instead of being handed to the system: a unit that may write, on a file system that writes
+  // those pages over in place. Elsewhere a page written over may need new room on the disk, which a full
+  // disk would refuse by SIGBUS at the copy: there every record goes to the system, which refuses it with
+  // ENOSPC.
+  IntoView,
+};
+
 struct IoContext::Unit {
   int fd = -1;
   bool standard = false;  // descriptor 0 or 1: never closed here
@@ -83,7 +107,7 @@ struct IoContext::Unit {
   bool regular = true;
   bool by_line = false;  // standard stream, terminal or message log: each record is written as it comes
   bool message_log = false;  // named a message log (set_message_log)
-  bool shared = false;   // another unit was connected to the same file when this one was opened
+  bool shared = false;   // another unit is or was connected to the same file while this one is open
   std::string path;
   Form form = Form::Formatted;
   Access access = Access::Sequential;
@@ -107,6 +131,7 @@ struct IoContext::Unit {
   // A scratch file whose file system writes a page over in place (found at the open): records written
   // over may be copied into its view.
   bool overwrites_in_place = false;
+  RecordPath record_path = RecordPath::System;
   FileView view;                 // direct access on a scratch file: the view its reads copy from
   ScratchRecords records;        // direct access: what the unit knows its file holds
 
@@ -119,7 +144,18 @@ struct IoContext::Unit {
     at_eof = false;
     truncate_on_write = true;
   }
+  bool views_its_file() const { return record_path >= RecordPath::View; }
+  bool keeps_zero_records() const { return record_path >= RecordPath::ViewKeepingZeros; }
+  bool writes_into_view() const { return record_path == RecordPath::IntoView; }
 };
+
+// The path of the unit's records as its fields now say.
+inline RecordPath chosen_record_path(const IoContext::Unit& u) {
+  if (!u.scratch || u.scratch_linked || u.shared || !u.regular || !u.seekable) return RecordPath::System;
+  if (u.form != Form::Unformatted) return RecordPath::View;
+  if (u.read_only || !u.overwrites_in_place) return RecordPath::ViewKeepingZeros;
+  return RecordPath::IntoView;
+}
 
 // The size of the unit's file as the system has it now; -1 when the system cannot tell.
 inline std::int64_t file_size(const IoContext::Unit& u) {

@@ -836,5 +836,54 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, ScratchUnit, testing::Bool(),
                            return std::string(i.param ? "CopyOnWrite" : "InPlace");
                          });
 
+// The bytes this process has taken from read calls so far, from the system's accounting (-1 when the
+// system keeps none). Reading the accounting itself counts too: some hundred bytes each time.
+std::int64_t bytes_taken_by_reads() {
+  std::ifstream in("/proc/self/io");
+  for (std::string key; in >> key;) {
+    std::int64_t value = 0;
+    if (!(in >> value)) break;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A second connection to a scratch unit's file (here through the name of its descriptor under /proc)
+// could cut the file short under the unit's view: from that open on both units give no view, the scratch
+// unit's records are read through the system, and they read as they did.
+TEST_F(DirectView, ASecondConnectionSendsTheScratchUnitsRecordsThroughTheSystem) {
+  constexpr std::int64_t kRecords = 64;
+  constexpr std::int64_t kLength = 256;
+  ASSERT_EQ(io.open(30, direct("", "SCRATCH", kLength)), 0);
+  const std::vector<std::byte> data = numbered(kRecords * kLength, 7);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(30, 1, data, kLength, moved), 0);
+  const auto read_bytes = [&](std::int32_t unit) {
+    const std::int64_t before = bytes_taken_by_reads();
+    const Read all = read(unit, 1, kRecords, kLength);
+    const std::int64_t taken = bytes_taken_by_reads() - before;
+    EXPECT_EQ(all.moved, kRecords);
+    EXPECT_TRUE(all.bytes == data);
+    return before < 0 ? std::int64_t{-1} : taken;
+  };
+  IoContext::DirectView v;
+  ASSERT_TRUE(io.view_direct(30, 1, kRecords, kLength, v));
+  EXPECT_EQ(v.moved, kRecords);
+  const std::int64_t viewed = read_bytes(30);
+  if (viewed >= 0) {
+    EXPECT_LT(viewed, kRecords * kLength);
+  }
+
+  OpenRequest second = direct("", "OLD", kLength);
+  second.path = "/proc/self/fd/" + std::to_string(io.descriptor(30));
+  ASSERT_EQ(io.open(31, second), 0);
+  EXPECT_FALSE(io.view_direct(30, 1, kRecords, kLength, v));
+  EXPECT_FALSE(io.view_direct(31, 1, kRecords, kLength, v));
+  const std::int64_t through_system = read_bytes(30);
+  if (through_system >= 0) {
+    EXPECT_GE(through_system, kRecords * kLength);
+  }
+}
+
 }  // namespace
 }  // namespace units_test
