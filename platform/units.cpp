@@ -256,6 +256,7 @@ std::int32_t IoContext::close(std::int32_t unit, bool remove) noexcept { return 
 std::int32_t IoContext::close_unit(std::int32_t unit, bool remove) noexcept {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kOk;
+  check_invariants(*it->second);
   std::int32_t status = write_out(unit, *it->second);
   std::unique_ptr<Unit> u = std::move(it->second);
   forget_last_unit();
@@ -290,20 +291,26 @@ LostBlock IoContext::flush_all() {
 
 std::int32_t IoContext::flush(std::int32_t unit) {
   auto it = units_.find(unit);
-  return it == units_.end() ? iostat::kNotOpen : write_out(unit, *it->second);
+  if (it == units_.end()) return iostat::kNotOpen;
+  check_invariants(*it->second);
+  return write_out(unit, *it->second);
 }
 
 bool IoContext::is_open(std::int32_t unit) const { return units_.count(unit) != 0; }
 
 std::int64_t IoContext::file_bytes(std::int32_t unit) const {
   const auto it = units_.find(unit);
-  if (it == units_.end() || !it->second->regular) return -1;
+  if (it == units_.end()) return -1;
+  check_invariants(*it->second);
+  if (!it->second->regular) return -1;
   return file_size(*it->second);
 }
 
 int IoContext::descriptor(std::int32_t unit) const {
   const auto it = units_.find(unit);
-  return it == units_.end() ? -1 : it->second->fd;
+  if (it == units_.end()) return -1;
+  check_invariants(*it->second);
+  return it->second->fd;
 }
 
 namespace {
@@ -325,6 +332,7 @@ std::int32_t IoContext::inquire_unit(std::int32_t unit, UnitInfo& info) {
   if (unit < 0) return iostat::kInvalidUnit;
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kOk;
+  check_invariants(*it->second);
   fill_info(*it->second, unit, info);
   return write_out(unit, *it->second);
 }

@@ -86,7 +86,10 @@ std::int32_t IoContext::write_front(std::int32_t unit, Unit& u, std::size_t n) {
 // Before another connection may look at a file: every unit's gathered bytes go out (a failure stays with
 // its unit, which reports it at its next operation).
 void IoContext::write_out_all() {
-  for (auto& [n, u] : units_) write_out(n, *u);
+  for (auto& [n, u] : units_) {
+    check_invariants(*u);
+    write_out(n, *u);
+  }
 }
 
 // Before a unit reads a file that another unit has open too.
@@ -127,6 +130,7 @@ std::int32_t IoContext::set_message_log(std::int32_t unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
+  check_invariants(u);
   const std::int32_t st = write_out(unit, u);
   u.by_line = true;
   u.message_log = true;

@@ -191,6 +191,7 @@ std::int32_t IoContext::direct_unit(std::int32_t unit, bool write, std::int64_t 
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   u = it->second.get();
+  check_invariants(*u);
   if (u->access != Access::Direct) return iostat::kMixedAccessMode;
   if (write && u->read_only) return iostat::kWriteToReadOnly;
   if (record < 1) return iostat::kRecordNumberOutsideRange;

@@ -6,7 +6,8 @@
 // 1. `pos` is the byte offset of the next record, counting the records still in the write buffer `wbuf`,
 //    which go to the file from byte pos - wbuf.size() on;
 // 2. the read buffer `rbuf` holds the file's bytes from `rbuf_off` on, and is dropped whenever the unit
-//    writes or moves: a unit never holds records to write and bytes read at once;
+//    writes or moves: a unit never holds records to write and bytes read at once, and a direct-access
+//    unit, which moves each run of records at once, holds neither;
 // 3. whatever a unit does other than write a record starts by writing out `wbuf`, so a read, a move, an
 //    inquiry or a close always meets the file as the unit's records have made it;
 // 4. a gathered unit hands the system whole blocks of kWriteBlock bytes (only its last block before another
@@ -16,12 +17,16 @@
 //    block failed keeps that status in `failure`, holds nothing gathered, and reports it for every later
 //    write and its close;
 // 6. units 5 and 6 are the process's standard input and output unless reopened; closing them never closes
-//    descriptors 0 and 1.
+//    descriptors 0 and 1;
+// 7. a unit's `record_path` is the one its fields choose (chosen_record_path).
+// A build without NDEBUG checks what of these a unit's fields show at each public entry of the record
+// layer that takes the unit (check_invariants); the rest is kept by the order of the steps of each call.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -155,6 +160,22 @@ inline RecordPath chosen_record_path(const IoContext::Unit& u) {
   if (u.form != Form::Unformatted) return RecordPath::View;
   if (u.read_only || !u.overwrites_in_place) return RecordPath::ViewKeepingZeros;
   return RecordPath::IntoView;
+}
+
+// The invariants above that the unit's fields show, by number; nothing in a build with NDEBUG.
+inline void check_invariants([[maybe_unused]] const IoContext::Unit& u) {
+#ifndef NDEBUG
+  [[maybe_unused]] const auto read_at = [&u] {
+    return u.rbuf_off <= u.pos && u.pos <= u.rbuf_off + static_cast<std::int64_t>(u.rbuf.size());
+  };
+  assert(u.pos >= 0 && static_cast<std::uint64_t>(u.pos) >= u.wbuf.size());                        // 1.
+  assert(u.rbuf.empty() || (u.wbuf.empty() && read_at()));                                         // 2.
+  assert(u.access != Access::Direct || (u.rbuf.empty() && u.wbuf.empty()));                        // 2.
+  assert(u.by_line ? u.wbuf.empty() : u.wbuf.size() <= IoContext::kWriteBlock);                    // 4.
+  assert(u.failure == 0 || u.wbuf.empty());                                                        // 5.
+  assert(!u.standard || u.fd == 0 || u.fd == 1);                                                   // 6.
+  assert(u.record_path == chosen_record_path(u));                                                  // 7.
+#endif
 }
 
 // The size of the unit's file as the system has it now; -1 when the system cannot tell.

@@ -120,6 +120,7 @@ std::int32_t IoContext::rewind(std::int32_t unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kOk;
   Unit& u = *it->second;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
   if (!u.seekable) return iostat::kOk;
@@ -132,6 +133,7 @@ std::int32_t IoContext::backspace(std::int32_t unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
   if (!u.seekable) return iostat::kBackspaceError;
@@ -189,6 +191,7 @@ std::int32_t IoContext::endfile(std::int32_t unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.read_only) return iostat::kWriteToReadOnly;
   if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
@@ -259,6 +262,7 @@ std::int32_t IoContext::placed_line_checked(std::int32_t unit, Unit& u, std::siz
 std::int32_t IoContext::write_line(std::int32_t unit, std::string_view line) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
+  check_invariants(*it->second);
   return put_line(unit, *it->second, line);
 }
 
@@ -266,6 +270,7 @@ std::int32_t IoContext::read_line(std::int32_t unit, std::string& line) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Formatted) return iostat::kInconsistentRecordType;
   if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;
@@ -338,6 +343,7 @@ std::int32_t IoContext::write_fmt(std::int32_t unit, std::string_view layout, st
   Unit* const found = find_unit(unit);
   if (found == nullptr) return iostat::kNotOpen;
   Unit& u = *found;
+  check_invariants(u);
   std::int32_t st = iostat::kOk;
   const Layout* parsed = formats_.get(layout, st);
   if (parsed == nullptr) return st != iostat::kOk ? st : iostat::kFormatSyntaxError;
@@ -371,6 +377,7 @@ std::int32_t IoContext::write_record(std::int32_t unit, std::span<const std::byt
   Unit* const found = find_unit(unit);
   if (found == nullptr) return iostat::kNotOpen;
   Unit& u = *found;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
   if (u.read_only) return iostat::kWriteToReadOnly;
@@ -406,6 +413,7 @@ std::int32_t IoContext::read_record(std::int32_t unit, std::vector<std::byte>& d
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;
   Unit& u = *it->second;
+  check_invariants(u);
   if (u.access == Access::Direct) return iostat::kMixedAccessMode;
   if (u.form != Form::Unformatted) return iostat::kInconsistentRecordType;
   if (const std::int32_t st = write_out(unit, u); st != iostat::kOk) return st;

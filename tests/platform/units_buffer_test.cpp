@@ -201,6 +201,24 @@ TEST_P(GatheredTest, ReaderOpenedFirstSeesLaterRecords) {
   }
 }
 
+// A record written after a read ends the file there: the next read meets the end of the file, not the
+// records the read had already taken in past the new one, and the file holds the records read and the new
+// one, with nothing of the old ones behind.
+TEST_P(GatheredTest, ARecordWrittenAfterAReadEndsTheFileThere) {
+  ASSERT_EQ(io.open(10, file("F", "NEW")), 0);
+  write_range(10, 1, 6);
+  ASSERT_EQ(io.rewind(10), 0);
+  std::string r;
+  for (int k = 1; k <= 2; ++k) {
+    ASSERT_EQ(read_next(io, 10, GetParam(), r), 0);
+    EXPECT_EQ(r, nth_record(k));
+  }
+  ASSERT_EQ(write_nth(io, 10, GetParam(), 9), 0);
+  EXPECT_EQ(read_next(io, 10, GetParam(), r), ios::kEndOfFile);
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(on_disk("F"), file_bytes(GetParam(), 1, 2) + file_bytes(GetParam(), 9, 9));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, GatheredTest, testing::Values(Form::Formatted, Form::Unformatted),
                          [](const testing::TestParamInfo<Form>& i) {
                            return std::string(i.param == Form::Formatted ? "Formatted" : "Unformatted");
