@@ -155,7 +155,9 @@ std::int32_t IoContext::backspace(std::int32_t unit) {
     std::byte header[4];
     st = read_at(u, start, reinterpret_cast<char*>(header), 4, got);
     if (st != iostat::kOk) return st;
-    if (got != 4 || file_value<std::uint32_t>(header) != static_cast<std::uint32_t>(len)) return iostat::kBadUnformattedStructure;
+    if (got != 4 || file_value<std::uint32_t>(header) != static_cast<std::uint32_t>(len)) {
+      return iostat::kBadUnformattedStructure;
+    }
     u.pos = start;
     u.moved();
     return iostat::kOk;
