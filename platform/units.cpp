@@ -73,15 +73,6 @@ void IoContext::connect_standard_units() {
   }
 }
 
-IoContext::Unit* IoContext::find_unit(std::int32_t unit) {
-  if (last_ != nullptr && last_unit_ == unit) return last_;
-  auto it = units_.find(unit);
-  if (it == units_.end()) return nullptr;
-  last_unit_ = unit;
-  last_ = it->second.get();
-  return last_;
-}
-
 bool IoContext::take_planted_failure(IoOp op, int& err) {
   auto it = failures_.find(op);
   if (it == failures_.end()) return false;

@@ -121,11 +121,6 @@ std::int32_t IoContext::put(std::int32_t unit, Unit& u, const char* data, std::s
   return iostat::kOk;
 }
 
-// A record is complete: a line-by-line unit writes it now.
-std::int32_t IoContext::end_record(std::int32_t unit, Unit& u) {
-  return u.by_line ? write_out(unit, u) : iostat::kOk;
-}
-
 std::int32_t IoContext::set_message_log(std::int32_t unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return iostat::kNotOpen;

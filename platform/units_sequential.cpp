@@ -114,6 +114,21 @@ inline std::int32_t prepare_write(IoContext::Unit& u) {
 
 }  // namespace
 
+// The unit of a formatted or unformatted write (here, where each record's path can take it inline).
+inline IoContext::Unit* IoContext::find_unit(std::int32_t unit) {
+  if (last_ != nullptr && last_unit_ == unit) return last_;
+  auto it = units_.find(unit);
+  if (it == units_.end()) return nullptr;
+  last_unit_ = unit;
+  last_ = it->second.get();
+  return last_;
+}
+
+// A record is complete: a line-by-line unit writes it now.
+inline std::int32_t IoContext::end_record(std::int32_t unit, Unit& u) {
+  return u.by_line ? write_out(unit, u) : iostat::kOk;
+}
+
 // ---- moves of a sequential unit -------------------------------------------------------------------------
 
 std::int32_t IoContext::rewind(std::int32_t unit) {
