@@ -28,7 +28,6 @@ int write_fully(int fd, bool seekable, const char* data, std::size_t n, std::int
   return 0;
 }
 
-
 // Keeps a lost block of the run. The copy of its path may find no memory, which may be what the run ran
 // out of: the unit and the status are kept all the same, without the path, so that no write and no close
 // throws for it.
