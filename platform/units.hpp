@@ -1,71 +1,110 @@
 // Record-oriented file I/O on numbered units.
 // One IoContext per run keeps the connected units, the run's parsed layouts and the failure injection of
-// tests. Units 5 and 6 start connected to standard input and standard output and may be reopened.
+// tests. Units 5 and 6 start connected to standard input and standard output and may be reopened. The
+// statuses are those of platform/iostat.hpp (the table below).
 //
 // Files:
-// - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input; a read
-//   keeps at most 64 KiB of a record: a longer one (or a file or device without line ends) gives 22;
-// - unformatted sequential: each record framed by its byte count as a 4-byte little-endian integer
-//   before and after the data (backspace reads the trailer); a record length limits nothing;
-// - direct access: fixed record length in bytes, record n at byte (n-1) x length; reading past the end of
-//   the file is end of file (-1), a record inside the file never written reads zeros; a transfer longer
-//   than the record length is 66, a record number below 1 is 25: nothing is moved in either case. A run of
-//   consecutive records moves in one call (write_direct and read_direct with record_bytes), one system
-//   call for the whole run where each record takes its whole length from the data, a few calls for a
-//   long run where each takes less; a run may be made of parts held apart (each part from a record of its
-//   own). A run of whole records of a scratch file whose name is gone and that no other unit has open can
-//   be viewed instead of read (view_direct): a mapping of the file kept per unit, in reserved
-//   address space that never moves, through the unit's writes as far as its close; its other records are
-//   copied out of that mapping instead of read (nobody else can reach the file to cut it short, and the
-//   unit drops the mapping whenever it cuts the file back itself). Every other file, a named one above all
-//   (another process may cut it short while it is read), is read and written through system calls only.
-//   Such a unit of unformatted records keeps which records it last wrote as all zeros: zeros at the end of
-//   a later run over records the file is known to hold as zeros are left as they are (the file ends up
-//   with the same bytes), and those records are read as zeros without being copied. On a file system known
-//   to write a page over in place (tmpfs, ext2/3/4, found once at the open) it maps the file writable as
-//   well: records it writes over what it has written before (from the file's start without a gap, so that
-//   their pages already hold data and need no new room on the disk) are copied into the mapping, which is
-//   the file's own pages, instead of being handed to the system; records beyond go to the system, and the
-//   mapping grows over them at the next read. On any other file system (copy on write, or not known) every
-//   record goes to the system, so that a full disk is a write's ENOSPC, never a SIGBUS under the mapping.
+// - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input. A read
+//   keeps at most 64 KiB of a record: a longer one (or a file or device without line ends) gives 22.
+// - unformatted sequential: each record framed by its byte count as a 4-byte little-endian integer before
+//   and after the data (backspace reads the trailer); a record length limits nothing.
+// - direct access: a fixed record length in bytes, record n at byte (n-1) x length.
+//   - Reading past the end of the file is end of file (-1); a record inside the file never written reads
+//     zeros. A transfer longer than the record length is 66, a record number below 1 is 25: nothing is
+//     moved in either case.
+//   - A run of consecutive records moves in one call (write_direct and read_direct with record_bytes): one
+//     system call for the whole run where each record takes its whole length from the data, a few calls
+//     for a long run where each takes less. A run may be made of parts held apart (each part from a
+//     record of its own).
 //
-// Gathered output: the records of a sequential unit are gathered in the unit's write buffer and go to the
-// system in whole blocks of kWriteBlock bytes. The buffer is written out before any other operation on the
-// unit (read, rewind, backspace, endfile, inquire, flush, close) and by close_all; every unit's buffer is
-// written out before any open and before an inquire by name, and a read of a file that another unit has
-// open writes that unit out first, so no connection ever reads stale bytes. Units 5 and 6 while connected
-// to the standard streams, a terminal, and a unit named a message log (set_message_log) go line by line:
-// each record reaches the system with one write before the write call returns.
-// A block whose write fails is reported with the write-failure status of its errno (608 for ENOSPC) no
-// later than the next operation on the unit or its close; the file is cut back to the block's start, and
-// from then on every write and the close of that unit report the same status.
+// How a direct-access unit moves its records:
+// - every file but the scratch files below, a named one above all (another process may cut it short while
+//   it is read): read and written through system calls only;
+// - a scratch file whose name is gone and that no other unit has open (nobody else can reach the file to
+//   cut it short):
+//   - a run of its whole records can be viewed instead of read (view_direct): a mapping of the file kept
+//     per unit, in reserved address space that never moves, through the unit's writes as far as its
+//     close;
+//   - its other records are copied out of that mapping instead of read; the unit drops the mapping
+//     whenever it cuts the file back itself;
+//   - of unformatted records, the unit keeps which records it last wrote as all zeros: zeros at the end of
+//     a later run over records the file is known to hold as zeros are left as they are (the file ends up
+//     with the same bytes), and those records are read as zeros without being copied;
+//   - on a file system known to write a page over in place (tmpfs, ext2/3/4, found once at the open) it
+//     maps the file writable as well: records it writes over what it has written before (from the file's
+//     start without a gap, so that their pages already hold data and need no new room on the disk) are
+//     copied into the mapping, which is the file's own pages, instead of being handed to the system;
+//     records beyond go to the system, and the mapping grows over them at the next read;
+//   - on any other file system (copy on write, or not known) every record goes to the system, so that a
+//     full disk is a write's ENOSPC, never a SIGBUS under the mapping.
+//
+// Gathered output:
+// - the records of a sequential unit are gathered in the unit's write buffer and go to the system in
+//   whole blocks of kWriteBlock bytes;
+// - the buffer is written out before any other operation on the unit (read, rewind, backspace, endfile,
+//   inquire, flush, close) and by close_all; every unit's buffer is written out before any open and
+//   before an inquire by name, and a read of a file that another unit has open writes that unit out
+//   first, so no connection ever reads stale bytes;
+// - units 5 and 6 while connected to the standard streams, a terminal, and a unit named a message log
+//   (set_message_log) go line by line: each record reaches the system with one write before the write
+//   call returns;
+// - a block whose write fails is reported with the write-failure status of its errno (608 for ENOSPC) no
+//   later than the next operation on the unit or its close; the file is cut back to the block's start,
+//   and from then on every write and the close of that unit report the same status.
 //
 // Open (status words as the record layer knows them, compared without regard to trailing blanks):
-// - "OLD" existing file (29 when missing), "READ" existing file read-only, "APPEND" existing file
-//   positioned at its end, "NEW"/"PRINT" exclusive create (601 when the file exists: the caller moves an
-//   older file aside first), "SCRATCH" a new file in $TMPDIR (else /tmp) created O_CREAT|O_EXCL mode 0600
-//   with a fresh random suffix and unlinked as soon as it is open, so that no end of the run, not even a
-//   kill, leaves it behind (inquire by unit still reports the name it was made under; inquire by that name
-//   finds no file), "UNKNOWN" opened if present else created. Any other status word, an unknown form or a
-//   bad access word opens nothing and gives 45.
-// - reopening an open unit other than 5 or 6 is 34; a negative unit 32; a path longer than 255 bytes 43.
-// - a named file is a regular file or a character device: a directory is 30, a FIFO, a socket or a block
-//   device 51, found without waiting (a FIFO is never waited on for a writer).
-// Writes to an unopened unit are 26 (no stray file is made); writing to a read-only unit 47; reading more
-// items than a record holds 67; a bad unformatted frame 605, and so is a length word beyond what is left
-// of the file (refused before any buffer grows). errno: ENOENT 29, EEXIST 601, EACCES/EPERM
-// 600, EMFILE 603, EROFS 607, ENOSPC 608, ENAMETOOLONG 43; other errors 30 (open), 38 (write), 39 (read).
+// - "OLD": an existing file (29 when missing);
+// - "READ": an existing file, read-only;
+// - "APPEND": an existing file, positioned at its end;
+// - "NEW", "PRINT": an exclusive create (601 when the file exists: the caller moves an older file aside
+//   first);
+// - "SCRATCH": a new file in $TMPDIR (else /tmp), created O_CREAT|O_EXCL mode 0600 with a fresh random
+//   suffix and unlinked as soon as it is open, so that no end of the run, not even a kill, leaves it
+//   behind (inquire by unit still reports the name it was made under; inquire by that name finds no
+//   file);
+// - "UNKNOWN": the file if present, else created.
+// Any other status word, an unknown form or a bad access word opens nothing and gives 45. A named file is
+// a regular file or a character device; a FIFO, a socket or a block device is found without waiting (a
+// FIFO is never waited on for a writer).
+//
+// Statuses (the errno of a failed system call gives the status beside it; any other errno gives 30 at an
+// open, 38 at a write, 39 at a read):
+// | status | name in iostat                | when                                                          |
+// |-------:|-------------------------------|---------------------------------------------------------------|
+// |     -1 | kEndOfFile                    | a read past the end of the file                               |
+// |     22 | kInputRecordTooLong           | a formatted record read longer than 64 KiB                    |
+// |     25 | kRecordNumberOutsideRange     | a direct-access record number below 1                         |
+// |     26 | kNotOpen                      | a write to a unit that is not open (no stray file is made)    |
+// |     29 | kFileNotFound                 | "OLD" of a missing file; ENOENT                               |
+// |     30 | kOpenFailure                  | a directory named as a file                                   |
+// |     32 | kInvalidUnit                  | a negative unit                                               |
+// |     34 | kUnitAlreadyOpen              | reopening an open unit other than 5 or 6                      |
+// |     43 | kFileNameError                | a path longer than 255 bytes; ENAMETOOLONG                    |
+// |     45 | kKeywordValueError            | an unknown status word, form or access word                   |
+// |     47 | kWriteToReadOnly              | a write to a read-only unit                                   |
+// |     51 | kInconsistentFileOrganization | a FIFO, a socket or a block device named as a file            |
+// |     66 | kOutputOverflowsRecord        | a direct-access transfer longer than the record length        |
+// |     67 | kTooMuchData                  | reading more items than a record holds                        |
+// |    600 | kAccessNotAllowed             | EACCES, EPERM                                                 |
+// |    601 | kFileExists                   | "NEW" or "PRINT" of an existing file; EEXIST                  |
+// |    603 | kTooManyOpenFiles             | EMFILE                                                        |
+// |    605 | kBadUnformattedStructure      | a bad unformatted frame, and a length word beyond what is     |
+// |        |                               | left of the file (refused before any buffer grows)            |
+// |    607 | kReadOnlyFileSystem           | EROFS                                                         |
+// |    608 | kNoSpace                      | ENOSPC                                                        |
 //
 // Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
-// (counting from 1) fail as if the system call had set errno to err; nothing is written or read. Write
-// counts the records written (the failing record is refused at its write call, the unit stays usable);
-// Read and Write count each record of a direct-access run as an operation of its own, so that the n-th
-// record fails wherever it lies in a run, as it would if each record were moved by itself; BlockWrite
-// counts the blocks of gathered units handed to the system (the failure of a block write above);
-// LineWrite counts the records that line-by-line units hand to the system, each refused as the system
-// refuses a write (the record is lost, the unit stays usable); Map counts the times a unit maps more of its
-// scratch file for a view or a read, each refused as the system refuses a mapping (nothing is counted of
-// the view, and the records are read through the system instead).
+// (counting from 1) fail as if the system call had set errno to err; nothing is written or read. What each
+// kind counts:
+// - Write: the records written (the failing record is refused at its write call, the unit stays usable);
+// - Read and Write: each record of a direct-access run as an operation of its own, so that the n-th record
+//   fails wherever it lies in a run, as it would if each record were moved by itself;
+// - BlockWrite: the blocks of gathered units handed to the system (the failure of a block write above);
+// - LineWrite: the records that line-by-line units hand to the system, each refused as the system refuses
+//   a write (the record is lost, the unit stays usable);
+// - Map: the times a unit maps more of its scratch file for a view or a read, each refused as the system
+//   refuses a mapping (nothing is counted of the view, and the records are read through the system
+//   instead).
 //
 // Message logs: a record of a message log that the system refuses is returned as the write's status, and
 // the run's first such record is kept (lost_log_line), since the log itself cannot tell of it.
@@ -87,6 +126,7 @@
 
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
+#include "platform/word_order.hpp"
 
 namespace platform {
 
@@ -257,7 +297,7 @@ class IoContext {
   // their records written over go to the system as they do there.
   void take_scratch_as_copy_on_write(bool on) { scratch_copy_on_write_ = on; }
 
-  struct Unit;  // one connected unit: its descriptor, position and buffers (defined in units.cpp)
+  struct Unit;  // one connected unit: its descriptor, position and buffers (platform/units_internal.hpp)
 
  private:
   class LineArea;
@@ -310,18 +350,19 @@ class IoContext {
 };
 
 // ---- record packing for unformatted files ----------------------------------------------------------
-// Little-endian, explicit byte order: 32-bit integers, 64-bit (or 32-bit) IEEE reals, blank-padded texts.
+// Little-endian, the byte order of platform/word_order.hpp: 32-bit integers, 64-bit (or 32-bit) IEEE reals;
+// blank-padded texts.
 class RecordWriter {
  public:
   RecordWriter() = default;
   // The bytes may live inside the writer: it is neither copied nor moved.
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
-  RecordWriter& i32(std::int32_t v) { return word(static_cast<std::uint32_t>(v)); }
+  RecordWriter& i32(std::int32_t v) { return value(v); }
   RecordWriter& i32s(std::span<const std::int32_t> v);
-  RecordWriter& f64(double v) { return word(std::bit_cast<std::uint64_t>(v)); }
+  RecordWriter& f64(double v) { return value(v); }
   RecordWriter& f64s(std::span<const double> v);
-  RecordWriter& f32(float v) { return word(std::bit_cast<std::uint32_t>(v)); }
+  RecordWriter& f32(float v) { return value(v); }
   RecordWriter& text(std::string_view v, std::size_t length);  // cut or blank-padded to length
   std::span<const std::byte> bytes() const { return {data(), size_}; }
 
@@ -339,15 +380,10 @@ class RecordWriter {
     return at;
   }
   void grow(std::size_t needed);
-  // One word appended least significant byte first, whatever the byte order of the machine.
-  template <class U>
-  RecordWriter& word(U bits) {
-    std::byte* at = room(sizeof(U));
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(at, &bits, sizeof(U));
-    } else {
-      for (std::size_t i = 0; i < sizeof(U); ++i) at[i] = static_cast<std::byte>((bits >> (8 * i)) & 0xFFu);
-    }
+  // One value appended in the files' byte order (platform/word_order.hpp).
+  template <FileValue T>
+  RecordWriter& value(T v) {
+    put_file_value(v, room(sizeof(T)));
     return *this;
   }
 

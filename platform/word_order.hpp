@@ -67,5 +67,17 @@ void from_file_order(const std::byte* in, std::span<T> values) {
   }
 }
 
+// One value in the file's byte order at `out` (sizeof(T) bytes), and one value from the file's bytes at `in`.
+template <FileValue T>
+void put_file_value(T value, std::byte* out) {
+  to_file_order(std::span<const T>(&value, 1), out);
+}
+template <FileValue T>
+T file_value(const std::byte* in) {
+  T value{};
+  from_file_order(in, std::span<T>(&value, 1));
+  return value;
+}
+
 }  // namespace host_word_order / portable_word_order
 }  // namespace platform
