@@ -35,9 +35,9 @@ using namespace docstest;
 
 // One place of a printed line's pattern. A loop place takes any number of its characters, none included.
 struct Place {
-  enum Kind : char { Char, Digit, DigitLoop, WordLoop, BlankLoop, TextLoop } kind;
+  enum Kind : char { Char, Digit, DigitLoop, WordLoop, BlankLoop } kind;
   char c = 0;
-  bool loop() const { return kind == DigitLoop || kind == WordLoop || kind == BlankLoop || kind == TextLoop; }
+  bool loop() const { return kind == DigitLoop || kind == WordLoop || kind == BlankLoop; }
   bool takes(char x) const {
     switch (kind) {
       case Char: return x == c;
@@ -47,7 +47,6 @@ struct Place {
                std::isdigit(static_cast<unsigned char>(x)) != 0;
       case WordLoop: return x != ' ';
       case BlankLoop: return x == ' ';
-      case TextLoop: return true;
     }
     return false;
   }
@@ -175,11 +174,11 @@ class LayoutCompiler {
           if (!w || *w == 0) put(Place::DigitLoop);
         }
       } else if (d == 'A') {
+        // A text, or several (nA): one field, so that a layout of texts alone ("(1X,100A)") is no
+        // pattern of any words.
         number();
-        for (int k = 0; k < std::min(times, 12); ++k) {
-          put(Place::BlankLoop);
-          put(Place::WordLoop);
-        }
+        put(Place::BlankLoop);
+        put(Place::WordLoop);
       } else {
         return false;
       }
@@ -209,7 +208,7 @@ class LayoutCompiler {
   std::vector<Pattern> lines_;
 };
 
-// A plain text's lines, a printf field ("%d", "%.3f") standing for a number, "%s" for a text of any words.
+// A plain text's lines, a printf field ("%d", "%.3f") standing for a number, "%s" for a word.
 std::vector<Pattern> plain_lines(std::string_view text) {
   std::vector<Pattern> out(1);
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -222,7 +221,7 @@ std::vector<Pattern> plain_lines(std::string_view text) {
       std::size_t j = k + 1;
       while (j < text.size() && std::string_view("-+ #0123456789.*lhz").find(text[j]) != std::string_view::npos) ++j;
       if (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])) != 0) {
-        out.back().push_back({text[j] == 's' ? Place::TextLoop : text[j] == 'c' ? Place::WordLoop : Place::DigitLoop});
+        out.back().push_back({text[j] == 's' || text[j] == 'c' ? Place::WordLoop : Place::DigitLoop});
         k = j;
         continue;
       }
@@ -522,27 +521,31 @@ struct Texts {
 // A quote made ready for the match: where a text of the sources may stand in it.
 struct Prepared {
   std::string text;
-  std::vector<std::vector<std::size_t>> ends;  // ends[k]: every m where quote[k, m) may be a text
-  std::vector<std::size_t> from_start;         // every m where quote[0, m) ends a text
+  // A text of the sources in a text field counts as the line's own characters when it has eight letters or
+  // more (a name such as "SR" or "AT" could stand in a field of any line).
+  using Ends = std::vector<std::pair<std::size_t, bool>>;
+  std::vector<Ends> ends;  // ends[k]: every m where quote[k, m) may be a text, and whether it counts as own
+  Ends from_start;         // every m where quote[0, m) ends a text
   bool needs_own = false;
 };
 
 Prepared prepare(const std::string& quote, const Texts& texts) {
-  Prepared q{quote, std::vector<std::vector<std::size_t>>(quote.size() + 1), {}};
+  Prepared q{quote, std::vector<Prepared::Ends>(quote.size() + 1), {}};
   std::string plain = quote;
   std::replace(plain.begin(), plain.end(), kBreak, ' ');
   const auto special = [](char c) { return c == kAny || c == kNumber; };
   q.needs_own = std::any_of(quote.begin(), quote.end(), letter_or_digit);
   const auto letters = [](const std::string& t) {
-    return std::count_if(t.begin(), t.end(), [](unsigned char c) { return std::isalpha(c) != 0; }) >= 3;
+    return std::count_if(t.begin(), t.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
   };
   for (std::size_t k = 0; k < plain.size(); ++k) {
     for (std::size_t m = k + 1; m <= plain.size() && !special(plain[m - 1]); ++m) {
       const std::string piece = plain.substr(k, m - k);
       // A whole text, or the beginning of one that the quote cuts off with "..." or its end.
       const bool cut = m == plain.size() || plain[m] == kAny;
-      if (texts.whole.count(piece) != 0 || (cut && letters(piece) && texts.prefix_of_one(piece))) q.ends[k].push_back(m);
-      if (k == 0 && letters(piece) && texts.suffix_of_one(piece)) q.from_start.push_back(m);
+      const auto n = letters(piece);
+      if (texts.whole.count(piece) != 0 || (cut && n >= 3 && texts.prefix_of_one(piece))) q.ends[k].emplace_back(m, n >= 8);
+      if (k == 0 && n >= 3 && texts.suffix_of_one(piece)) q.from_start.emplace_back(m, n >= 8);
     }
   }
   return q;
@@ -604,11 +607,11 @@ bool matches(const Prepared& q, const Pattern& p, std::vector<char>& scratch) {
   };
   row(0);
   std::fill(at(0, 0), at(0, 0) + width, 1);
-  for (const std::size_t m : q.from_start) {
+  for (const auto& [m, own] : q.from_start) {
     for (std::size_t i = 0; i < n; ++i) {
       if (p[i].kind != Place::WordLoop) continue;
       row(m);
-      at(m, 1)[i + 1] = 1;
+      at(m, own ? 1 : 0)[i + 1] = 1;
       marked = std::max(marked, m);
     }
   }
@@ -623,9 +626,9 @@ bool matches(const Prepared& q, const Pattern& p, std::vector<char>& scratch) {
     for (int f = 0; f < 2; ++f) {
       for (std::size_t i = 0; i < n; ++i) {
         if (at(k, f)[i] == 0 || p[i].kind != Place::WordLoop) continue;
-        for (const std::size_t m : q.ends[k]) {
+        for (const auto& [m, own] : q.ends[k]) {
           row(m);
-          at(m, 1)[i + 1] = 1;
+          at(m, f == 1 || own ? 1 : 0)[i + 1] = 1;
           marked = std::max(marked, m);
         }
       }
@@ -680,9 +683,9 @@ const Printed* printed_match(const std::string& quote, const std::vector<Printed
     // the line's own characters.
     std::vector<char> given(reading.size(), 0);
     for (std::size_t k = 0; k < reading.size(); ++k) {
-      for (const std::size_t m : q.ends[k]) std::fill(given.begin() + static_cast<std::ptrdiff_t>(k), given.begin() + static_cast<std::ptrdiff_t>(m), 1);
+      for (const auto& [m, own] : q.ends[k]) std::fill(given.begin() + static_cast<std::ptrdiff_t>(k), given.begin() + static_cast<std::ptrdiff_t>(m), 1);
     }
-    for (const std::size_t m : q.from_start) std::fill(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(m), 1);
+    for (const auto& [m, own] : q.from_start) std::fill(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(m), 1);
     std::vector<std::string> runs, own;
     std::string run;
     bool covered = true;
@@ -786,6 +789,14 @@ const std::set<std::pair<std::string, std::string>> kNotPrinted = {
     // What a user types or writes: a command line, a heading of a deck.
     {"README.md", "scripts/run-chain.sh WORKDIR BURMET WODRIX TERLAN"},
     {"README.md", "ENDING ROWS"},
+    // A label of a deck, a value typed wrong, a text of the T-file.
+    {"wodrix-input.md", "CASE 1"},
+    {"listings.md", "2000X"},
+    {"interface-files.md", "T-FILE OF"},
+    // Messages whose text is put together with a name at run time: the scratch file's number, the
+    // section's name in quotes (held by the section test of the decks).
+    {"messages.md", "**** SR/TERLA1 : OPEN ERROR FOR FILE \"SCRATCH.12\"  IERR="},
+    {"messages.md", "**** SR/READSP : NO BLANK LINE AT START OF \"CONTROL SECTION\""},
     // What the page's own script prints (run by the recipes' test).
     {"interface-files.md", "largest moment 1.3863E+03 at 6.000 from the head"},
     // Lines put together piece by piece at run time, with a directory the user set and the system's
