@@ -67,32 +67,33 @@ void generic_product(const double* A, const double* F, std::int32_t K, double* S
 // ---- the wide kernel --------------------------------------------------------------------------------------
 
 // The 36 sums in nine registers of four: rows 1-4 of each factor row j in one register (S at 6(j-1)),
-// rows 5-6 of two factor rows j, j + 1 in one (S at 6(j-1) + 4 and 6j + 4). Per k: column k of A as rows
-// 1-4 and as rows 5-6 twice, each value of column k of F over four lanes and in pairs (f1 f1 f2 f2, ...).
-// Multiplications and additions are separate instructions (the target has no fused multiply-add and the
-// build contracts none), each lane the same operations in the same order as the generic kernel's. The
-// four-wide values never leave this function.
+// rows 5-6 of two factor rows j, j + 1 in one, in the order S(5, j), S(5, j + 1), S(6, j), S(6, j + 1).
+// Per k: column k of A as rows 1-4 and as rows 5, 5, 6, 6 (the one rearrangement of the step), each value
+// of column k of F over four lanes and the pairs of them twice over (f1 f2 f1 f2, ...), which the loads
+// give as they are. Multiplications and additions are separate instructions (the target has no fused
+// multiply-add and the build contracts none), each lane the same operations in the same order as the
+// generic kernel's. The four-wide values never leave this function.
 [[gnu::target("avx2")]] void wide_product(const double* A, const double* F, std::int32_t K, double* S) {
   __m256d r0 = _mm256_loadu_pd(S), r1 = _mm256_loadu_pd(S + 6), r2 = _mm256_loadu_pd(S + 12);
   __m256d r3 = _mm256_loadu_pd(S + 18), r4 = _mm256_loadu_pd(S + 24), r5 = _mm256_loadu_pd(S + 30);
-  __m256d q0 = _mm256_loadu2_m128d(S + 10, S + 4);
-  __m256d q1 = _mm256_loadu2_m128d(S + 22, S + 16);
-  __m256d q2 = _mm256_loadu2_m128d(S + 34, S + 28);
+  // S(5, j) S(6, j) S(5, j + 1) S(6, j + 1) as they lie, then lanes 2 and 3 exchanged.
+  __m256d q0 = _mm256_permute4x64_pd(_mm256_loadu2_m128d(S + 10, S + 4), 0xD8);
+  __m256d q1 = _mm256_permute4x64_pd(_mm256_loadu2_m128d(S + 22, S + 16), 0xD8);
+  __m256d q2 = _mm256_permute4x64_pd(_mm256_loadu2_m128d(S + 34, S + 28), 0xD8);
   for (std::int32_t k = 0; k < K; ++k) {
     const double* a = A + 6 * k;
     const double* f = F + 6 * k;
     const __m256d a14 = _mm256_loadu_pd(a);
-    const __m256d a56 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a + 4));
+    const __m256d a5566 = _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a + 4)), 0x50);
     r0 = _mm256_add_pd(r0, _mm256_mul_pd(a14, _mm256_broadcast_sd(f)));
     r1 = _mm256_add_pd(r1, _mm256_mul_pd(a14, _mm256_broadcast_sd(f + 1)));
     r2 = _mm256_add_pd(r2, _mm256_mul_pd(a14, _mm256_broadcast_sd(f + 2)));
     r3 = _mm256_add_pd(r3, _mm256_mul_pd(a14, _mm256_broadcast_sd(f + 3)));
     r4 = _mm256_add_pd(r4, _mm256_mul_pd(a14, _mm256_broadcast_sd(f + 4)));
     r5 = _mm256_add_pd(r5, _mm256_mul_pd(a14, _mm256_broadcast_sd(f + 5)));
-    const __m256d f14 = _mm256_loadu_pd(f), f36 = _mm256_loadu_pd(f + 2);
-    q0 = _mm256_add_pd(q0, _mm256_mul_pd(a56, _mm256_permute4x64_pd(f14, 0x50)));  // f1 f1 f2 f2
-    q1 = _mm256_add_pd(q1, _mm256_mul_pd(a56, _mm256_permute4x64_pd(f36, 0x50)));  // f3 f3 f4 f4
-    q2 = _mm256_add_pd(q2, _mm256_mul_pd(a56, _mm256_permute4x64_pd(f36, 0xFA)));  // f5 f5 f6 f6
+    q0 = _mm256_add_pd(q0, _mm256_mul_pd(a5566, _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(f))));      // f1 f2 f1 f2
+    q1 = _mm256_add_pd(q1, _mm256_mul_pd(a5566, _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(f + 2))));  // f3 f4 f3 f4
+    q2 = _mm256_add_pd(q2, _mm256_mul_pd(a5566, _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(f + 4))));  // f5 f6 f5 f6
   }
   _mm256_storeu_pd(S, r0);
   _mm256_storeu_pd(S + 6, r1);
@@ -100,9 +101,9 @@ void generic_product(const double* A, const double* F, std::int32_t K, double* S
   _mm256_storeu_pd(S + 18, r3);
   _mm256_storeu_pd(S + 24, r4);
   _mm256_storeu_pd(S + 30, r5);
-  _mm256_storeu2_m128d(S + 10, S + 4, q0);
-  _mm256_storeu2_m128d(S + 22, S + 16, q1);
-  _mm256_storeu2_m128d(S + 34, S + 28, q2);
+  _mm256_storeu2_m128d(S + 10, S + 4, _mm256_permute4x64_pd(q0, 0xD8));
+  _mm256_storeu2_m128d(S + 22, S + 16, _mm256_permute4x64_pd(q1, 0xD8));
+  _mm256_storeu2_m128d(S + 34, S + 28, _mm256_permute4x64_pd(q2, 0xD8));
 }
 
 }  // namespace
