@@ -2,7 +2,7 @@
 
 #include <immintrin.h>
 
-#include <cstring>
+#include "terlan/solve/pair_lanes.hpp"
 
 namespace terlan {
 namespace {
@@ -14,16 +14,6 @@ constexpr bool kBuildForcesGeneric = false;
 #endif
 
 // ---- the generic kernel -----------------------------------------------------------------------------------
-
-// Two reals side by side (each lane is its own sum; no sum is reordered).
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair load_pair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 // The sums S(m, j) of the three factor rows j = j0 + 1..j0 + 3 (F points at row j0 + 1), k increasing:
 // the 18 of them side by side in nine registers of two.

@@ -25,6 +25,7 @@
 #include "terlan/model/run_trace.hpp"
 #include "terlan/solve/block_kernels.hpp"
 #include "terlan/solve/load_vectors.hpp"
+#include "terlan/solve/pair_lanes.hpp"
 #include "terlan/solve/superelement_matrix.hpp"
 
 namespace terlan {
@@ -116,16 +117,6 @@ bool all_finite(const double* v, std::int32_t n) {
   }
   return true;
 }
-
-// Two reals side by side (each lane the same operations as a real by itself).
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair load_pair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 // Counts a block product in the work arrays under the kernel that formed it.
 void count_product(EQUATION_WORK& w, BlockKernel ran) {
