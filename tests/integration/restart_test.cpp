@@ -115,19 +115,10 @@ std::string terlan_input(const RestartCase& c, int istart, const std::vector<con
   return s.str();
 }
 
-std::string last_line(const std::string& path) {
-  std::vector<std::string> lines = testsupport::read_lines(path);
-  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-  if (lines.empty()) return "";
-  std::string l = lines.back();
-  l.erase(l.find_last_not_of(' ') + 1);
-  return l;
-}
-
 void run_program(const testsupport::TempDir& dir, const std::string& name, const std::string& exe) {
   const testsupport::RunResult r = testsupport::run_program(exe, {"/RUN-MODE=BATCH"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << name << "\n" << r.err << testsupport::read_file(dir.file(name + ".MLG"));
-  ASSERT_EQ(last_line(dir.file(name + ".MLG")), " NORMAL EXIT FROM " + name);
+  ASSERT_EQ(testsupport::last_line(dir.file(name + ".MLG")), " NORMAL EXIT FROM " + name);
 }
 
 void copy_files(const testsupport::TempDir& from, const testsupport::TempDir& to,

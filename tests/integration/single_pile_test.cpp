@@ -199,15 +199,6 @@ std::string terlan_input(const PileCase& c) {
 
 // ---- running the chain and reading its results ----------------------------------------------------------
 
-std::string last_line(const std::string& path) {
-  std::vector<std::string> lines = testsupport::read_lines(path);
-  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-  if (lines.empty()) return "";
-  std::string l = lines.back();
-  l.erase(l.find_last_not_of(' ') + 1);
-  return l;
-}
-
 std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
   for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
@@ -223,7 +214,7 @@ void run_chain(const testsupport::TempDir& dir, const PileCase& c) {
                                   {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}) {
     const testsupport::RunResult r = testsupport::run_program(exe, {"/RUN-MODE=BATCH"}, dir.path());
     ASSERT_EQ(r.exit_status, 0) << name << "\n" << r.err << testsupport::read_file(dir.file(name + ".MLG"));
-    ASSERT_EQ(last_line(dir.file(name + ".MLG")), " NORMAL EXIT FROM " + name);
+    ASSERT_EQ(testsupport::last_line(dir.file(name + ".MLG")), " NORMAL EXIT FROM " + name);
   }
   std::size_t increments = 0;
   for (const HeadLoad& v : c.vectors) increments += v.qtot.size();

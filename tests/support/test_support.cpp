@@ -109,6 +109,15 @@ std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
+std::string last_line(const std::string& path) {
+  std::vector<std::string> lines = read_lines(path);
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+  if (lines.empty()) return "";
+  std::string l = lines.back();
+  l.erase(l.find_last_not_of(' ') + 1);
+  return l;
+}
+
 void write_file(const std::string& path, std::string_view contents) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(contents.data(), static_cast<std::streamsize>(contents.size()));

@@ -55,6 +55,8 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
 
 std::string read_file(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);  // without line ends
+// The last line of the file that is not all blanks, its trailing blanks cut; "" when there is none.
+std::string last_line(const std::string& path);
 void write_file(const std::string& path, std::string_view contents);
 bool file_exists(const std::string& path);
 // Whether this process has a mapping of the file that `path` names (the system lists each mapped file by
