@@ -55,14 +55,6 @@ struct EQUATION_WORK {
   platform::OneBased<double, 600> EQLOAD{"EQLOAD"};
   platform::OneBased<double, 600> EQSOLN{"EQSOLN"};
   platform::OneBased<double, 600> EQRESI{"EQRESI"};
-  // Per factor block row of EQFACT, how many of its values from its start are known to be 0: SOLVER keeps
-  // a row from its first coupled block on, and what lies ahead of that holds 0 (untouched since the table
-  // was made, or cleared where an earlier row reached further ahead).
-  std::array<std::int32_t, 100> factor_zeros = [] {
-    std::array<std::int32_t, 100> all{};
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int32_t>(36 * (k + 1));
-    return all;
-  }();
   // The factorisation's block products take the generic kernel even where the processor has the wide one
   // (a test seam: nothing of the program sets it), and how many products each kernel has formed.
   bool generic_block_kernel = false;

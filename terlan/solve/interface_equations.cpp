@@ -84,30 +84,17 @@ void check_factor_extent(Factor& f, std::int32_t nb) {
 constexpr std::size_t factor_row(std::int32_t k) { return static_cast<std::size_t>(18 * k * (k - 1)); }
 
 // The first block h = 1..d of block row d (6 rows over d blocks, column by column) that holds a value
-// other than 0 (a NaN is not 0); the diagonal block d when none before it does. `negative_zeros` tells
-// whether a 0 ahead of that block is -0.
-std::int32_t first_coupled_block(const double* A, std::int32_t d, bool& negative_zeros) {
+// other than 0 or -0 (a NaN is not 0); the diagonal block d when none before it does.
+std::int32_t first_coupled_block(const double* A, std::int32_t d) {
   // A value is 0 when its bits apart from the sign are 0 (a NaN or an infinity has exponent bits); the
   // bits of a block are gathered first and looked at once.
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  std::uint64_t signs = 0;
   for (std::int32_t h = 1; h < d; ++h) {
     const double* b = A + 36 * (h - 1);
-    std::uint64_t magnitude = 0, sign = 0;
-    for (std::int32_t e = 0; e < 36; ++e) {
-      const auto bits = std::bit_cast<std::uint64_t>(b[e]);
-      magnitude |= bits & ~kSign;
-      sign |= bits;
-    }
-    if (magnitude != 0) {
-      // The -0 ahead of the block, and in the block before its first value that is not 0.
-      for (std::int32_t e = 0; e < 36 && b[e] == 0.0; ++e) signs |= std::bit_cast<std::uint64_t>(b[e]);
-      negative_zeros = (signs & kSign) != 0;
-      return h;
-    }
-    signs |= sign;
+    std::uint64_t magnitude = 0;
+    for (std::int32_t e = 0; e < 36; ++e) magnitude |= std::bit_cast<std::uint64_t>(b[e]) & ~kSign;
+    if (magnitude != 0) return h;
   }
-  negative_zeros = (signs & kSign) != 0;
   return d;
 }
 
@@ -488,7 +475,6 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
   check_factor_extent(EQFACT, nb);
   check_extent(EQLOAD, N6);
   check_extent(EQSOLN, N6);
-  double* const A = EQWORK.storage().data();
   double* const L = EQFACT.storage().data();
   double* const X = EQSOLN.storage().data();  // X(r) at X[r - 1]
   std::int32_t status = 0;
@@ -512,12 +498,14 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
   REWIND_DA(ctx, NF18, status);
   REWIND_DA(ctx, NF19, status);
 
-  // Forward pass: factorisation and forward substitution, one block row at a time.
+  // Forward pass: factorisation and forward substitution, one block row at a time. Each block row is read
+  // straight into its place in EQFACT and reduced there, so that it becomes its factor row where it lies
+  // (the rows of EQFACT before it are those of L, the row itself the assembled one until it is reduced).
   for (std::int32_t d = 1; d <= nb; ++d) {
-    status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * d);
+    double* const A = L + factor_row(d);
+    SPEED_DA(ctx, kSpeedRead, NF18, 0, 36 * d, {}, std::span(A, static_cast<std::size_t>(36 * d)), status);
     if (status != 0) solver_error(ctx, NF14, NF16, d, kReadAssembledRow, status);
-    bool negative_zeros = false;
-    const std::int32_t f = finite ? first_coupled_block(A, d, negative_zeros) : 1;
+    const std::int32_t f = finite ? first_coupled_block(A, d) : 1;
     first[static_cast<std::size_t>(d - 1)] = f;
     const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
     for (std::int32_t h = f; h < d; ++h) reduce_by_factor_row(w, kernel, A, L + factor_row(h), h, skip);
@@ -549,6 +537,7 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
           else if (agc <= 0.0) STATUS = 2;
           else if (agc < kSmallestPivotRatio * v) STATUS = 3;
           if (STATUS != 0) {
+            std::copy_n(A, 36 * d, EQWORK.storage().data());
             REWIND_DA(ctx, NF18, status);
             REWIND_DA(ctx, NF19, status);
             return;
@@ -564,15 +553,8 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
       X[r - 1] = take_sum(sum, X[r - 1]);
       X[r - 1] /= A[6 * (r - 1) + (g - 1)];
     }
-    // The factor row is kept from its first coupled block on: ahead of it the block row holds 0, and so
-    // does the factor row, where values of an earlier solve that reached further ahead are cleared. A row
-    // with -0 ahead of its first coupled block is kept whole, so that the factor holds its bits.
-    double* const row = L + factor_row(d);
-    const std::int32_t ahead = negative_zeros ? 0 : 6 * skip;
-    std::int32_t& zeros = ctx.eqwork->factor_zeros[static_cast<std::size_t>(d - 1)];
-    if (zeros < ahead) std::fill(row + zeros, row + ahead, 0.0);
-    std::copy(A + ahead, A + 36 * d, row + ahead);
-    zeros = ahead;
+    // The factor row is the block row as reduced; ahead of its first coupled block it holds the zeros
+    // (and any -0) the block row was read with.
     if (finite) finite = all_finite(from, 36 * d - 6 * skip) && all_finite(X + c0, 6);
   }
 
