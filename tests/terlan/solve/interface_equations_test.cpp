@@ -614,6 +614,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- DOTACC -------------------------------------------------------------------------------------------------
 
+// A pivot that fails leaves the failing block row in EQWORK as far as it was reduced, not as it was read:
+// with A11 = 4 I and A(7, 1) = 2 the coupling is reduced to 2 / 2 = 1, and the pivot of row 7 to 1 - 1 = 0.
+TEST(SOLVER, FailingRowIsLeftInTheWorkRowAsReduced) {
+  Dense A(12);
+  for (std::int32_t i = 1; i <= 6; ++i) A(i, i) = 4.0;
+  for (std::int32_t i = 7; i <= 12; ++i) A(i, i) = 1.0;
+  A(7, 1) = A(1, 7) = 2.0;
+  Equations run;
+  run.write_rows(A, std::vector<double>(12, 1.0));
+  ASSERT_EQ(run.solve(12), 2);
+  EXPECT_EQ(run.w.EQWORK(1), 1.0);   // L(7, 1), reduced from the 2 read
+  EXPECT_EQ(run.w.EQWORK(8), 0.0);   // L(8, 2)
+  EXPECT_EQ(run.w.EQWORK(37), 0.0);  // the pivot of row 7 as reduced
+  EXPECT_EQ(run.w.EQWORK(44), 1.0);  // A(8, 8), not reached
+}
+
 TEST(DOTACC, SumsWithStridesAndAccumulates) {
   const double x[] = {1.0, 100.0, 2.0, 100.0, 3.0};
   const double y[] = {4.0, 5.0, 6.0};
