@@ -4,9 +4,10 @@
 // Layout: a block row k holds the 6 rows of support k over the 6k columns of supports 1..k, column by column
 // (element (r, c) at 6(c-1) + r); record k of SCRATCH.18 is block row k of the assembled matrix A (0
 // integers and 36k reals), factor row k in EQUATION_WORK's EQFACT the same rows of its lower triangular
-// factor L (A = L Lt). Every block left of the diagonal is on the file, also when it is zero. One assembled
-// block row is in memory at a time (EQWORK), the factor whole (at most 181800 values). SCRATCH.19 stays
-// open and is only rewound: no step reads a factor row back from a file.
+// factor L (A = L Lt). Every block left of the diagonal is on the file, also when it is zero. BUILD forms
+// one block row at a time in EQWORK; SOLVER reads each into its place in EQFACT, where it is reduced to
+// its factor row, so that the factor is in memory whole (at most 181800 values). SCRATCH.19 stays open
+// and is only rewound: no step reads a factor row back from a file.
 // Without a superstructure every pile with IFIX 0 or its own number is a support of its own, in pile order;
 // group members follow their group head rigidly. With a superstructure (JACK <> 0) the supports are those
 // of the support matching (NSUPRT, ISUPPL): block (i, k) of A is the superelement's condensed stiffness
