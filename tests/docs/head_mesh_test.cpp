@@ -23,6 +23,7 @@
 
 #include "tests/docs/example_chain.hpp"
 #include "tests/support/number_words.hpp"
+#include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/text_lines.hpp"
 
@@ -101,12 +102,7 @@ std::string burmet_input(const Soil& s) {
   d << "\n MANUAL P-Y DATA SECTION\n  LAYER DIAM N, STRESSES / DISPLACEMENTS\n1 1.0 2 0.0 " << num(10.0 * s.k)
     << "\n0.0 10.0\n";
   d << "\n P-Y DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0 0\n";
-  for (const char* sec : {"MANUAL T-Z DATA SECTION", "T-Z DATA MODIFICATION SECTION", "MANUAL Q-Z DATA SECTION",
-                          "Q-Z DATA MODIFICATION SECTION"}) {
-    d << "\n " << sec << "\n  NONE\n";
-    if (std::string(sec).find("MODIFICATION") != std::string::npos) d << "0 0 0 0 0 0 0 0\n";
-  }
-  d << "END\n";
+  d << testsupport::burmet_deck_end(false);
   return d.str();
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "tests/support/number_words.hpp"
+#include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/text_lines.hpp"
 
@@ -76,9 +77,7 @@ std::string burmet_input() {
   s << "\n SOIL LAYER DIVISIONS AND CODES\n  ONE ROW PER LAYER:\n  FIRST AND LAST LAYER, SOIL TYPE,\n"
        "  BOTTOM LEVEL,\n  P-Y, T-Z AND Q-Z METHOD CODES\n";
   for (int nl = 1; nl <= kLayers; ++nl) s << nl << " " << nl << " " << nl << " " << nl << ".0 100 100 100\n";
-  s << "\n MANUAL P-Y DATA SECTION\n  NONE\n\n P-Y DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0 0\n"
-       "\n MANUAL T-Z DATA SECTION\n  NONE\n\n T-Z DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0\n"
-       "\n MANUAL Q-Z DATA SECTION\n  NONE\n\n Q-Z DATA MODIFICATION SECTION\n  NONE\n0 0 0 0 0 0 0 0\nEND\n";
+  s << testsupport::burmet_deck_end();
   return s.str();
 }
 

@@ -22,6 +22,7 @@
 
 #include "tests/docs/example_chain.hpp"
 #include "tests/support/number_words.hpp"
+#include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/text_lines.hpp"
 
@@ -96,16 +97,7 @@ std::string burmet_input(const Case& c) {
   s << "\n SOIL LAYER DIVISIONS AND CODES\n  ONE ROW PER LAYER GROUP:\n  FIRST AND LAST LAYER, SOIL TYPE,\n"
        "  BOTTOM LEVEL,\n  FIRST LAST TYPE LEVEL PY TZ QZ\n"
     << "1 40 1 20.0 " << c.py_code << " 200 200\n41 45 1 50.0 " << c.py_code << " 200 200\n";
-  for (const char* sec : {"MANUAL P-Y DATA SECTION", "P-Y DATA MODIFICATION SECTION", "MANUAL T-Z DATA SECTION",
-                          "T-Z DATA MODIFICATION SECTION", "MANUAL Q-Z DATA SECTION",
-                          "Q-Z DATA MODIFICATION SECTION"}) {
-    const std::string name = sec;
-    s << "\n " << name << "\n  NONE\n";
-    if (name.find("MODIFICATION") != std::string::npos) {
-      s << (name.find("P-Y") != std::string::npos ? "0 0 0 0 0 0 0 0 0\n" : "0 0 0 0 0 0 0 0\n");
-    }
-  }
-  s << "END\n";
+  s << testsupport::burmet_deck_end();
   return s.str();
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/record_files.hpp"
+#include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -59,16 +60,7 @@ std::string burmet_input() {
   s << "\n SOIL LAYER DIVISIONS AND CODES\n  ONE ROW PER LAYER GROUP:\n  FIRST AND LAST LAYER, SOIL TYPE,\n"
        "  BOTTOM LEVEL,\n  FIRST LAST TYPE LEVEL PY TZ QZ\n"
        "1 20 1 10.0 287 200 200\n21 40 1 30.0 287 200 200\n41 42 1 40.0 287 200 200\n";
-  for (const char* sec : {"MANUAL P-Y DATA SECTION", "P-Y DATA MODIFICATION SECTION", "MANUAL T-Z DATA SECTION",
-                          "T-Z DATA MODIFICATION SECTION", "MANUAL Q-Z DATA SECTION",
-                          "Q-Z DATA MODIFICATION SECTION"}) {
-    const std::string name = sec;
-    s << "\n " << name << "\n  NONE\n";
-    if (name.find("MODIFICATION") != std::string::npos) {
-      s << (name.find("P-Y") != std::string::npos ? "0 0 0 0 0 0 0 0 0\n" : "0 0 0 0 0 0 0 0\n");
-    }
-  }
-  s << "END\n";
+  s << testsupport::burmet_deck_end();
   return s.str();
 }
 

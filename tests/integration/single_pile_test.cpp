@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "tests/support/record_files.hpp"
+#include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -135,15 +136,7 @@ std::string burmet_input(const PileCase& c) {
   s << "\n SOIL LAYER DIVISIONS AND CODES\n  ONE ROW PER LAYER:\n  FIRST AND LAST LAYER, SOIL TYPE,\n"
        "  BOTTOM LEVEL,\n  P-Y, T-Z AND Q-Z METHOD CODES\n";
   for (int nl = 1; nl <= kLayers; ++nl) s << nl << " " << nl << " " << nl << " " << nl << ".0 100 100 100\n";
-  for (const char* sec : {"MANUAL P-Y DATA SECTION", "P-Y DATA MODIFICATION SECTION", "MANUAL T-Z DATA SECTION",
-                          "T-Z DATA MODIFICATION SECTION", "MANUAL Q-Z DATA SECTION",
-                          "Q-Z DATA MODIFICATION SECTION"}) {
-    s << "\n " << sec << "\n  NONE\n";
-    if (std::string(sec).find("MODIFICATION") != std::string::npos) {
-      s << (std::string(sec).find("P-Y") != std::string::npos ? "0 0 0 0 0 0 0 0 0\n" : "0 0 0 0 0 0 0 0\n");
-    }
-  }
-  s << "END\n";
+  s << testsupport::burmet_deck_end();
   return s.str();
 }
 
