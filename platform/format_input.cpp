@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 
 using format_detail::Kind;
+using format_detail::moved_position;
 using format_detail::run_layout;
 
 // ---- input ----------------------------------------------------------------------------------------------
@@ -186,13 +187,9 @@ class Reader {
         pos_ += node.text.size();
         break;
       case Kind::Skip:
-        pos_ += static_cast<std::size_t>(node.n);
-        break;
       case Kind::TabTo:
-        pos_ = static_cast<std::size_t>(node.n - 1);
-        break;
       case Kind::TabLeft:
-        pos_ = pos_ > static_cast<std::size_t>(node.n) ? pos_ - static_cast<std::size_t>(node.n) : 0;
+        pos_ = moved_position(node, pos_);
         break;
       case Kind::Slash:
         return next_record();

@@ -65,6 +65,18 @@ using Kind = LayoutNode::Kind;
 constexpr std::int64_t kMaxNumber = 1'000'000;
 constexpr std::int32_t kMaxDigits = 999;
 
+// The position after a position control from `pos`: a skip of n (nX), a tab to column n (Tn) or a tab
+// back by n columns, stopping at the first (TLn); reading and writing move alike.
+inline std::size_t moved_position(const LayoutNode& node, std::size_t pos) {
+  const auto n = static_cast<std::size_t>(node.n);
+  switch (node.kind) {
+    case Kind::Skip: return pos + n;
+    case Kind::TabTo: return n - 1;
+    case Kind::TabLeft: return pos > n ? pos - n : 0;
+    default: return pos;
+  }
+}
+
 // ---- the walker -----------------------------------------------------------------------------------------
 enum class Flow { Go, Stop, Fail };
 

@@ -22,6 +22,7 @@ namespace {
 using format_detail::copy_chars;
 using format_detail::fill_chars;
 using format_detail::Kind;
+using format_detail::moved_position;
 using format_detail::put_exp;
 using format_detail::put_exp_general;
 using format_detail::put_exp_short;
@@ -112,14 +113,10 @@ class Writer {
         copy_chars(f, node.text.data(), node.text.size());
         break;
       }
-      case Kind::Skip:
-        pos_ += static_cast<std::size_t>(node.n);  // nothing is written until a later field needs the gap
-        break;
+      case Kind::Skip:  // nothing is written until a later field needs the gap
       case Kind::TabTo:
-        pos_ = static_cast<std::size_t>(node.n - 1);
-        break;
       case Kind::TabLeft:
-        pos_ = pos_ > static_cast<std::size_t>(node.n) ? pos_ - static_cast<std::size_t>(node.n) : 0;
+        pos_ = moved_position(node, pos_);
         break;
       case Kind::Slash:
         return next_record();
