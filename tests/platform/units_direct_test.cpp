@@ -688,17 +688,20 @@ TEST_P(ScratchUnit, ReadAsTheRecordsOfANamedFile) {
   EXPECT_TRUE(std::equal(back[1].begin() + 260, back[1].begin() + 260 + 2 * 300, first.begin() + 28 * 300));
 }
 
-// The bytes this process has handed to write calls so far, from the system's accounting (-1 when the
-// system keeps none).
-std::int64_t bytes_handed_to_writes() {
+// One count of this process's system accounting of its input and output so far ("wchar:" the bytes handed
+// to write calls, "rchar:" those taken from read calls); -1 when the system keeps none. Reading the
+// accounting itself counts as a read: some hundred bytes each time.
+std::int64_t io_accounting(const std::string& wanted) {
   std::ifstream in("/proc/self/io");
   for (std::string key; in >> key;) {
     std::int64_t value = 0;
     if (!(in >> value)) break;
-    if (key == "wchar:") return value;
+    if (key == wanted) return value;
   }
   return -1;
 }
+
+std::int64_t bytes_handed_to_writes() { return io_accounting("wchar:"); }
 
 // Records of zeros at the end of a run are left as the scratch file holds them when the unit knows they
 // are zeros there already, and records written over go into the unit's view of the file where it writes
@@ -836,17 +839,7 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, ScratchUnit, testing::Bool(),
                            return std::string(i.param ? "CopyOnWrite" : "InPlace");
                          });
 
-// The bytes this process has taken from read calls so far, from the system's accounting (-1 when the
-// system keeps none). Reading the accounting itself counts too: some hundred bytes each time.
-std::int64_t bytes_taken_by_reads() {
-  std::ifstream in("/proc/self/io");
-  for (std::string key; in >> key;) {
-    std::int64_t value = 0;
-    if (!(in >> value)) break;
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
+std::int64_t bytes_taken_by_reads() { return io_accounting("rchar:"); }
 
 // A second connection to a scratch unit's file (here through the name of its descriptor under /proc)
 // could cut the file short under the unit's view: from that open on both units give no view, the scratch
