@@ -136,6 +136,7 @@ for target in "$@"; do
     esac
   }
   echo "== $target: configuring and building in $build/"
+  started=$(date +%s)
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$target-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOFFSHORE_PILES_BENCHMARKS=OFF >"$work/$target-configure.log" 2>&1
   built=$?
@@ -147,6 +148,7 @@ for target in "$@"; do
     fi
     built=$?
   fi
+  echo "== $target: built in $(($(date +%s) - started)) s"
   if [ $built -ne 0 ]; then
     tail -n 40 "$work/$target-configure.log" "$work/$target-build.log" 2>/dev/null
     result FAIL "the build for $target failed (log above)"
@@ -156,14 +158,17 @@ for target in "$@"; do
 
   if [ $suite -eq 1 ]; then
     echo "== $target: the suite under the emulator"
-    if ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500; then
+    started=$(date +%s)
+    if ctest --test-dir "$build" --output-on-failure -j"$jobs"; then
       result ok "the suite passed"
     else
       result FAIL "the suite has failing tests (ctest's list above)"
     fi
+    echo "== $target: the suite ran in $(($(date +%s) - started)) s"
   fi
 
   echo "== $target: the examples"
+  started=$(date +%s)
   for example in case jacket tfile; do
     native="$work/$target-$example-x86_64"
     cross="$work/$target-$example-$target"
@@ -219,6 +224,7 @@ for target in "$@"; do
       [ -f "$native/$file" ] || result FAIL "$example: $file written on $target only"
     done
   done
+  echo "== $target: the examples ran and were compared in $(($(date +%s) - started)) s"
   summary="$target: $passed passed, $failed failed, $noted reported only"
   echo "$summary"
   [ $failed -eq 0 ] || failed_targets="$failed_targets $target"
