@@ -6,7 +6,8 @@
 #
 # It installs what the cross builds need (with sudo when not root): the targets' architectures for the
 # package manager, the cross compilers, qemu-user, the targets' single-threaded OpenBLAS and GoogleTest
-# through multiarch, and the targets' C library at the version of the host's (which the two must share).
+# through multiarch, and the targets' C library at the version of the host's (which the two must share),
+# which the programs run with under the emulator.
 # Per target it builds in build-cross-TARGET/ (cmake/toolchains/TARGET-linux-gnu.cmake) and
 # - runs the suite there under the emulator (ctest; skipped with --examples-only);
 # - runs the three bundled examples (case, jacket, tfile) with scripts/run-chain.sh, once with the programs
@@ -65,7 +66,7 @@ for target in "$@"; do
   command -v "qemu-$target" >/dev/null 2>&1 || command -v "qemu-$target-static" >/dev/null 2>&1 ||
     need="$need qemu-user"
   dpkg -s "libc6:$arch" >/dev/null 2>&1 || need="$need libc6:$arch=$host_libc"
-  for pkg in libopenblas-serial-dev libgtest-dev; do
+  for pkg in libstdc++6 libopenblas-serial-dev libgtest-dev; do
     dpkg -s "$pkg:$arch" >/dev/null 2>&1 || need="$need $pkg:$arch"
   done
 done
