@@ -93,7 +93,8 @@ TEST(CodeMap, EveryPathItNamesIsInTheTree) {
   for (const auto& s : code_spans(page())) {
     if (!is_path(s)) continue;
     ++paths;
-    EXPECT_TRUE(fs::exists(docstest::source_path(s))) << "docs/code-map.md names `" << s << "`, which is not in the tree";
+    EXPECT_TRUE(fs::exists(docstest::source_path(s)))
+        << "docs/code-map.md names `" << s << "`, which is not in the tree";
   }
   EXPECT_GT(paths, 40) << "the map names the files of every step";
 }
