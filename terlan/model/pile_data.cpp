@@ -34,7 +34,7 @@ constexpr std::int32_t kErrHeadLevel = 470;
 constexpr std::int32_t kErrElementSection = 480;
 constexpr std::int32_t kErrElementDiameter = 490;
 
-constexpr std::int32_t kSectionValues = 15;
+constexpr std::int32_t kSectionValues = seccol::kCount;
 constexpr std::int32_t kSpecialKinds = 3;  // spring, load and soil displacement records of each component
 constexpr std::int32_t kComponents = 6;
 constexpr std::int32_t kLargestTipCode = 3;

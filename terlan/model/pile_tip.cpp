@@ -52,9 +52,9 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
   e0 = std::clamp(e0, 1, std::max(nel, 1));
   const std::int32_t n = e0 + 1;
   const std::int32_t s = rec.ICRSEL(e0);
-  const double EA = sec.SECT(s, 5);
-  const double EI = sec.SECT(s, 7);
-  const double GJ = sec.SECT(s, 8);
+  const double EA = sec.SECT(s, seccol::kAxial);
+  const double EI = sec.SECT(s, seccol::kBending);
+  const double GJ = sec.SECT(s, seccol::kTorsion);
   const double D = rec.DIAEL(e0);
   const std::int32_t L = rec.LAYNOD(n);
   const double E = soil.LAYVAL(4, L);
@@ -213,8 +213,9 @@ void SDISPN(TerlanContext& ctx, std::int32_t IP) {
   const std::array<double, 3> acc = {rc.ACCX, rc.ACCY, rc.ACCZ};
   for (std::int32_t e = 1; e <= nel; ++e) {
     const std::int32_t s = rec.ICRSEL(e);
-    const double area = sec.SECT(s, 3);
-    const double w = sec.SECT(s, 9) * area + (rc.PI / 4.0 * rec.DIAEL(e) * rec.DIAEL(e) - area) * sec.SECT(s, 10);
+    const double area = sec.SECT(s, seccol::kArea);
+    const double w = sec.SECT(s, seccol::kWallWeight) * area +
+                     (rc.PI / 4.0 * rec.DIAEL(e) * rec.DIAEL(e) - area) * sec.SECT(s, seccol::kFluidWeight);
     for (std::int32_t k = 1; k <= 3; ++k) {
       double v = 0.0;
       for (std::int32_t j = 1; j <= 3; ++j) {

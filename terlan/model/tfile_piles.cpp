@@ -407,21 +407,21 @@ void make_row(TerlanContext& ctx, std::int32_t c, std::int32_t p, std::int32_t q
   const double A = m.R_GBEAMG(3, p), IX = m.R_GBEAMG(4, p), IY = m.R_GBEAMG(5, p), WY = m.R_GBEAMG(9, p);
   const double E = m.R_MISOSEL(2, q), nu = m.R_MISOSEL(3, q);
   const double G = E / (2.0 * (nu + 1.0));
-  sec.SECT(c, 1) = D;
-  sec.SECT(c, 2) = t;
-  sec.SECT(c, 3) = given(kEaNew) ? attribute(kEaNew) / E : A;
-  sec.SECT(c, 4) = given(kEiNew) ? 2.0 * attribute(kEiNew) / (D * E) : WY;
-  sec.SECT(c, 5) = given(kEaNew) ? attribute(kEaNew) : E * A;
-  sec.SECT(c, 6) = given(kGaNew) ? attribute(kGaNew) : G * A;
-  sec.SECT(c, 7) = given(kEiNew) ? attribute(kEiNew) : E * IY;
-  sec.SECT(c, 8) = given(kGipNew) ? attribute(kGipNew) : G * IX;
-  sec.SECT(c, 9) = m.R_MISOSEL(4, q);
-  sec.SECT(c, 10) = attribute(kRoFluid);
-  sec.SECT(c, 11) = temperature * m.R_MISOSEL(6, q);
-  sec.SECT(c, 12) = attribute(kYieldStress);
-  sec.SECT(c, 13) = E;
-  sec.SECT(c, 14) = G;
-  sec.SECT(c, 15) = 0.0;
+  sec.SECT(c, seccol::kDiameter) = D;
+  sec.SECT(c, seccol::kThickness) = t;
+  sec.SECT(c, seccol::kArea) = given(kEaNew) ? attribute(kEaNew) / E : A;
+  sec.SECT(c, seccol::kSectionModulus) = given(kEiNew) ? 2.0 * attribute(kEiNew) / (D * E) : WY;
+  sec.SECT(c, seccol::kAxial) = given(kEaNew) ? attribute(kEaNew) : E * A;
+  sec.SECT(c, seccol::kShear) = given(kGaNew) ? attribute(kGaNew) : G * A;
+  sec.SECT(c, seccol::kBending) = given(kEiNew) ? attribute(kEiNew) : E * IY;
+  sec.SECT(c, seccol::kTorsion) = given(kGipNew) ? attribute(kGipNew) : G * IX;
+  sec.SECT(c, seccol::kWallWeight) = m.R_MISOSEL(4, q);
+  sec.SECT(c, seccol::kFluidWeight) = attribute(kRoFluid);
+  sec.SECT(c, seccol::kEpsTmp) = temperature * m.R_MISOSEL(6, q);
+  sec.SECT(c, seccol::kYield) = attribute(kYieldStress);
+  sec.SECT(c, seccol::kEmod) = E;
+  sec.SECT(c, seccol::kGmod) = G;
+  sec.SECT(c, seccol::kZero) = 0.0;
 }
 
 // One number of an element's GELREF1 record (JXTGF1); 0 when the record gives none.

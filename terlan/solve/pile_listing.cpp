@@ -84,8 +84,8 @@ std::int32_t fixing_node(const RUNCOM& rc, std::int32_t pile) {
 // when N / A is.
 double section_stress(const TerlanContext& ctx, std::int32_t c, double N, double M1, double M2) {
   const SECTAB& sec = *ctx.sectab;
-  const double axial = N / sec.SECT(c, 3);
-  const double s = std::sqrt(M1 * M1 + M2 * M2) / sec.SECT(c, 4) + std::abs(axial);
+  const double axial = N / sec.SECT(c, seccol::kArea);
+  const double s = std::sqrt(M1 * M1 + M2 * M2) / sec.SECT(c, seccol::kSectionModulus) + std::abs(axial);
   return ctx.rc().ZERO > axial ? -s : s;
 }
 
