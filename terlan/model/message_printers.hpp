@@ -1,10 +1,11 @@
 // Message printers of the analysis.
-// Every message line of the analysis is written checked: on one unit through checked_write, on the listing
-// (while it is open) and the message log through to_listing_and_log. A refused line ends the run where it
-// was refused, with the write's status, so that no run goes on past a lost line. A write may stay unchecked
-// only on a path that ends the run anyway, just before its error end (write_failed's own line,
-// pile_record_failed's lines): the run ends with an error status whatever becomes of the line, and a line
-// the message log lost is told on standard error at the run's end.
+// A line that a routine of the analysis writes itself on the listing or the message log goes out checked:
+// on one unit through checked_write, on the listing (while it is open) and the message log through
+// to_listing_and_log. A refused line ends the run where it was refused, with the write's status, so that no
+// run goes on past a lost line. A write may stay unchecked only on a path that ends the run anyway, just
+// before its error end (write_failed's own line, pile_record_failed's lines, SMPRTL's on its error stop):
+// the run ends with an error status whatever becomes of the line, and a line the message log lost is told
+// on standard error at the run's end.
 // ERRMSG writes a numbered error line on the listing NF14 and the message log NF16 and sets IERR := 1.
 // ERRWRN, STSRPT, SMPRTL and the allocation reports write only through the message module at severity 0;
 // each empties the module's buffer before it returns (SMPRTL not on its error stop).
