@@ -79,13 +79,6 @@ class PileFile {
   std::vector<std::byte> bytes_;
 };
 
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) ctx.fc.io.write(unit, layout, a...);
-  }
-}
-
 }  // namespace
 
 // The checks of a pile's head record; IFIX(n) := n for a pile without elements, which also marks the
@@ -146,7 +139,7 @@ void pile_node_layers(TerlanContext& ctx, std::string_view routine, std::int32_t
       }
     }
     if (layer == 0) {
-      to_listing_and_log(ctx,
+      to_listing_and_log(ctx, routine,
                          sr_layout(routine,
                                    "'ERROR, PILE NODE BELOW LAST SOIL',' LAYER'/"
                                    "' **** PILE,NODE,Z-NODE,Z-LAYER = ',2I5,2F10.3/",
@@ -215,7 +208,7 @@ void PILEIN(TerlanContext& ctx) {
   file.read([&](platform::RecordReader& r) { return r.text(title.span()); });
   std::int32_t numpil = 0, numcrs = 0;
   file.read([&](platform::RecordReader& r) { return r.i32(numpil) && r.i32(numcrs); });
-  to_listing_and_log(ctx, "(/' PILE DATA FILE USED : '/1X,A)", title);
+  to_listing_and_log(ctx, "PILEIN", "(/' PILE DATA FILE USED : '/1X,A)", title);
 
   if (numpil != rc.NPH) ERRMSG(ctx, kErrPileCount, numpil, rc.NPH, 0.0);
   // The section table holds MAXCRS sections: a count outside it is reported before any section is read.

@@ -24,14 +24,6 @@ constexpr std::int32_t kErrSingularFlexibility = 540;
 constexpr std::int32_t kErrZeroLength = 550;
 constexpr std::int32_t kErrTipFactor = 560;
 
-// The lines of the tip routines go to the listing and to the message log, as ERRMSG's do.
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) ctx.fc.io.write(unit, layout, a...);
-  }
-}
-
 double fifth_power(double x) { return x * x * x * x * x; }
 
 }  // namespace
@@ -61,8 +53,8 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
   const double nu = soil.LAYVAL(5, L);
 
   if (E < rc.EPS) {
-    to_listing_and_log(ctx, "(/' ERROR IN SR/PILTIP : ZERO SOIL MODULUS'/' NP,ND,MAT,SOILM=',3I5,1PE12.5)", IP, n,
-                       L, E);
+    to_listing_and_log(ctx, "PILTIP", "(/' ERROR IN SR/PILTIP : ZERO SOIL MODULUS'/' NP,ND,MAT,SOILM=',3I5,1PE12.5)",
+                       IP, n, L, E);
     error_end(ctx, 1, kRunCodeStop);
   }
   if (EI < rc.EPS) ERRMSG(ctx, kErrBendingStiffness, IP, 0, EI);
@@ -136,7 +128,7 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
       const std::int32_t flag = rc.IERR;
       ERRMSG(ctx, kErrTipFactor, IP, k, f);
       rc.IERR = flag;
-      to_listing_and_log(ctx, "(/' WARNING :  BAD PILE MODELLING  NP,J,COUPL=',2I5,1PE12.3)", IP, k, f);
+      to_listing_and_log(ctx, "PILTIP", "(/' WARNING :  BAD PILE MODELLING  NP,J,COUPL=',2I5,1PE12.3)", IP, k, f);
       geo.TIPFAC(k, IP) = eps5;
     }
   }

@@ -136,13 +136,6 @@ void allocate(TerlanContext& ctx, platform::OneBasedDynamic<T, R>& table, E... e
   if (!allocate_work_array(ctx, kRoutine, table, status, extents...)) error_end(ctx, status, kRunCodeStop);
 }
 
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) checked_write(ctx, kRoutine, unit, layout, a...);
-  }
-}
-
 // A point of the T-file in pile-group axes: offsets and direction cosines, unless NOPOS.
 std::array<double, 3> to_pile_axes(const RUNCOM& rc, double X, double Y, double Z) {
   if (rc.NOPOS) return {X, Y, Z};
@@ -181,7 +174,7 @@ void read_description(TerlanContext& ctx, TFileReader& file) {
                                                 level, type, platform::text_sub(line1, 19, 29),
                                                 platform::text_sub(line1, 53, 60)));
   rc.PFDESC = desc;
-  to_listing_and_log(ctx, "(/' PILE DATA FILE USED : '/1X,A)", rc.PFDESC);
+  to_listing_and_log(ctx, kRoutine, "(/' PILE DATA FILE USED : '/1X,A)", rc.PFDESC);
 }
 
 // Steps 3-4: the elements, the nodes and their coordinates in both axes.
@@ -290,7 +283,7 @@ void read_concepts(TerlanContext& ctx) {
         connection(rc.NSUPRT) = N;
         set_pile_node(ctx, 1, d, N);
         if (rc.NDUMMY == 1) {
-          to_listing_and_log(ctx,
+          to_listing_and_log(ctx, kRoutine,
                              "(/' AT LEAST ONE ''DUMMY PILE HEAD'' EXISTS (PILE NO.:',I5,'), THE PROGRAM THEREFORE'/"
                              "' ASSUMES THE SUPERSTRUCTURE TO',' BE CONNECTED TO DUMMY PILEHEADS.')",
                              d);
