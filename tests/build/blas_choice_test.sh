@@ -51,7 +51,8 @@ expect_taken() {
   "$scratch/$1/blas_probe" || fail "$1: the probe's BLAS call did not copy its value"
 }
 
-# expect_refused NAME: the configure stopped, naming the single-threaded OpenBLAS's package.
+# expect_refused NAME STATUS [WORDS]: the configure stopped (STATUS not 0), naming the single-threaded
+# OpenBLAS's package, and saying WORDS when given.
 expect_refused() {
   ran=$((ran + 1))
   if [ "$2" -eq 0 ]; then
@@ -59,6 +60,9 @@ expect_refused() {
     cat "$scratch/$1.out"
   elif ! grep -q 'libopenblas-serial-dev' "$scratch/$1.out"; then
     fail "$1: the configure stopped without naming libopenblas-serial-dev"
+    cat "$scratch/$1.out"
+  elif [ -n "${3:-}" ] && ! tr '\n' ' ' <"$scratch/$1.out" | tr -s ' ' | grep -q "$3"; then
+    fail "$1: the configure stopped without saying '$3'"
     cat "$scratch/$1.out"
   fi
 }
@@ -87,7 +91,7 @@ if [ -e "$lib/openblas-pthread/libopenblas.so.0" ]; then
   rc=0
   configure threaded -DBLA_VENDOR=OpenBLAS -DCMAKE_IGNORE_PATH="$serial;$lib" \
     -DCMAKE_LIBRARY_PATH="$scratch/links-threaded" || rc=$?
-  expect_refused threaded "$rc"
+  expect_refused threaded "$rc" "is the threaded OpenBLAS"
 fi
 
 if [ "$ran" -eq 0 ]; then
