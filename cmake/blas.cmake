@@ -3,8 +3,9 @@
 # Each program runs on one thread, and so must its BLAS. A threaded OpenBLAS starts its worker threads when
 # the library is loaded, one per processor the process may use; under an address-space limit they loop on
 # a work buffer the limit refuses, and the run never ends. Setting the library's number of threads from
-# the program (or OPENBLAS_NUM_THREADS from its environment, which the library reads at load) comes too late
-# for that, so the build itself never links a threaded OpenBLAS. In this order it takes:
+# the program comes too late for that, and OPENBLAS_NUM_THREADS (read when the library is loaded) works only
+# when whoever starts the program sets it; so the build itself never links a threaded OpenBLAS. In this
+# order it takes:
 # - Debian's single-threaded OpenBLAS (libopenblas-serial-dev, in <multiarch lib>/openblas-serial), by its
 #   own path and with its directory in the programs' run path, so that they load it whichever build the
 #   system's default libblas.so.3 and libopenblas.so.0 (alternatives links) name;
