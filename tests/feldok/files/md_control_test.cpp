@@ -692,11 +692,51 @@ std::vector<std::int32_t> noise(std::size_t n) {
 }
 
 const char* const kNoMdFile = " *** File bad.dat is no MD-file: its first packet has none of the packet names.";
+const char* const kOtherOrder = " *** MD-file bad.dat was written on a machine of the other byte order: such a "
+                                "file crosses as .JXT or .JXB.";
+
+// The units of a file whose 8-byte words are those of `units` with their bytes reversed, as the machine of
+// the other byte order holds the same words.
+std::vector<std::int32_t> words_reversed(std::vector<std::int32_t> units) {
+  if (units.size() % 2 != 0) units.push_back(0);
+  for (std::size_t k = 0; k < units.size(); k += 2) {
+    const std::uint64_t w = std::uint64_t{static_cast<std::uint32_t>(units[k + 1])} << 32 |
+                            static_cast<std::uint32_t>(units[k]);
+    std::uint64_t r = 0;
+    for (int b = 0; b < 8; ++b) r = r << 8 | (w >> (8 * b) & 0xFFu);
+    units[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r));
+    units[k + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r >> 32));
+  }
+  return units;
+}
+// The same units each with its four bytes reversed.
+std::vector<std::int32_t> units_reversed(std::vector<std::int32_t> units) {
+  for (auto& u : units) {
+    const auto v = static_cast<std::uint32_t>(u);
+    u = static_cast<std::int32_t>(v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24);
+  }
+  return units;
+}
+// A file whose first packet is "IEND".
+std::vector<std::int32_t> iend_first() {
+  std::vector<std::int32_t> u = packet_name_units("IEND");
+  u.insert(u.end(), {5, 0, 0, 0, 0});
+  return u;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MAOP02DamagedFile,
     testing::Values(DamagedFile{"AllZeros", {}, 2048, kNoMdFile}, DamagedFile{"RandomBytes", noise(4096), 2048, kNoMdFile},
                     DamagedFile{"ZeroBytes", {}, 0, kNoMdFile},
+                    // The words of a sound file as a machine of the other byte order holds them, and of a file
+                    // whose first packet, so turned, is no "FELDOK" packet; and 4-byte groups reversed, as the
+                    // file layer's swapped reader would read them, are no sign of the other order either.
+                    DamagedFile{"WordsOfTheOtherByteOrder", words_reversed(feldok_with_length(2048, 0)), 2048,
+                                kOtherOrder},
+                    DamagedFile{"OtherFirstPacketOfTheOtherByteOrder",
+                                words_reversed(iend_first()), 2048, kNoMdFile},
+                    DamagedFile{"UnitsOfTheOtherByteOrder", units_reversed(feldok_with_length(2048, 0)), 2048,
+                                kNoMdFile},
                     DamagedFile{"NegativeLength", feldok_with_length(-5, -1), 2048,
                                 " *** MD-file bad.dat is damaged: recorded length                   -5 words."},
                     // 2**40 words, above the largest MD-file (2**37 - 512 words)
