@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -743,6 +744,71 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedFile{"LengthAboveMaximum", feldok_with_length(0, 256), 2048,
                                 " *** MD-file bad.dat is damaged: recorded length        1099511627776 words."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The M-file of a big-endian machine, tests/fixtures/mfile/M21_BIG_ENDIAN.JXD: the MD-file "M21.JXD" that
+// this fixture's library creates NEW and closes at once (its "FELDOK", "FILENAME" and "IEND" packets in
+// one block of 1024 words), as a machine of that order writes it. It was made here as the file
+// written on this little-endian machine with the bytes of every 8-byte word reversed, which is all that
+// differs between the two machines' files; on a big-endian machine the file written there is the fixture
+// itself. Opened OLD on a machine of the other order it is refused with the line that names the byte order
+// (status -204, STATUS "ERROR", the file byte for byte as it was, its packet free for a sound file); on
+// one of its own order it opens.
+class BigEndianMFile : public MAOP02Test {
+ protected:
+  static std::string fixture() {
+    return read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  }
+  // The bytes of every 8-byte word of a file reversed.
+  static std::string words_turned(std::string bytes) {
+    for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) std::reverse(bytes.begin() + k, bytes.begin() + k + 8);
+    return bytes;
+  }
+};
+
+TEST_F(BigEndianMFile, IsTheLibrarysNewFileAsThatMachineWritesIt) {
+  EXPECT_EQ(open(1, "M21.JXD", "NEW"), "EMPTY");
+  ASSERT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
+  ASSERT_EQ(fs.IERR, 0);
+  const std::string written = read_file("M21.JXD");
+  const std::string big_endian = std::endian::native == std::endian::big ? written : words_turned(written);
+  ASSERT_FALSE(fixture().empty());
+  EXPECT_TRUE(big_endian == fixture()) << "the library's new M21.JXD, as a big-endian machine holds it, is not the fixture";
+}
+
+TEST_F(BigEndianMFile, IsRefusedOnALittleEndianMachineWithTheLineThatNamesTheByteOrder) {
+  const std::string bytes = fixture();
+  ASSERT_EQ(bytes.size(), 8 * kNWR);
+  write_file("M21.JXD", bytes);
+  mark();
+  if (std::endian::native == std::endian::big) {
+    EXPECT_EQ(open(1, "M21.JXD", "OLD"), "EMPTY");
+    EXPECT_EQ(fs.IERR, 0);
+    feldok::MACL02(fs, 1);
+    return;
+  }
+  EXPECT_EQ(open(1, "M21.JXD", "OLD"), "ERROR");
+  EXPECT_EQ(fs.IERR, -204);
+  const std::vector<std::string> tail{
+      " *** ERROR RETURN FROM MAOP02 ***", "", "     ERROR FLAG =    -204",
+      " *** MD-file M21.JXD was written on a machine of the other byte order: such a file crosses as .JXT or .JXB."};
+  const auto p = printed();
+  ASSERT_GE(p.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(p.end() - static_cast<std::ptrdiff_t>(tail.size()), p.end()), tail);
+  EXPECT_FALSE(printed_line("is no MD-file"));
+  EXPECT_EQ(KMAX(1), 0);
+  EXPECT_EQ(MRC(1), 0);
+  fs.IERR = 0;
+  feldok::MACL02(fs, 0);
+  EXPECT_TRUE(read_file("M21.JXD") == bytes);
+  EXPECT_EQ(fs.cio.open_count(), 0u);
+  // The packet takes the file written in this machine's order.
+  write_file("M21.JXD", words_turned(bytes));
+  EXPECT_EQ(open(1, "M21.JXD", "OLD"), "EMPTY");
+  EXPECT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
+  EXPECT_EQ(fs.IERR, 0);
+}
 
 // The refusal is of OLD opens only, and of none of the files this library makes: a file created UNKNOWN
 // or EMPTY, written, closed and opened OLD again opens (its first packet is named by that status); the
