@@ -2,6 +2,7 @@
 // texts of its report on the message log, " ERROR EXIT FROM TERLAN" and a non-zero status.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,5 +147,34 @@ INSTANTIATE_TEST_SUITE_P(
                   true, {" **** SR/LOAD : MORE LOADED PILES THAN SUPERSTRUCTURE SUPPORTS", "  NLPH,NSUPRT=    5    4"},
                   {}}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return i.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A direct-access M-file written on a machine of the other byte order (the fixture of a big-endian
+// machine's M21.JXD, on this little-endian one) ends the run at its open: the open's line names the byte
+// order and stands where the line of a file that is no MD-file would, the run ends with the M-file's open
+// error, and the file is left byte for byte as it was, with no backup and no work copy beside it.
+TEST(JacketOfTheOtherByteOrder, IsRefusedAtTheOpenAndLeftAsItWas) {
+  if (std::endian::native == std::endian::big) GTEST_SKIP() << "the fixture is of this machine's byte order";
+  const std::string fixture =
+      testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  ASSERT_FALSE(fixture.empty());
+  const Outcome o = run_recorded(four_piles(), 1, 0, MFileForm::Feldok, nullptr, [&](const std::string& dir) {
+    testsupport::write_file(dir + "/M21.JXD", fixture);
+  });
+  EXPECT_EQ(o.code, -1);
+  const std::string refusal = "\n     ERROR FLAG =    -204\n *** MD-file ./M21.JXD was written on a machine of the "
+                              "other byte order: such a file crosses as .JXT or .JXB.\n Error from OPEN73: Could "
+                              "not open file.\n";
+  EXPECT_TRUE(contains(o.mlg, refusal)) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "is no MD-file"));
+  EXPECT_TRUE(contains(o.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=   -1\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "\n ERROR EXIT FROM TERLAN\n"));
+  ASSERT_TRUE(o.files.count("M21.JXD"));
+  EXPECT_TRUE(o.files.at("M21.JXD") == fixture);
+  for (const auto& [name, bytes] : o.files) EXPECT_FALSE(name.starts_with("M21.JXD.")) << name;
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -357,6 +358,30 @@ TEST_F(JacketExample, BinaryFileGivesTheSameRun) {
     const std::vector<Six> b = written_back(text.file("M21.JXT"), MFileForm::Formatted, lc);
     EXPECT_EQ(a, b) << "load case " << lc;
   }
+}
+
+// The jacket given as a direct-access M-file written on a big-endian machine (the fixture of such a
+// machine's M21.JXD, on this little-endian one; the form line FELDOK): TERLAN ends at the M-file's open
+// with the line that names the byte order and exit status 255, and leaves the file as it was, without a
+// backup; the chain stops there.
+TEST_F(JacketExample, DirectFileOfTheOtherByteOrderIsRefused) {
+  if (std::endian::native == std::endian::big) GTEST_SKIP() << "the fixture is of this machine's byte order";
+  ExampleDir run("jacket", exampletest::kJacketInputs);
+  const std::string fixture =
+      testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  ASSERT_FALSE(fixture.empty());
+  testsupport::write_file(run.file("M21.JXD"), fixture);
+  run.change("TERLAN.INP", "\nFORMATTED\n", "\nFELDOK\n");
+  const auto r = run.chain();
+  EXPECT_EQ(r.exit_status, 255) << r.out << r.err;
+  const std::string mlg = run.read("TERLAN.MLG");
+  EXPECT_TRUE(exampletest::contains(mlg, "\n *** MD-file ./M21.JXD was written on a machine of the other byte order: "
+                                         "such a file crosses as .JXT or .JXB.\n"))
+      << mlg;
+  EXPECT_TRUE(exampletest::contains(mlg, "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_TRUE(run.read("M21.JXD") == fixture);
+  EXPECT_FALSE(testsupport::file_exists(run.file("M21.JXD.bak")));
+  EXPECT_FALSE(testsupport::file_exists(run.file("M21.JXD.new")));
 }
 
 // A jacket 10^4 times stiffer (the superelement's stiffness scaled, its loads kept) is as good as rigid:
