@@ -22,7 +22,10 @@
 // Opened OLD, a file whose first packet has none of the packet names (but a file found written in the
 // other byte order), or whose "FELDOK" packet records a length below 0 or above the file's maximum
 // length, is refused: -204 with the error-return lines and a line naming the file, STATUS "ERROR", the
-// file closed unchanged and its packet words 13 to 19 cleared. Files opened READ, EXTEND or RESTART, and
+// file closed unchanged and its packet words 13 to 19 cleared. A first packet that is "FELDOK" once each
+// 8-byte word is turned round (a file written on a machine of the other byte order, which holds its
+// words in that machine's order) is refused so, its line saying that the file is of the other byte
+// order and crosses as .JXT or .JXB. Files opened READ, EXTEND or RESTART, and
 // files created UNKNOWN, SCRATCH or EMPTY and opened OLD later (their first packet is named by that
 // status), open as before. Nothing is done when IERR < 0 on entry.
 #pragma once
