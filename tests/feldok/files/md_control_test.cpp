@@ -752,7 +752,7 @@ INSTANTIATE_TEST_SUITE_P(
 // differs between the two machines' files; on a big-endian machine the file written there is the fixture
 // itself. Opened OLD on a machine of the other order it is refused with the line that names the byte order
 // (status -204, STATUS "ERROR", the file byte for byte as it was, its packet free for a sound file); on
-// one of its own order it opens.
+// one of its own order it opens, and the little-endian machine's file is refused there.
 class BigEndianMFile : public MAOP02Test {
  protected:
   static std::string fixture() {
@@ -776,17 +776,14 @@ TEST_F(BigEndianMFile, IsTheLibrarysNewFileAsThatMachineWritesIt) {
   EXPECT_TRUE(big_endian == fixture()) << "the library's new M21.JXD, as a big-endian machine holds it, is not the fixture";
 }
 
-TEST_F(BigEndianMFile, IsRefusedOnALittleEndianMachineWithTheLineThatNamesTheByteOrder) {
-  const std::string bytes = fixture();
-  ASSERT_EQ(bytes.size(), 8 * kNWR);
-  write_file("M21.JXD", bytes);
+TEST_F(BigEndianMFile, FileOfTheOtherByteOrderIsRefusedWithTheLineThatNamesIt) {
+  // The fixture here, or on a big-endian machine the fixture turned round: the little-endian one's file.
+  const bool big = std::endian::native == std::endian::big;
+  const std::string other = big ? words_turned(fixture()) : fixture();
+  const std::string own = big ? fixture() : words_turned(fixture());
+  ASSERT_EQ(other.size(), 8 * kNWR);
+  write_file("M21.JXD", other);
   mark();
-  if (std::endian::native == std::endian::big) {
-    EXPECT_EQ(open(1, "M21.JXD", "OLD"), "EMPTY");
-    EXPECT_EQ(fs.IERR, 0);
-    feldok::MACL02(fs, 1);
-    return;
-  }
   EXPECT_EQ(open(1, "M21.JXD", "OLD"), "ERROR");
   EXPECT_EQ(fs.IERR, -204);
   const std::vector<std::string> tail{
@@ -800,10 +797,10 @@ TEST_F(BigEndianMFile, IsRefusedOnALittleEndianMachineWithTheLineThatNamesTheByt
   EXPECT_EQ(MRC(1), 0);
   fs.IERR = 0;
   feldok::MACL02(fs, 0);
-  EXPECT_TRUE(read_file("M21.JXD") == bytes);
+  EXPECT_TRUE(read_file("M21.JXD") == other);
   EXPECT_EQ(fs.cio.open_count(), 0u);
-  // The packet takes the file written in this machine's order.
-  write_file("M21.JXD", words_turned(bytes));
+  // The packet takes the file of this machine's order.
+  write_file("M21.JXD", own);
   EXPECT_EQ(open(1, "M21.JXD", "OLD"), "EMPTY");
   EXPECT_EQ(fs.IERR, 0);
   feldok::MACL02(fs, 1);

@@ -2,7 +2,6 @@
 // texts of its report on the message log, " ERROR EXIT FROM TERLAN" and a non-zero status.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,14 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A direct-access M-file written on a machine of the other byte order (the fixture of a big-endian
-// machine's M21.JXD, on this little-endian one) ends the run at its open: the open's line names the byte
+// A direct-access M-file written on a machine of the other byte order (a big-endian machine's M21.JXD on
+// a little-endian one, or the other way round) ends the run at its open: the open's line names the byte
 // order and stands where the line of a file that is no MD-file would, the run ends with the M-file's open
 // error, and the file is left byte for byte as it was, with no backup and no work copy beside it.
 TEST(JacketOfTheOtherByteOrder, IsRefusedAtTheOpenAndLeftAsItWas) {
-  if (std::endian::native == std::endian::big) GTEST_SKIP() << "the fixture is of this machine's byte order";
-  const std::string fixture =
-      testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  const std::string fixture = testsupport::other_byte_order_mfile();
   ASSERT_FALSE(fixture.empty());
   const Outcome o = run_recorded(four_piles(), 1, 0, MFileForm::Feldok, nullptr, [&](const std::string& dir) {
     testsupport::write_file(dir + "/M21.JXD", fixture);

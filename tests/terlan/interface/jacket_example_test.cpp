@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -360,15 +359,13 @@ TEST_F(JacketExample, BinaryFileGivesTheSameRun) {
   }
 }
 
-// The jacket given as a direct-access M-file written on a big-endian machine (the fixture of such a
-// machine's M21.JXD, on this little-endian one; the form line FELDOK): TERLAN ends at the M-file's open
-// with the line that names the byte order and exit status 255, and leaves the file as it was, without a
-// backup; the chain stops there.
+// The jacket given as a direct-access M-file written on a machine of the other byte order (a big-endian
+// machine's M21.JXD on a little-endian one, or the other way round; the form line FELDOK): TERLAN ends at
+// the M-file's open with the line that names the byte order and exit status 255, and leaves the file as
+// it was, without a backup.
 TEST_F(JacketExample, DirectFileOfTheOtherByteOrderIsRefused) {
-  if (std::endian::native == std::endian::big) GTEST_SKIP() << "the fixture is of this machine's byte order";
   ExampleDir run("jacket", exampletest::kJacketInputs);
-  const std::string fixture =
-      testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  const std::string fixture = testsupport::other_byte_order_mfile();
   ASSERT_FALSE(fixture.empty());
   testsupport::write_file(run.file("M21.JXD"), fixture);
   run.change("TERLAN.INP", "\nFORMATTED\n", "\nFELDOK\n");
