@@ -19,6 +19,7 @@
 #include "feldok/results/record_writer.hpp"
 #include "feldok/results/results_context.hpp"
 #include "feldok/results/results_copy.hpp"
+#include "platform/word_order.hpp"
 #include "tests/feldok/results/direct_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -31,8 +32,7 @@ inline std::vector<std::uint32_t> record_lengths(const std::string& bytes) {
   std::vector<std::uint32_t> n;
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
-    std::uint32_t len = 0;
-    std::memcpy(&len, bytes.data() + at, 4);
+    const auto len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data()) + at);
     n.push_back(len);
     at += 8 + len;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "feldok/results/part_records.hpp"
+#include "platform/word_order.hpp"
 #include "tests/feldok/results/sequential_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -124,8 +125,7 @@ class PartFiles : public SequentialFiles {
     std::vector<std::string> r;
     std::size_t at = 0;
     while (at + 4 <= bytes.size()) {
-      std::uint32_t len = 0;
-      std::memcpy(&len, bytes.data() + at, 4);
+      const auto len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data()) + at);
       r.push_back(bytes.substr(at + 4, len));
       at += len + 8;
     }
@@ -133,12 +133,12 @@ class PartFiles : public SequentialFiles {
   }
   static std::vector<float> floats(const std::string& rec, std::size_t from) {
     std::vector<float> f((rec.size() - from) / 4);
-    std::memcpy(f.data(), rec.data() + from, f.size() * 4);
+    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data()) + from, std::span<float>(f));
     return f;
   }
   static std::vector<double> doubles(const std::string& rec, std::size_t from) {
     std::vector<double> d((rec.size() - from) / 8);
-    std::memcpy(d.data(), rec.data() + from, d.size() * 8);
+    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data()) + from, std::span<double>(d));
     return d;
   }
 

@@ -18,6 +18,7 @@
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/record_lookup.hpp"
 #include "feldok/results/table_words.hpp"
+#include "platform/word_order.hpp"
 #include "tests/feldok/results/copy_fixture.hpp"
 
 namespace {
@@ -61,8 +62,7 @@ TEST_P(CopyFixtures, ThroughDirectAccessAndBackIsTheSameFile) {
     ASSERT_EQ(at, want.rfind('\n', want.size() - 2) + 1);
     want.replace(at, one.size(), one);
   } else {
-    const float v = 1.0f;
-    std::memcpy(want.data() + want.size() - 4 - 16, &v, 4);
+    platform::put_file_value(1.0f, reinterpret_cast<std::byte*>(want.data() + want.size() - 4 - 16));
   }
   EXPECT_EQ(read_file("OUT"), want);
 }

@@ -19,6 +19,7 @@
 
 #include "platform/fixed_text.hpp"
 #include "platform/units.hpp"
+#include "platform/word_order.hpp"
 #include "tests/support/record_files.hpp"
 #include "tests/support/number_words.hpp"
 #include "tests/support/test_support.hpp"
@@ -159,13 +160,15 @@ inline InterfaceHeads interface_heads(const std::string& path, std::size_t piles
   InterfaceHeads h;
   EXPECT_GE(f.size(), (piles + 1) * kBlock) << path;
   if (f.size() < (piles + 1) * kBlock) return h;
-  std::memcpy(&h.lvec, f.data() + 160, 4);
-  std::memcpy(&h.ninc, f.data() + 164, 4);
+  // The file's values are in the files' byte order, whatever the machine.
+  const auto* bytes = reinterpret_cast<const std::byte*>(f.data());
+  h.lvec = platform::file_value<std::int32_t>(bytes + 160);
+  h.ninc = platform::file_value<std::int32_t>(bytes + 164);
   for (std::size_t j = 1; j <= piles; ++j) {
     Six d{}, q{};
     for (std::size_t k = 0; k < 6; ++k) {
-      std::memcpy(&d[k], f.data() + j * kBlock + 16 * k, 8);
-      std::memcpy(&q[k], f.data() + j * kBlock + 16 * k + 8, 8);
+      d[k] = platform::file_value<double>(bytes + j * kBlock + 16 * k);
+      q[k] = platform::file_value<double>(bytes + j * kBlock + 16 * k + 8);
     }
     h.dsp.push_back(d);
     h.frc.push_back(q);

@@ -35,6 +35,7 @@
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
 #include "platform/output_guard.hpp"
+#include "platform/word_order.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/support/child_process.hpp"
@@ -252,7 +253,7 @@ std::string binary_second_node(float node) {
   const std::size_t first = bytes.find("GCOORD  ");
   const std::size_t second = first == std::string::npos ? first : bytes.find("GCOORD  ", first + 1);
   if (second == std::string::npos || second + 12 > bytes.size()) return {};
-  std::memcpy(bytes.data() + second + 8, &node, sizeof node);
+  platform::put_file_value(node, reinterpret_cast<std::byte*>(bytes.data() + second + 8));
   return bytes;
 }
 
