@@ -110,8 +110,13 @@ std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, st
       if (err == EWOULDBLOCK) {
         frame::write_standard_error("another TERLAN run is using the matrix interface file " + path);
       } else {
+        // The lock refuses what stands under the lock file's name as no regular file (a FIFO) with EINVAL.
         platform::FixedText<120> reason;
-        frame::GetErrnoText(err, reason.span());
+        if (err == EINVAL) {
+          reason = frame::kLockNotRegularFile;
+        } else {
+          frame::GetErrnoText(err, reason.span());
+        }
         frame::write_standard_error("TERLAN cannot lock the matrix interface file " + path + ": " +
                                     lock.substr(lock.rfind('/') + 1) + " cannot be made in " +
                                     platform::directory_of(hold.file) + ": " + reason.trimmed());

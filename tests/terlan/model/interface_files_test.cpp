@@ -39,6 +39,7 @@
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -1120,6 +1121,67 @@ TEST(SecondRun, LockFileThatCannotBeMadeEndsTheOpen) {
   EXPECT_EQ(nowhere.open(), 29);
   EXPECT_TRUE(contains(nowhere.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n")) << nowhere.log();
 }
+
+class LockOfAFifo : public testing::TestWithParam<int> {};
+
+// A FIFO under the lock file's name is refused at the open with the line naming it, by the read-write open
+// of the lock file (root) and by the read-only one that follows where the first is refused (an
+// unprivileged run and a FIFO it may not write), which would wait for a writer for ever if it waited. The
+// open runs in a child with a short alarm, so that a lock that waits fails the test instead of hanging the
+// suite. The M-file is not touched.
+TEST_P(LockOfAFifo, IsRefusedAtTheOpenWithoutWaiting) {
+  const int first_err = GetParam();
+  InterfaceRun run;
+  const std::string as_read = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, as_read);
+  ASSERT_TRUE(testsupport::make_fifo(run.dir.file(".M21.JXB.lock")));
+  const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
+    ::alarm(10);
+    if (first_err != 0) run.ctx.fs.cio.fail_after(platform::CioOp::LockOpen, 1, first_err);
+    testing::internal::CaptureStderr();
+    const std::int32_t status = run.open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (status != 1) return 100 + status;
+    if (err != "TERLAN cannot lock the matrix interface file ./M21.JXB: .M21.JXB.lock cannot be made in .: not a "
+               "regular file\n") {
+      return -1;
+    }
+    return contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n") ? 0 : -2;
+  });
+  EXPECT_EQ(outcome, 0) << "100 + the open's status; -1: another line on standard error; -2: no CioLock report";
+  EXPECT_TRUE(std::filesystem::is_fifo(run.dir.file(".M21.JXB.lock")));
+  EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXB")) == as_read);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOpens, LockOfAFifo, testing::Values(0, EACCES, EROFS),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? std::string("AsTheSystemAnswers") : std::string(strerrorname_np(i.param));
+                         });
+
+class BareName : public testing::TestWithParam<Form> {};
+
+// An M-file named without a directory (a blank directory line) has its lock file beside it under the
+// hidden name ".M21.<ext>.lock", as a name with a directory has; no visible "M21.<ext>.lock" is made.
+TEST_P(BareName, LockFileIsHiddenBesideTheFile) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.ctx.rc().MFDIR = "";
+  open_and_add(run, m);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(run.ctx.rc().MFPATH.trimmed(), name);
+  EXPECT_TRUE(testsupport::file_exists(run.dir.file("." + name + ".lock")));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".lock")));
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.written_back);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BareName, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
 struct ReplacedCase {
   const char* name;
