@@ -1264,7 +1264,9 @@ TEST_P(EndOfRun, LostLogLineOrListingBlockLeavesTheFileAsRead) {
     const std::string line = kLeftAsRead + extension(m.form) + "\n";
     EXPECT_TRUE(contains(r.run.log(), "\n" + line)) << r.run.log();
     EXPECT_TRUE(contains(r.run.log(), "\n ERROR EXIT FROM TERLAN\n")) << r.run.log();
-    if (!listing_block) EXPECT_TRUE(contains(r.run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+    if (!listing_block) {
+      EXPECT_TRUE(contains(r.run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+    }
     EXPECT_FALSE(contains(r.run.lis() + r.run.log(), "NORMAL EXIT"));
     EXPECT_TRUE(contains(r.err, listing_block ? "write error on unit 14 (TERLAN.LIS): 608:"
                                               : "write error on unit 6 (TERLAN.MLG): 608:"))
@@ -1322,7 +1324,9 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
     EXPECT_TRUE(reached_the_end);
     EXPECT_GT(as_read, 0);
     // The exit lines are the log's and the listing's own.
-    if (k.io) EXPECT_GT(told, 0);
+    if (k.io) {
+      EXPECT_GT(told, 0);
+    }
   }
 }
 
