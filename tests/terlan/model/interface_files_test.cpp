@@ -1275,6 +1275,21 @@ TEST_P(EndOfRun, LostLogLineOrListingBlockLeavesTheFileAsRead) {
   }
 }
 
+// A failed run whose message log refuses the very line that says the M-file was left as read: standard
+// error has the line.
+TEST_P(EndOfRun, LeftAsReadLineTheLogRefusesGoesToStandardError) {
+  const MFileStates m = states_of(GetParam());
+  EndingRun r(m);
+  if (HasFatalFailure()) return;
+  r.run.ctx.rc().IERR = 1;
+  r.run.fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
+  r.end();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.mfile(m) == m.as_read);
+  EXPECT_FALSE(contains(r.run.log(), kLeftAsRead)) << r.run.log();
+  EXPECT_TRUE(contains(r.err, kLeftAsRead + extension(m.form) + "\n")) << r.err;
+}
+
 // A write refused at each point of the run's end (each line of the log, each block of a gathered unit,
 // each transfer of the data-handling library's files), one point a run: a run that ends with a status
 // other than 0 leaves the M-file as read and no ".bak", with a line that says why (the line of the file
