@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1346,6 +1347,67 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EndOfRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// The signal handler's move of another program's file over the M-file: both paths set before the signal
+// is planted.
+std::array<char, 512> other_file{};
+std::array<char, 512> mfile_name{};
+extern "C" void move_other_over_the_mfile(int) { ::rename(other_file.data(), mfile_name.data()); }
+
+class CopiedBackupMovedOver : public testing::TestWithParam<Form> {};
+
+// On a file system without second names (the backup is a copy), another program moves its file over the
+// M-file just before each open of a file of the direct-access layer that the write-back makes, one point a
+// run, the copy of the backup's own open among them: wherever the move comes, the write-back finds it, the
+// run ends with status 1 and the changed file's line, the other file stays under the name, no ".bak" is
+// made and the new file is left under its work name. The first point the write-back no longer reaches
+// writes the file back.
+TEST_P(CopiedBackupMovedOver, OtherFileNeverBecomesTheBackup) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  const std::string other = "another program's file\n";
+  int moved = 0;
+  bool reached_the_end = false;
+  for (int n = 1; n <= 40 && !reached_the_end; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    open_and_add(run, m);
+    if (HasFatalFailure()) return;
+    testsupport::write_file(run.dir.file("OTHER"), other);
+    ASSERT_LT(run.dir.file(name).size(), mfile_name.size());
+    std::snprintf(other_file.data(), other_file.size(), "%s", run.dir.file("OTHER").c_str());
+    std::snprintf(mfile_name.data(), mfile_name.size(), "%s", run.dir.file(name).c_str());
+    struct sigaction move {}, before {};
+    move.sa_handler = move_other_over_the_mfile;
+    ASSERT_EQ(::sigaction(SIGUSR1, &move, &before), 0);
+    run.ctx.fs.cio.fail_after(platform::CioOp::Link, 1, EPERM);
+    run.ctx.fs.cio.signal_after(platform::CioOp::Open, n, SIGUSR1);
+    run.close();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    run.ctx.fs.cio.clear_failures();
+    if (testsupport::file_exists(run.dir.file("OTHER"))) {
+      reached_the_end = true;
+      EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+      EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.written_back);
+      EXPECT_TRUE(testsupport::read_file(run.dir.file(name + ".bak")) == m.as_read);
+      continue;
+    }
+    ++moved;
+    EXPECT_EQ(run.ctx.rc().IERR, 1) << run.log();
+    EXPECT_TRUE(contains(run.log(), "MATRIX INTERFACE FILE CHANGED BY ANOTHER PROGRAM DURING THE RUN")) << run.log();
+    EXPECT_EQ(testsupport::read_file(run.dir.file(name)), other);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak")));
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak.tmp")));
+    ASSERT_TRUE(testsupport::file_exists(run.dir.file(name + ".new")));
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name + ".new")) == m.written_back);
+  }
+  EXPECT_TRUE(reached_the_end);
+  EXPECT_GT(moved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CopiedBackupMovedOver, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
                          [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
 // What a write-back through the link "M21.<ext>" -> "store/M21.<ext>" may leave, however it ended: the link
