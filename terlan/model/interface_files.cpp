@@ -333,13 +333,17 @@ std::string_view write_back(TerlanContext& ctx, std::int32_t& status) {
   TerlanContext::MatrixFileHold& hold = ctx.mfile;
   const std::string work = std::exchange(hold.new_file, {});
   const std::string_view failed = platform::replace_file(ctx.fs.cio, work, hold.file, status, as_read(ctx));
-  hold.written_back = failed.empty();
+  // A failure before the rename leaves the new file under its work name; only the flush of the directory
+  // comes after it.
+  int ignored = 0;
+  std::int64_t size = 0;
+  hold.written_back =
+      failed.empty() || (failed != platform::kNotAsRead && ctx.fs.cio.file_size(work, size, ignored) != 0);
   if (failed.empty() || failed == platform::kNotAsRead) {
     // The M-file now, or the file the message names: no longer a work copy to remove.
     platform::drop_work_file(work);
     std::erase_if(ctx.fs.work_copies, [&](const auto& copy) { return copy.second == work; });
   } else {
-    int ignored = 0;
     ctx.fs.cio.remove(work, ignored);
   }
   return failed;

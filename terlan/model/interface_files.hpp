@@ -83,7 +83,8 @@ void drop_interface_work_files(TerlanContext& ctx);
 // The line goes to standard error where the log cannot take it.
 void leave_interface_files(TerlanContext& ctx);
 // Its counterpart on standard error for a run that fails after its M-file took the new file (a lost exit
-// line): one line saying that the M-file was written back. Nothing when it was not.
+// line, a failed flush of the directory after the rename): one line saying that the M-file was written
+// back. Nothing when it was not.
 void tell_written_back(TerlanContext& ctx);
 
 }  // namespace terlan

@@ -201,9 +201,10 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   }
   if (listing && io.flush(nf14) != 0) lost = true;
   if (rc.IERR == 0) io.write(nf16, "(/A)", lost ? " ERROR EXIT FROM TERLAN" : " NORMAL EXIT FROM TERLAN");
-  // The M-file took its new file before these exit lines: a run that loses one of them fails all the same,
-  // and standard error says that the M-file was written back.
-  if (!every_write_kept(io)) tell_written_back(ctx);
+  // The M-file took its new file before these exit lines: a run that loses one of them (or whose
+  // directory could not be flushed after the rename) fails all the same, and standard error says that the
+  // M-file was written back.
+  if (rc.IERR != 0 || !every_write_kept(io)) tell_written_back(ctx);
   frame::PRGEND(ctx.fc, "TERLAN");
   // IERR is the exit code; a code whose low 8 bits are 0 leaves the process as 1, never as success.
   frame::PGEXIT(ctx.fc, rc.IERR);

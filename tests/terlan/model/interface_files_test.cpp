@@ -1292,20 +1292,25 @@ TEST_P(EndOfRun, LeftAsReadLineTheLogRefusesGoesToStandardError) {
 }
 
 // A write refused at each point of the run's end (each line of the log, each block of a gathered unit,
-// each transfer of the data-handling library's files), one point a run: a run that ends with a status
-// other than 0 leaves the M-file as read and no ".bak", with a line that says why (the line of the file
-// left as read, on the log or on standard error, or the failed close's report), except where the write
-// lost is one of the exit lines after the new file took the name: then standard error says that the
-// M-file was written back. The first point the end no longer reaches writes the file back with status 0.
+// each transfer of the data-handling library's files, each flush of the directory), one point a run: a
+// run that ends with a status other than 0 leaves the M-file as read and no ".bak" (where the directory's
+// flush after the backup's rename fails, the ".bak" is the file as read too), with a line that says why
+// (the line of the file left as read, on the log or on standard error, or the failed close's report),
+// except where the failure comes after the new file took the name (an exit line, the directory's last
+// flush): then standard error says that the M-file was written back. The first point the end no longer
+// reaches writes the file back with status 0.
 TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack) {
   const MFileStates m = states_of(GetParam());
   struct Kind {
     const char* name;
     std::optional<platform::IoOp> io;
     std::optional<platform::CioOp> cio;
+    bool after_the_rename;  // the kind has points after the rename (the exit lines, the directory's flush)
   };
-  for (const Kind& k : {Kind{"LineWrite", platform::IoOp::LineWrite, {}},
-                        Kind{"BlockWrite", platform::IoOp::BlockWrite, {}}, Kind{"CioWrite", {}, platform::CioOp::Write}}) {
+  for (const Kind& k : {Kind{"LineWrite", platform::IoOp::LineWrite, {}, true},
+                        Kind{"BlockWrite", platform::IoOp::BlockWrite, {}, true},
+                        Kind{"CioWrite", {}, platform::CioOp::Write, false},
+                        Kind{"DirectoryFlush", {}, platform::CioOp::SyncDirectory, true}}) {
     SCOPED_TRACE(k.name);
     int as_read = 0;
     int told = 0;
@@ -1324,8 +1329,12 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
         EXPECT_TRUE(r.mfile(m, ".bak") == m.as_read);
       } else if (r.mfile(m) == m.as_read) {
         ++as_read;
-        EXPECT_EQ(r.mfile(m, ".bak"), "(none)");
-        EXPECT_TRUE(contains(log + r.err, kLeftAsRead) || contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n"))
+        // A failed flush of the directory after the backup's rename leaves the file as read in both names.
+        const std::string bak = r.mfile(m, ".bak");
+        EXPECT_TRUE(bak == "(none)" || (k.cio == platform::CioOp::SyncDirectory && bak == m.as_read))
+            << "the failed run made a .bak that is not the file as read";
+        EXPECT_TRUE(contains(log + r.err, kLeftAsRead) ||
+                    contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n"))
             << log << r.err;
         EXPECT_FALSE(contains(r.err, "WRITTEN BACK")) << r.err;
       } else {
@@ -1339,8 +1348,7 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
     }
     EXPECT_TRUE(reached_the_end);
     EXPECT_GT(as_read, 0);
-    // The exit lines are the log's and the listing's own.
-    if (k.io) {
+    if (k.after_the_rename) {
       EXPECT_GT(told, 0);
     }
   }
@@ -1407,7 +1415,8 @@ TEST_P(CopiedBackupMovedOver, OtherFileNeverBecomesTheBackup) {
   EXPECT_GT(moved, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CopiedBackupMovedOver, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+INSTANTIATE_TEST_SUITE_P(Forms, CopiedBackupMovedOver,
+                         testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
                          [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
 // What a write-back through the link "M21.<ext>" -> "store/M21.<ext>" may leave, however it ended: the link
