@@ -34,7 +34,7 @@ using Bytes = std::vector<std::byte>;
 constexpr int kPiles = 5;             // NPH of examples/case, the dummy pile 5 included
 constexpr int kElements = 58;         // of each of piles 1 to 4 here
 constexpr int kSections = 4;          // NUMCRS of examples/case
-constexpr double kPileLength = 50.4034;  // the four segments of examples/case, head to tip
+const double kPileLength = std::sqrt(50.0 * 50.0 + 2 * 4.5 * 4.5);  // head to tip: 50 m deep, 4.5 m out in x and y
 
 // ---- the page ------------------------------------------------------------------------------------------
 
@@ -467,7 +467,7 @@ TEST(BinaryLayouts, HeadAndPileRecordsOfINTERF15AreThoseOfThePage) {
       with_length += l > 0.0 ? 1 : 0;
     }
     EXPECT_EQ(with_length, kElements);
-    EXPECT_NEAR(length_sum, kPileLength, 1e-6);
+    EXPECT_NEAR(length_sum, kPileLength, 1e-9 * kPileLength);
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1)], 2.0);
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1 + kElements - 1)], 1.524);
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1 + kElements)], 0.0);
