@@ -467,7 +467,7 @@ TEST(BinaryLayouts, HeadAndPileRecordsOfINTERF15AreThoseOfThePage) {
       with_length += l > 0.0 ? 1 : 0;
     }
     EXPECT_EQ(with_length, kElements);
-    EXPECT_NEAR(length_sum, kPileLength, 1e-9 * kPileLength);
+    EXPECT_NEAR(length_sum, kPileLength, 1e-6 * kPileLength);  // the coordinates pass single-precision input
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1)], 2.0);
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1 + kElements - 1)], 1.524);
     EXPECT_EQ(rv[static_cast<std::size_t>(from["element diameters"] - 1 + kElements)], 0.0);
