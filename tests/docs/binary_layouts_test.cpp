@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,7 @@ const double kPileLength = std::sqrt(50.0 * 50.0 + 2 * 4.5 * 4.5);  // head to t
 std::string section_text(const std::string& file) {
   std::string text;
   for (const docstest::Statement& s : docstest::page_statements("interface-files.md")) {
-    if (!s.headings.empty() && s.headings.back() == "`" + file + "`" + s.headings.back().substr(file.size() + 2) &&
-        s.headings.back().rfind("`" + file + "`", 0) == 0) {
+    if (!s.headings.empty() && s.headings.back().rfind("`" + file + "`", 0) == 0) {
       text += s.text + "\n";
     }
   }

@@ -20,14 +20,19 @@
 //   default of TZ/D (0 becomes the page's value) on a deck with t-z curves that use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/docs/deck_runs.hpp"
@@ -172,7 +177,6 @@ TEST(PageFacts, ListingColumnsHaveTheirUnits) {
   std::map<std::string, std::pair<std::string, std::string>> units;  // name -> unit, where
   for (const TableRow& r : table_rows("listings.md")) {
     if (r.header.size() != 3 || lower(r.header[0]) != "column" || lower(r.header[2]) != "unit" || r.cells.size() != 3) continue;
-    std::string names = std::regex_replace(r.cells[0], std::regex(R"(,)"), " ,");
     std::vector<std::string> list;
     if (r.cells[0].find(',') != std::string::npos) {
       for (std::string n : docstest::words_of(std::regex_replace(r.cells[0], std::regex(R"(,)"), " "))) list.push_back(n);

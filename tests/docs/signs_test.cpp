@@ -1,6 +1,10 @@
-// The signs the manual states (docs/terlan-input.md, "Axes and signs"; docs/listings.md), pinned on one
+// The signs the manual states (docs/README.md, "Axes and signs"; docs/listings.md), pinned on one
 // vertical pile made by the three programs in a row: a unit head load in each of the six components, and
-// a unit pull, each its own load vector starting unloaded.
+// a unit pull, each its own load vector starting unloaded. The chain runs once for the file's tests: the
+// first holds the signs that statics gives; the others read the front page's sign table (a row per head
+// load, a column per head displacement) and the signs its rows of "positive when" state in their words
+// (the shear below a node, the moments, the axial force, the contact stresses, ...), and hold each
+// against the same runs, so that a sign changed on the page fails.
 //
 // The pile: head at the mudline (level 0, levels growing downwards), 20 elements of 1.0 to a free tip at
 // 20.0, a tube of diameter 1.0 and wall 0.05 (area A = pi (1 - 0.9^2) / 4, section modulus
@@ -383,7 +387,7 @@ TEST(Signs, TheSignTableOfThePageIsWhatUnitLoadsGive) {
 struct SignRow {
   const char* quantity;  // a piece of the row's first cell
   const char* stated;    // in its second cell; group 1 the sign word or value
-  // Checks the run against the word of the page; returns what it shows, for the message.
+  // Checks the runs against the sign the page's words give (group 1 of `stated`).
   std::function<void(const UnitRuns&, const std::string&)> check;
 };
 
