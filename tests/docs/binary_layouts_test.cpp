@@ -435,7 +435,13 @@ TEST(BinaryLayouts, HeadAndPileRecordsOfINTERF15AreThoseOfThePage) {
   // Records 1 to NPH + 1, then a block per increment that asked for pile records (two here) of one pile
   // record per pile with elements.
   ASSERT_EQ(static_cast<long>(records.size()), kPiles + 1 + 2 * 4 * per_pile) << "the records of INTERF.15";
-  EXPECT_EQ(i32s(records[0], 160, 2), (std::vector<std::int32_t>{2, 4})) << "the last load vector and increment";
+  // Record 1: the load vector and the increment at the byte offsets of its row (of the last increment that
+  // wrote head values, the last of load vector 2).
+  const long vector_at = stated(rows.at(0)[1], R"(([0-9]+)-[0-9]+ `i32` the load vector number)", "where the load vector stands");
+  const long increment_at = stated(rows.at(0)[1], R"(([0-9]+)-[0-9]+ `i32` the increment number)", "where the increment stands");
+  ASSERT_TRUE(vector_at >= 0 && vector_at + 4 <= length && increment_at >= 0 && increment_at + 4 <= length);
+  EXPECT_EQ(i32s(records[0], static_cast<std::size_t>(vector_at), 1)[0], 2) << "the last load vector";
+  EXPECT_EQ(i32s(records[0], static_cast<std::size_t>(increment_at), 1)[0], 4) << "its last increment";
   // Each pile record: its integers and reals where the page puts them.
   const std::vector<long> nel = model_elements();
   for (long b = 0; b < 2 * 4; ++b) {
