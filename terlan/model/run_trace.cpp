@@ -147,10 +147,10 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   const std::int32_t nf14 = rc.nftab.NF14;
   const std::int32_t nf16 = rc.nftab.NF16;
   const bool listing = listing_open(ctx);
-  // With the M-file in use (JACK = 1) and a code other than -2 the interface files get their end record
-  // and are closed. Only OPEMIF starts the data-handling library, and a failed OPEMIF ends with -2: a run
-  // stopped before its interface files were opened (a lost line of the input copy) leaves the user's
-  // M-file untouched.
+  // The write-back is considered only with the M-file in use (JACK = 1), the data-handling library
+  // started (the library start OPEN00, reached through the open of the interface files) and a code other
+  // than -2, which every end before the interface files are open gives (a failed open, a lost line of the
+  // input copy): such a run leaves the user's M-file untouched.
   // Only a run that has gone well (IERR 0, every write of the run kept: every block of its files handed
   // to the system and every line of its message log written; the run that ends with status 0) writes the
   // M-file back. A failed run would write a file that ends with its end record as if complete while it
