@@ -290,7 +290,10 @@ TEST(FirstYield, PastFirstYieldTheRunEndsNormallyAndItsAnswerDependsOnTheIncreme
     EXPECT_NE(r.mlg.rfind(" NORMAL EXIT FROM TERLAN"), std::string::npos) << c.increments;
     EXPECT_EQ(r.err.find("did not converge"), std::string::npos) << c.increments << ": " << r.err;
     EXPECT_EQ(r.lis.find("MAX ITERATIONS REACHED"), std::string::npos) << c.increments;
-    EXPECT_EQ(r.mlg.find("WARNING"), std::string::npos) << c.increments;
+    for (const char* word : {"WARNING", "OVERSHOOT", "ERROR MESSAGE"}) {
+      EXPECT_EQ(r.mlg.find(word), std::string::npos) << c.increments << ": " << word;
+      EXPECT_EQ(r.lis.find(word), std::string::npos) << c.increments << ": " << word;
+    }
     EXPECT_GT(largest_stress(r), t.yield) << c.increments;
     const double y = head_displacement(r);
     if (c.increments <= 2) {
