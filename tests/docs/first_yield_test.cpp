@@ -37,22 +37,8 @@
 
 namespace {
 
-// The list item of docs/README.md that begins with `start`, its lines joined by single blanks.
-std::string page_item(const std::string& start) {
-  const std::string text = testsupport::read_file(docstest::source_path("docs/README.md"));
-  std::string item;
-  bool in = false;
-  for (const std::string& line : testsupport::lines_of(text)) {
-    if (line.starts_with("- ")) in = line.starts_with(start);
-    else if (!line.starts_with("  ")) in = false;
-    if (in) item += (item.empty() ? "" : " ") + testsupport::trim_blanks(line);
-  }
-  EXPECT_FALSE(item.empty()) << "docs/README.md has no item \"" << start << "\"";
-  return item;
-}
-
 const std::string& item() {
-  static const std::string text = page_item("- **Past first yield.**");
+  static const std::string text = docstest::page_item("README.md", "- **Past first yield.**");
   return text;
 }
 

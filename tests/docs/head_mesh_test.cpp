@@ -29,20 +29,6 @@
 
 namespace {
 
-// The list item of docs/README.md that begins with `start`, its lines joined by single blanks.
-std::string page_item(const std::string& start) {
-  const std::string text = testsupport::read_file(docstest::source_path("docs/README.md"));
-  std::string item;
-  bool in = false;
-  for (const std::string& line : testsupport::lines_of(text)) {
-    if (line.starts_with("- ")) in = line.starts_with(start);
-    else if (!line.starts_with("  ")) in = false;
-    if (in) item += (item.empty() ? "" : " ") + testsupport::trim_blanks(line);
-  }
-  EXPECT_FALSE(item.empty()) << "docs/README.md has no item \"" << start << "\"";
-  return item;
-}
-
 std::string group(const std::string& text, const std::string& pattern, std::size_t n = 1) {
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(pattern))) {
@@ -177,7 +163,7 @@ Mesh graded(double h, double L) {
 }
 
 TEST(HeadMesh, HeadDeflectionIsTooLargeByBetaHOfTheFirstElement) {
-  const std::string item = page_item("- **Soil springs.**");
+  const std::string item = docstest::page_item("README.md", "- **Soil springs.**");
   const std::string number = R"(([0-9.]+(?:E[+-]?[0-9]+)?))";
   Soil s{};
   s.k = std::stod(group(item, "k = " + number + " kN/m2"));

@@ -144,7 +144,11 @@ TEST(Recovery, ARefusedRunLeavesMindlAndRestartEmptyAndThePagesMvTakesThemBack) 
   set_line(dir, "TERLAN.INP", 205, "-1");
   r = terlan(dir);
   EXPECT_NE(r.exit_status, 0);
-  EXPECT_NE(testsupport::read_file(dir.file("TERLAN.MLG")).find("IS SHORTER THAN THE RUN EXPECTS"), std::string::npos);
+  const std::string refused_log = testsupport::read_file(dir.file("TERLAN.MLG"));
+  EXPECT_NE(refused_log.find("FILE \"MINDL.11\" IS EMPTY: A NEGATIVE INTER READS THE MINDLIN INFLUENCE VALUES OF AN "
+                             "EARLIER RUN; \"MINDL.11.bak\" MAY HOLD THEM"),
+            std::string::npos)
+      << refused_log;
   mv(dir, mindl);
   mv(dir, restart);
   EXPECT_EQ(testsupport::read_file(dir.file("MINDL.11")), mindl_bytes);
