@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -87,17 +88,33 @@ DirectoryLock::DirectoryLock(std::string_view program, const OpenCall& open_call
   const auto open_file = [&](int flags) {
     return open_call ? open_call(name.c_str(), flags, 0644) : ::open(name.c_str(), flags, 0644);
   };
-  fd_ = open_file(O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW);
+  // Neither open waits: a FIFO under the name would hold a read-only open until a writer came.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  fd_ = open_file(O_RDWR | O_CREAT | kFlags);
   if (fd_ < 0) {
     const int first = errno;
     // A lock file that may only be read locks as well. When it cannot be had that way either, the reason
     // given is the first open's: in a read-only directory without a lock file the retry can only find no
     // file, while the system's answer to the first open names the read-only file system.
-    if (first == EACCES || first == EROFS) fd_ = open_file(O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (first == EACCES || first == EROFS) fd_ = open_file(O_RDONLY | kFlags);
     if (fd_ < 0) {
       refuse(program, name, first);
       return;
     }
+  }
+  // The lock file is the program's own and nothing else makes it: whatever else stands under its name (a
+  // FIFO, a device, a directory opened read-only) is refused, never used as a lock.
+  struct stat st {};
+  const int found = ::fstat(fd_, &st) != 0 ? errno : 0;
+  if (found != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    if (found != 0) {
+      refuse(program, name, found);
+    } else {
+      refuse(program, name, kLockNotRegularFile);
+    }
+    return;
   }
   int rc;
   do {
@@ -121,7 +138,11 @@ DirectoryLock::~DirectoryLock() {
 void DirectoryLock::refuse(std::string_view program, const std::string& name, int err) {
   platform::FixedText<120> reason;
   GetErrnoText(err, reason.span());
-  refusal_ = std::string(program) + " cannot lock this directory: " + name + ": " + reason.trimmed();
+  refuse(program, name, reason.trimmed());
+}
+
+void DirectoryLock::refuse(std::string_view program, const std::string& name, std::string_view reason) {
+  refusal_ = std::string(program) + " cannot lock this directory: " + name + ": " + std::string(reason);
 }
 
 namespace {

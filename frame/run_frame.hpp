@@ -49,13 +49,19 @@ struct RunFrameState {
 inline constexpr std::int32_t kLogicalTrue = -1;
 inline constexpr std::int32_t kLogicalFalse = 0;
 
+// The reason a lock refuses what stands under a lock file's name as no regular file (a FIFO, a device).
+inline constexpr std::string_view kLockNotRegularFile = "not a regular file";
+
 // The exclusive advisory lock (flock) of a run on "." + program name + ".lock" in the working directory,
 // taken by the road before any file is opened or moved and held while the object lives. The lock file is
 // opened for reading and writing, created 0644 when missing, never through a link; a lock file that may
-// only be read (EACCES, EROFS) is opened read-only and locks as well.
+// only be read (EACCES, EROFS) is opened read-only and locks as well. Neither open waits, and what stands
+// under the name as no regular file is refused: a FIFO there neither keeps the run waiting nor serves as a
+// lock.
 // Failure: held() is false and refusal() the line for standard error: "another TERLAN run is using this
-// directory" when another run holds it, else the lock file's name and the system's reason, which for a
-// file that could be opened in neither way is the reason of the first open.
+// directory" when another run holds it, else the lock file's name and the system's reason (or
+// kLockNotRegularFile), which for a file that could be opened in neither way is the reason of the first
+// open.
 class DirectoryLock {
  public:
   // Our own seam for tests: the system's open (path, flags, mode), called in place of ::open when given;
@@ -71,6 +77,7 @@ class DirectoryLock {
 
  private:
   void refuse(std::string_view program, const std::string& name, int err);
+  void refuse(std::string_view program, const std::string& name, std::string_view reason);
   int fd_ = -1;
   std::string refusal_;
 };

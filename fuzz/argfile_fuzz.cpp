@@ -3,7 +3,6 @@
 // whole road, not only through the command-line reader.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,10 +13,12 @@
 
 namespace {
 
-std::string example_input() {
-  std::ifstream in(EXAMPLE_TERLAN_INP, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The example's bytes, put into the harness by the build (fuzz/CMakeLists.txt).
+constexpr unsigned char kExampleInput[] = {
+#include "example_terlan_inp.inc"
+};
+
+std::string example_input() { return std::string(std::begin(kExampleInput), std::end(kExampleInput)); }
 
 }  // namespace
 

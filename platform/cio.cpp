@@ -302,11 +302,25 @@ int CioFiles::lock(std::string_view path, int& err) {
   err = 0;
   if (planted_failure(CioOp::Lock, err)) return -1;
   const std::string name(path);
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Neither open waits: a FIFO under the name would hold a read-only open until a writer came.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = -1;
+  if (!planted_failure(CioOp::LockOpen, err)) {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+    if (fd < 0) err = errno;
+  }
   if (fd < 0) {
-    err = errno;
-    if (err == EACCES || err == EROFS) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (err == EACCES || err == EROFS) fd = ::open(name.c_str(), O_RDONLY | kFlags);
     if (fd < 0) return -1;
+  }
+  // The lock file is the program's own and nothing else makes it: whatever else stands under its name (a
+  // FIFO, a device, a directory opened read-only) is refused, never used as a lock.
+  struct stat st {};
+  const int found = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  if (found != 0) {
+    err = found;
+    ::close(fd);
+    return -1;
   }
   int rc;
   do {

@@ -16,7 +16,9 @@
 // Failure injection (tests), for the operations that CioOp names (open, read, write, commit, close, rename,
 // link, sync_directory, same_permissions, lock; test, file_size, identity, read_link and remove take none): fail_after(op, n, err)
 // makes the n-th following operation of that kind (counting from 1) fail as if the system call had set
-// errno to err (EINTR included); nothing is moved or changed. For sync_directory err stands for the error
+// errno to err (EINTR included); nothing is moved or changed. LockOpen is the read-write open of the lock
+// file inside lock alone: failed with EACCES or EROFS, lock goes on to its read-only open as it does when
+// the system refuses the first. For sync_directory err stands for the error
 // of the directory's flush and is judged as the system's would be: EINVAL (a file system that keeps no
 // directory to flush) passes, any other is a failure. short_after(op, n) makes the n-th following
 // read or write move only half the bytes asked (at least one). signal_after(op, n, sig) sends the process
@@ -36,7 +38,7 @@
 namespace platform {
 
 enum class CioMode { Create, Existing, OpenOrCreate, Scratch, ReadOnly };
-enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory, SamePermissions, Lock };
+enum class CioOp { Open, Read, Write, Commit, Close, Rename, Link, SyncDirectory, SamePermissions, Lock, LockOpen };
 enum class CioAccess { Exists, Writable };
 
 // What tells one file from another and from a later state of itself: its device and inode, its length and
@@ -88,7 +90,9 @@ class CioFiles {
   // that holds it (close gives it up; so does the end of the process), or -1 with err set (EWOULDBLOCK:
   // another process holds it). The lock file is created 0644 when missing and left in place, never opened
   // through a link; one that may only be read (EACCES, EROFS) is opened read-only and locks as well, and
-  // when it cannot be had that way either the reason is the first open's.
+  // when it cannot be had that way either the reason is the first open's. Neither open waits, and what
+  // stands under the name as no regular file is refused with EINVAL (a directory may give EISDIR at the
+  // first open): a FIFO there neither keeps the run waiting nor serves as a lock.
   int lock(std::string_view path, int& err);
 
   std::size_t open_count() const { return open_.size(); }

@@ -52,7 +52,9 @@ bool still_as_read(const CioFiles& cio, const std::string& path, const FileIdent
 
 // The file now at `path` becomes `path`.bak in one rename, from a second name of it (or a copy that has
 // reached the disk) made under `path`.bak.tmp; the directory is flushed after it. A second name that turns
-// out to name another file than the one read (one moved over it since the caller looked) goes again.
+// out to name another file than the one read (one moved over it since the caller looked) goes again, and
+// so does a copy when the file under the name is no longer the one read once the copy is made: the copy
+// may then hold the other file.
 std::string_view keep_backup(CioFiles& cio, const std::string& path, const FileIdentity* as_read, Failure& failed) {
   std::int64_t size = 0;
   int err = 0;
@@ -68,6 +70,11 @@ std::string_view keep_backup(CioFiles& cio, const std::string& path, const FileI
     if (!no_second_name(failed.err)) return failed("CioLink", iostat::kWriteError);
     const std::string_view copy = copy_file(cio, path, work, true, failed.status);
     if (!copy.empty()) return copy;
+    if (!still_as_read(cio, path, as_read)) {
+      cio.remove(work, ignored);
+      failed.status = 1;
+      return kNotAsRead;
+    }
   } else if (!still_as_read(cio, work, as_read)) {
     cio.remove(work, ignored);
     failed.status = 1;

@@ -13,7 +13,11 @@
 // "CioCommit", "CioClose", "CioLink", "CioRename"; empty when everything went well) and sets status to the
 // I/O status of its system error (platform/iostat.hpp). A failed copy leaves no file under its target name.
 // replace_file given the file as it was read returns kNotAsRead when another file, or a later state of
-// it, stands under the name now.
+// it, stands under the name now. It looks at the name before the backup is made and again once the backup
+// holds the file (its second name, or its copy, made). One window stays: a file moved over the name after
+// that last look and before the new file's rename is replaced by the new file and kept in neither name
+// (the file as read is the ".bak" then). No rename can tell what it replaces, so only a program that moves
+// files over the M-file during a run can meet it.
 #pragma once
 
 #include <cstdint>

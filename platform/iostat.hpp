@@ -3,6 +3,32 @@
 //   table (IOSTXT) is keyed on them.
 // - One named constant per meaning; everything that tests "file not found" uses kFileNotFound.
 // - 0 is success, -1 end of file.
+//
+// When the record layer on numbered units gives each status (the errno of a failed system call gives the
+// status beside it; any other errno gives 30 at an open, 38 at a write, 39 at a read):
+// | status | name in iostat                | when                                                          |
+// |-------:|-------------------------------|---------------------------------------------------------------|
+// |     -1 | kEndOfFile                    | a read past the end of the file                               |
+// |     22 | kInputRecordTooLong           | a formatted record read longer than 64 KiB                    |
+// |     25 | kRecordNumberOutsideRange     | a direct-access record number below 1                         |
+// |     26 | kNotOpen                      | a write to a unit that is not open (no stray file is made)    |
+// |     29 | kFileNotFound                 | "OLD" of a missing file; ENOENT                               |
+// |     30 | kOpenFailure                  | a directory named as a file                                   |
+// |     32 | kInvalidUnit                  | a negative unit                                               |
+// |     34 | kUnitAlreadyOpen              | reopening an open unit other than 5 or 6                      |
+// |     43 | kFileNameError                | a path longer than 255 bytes; ENAMETOOLONG                    |
+// |     45 | kKeywordValueError            | an unknown status word, form or access word                   |
+// |     47 | kWriteToReadOnly              | a write to a read-only unit                                   |
+// |     51 | kInconsistentFileOrganization | a FIFO, a socket or a block device named as a file            |
+// |     66 | kOutputOverflowsRecord        | a direct-access transfer longer than the record length        |
+// |     67 | kTooMuchData                  | reading more items than a record holds                        |
+// |    600 | kAccessNotAllowed             | EACCES, EPERM                                                 |
+// |    601 | kFileExists                   | "NEW" or "PRINT" of an existing file; EEXIST                  |
+// |    603 | kTooManyOpenFiles             | EMFILE                                                        |
+// |    605 | kBadUnformattedStructure      | a bad unformatted frame, and a length word beyond what is     |
+// |        |                               | left of the file (refused before any buffer grows)            |
+// |    607 | kReadOnlyFileSystem           | EROFS                                                         |
+// |    608 | kNoSpace                      | ENOSPC                                                        |
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Record-oriented file I/O on numbered units.
 // One IoContext per run keeps the connected units, the run's parsed layouts and the failure injection of
 // tests. Units 5 and 6 start connected to standard input and standard output and may be reopened. The
-// statuses are those of platform/iostat.hpp (the table below).
+// statuses are those of platform/iostat.hpp, whose table says when the layer gives each.
 //
 // Files:
 // - formatted sequential: one line per record, "\n" line ends; a trailing "\r" is dropped on input. A read
@@ -16,41 +16,6 @@
 //     system call for the whole run where each record takes its whole length from the data, a few calls
 //     for a long run where each takes less. A run may be made of parts held apart (each part from a
 //     record of its own).
-//
-// How a direct-access unit moves its records:
-// - every file but the scratch files below, a named one above all (another process may cut it short while
-//   it is read): read and written through system calls only;
-// - a scratch file whose name is gone and that no other unit has open (nobody else can reach the file to
-//   cut it short):
-//   - a run of its whole records can be viewed instead of read (view_direct): a mapping of the file kept
-//     per unit, in reserved address space that never moves, through the unit's writes as far as its
-//     close;
-//   - its other records are copied out of that mapping instead of read; the unit drops the mapping
-//     whenever it cuts the file back itself;
-//   - of unformatted records, the unit keeps which records it last wrote as all zeros: zeros at the end of
-//     a later run over records the file is known to hold as zeros are left as they are (the file ends up
-//     with the same bytes), and those records are read as zeros without being copied;
-//   - on a file system known to write a page over in place (tmpfs, ext2/3/4, found once at the open) it
-//     maps the file writable as well: records it writes over what it has written before (from the file's
-//     start without a gap, so that their pages already hold data and need no new room on the disk) are
-//     copied into the mapping, which is the file's own pages, instead of being handed to the system;
-//     records beyond go to the system, and the mapping grows over them at the next read;
-//   - on any other file system (copy on write, or not known) every record goes to the system, so that a
-//     full disk is a write's ENOSPC, never a SIGBUS under the mapping.
-//
-// Gathered output:
-// - the records of a sequential unit are gathered in the unit's write buffer and go to the system in
-//   whole blocks of kWriteBlock bytes;
-// - the buffer is written out before any other operation on the unit (read, rewind, backspace, endfile,
-//   inquire, flush, close) and by close_all; every unit's buffer is written out before any open and
-//   before an inquire by name, and a read of a file that another unit has open writes that unit out
-//   first, so no connection ever reads stale bytes;
-// - units 5 and 6 while connected to the standard streams, a terminal, and a unit named a message log
-//   (set_message_log) go line by line: each record reaches the system with one write before the write
-//   call returns;
-// - a block whose write fails is reported with the write-failure status of its errno (608 for ENOSPC) no
-//   later than the next operation on the unit or its close; the file is cut back to the block's start,
-//   and from then on every write and the close of that unit report the same status.
 //
 // Open (status words as the record layer knows them, compared without regard to trailing blanks):
 // - "OLD": an existing file (29 when missing);
@@ -67,44 +32,12 @@
 // a regular file or a character device; a FIFO, a socket or a block device is found without waiting (a
 // FIFO is never waited on for a writer).
 //
-// Statuses (the errno of a failed system call gives the status beside it; any other errno gives 30 at an
-// open, 38 at a write, 39 at a read):
-// | status | name in iostat                | when                                                          |
-// |-------:|-------------------------------|---------------------------------------------------------------|
-// |     -1 | kEndOfFile                    | a read past the end of the file                               |
-// |     22 | kInputRecordTooLong           | a formatted record read longer than 64 KiB                    |
-// |     25 | kRecordNumberOutsideRange     | a direct-access record number below 1                         |
-// |     26 | kNotOpen                      | a write to a unit that is not open (no stray file is made)    |
-// |     29 | kFileNotFound                 | "OLD" of a missing file; ENOENT                               |
-// |     30 | kOpenFailure                  | a directory named as a file                                   |
-// |     32 | kInvalidUnit                  | a negative unit                                               |
-// |     34 | kUnitAlreadyOpen              | reopening an open unit other than 5 or 6                      |
-// |     43 | kFileNameError                | a path longer than 255 bytes; ENAMETOOLONG                    |
-// |     45 | kKeywordValueError            | an unknown status word, form or access word                   |
-// |     47 | kWriteToReadOnly              | a write to a read-only unit                                   |
-// |     51 | kInconsistentFileOrganization | a FIFO, a socket or a block device named as a file            |
-// |     66 | kOutputOverflowsRecord        | a direct-access transfer longer than the record length        |
-// |     67 | kTooMuchData                  | reading more items than a record holds                        |
-// |    600 | kAccessNotAllowed             | EACCES, EPERM                                                 |
-// |    601 | kFileExists                   | "NEW" or "PRINT" of an existing file; EEXIST                  |
-// |    603 | kTooManyOpenFiles             | EMFILE                                                        |
-// |    605 | kBadUnformattedStructure      | a bad unformatted frame, and a length word beyond what is     |
-// |        |                               | left of the file (refused before any buffer grows)            |
-// |    607 | kReadOnlyFileSystem           | EROFS                                                         |
-// |    608 | kNoSpace                      | ENOSPC                                                        |
-//
-// Failure injection (tests): fail_after(op, n, err) makes the n-th following operation of that kind
-// (counting from 1) fail as if the system call had set errno to err; nothing is written or read. What each
-// kind counts:
-// - Write: the records written (the failing record is refused at its write call, the unit stays usable);
-// - Read and Write: each record of a direct-access run as an operation of its own, so that the n-th record
-//   fails wherever it lies in a run, as it would if each record were moved by itself;
-// - BlockWrite: the blocks of gathered units handed to the system (the failure of a block write above);
-// - LineWrite: the records that line-by-line units hand to the system, each refused as the system refuses
-//   a write (the record is lost, the unit stays usable);
-// - Map: the times a unit maps more of its scratch file for a view or a read, each refused as the system
-//   refuses a mapping (nothing is counted of the view, and the records are read through the system
-//   instead).
+// Gathered output, in short: the records of a sequential unit reach the system in whole blocks, before
+// any other operation on the unit and at close; message logs, the standard streams and terminals go line
+// by line. A failed block is reported no later than the next operation on the unit, and from then on by
+// every write and the close of that unit (the details: units_buffer.cpp).
+// How a direct-access unit moves its records (system calls, or a mapping of a scratch file that only it
+// can reach) is said at the head of units_direct.cpp; the failure injection of tests at fail_after.
 //
 // Message logs: a record of a message log that the system refuses is returned as the write's status, and
 // the run's first such record is kept (lost_log_line), since the log itself cannot tell of it.
@@ -287,7 +220,18 @@ class IoContext {
   // The size of the blocks a gathered unit hands to the system.
   static constexpr std::size_t kWriteBlock = 65536;
 
-  // Tests: make the n-th following operation of a kind fail with errno `err`.
+  // Tests: fail_after(op, n, err) makes the n-th following operation of that kind
+  // (counting from 1) fail as if the system call had set errno to err; nothing is written or read. What each
+  // kind counts:
+  // - Write: the records written (the failing record is refused at its write call, the unit stays usable);
+  // - Read and Write: each record of a direct-access run as an operation of its own, so that the n-th record
+  //   fails wherever it lies in a run, as it would if each record were moved by itself;
+  // - BlockWrite: the blocks of gathered units handed to the system (the failure of a block write above);
+  // - LineWrite: the records that line-by-line units hand to the system, each refused as the system refuses
+  //   a write (the record is lost, the unit stays usable);
+  // - Map: the times a unit maps more of its scratch file for a view or a read, each refused as the system
+  //   refuses a mapping (nothing is counted of the view, and the records are read through the system
+  //   instead).
   void fail_after(IoOp op, int n, int err);
   void clear_failures();
   // Tests: the name suffixes the next scratch opens try first, in order (random suffixes follow).

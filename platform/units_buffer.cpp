@@ -1,5 +1,18 @@
-// Record-oriented file I/O on numbered units: the gathered write buffer (see units.hpp for when a unit's
-// records go to the system and how a failed block is reported).
+// Record-oriented file I/O on numbered units: the gathered write buffer.
+//
+// Gathered output:
+// - the records of a sequential unit are gathered in the unit's write buffer and go to the system in
+//   whole blocks of kWriteBlock bytes;
+// - the buffer is written out before any other operation on the unit (read, rewind, backspace, endfile,
+//   inquire, flush, close) and by close_all; every unit's buffer is written out before any open and
+//   before an inquire by name, and a read of a file that another unit has open writes that unit out
+//   first, so no connection ever reads stale bytes;
+// - units 5 and 6 while connected to the standard streams, a terminal, and a unit named a message log
+//   (set_message_log) go line by line: each record reaches the system with one write before the write
+//   call returns;
+// - a block whose write fails is reported with the write-failure status of its errno (608 for ENOSPC) no
+//   later than the next operation on the unit or its close; the file is cut back to the block's start,
+//   and from then on every write and the close of that unit report the same status.
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,6 +1,27 @@
 // Record-oriented file I/O on numbered units: direct-access records, moved in runs of consecutive records
 // through system calls or, for a scratch file that only its unit can reach, out of and into a mapping of
-// the file (see units.hpp for the contract).
+// the file.
+//
+// How a direct-access unit moves its records:
+// - every file but the scratch files below, a named one above all (another process may cut it short while
+//   it is read): read and written through system calls only;
+// - a scratch file whose name is gone and that no other unit has open (nobody else can reach the file to
+//   cut it short):
+//   - a run of its whole records can be viewed instead of read (view_direct): a mapping of the file kept
+//     per unit, in reserved address space that never moves, through the unit's writes as far as its
+//     close;
+//   - its other records are copied out of that mapping instead of read; the unit drops the mapping
+//     whenever it cuts the file back itself;
+//   - of unformatted records, the unit keeps which records it last wrote as all zeros: zeros at the end of
+//     a later run over records the file is known to hold as zeros are left as they are (the file ends up
+//     with the same bytes), and those records are read as zeros without being copied;
+//   - on a file system known to write a page over in place (tmpfs, ext2/3/4, found once at the open) it
+//     maps the file writable as well: records it writes over what it has written before (from the file's
+//     start without a gap, so that their pages already hold data and need no new room on the disk) are
+//     copied into the mapping, which is the file's own pages, instead of being handed to the system;
+//     records beyond go to the system, and the mapping grows over them at the next read;
+//   - on any other file system (copy on write, or not known) every record goes to the system, so that a
+//     full disk is a write's ENOSPC, never a SIGBUS under the mapping.
 #include <limits.h>
 #include <sys/uio.h>
 #include <unistd.h>

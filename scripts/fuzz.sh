@@ -21,9 +21,9 @@
 #
 # The programs write their files where their input tells them (a prefix or a name from the argument
 # file may point anywhere). Run as root, each fuzzer therefore runs in a mount namespace of its own in
-# which every file system is read-only except build-asan/fuzz-work and its own findings folder, so a run
-# cannot touch the tree or the system; its run directories are made on a memory file system of its own
-# at /mnt (gone with the namespace).
+# which every file system is read-only except its corpus and its findings folder, so a run cannot touch
+# the tree or the system; its run directories are made on a memory file system of its own at /mnt (gone
+# with the namespace).
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -132,9 +132,12 @@ seed terlan_writeback_fuzz fuzz/seeds/terlan_writeback/* fuzz/seeds/terlan_super
 # Every harness gets its corpus and findings folders, seeded or not.
 for h in $harnesses; do mkdir -p "$work/corpus/$h" "$findings/$h"; done
 
-# A private, read-only view of every file system but the work directory, where that can be had.
+# A private, read-only view of every file system but the fuzzer's own folders, where that can be had.
 isolate=""
-if [ "$(id -u)" -eq 0 ] && unshare -m sh -c 'mount --make-rprivate / && mount -o remount,bind,ro /' 2>/dev/null; then
+# shellcheck disable=SC2016
+if [ "$(id -u)" -eq 0 ] && [ -d /mnt ] && unshare -m sh -c 'exec 3<"$1"; mount --make-rprivate / &&
+    mount -t tmpfs probe /mnt && mkdir /mnt/d && mount -c --bind /proc/self/fd/3 /mnt/d &&
+    [ -f /mnt/d/fuzz.sh ] && mount -o remount,bind,ro /' sh "$root/scripts" 2>/dev/null; then
   isolate="unshare -m"
 else
   echo "note: not root or no mount namespace: the fuzzers run without a read-only file system view"
@@ -142,9 +145,19 @@ fi
 
 # Each fuzzer runs in a session of its own, without a controlling terminal, so no input can make a run
 # wait on /dev/tty.
+#
+# No path of the folder the tree lies in reaches a fuzzer: its command line, its environment and the
+# programs' run directories name the same paths in every clone. Their length would move the stack and the
+# heap, and the sanitizers' pointer comparisons hand those addresses to the fuzzer's mutations, so a clone
+# elsewhere would run other inputs. In its mount namespace a fuzzer sees what it needs at fixed paths of the
+# namespace's own memory file system at /mnt: its harness under /mnt/fuzz (build-asan/fuzz, read-only),
+# the dictionary as /mnt/numbers.dict, its corpus at /mnt/corpus and its findings folder at /mnt/findings
+# (build-asan/fuzz-work/corpus/<harness> and build-asan/fuzz-findings/<harness>), its run directories under
+# /mnt/tmp. Without a namespace the paths are relative to the fuzzer's own folder
+# build-asan/fuzz-work/tmp/<harness>, but for its environment (TMPDIR, HOME) and the findings folder (a
+# reproducer is written from within a run directory): there a clone elsewhere may reach another corpus.
 run_one() {  # run_one HARNESS
   local h="$1"
-  local exe="$build/fuzz/$h"
   local budget
   if [ "$mode" = --smoke ]; then
     # A fixed seed and count, and no reloading of the corpus on a timer: the same inputs every run.
@@ -152,9 +165,8 @@ run_one() {  # run_one HARNESS
   else
     budget=(-max_total_time="$mode")
   fi
-  local args=("${budget[@]}" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3
-    -dict="$root/fuzz/numbers.dict" -max_len=131072 -print_final_stats=1
-    -artifact_prefix="$findings/$h/" "$work/corpus/$h")
+  local options=("${budget[@]}" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3 -max_len=131072
+    -print_final_stats=1)
   # The input files are read relative to the run directory; the harness makes it under TMPDIR, which is
   # the fuzzer's own. Each fuzzer starts with a fixed environment, one BLAS thread (the library's worker
   # threads would otherwise move the heap by the machine's core count) and no address-space
@@ -163,32 +175,37 @@ run_one() {  # run_one HARNESS
   local sanitizers=(ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1:check_initialization_order=1"
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
   if [ -n "$isolate" ]; then
-    # The run directories lie on the namespace's own memory file system at /mnt, a path that does not
-    # depend on where the tree is, so that the programs see the same paths (and take the same branches)
-    # in every clone; a tree under /mnt keeps them under its work directory.
+    # The folders are held open before the memory file system covers /mnt (a tree under /mnt included)
+    # and mounted from their descriptors (-c: the descriptor's own path, not the name it resolves to).
     # shellcheck disable=SC2016
-    setsid -w $isolate sh -c 'set -e; w="$1"; f="$2"; shift 2
-      run=/mnt
-      case "$w" in /mnt | /mnt/*) run="$w/tmp" ;; esac
-      [ -d "$run" ] || run="$w/tmp"
+    setsid -w $isolate sh -c 'set -e; h="$1"; corpus="$2"; found="$3"; harnesses="$4"; dict="$5"
+      asan="$6"; ubsan="$7"; shift 7
       mount --make-rprivate /
-      mount --bind "$w" "$w"
-      mount --bind "$f" "$f"
-      mount -t tmpfs -o size=1g,mode=0700 fuzzrun "$run"
+      exec 3<"$corpus" 4<"$found" 5<"$harnesses" 6<"$dict"
+      mount -t tmpfs -o size=1g,mode=0700 fuzzrun /mnt
+      mkdir /mnt/corpus /mnt/findings /mnt/fuzz /mnt/tmp /mnt/home
+      mount -c --bind /proc/self/fd/3 /mnt/corpus
+      mount -c --bind /proc/self/fd/4 /mnt/findings
+      mount -c --bind /proc/self/fd/5 /mnt/fuzz
+      mount -o remount,bind,ro /mnt/fuzz
+      cat <&6 >/mnt/numbers.dict
+      exec 3<&- 4<&- 5<&- 6<&-
       mount -o remount,bind,ro /
       for m in /dev /dev/shm /sys /tmp /work; do
         mountpoint -q "$m" 2>/dev/null && mount -o remount,bind,ro "$m" 2>/dev/null || true
       done
-      mkdir -p "$run/tmp" "$run/home"
-      cd "$run/tmp"
+      cd /mnt/tmp
       exec setarch "$(uname -m)" -R env -i PATH=/usr/local/bin:/usr/bin:/bin LC_ALL=C OPENBLAS_NUM_THREADS=1 \
-        TMPDIR="$run/tmp" HOME="$run/home" XDG_CONFIG_HOME="$run/home" "$@"' sh "$work" "$findings/$h" \
-      "${sanitizers[@]}" "$exe" "${args[@]}" </dev/null >"$work/logs/$h.log" 2>&1
+        TMPDIR=/mnt/tmp HOME=/mnt/home XDG_CONFIG_HOME=/mnt/home "$asan" "$ubsan" "/mnt/fuzz/$h" "$@" \
+        -dict=/mnt/numbers.dict -artifact_prefix=/mnt/findings/ /mnt/corpus' sh "$h" "$work/corpus/$h" \
+      "$findings/$h" "$build/fuzz" "$root/fuzz/numbers.dict" "${sanitizers[@]}" "${options[@]}" \
+      </dev/null >"$work/logs/$h.log" 2>&1
   else
     mkdir -p "$work/tmp/$h" "$work/config/$h"
     (cd "$work/tmp/$h" && exec setsid -w setarch "$(uname -m)" -R env -i PATH=/usr/local/bin:/usr/bin:/bin \
       LC_ALL=C OPENBLAS_NUM_THREADS=1 TMPDIR="$work/tmp/$h" \
-      XDG_CONFIG_HOME="$work/config/$h" HOME="$work/config/$h" "${sanitizers[@]}" "$exe" "${args[@]}") \
+      XDG_CONFIG_HOME="$work/config/$h" HOME="$work/config/$h" "${sanitizers[@]}" "../../../fuzz/$h" \
+      "${options[@]}" -dict=../../../../fuzz/numbers.dict -artifact_prefix="$findings/$h/" "../../corpus/$h") \
       </dev/null >"$work/logs/$h.log" 2>&1
   fi
 }

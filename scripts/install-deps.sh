@@ -11,8 +11,11 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v make >/dev/null 2>&1 || need="$need make"
 command -v ccache >/dev/null 2>&1 || need="$need ccache"
 command -v ld.lld >/dev/null 2>&1 || need="$need lld"
+# Asked for the host's architecture: once a cross build has installed a target's copy of a library, the bare
+# name no longer tells the two apart and would always read as missing.
+arch=$(dpkg --print-architecture)
 for pkg in libgtest-dev libbenchmark-dev libopenblas-dev libopenblas-serial-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
+  dpkg -s "$pkg:$arch" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ "$1" = "fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || need="$need clang"

@@ -61,7 +61,7 @@ void Printer::sections() {
       "' SECTN MAT  DIAMETER  THICKNESS    AREA       ','MODULUS    PILE WALL   PILE FLD')");
   for (std::int32_t i = 1; i <= pc_.NUMCRS; ++i) {
     put("(I4,I5,2F10.4,1X,1P,4E12.3)", i, pc_.SECMAT(i), pc_.SECROW(kDiameter, i), pc_.SECROW(kThickness, i),
-        pc_.SECROW(kArea, i), pc_.SECROW(kModulus, i), pc_.SECROW(kWallWeight, i), pc_.SECROW(kFluidWeight, i));
+        pc_.SECROW(kArea, i), pc_.SECROW(kSectionModulus, i), pc_.SECROW(kWallWeight, i), pc_.SECROW(kFluidWeight, i));
   }
   put("(/,' CROSS         YIELD     ELASTIC     AXIAL      ','SHEAR     BENDING   TORSIONAL',/,"
       "' SECTN MAT    STRESS     ','MODULUS ','  STIFFNESS','  STIFFNESS','  STIFFNESS','  STIFFNESS')");

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "frame/input_copy.hpp"
+#include "frame/section_columns.hpp"
 #include "gencommon/runtim.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/one_based.hpp"
@@ -38,24 +39,8 @@ inline constexpr std::int32_t kSpecLoad = 2;
 inline constexpr std::int32_t kSpecSoilDispl = 3;
 inline constexpr std::int32_t kSpecTemperature = 4;
 
-// Columns of the 15-value section row written to the pile data file.
-namespace seccol {
-inline constexpr std::int32_t kDiameter = 1;
-inline constexpr std::int32_t kThickness = 2;
-inline constexpr std::int32_t kArea = 3;
-inline constexpr std::int32_t kModulus = 4;
-inline constexpr std::int32_t kAxial = 5;
-inline constexpr std::int32_t kShear = 6;
-inline constexpr std::int32_t kBending = 7;
-inline constexpr std::int32_t kTorsion = 8;
-inline constexpr std::int32_t kWallWeight = 9;
-inline constexpr std::int32_t kFluidWeight = 10;
-inline constexpr std::int32_t kEpsTmp = 11;
-inline constexpr std::int32_t kYield = 12;
-inline constexpr std::int32_t kEmod = 13;
-inline constexpr std::int32_t kGmod = 14;
-inline constexpr std::int32_t kZero = 15;
-}  // namespace seccol
+// The columns of the 15-value section row written to the pile data file.
+namespace seccol = frame::seccol;
 
 // The seven given values of a section input row (SECINP).
 namespace secinp {
@@ -113,7 +98,7 @@ struct PILCTL {
   // Cross sections.
   platform::OneBased<std::int32_t, kMaxCrs> SECMAT{"SECMAT"};
   platform::OneBased<double, 7, kMaxCrs> SECINP{"SECINP"};
-  platform::OneBased<double, 15, kMaxCrs> SECROW{"SECROW"};
+  platform::OneBased<double, seccol::kCount, kMaxCrs> SECROW{"SECROW"};
   // Segment types.
   platform::OneBased<std::int32_t, 2, kMaxSeg> SEGSEC{"SEGSEC"};
   platform::OneBased<double, kMaxSeg> SEGLEN{"SEGLEN"};

@@ -38,9 +38,9 @@ void section_rows(PILCTL& pc) {
     const double ei = pc.SECINP(secinp::kBending, i);
     if (ei > pc.EPS) {
       pc.SECROW(kBending, i) = ei;
-      pc.SECROW(kModulus, i) = (ei / e) * 2.0 / d;
+      pc.SECROW(kSectionModulus, i) = (ei / e) * 2.0 / d;
     } else {
-      pc.SECROW(kModulus, i) = 2.0 * moment / d;
+      pc.SECROW(kSectionModulus, i) = 2.0 * moment / d;
       pc.SECROW(kBending, i) = e * moment;
     }
     pc.SECROW(kYield, i) = pc.SIGYLD(m);

@@ -134,7 +134,7 @@ void Writer::run() {
   }
   for (std::int32_t i = 1; i <= pc_.NUMCRS; ++i) {
     platform::RecordWriter r;
-    for (std::int32_t c = 1; c <= 15; ++c) r.f64(pc_.SECROW(c, i));
+    for (std::int32_t c = 1; c <= seccol::kCount; ++c) r.f64(pc_.SECROW(c, i));
     if (!put(r)) return;
   }
   for (std::int32_t np = 1; np <= pc_.NUMPIL; ++np) {

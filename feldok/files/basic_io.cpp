@@ -13,6 +13,7 @@
 #include "feldok/files/print_unit.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/one_based.hpp"
 
 namespace feldok {
@@ -444,16 +445,20 @@ std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t I
   if (ISTAT != kIstatNew || name.empty()) return 0;
   std::int64_t err = 0;
   std::int64_t status = 0;
+  // A symbolic link under the name stands for the file it leads to, as on the M-file's route: the rule
+  // below is that file's and its backup lies beside it, while the link stays. Moving the link itself over
+  // the ".bak" would lose the last good backup to a link (one to an empty file above all).
+  const std::string file = platform::linked_file(fs.cio, name);
   // An empty file is removed rather than kept, so that it never replaces the last good backup.
   std::int64_t bytes = 0;
   int size_err = 0;
-  if (fs.cio.file_size(name, bytes, size_err) == 0 && bytes == 0) {
+  if (fs.cio.file_size(file, bytes, size_err) == 0 && bytes == 0) {
     int rm_err = 0;
-    if (fs.cio.remove(name, rm_err) == 0) return 0;
+    if (fs.cio.remove(file, rm_err) == 0) return 0;
     err = rm_err;
     status = -1;
   } else {
-    CioRename(fs, name, name + ".bak", err, status);
+    CioRename(fs, file, file + ".bak", err, status);
   }
   if (status < 0) {
     ReportLine line;

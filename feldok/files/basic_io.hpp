@@ -88,7 +88,9 @@ std::int64_t ICMT00(FileSystemContext& fs, std::int64_t INDU);
 std::int64_t ICLU00(FileSystemContext& fs, std::int64_t INDU, std::int64_t ANY);
 
 // With ISTAT 1 (NEW) and a name that is not blank keeps an existing file NAME as NAME + ".bak" (an empty one
-// is removed instead, so that it never replaces the backup): 0, or -205 when it cannot be moved aside.
+// is removed instead, so that it never replaces the backup): 0, or -205 when it cannot be moved aside. A
+// symbolic link under NAME stands for the file the links lead to: that file is kept (or removed) and its
+// ".bak" made beside it; the link stays.
 std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t ISTAT);
 
 // ---- routines without caller in this system ----

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_replacement.hpp"
 #include "platform/fixed_text.hpp"
 
 namespace feldok {
@@ -52,8 +53,17 @@ void CioOpen(FileSystemContext& fs, std::int64_t MODE, std::int64_t& ERR, std::i
   std::int64_t bytes = 0;
   int err = 0;
   const auto work = fs.work_copies.find(name);
-  const int h = fs.cio.open(work != fs.work_copies.end() ? std::string_view(work->second) : name, mode_of(MODE),
-                            bytes, err);
+  // A new file is made where a symbolic link under the name leads (DAOP00 has moved the file there aside),
+  // so that the link stays and names the new file; an exclusive create through the link would be refused.
+  std::string file;
+  if (work != fs.work_copies.end()) {
+    file = work->second;
+  } else if (MODE == kCioNew) {
+    file = platform::linked_file(fs.cio, std::string(name));
+  } else {
+    file = name;
+  }
+  const int h = fs.cio.open(file, mode_of(MODE), bytes, err);
   if (h < 0) {
     HANDLE = -1;
     ERR = err;

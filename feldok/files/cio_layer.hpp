@@ -36,6 +36,7 @@ inline constexpr std::int64_t kCioNoSpace = -7;
 inline constexpr std::size_t kCioNameLength = 512;
 
 // Opens NAME (trailing blanks cut, at least one character kept) with MODE; SIZE: the length in whole words.
+// A new file (kCioNew) is made where a symbolic link under NAME leads; the link stays.
 void CioOpen(FileSystemContext& fs, std::int64_t MODE, std::int64_t& ERR, std::int64_t& HANDLE, std::int64_t& SIZE,
              std::string_view NAME);
 // Moves COUNT words between DATA (which must hold them) and the file at word address IP (from 0). OP 1

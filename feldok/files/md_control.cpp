@@ -354,7 +354,31 @@ bool packet_name_known(std::string_view name) {
 }
 
 // Why a file opened OLD is refused: its words would otherwise be taken for data.
-enum class Damage { kNone, kNoMdFile, kImpossibleLength };
+enum class Damage { kNone, kNoMdFile, kOtherByteOrder, kImpossibleLength };
+
+// The bytes of a word in the reverse order.
+std::int64_t reversed_word(std::int64_t w) {
+  auto bits = static_cast<std::uint64_t>(w);
+  std::uint64_t r = 0;
+  for (int k = 0; k < 8; ++k, bits >>= 8) r = r << 8 | (bits & 0xFFu);
+  return static_cast<std::int64_t>(r);
+}
+
+// Whether the first words of a file, as read, are those of a "FELDOK" packet written on a machine of the
+// other byte order: the file holds its words as that machine's memory does, so each 8-byte word read here
+// is the byte-reverse of the word written there, and the packet's count unit 2051 and its name "FELDOK  "
+// appear only with each word turned round. (The byte-order test of the file layer looks for another
+// layout, which the files of this library never have.)
+bool feldok_words_reversed(std::span<const std::int64_t> words, std::int64_t nspi) {
+  if (nspi != 2 || words.size() < 2) return false;
+  std::array<std::int32_t, 4> units{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::int64_t w = reversed_word(words[k]);
+    units[2 * k] = static_cast<std::int32_t>(w & 0xFFFFFFFF);
+    units[2 * k + 1] = static_cast<std::int32_t>(static_cast<std::uint64_t>(w) >> 32);
+  }
+  return units[0] == 2051 && packet_name(units) == "FELDOK";
+}
 
 // Reads the chain of packets of an OLD, EXTEND or READ file. Returns whether a "RESULTS" packet was met.
 // `recorded` tells whether a "FELDOK" packet gave the length. With status OLD the walk stops at a first
@@ -405,7 +429,7 @@ bool read_control_information(FileSystemContext& fs, PrintUnit& out, std::int64_
     }
     const std::string name = packet_name(head);
     if (keyword == "OLD" && u == 1 && !packet_name_known(name) && CioSwapMode(fs, 0, ifile) <= 0) {
-      damage = Damage::kNoMdFile;
+      damage = feldok_words_reversed(words, nspi) ? Damage::kOtherByteOrder : Damage::kNoMdFile;
       return results;
     }
     const std::int64_t N = head[3];
@@ -601,7 +625,11 @@ void refuse_damaged(FileSystemContext& fs, PrintUnit& out, std::int64_t ifile, s
   for (std::int64_t r = packet::kFileCode; r <= packet::kWrittenLength; ++r) packet_word(fs, INDT, r) = 0;
   platform::assign_text(STATUS, "ERROR");
   error_return(fs, out, kBadFeldokPacket);
-  if (damage == Damage::kNoMdFile) {
+  if (damage == Damage::kOtherByteOrder) {
+    out.write("(' *** MD-file ',A,' was written on a machine of the other byte order:"
+              " such a file crosses as .JXT or .JXB.')",
+              name);
+  } else if (damage == Damage::kNoMdFile) {
     out.write("(' *** File ',A,' is no MD-file: its first packet has none of the packet names.')", name);
   } else {
     out.write("(' *** MD-file ',A,' is damaged: recorded length',I21,' words.')", name, length);

@@ -19,12 +19,15 @@
 // with the NOT OPENED block and its reason line, STATUS "ERROR" and packet words 13 to 19 cleared.
 // A recorded length beyond the end of the file (rounded up to a block) is warned about through the
 // message module (severity 2), and the file opens; reads of the words it lacks fail (-6, md_transfer.hpp).
-// Opened OLD, a file whose first packet has none of the packet names (but a file found written in the
-// other byte order), or whose "FELDOK" packet records a length below 0 or above the file's maximum
-// length, is refused: -204 with the error-return lines and a line naming the file, STATUS "ERROR", the
-// file closed unchanged and its packet words 13 to 19 cleared. Files opened READ, EXTEND or RESTART, and
-// files created UNKNOWN, SCRATCH or EMPTY and opened OLD later (their first packet is named by that
-// status), open as before. Nothing is done when IERR < 0 on entry.
+// Opened OLD, a file whose first packet has none of the packet names (but a file that the file layer's
+// byte-order test found swapped), or whose "FELDOK" packet records a length below 0 or above the file's
+// maximum length, is refused: -204 with the error-return lines and a line naming the file, STATUS
+// "ERROR", the file closed unchanged and its packet words 13 to 19 cleared. Where that first packet is
+// "FELDOK" once each 8-byte word is turned round (a file written on a machine of the other byte order,
+// which holds its words in that machine's order), the line says that the file is of the other byte
+// order and crosses as .JXT or .JXB. Files opened READ, EXTEND or RESTART, and files created UNKNOWN,
+// SCRATCH or EMPTY and opened OLD later (their first packet is named by that status), open as before.
+// Nothing is done when IERR < 0 on entry.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/word_order.hpp"
+
 namespace terlan {
 
 struct TerlanContext;
@@ -26,7 +28,14 @@ struct LentRecord {
 };
 
 // Whether the records of unit NF can be lent (the interaction file on a host of the file's order).
-bool interaction_records_lent(std::int32_t NF);
+// `host_is_file_order` is the host's answer; a test gives false to take the path of a host of the other
+// order on any machine.
+bool interaction_records_lent(std::int32_t NF, bool host_is_file_order = platform::kHostIsFileOrder);
+
+// The status of read_lent_record for a unit whose records cannot be lent: nothing is read, the unit's
+// pointer and read-ahead stay as they were, no line is written and no value is lent. (None of SPEED_DA's
+// statuses is 3.)
+inline constexpr std::int32_t kRecordsNotLent = 3;
 
 // The reader of unit NF is done with every record it was lent: the read-ahead may fill the areas that hold
 // them again. A reader that releases what it was lent after each few records reads a file of any length
@@ -35,8 +44,9 @@ bool interaction_records_lent(std::int32_t NF);
 void release_lent_records(TerlanContext& ctx, std::int32_t NF);
 
 // Reads the next record of NUMI integers and NUMR reals from unit NF, for which interaction_records_lent
-// holds, as SPEED_DA(ctx, 2, NF, NUMI, NUMR, ...) would; with IERR 0 the record's values, else none.
+// holds, as SPEED_DA(ctx, 2, NF, NUMI, NUMR, ...) would; with IERR 0 the record's values, else none. Where
+// it does not hold (`host_is_file_order` as there) IERR is kRecordsNotLent: a caller asks first.
 void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR, LentRecord& record,
-                      std::int32_t& IERR);
+                      std::int32_t& IERR, bool host_is_file_order = platform::kHostIsFileOrder);
 
 }  // namespace terlan

@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "feldok/files/md_files.hpp"
 #include "feldok/results/file_selection.hpp"
@@ -98,29 +100,54 @@ std::string left_as_read_layout(int empty_lines) {
 // a second run is refused at once, before it touches any file of the M-file. That file is noted as it is
 // now, so that the write-back can tell whether another program replaced or changed it during the run. A
 // directory that is not there holds no M-file: the open reports that.
+// The write-back makes new names beside the file (its work name, its ".bak"): a directory that takes
+// none (one the run may not write, a read-only mount) is refused here too, for every form, whether or not
+// a lock file already stands there (which locks read-only): otherwise the whole analysis would run
+// before the write-back failed. Whether it takes one is judged by making one, the work name, as the
+// write-back will: the system's permission test is wrong for root and for a read-only mount.
 std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   TerlanContext::MatrixFileHold& hold = ctx.mfile;
   const std::string path = joined_path(f);
   hold.file = platform::linked_file(ctx.fs.cio, path);
+  // The file that cannot be made beside the M-file, and why: the run is refused with status 1.
+  // The lock refuses what stands under the lock file's name as no regular file (a FIFO) with EINVAL.
+  const auto refuse = [&](const std::string& made, int err) {
+    platform::FixedText<120> reason;
+    if (err == EINVAL) {
+      reason = frame::kLockNotRegularFile;
+    } else {
+      frame::GetErrnoText(err, reason.span());
+    }
+    frame::write_standard_error("TERLAN cannot lock the matrix interface file " + path + ": " +
+                                made.substr(made.rfind('/') + 1) + " cannot be made in " +
+                                platform::directory_of(hold.file) + ": " + reason.trimmed());
+    status = 1;
+    return kLockRoutine;
+  };
+  int err = 0;
   if (hold.lock < 0) {
     const std::string lock = lock_name(hold.file);
-    int err = 0;
     hold.lock = ctx.fs.cio.lock(lock, err);
-    if (hold.lock < 0 && err != ENOENT && err != ENOTDIR) {
-      if (err == EWOULDBLOCK) {
-        frame::write_standard_error("another TERLAN run is using the matrix interface file " + path);
-      } else {
-        platform::FixedText<120> reason;
-        frame::GetErrnoText(err, reason.span());
-        frame::write_standard_error("TERLAN cannot lock the matrix interface file " + path + ": " +
-                                    lock.substr(lock.rfind('/') + 1) + " cannot be made in " +
-                                    platform::directory_of(hold.file) + ": " + reason.trimmed());
-      }
+    if (hold.lock < 0 && err == EWOULDBLOCK) {
+      frame::write_standard_error("another TERLAN run is using the matrix interface file " + path);
       status = 1;
       return kLockRoutine;
     }
+    if (hold.lock < 0 && err != ENOENT && err != ENOTDIR) return refuse(lock, err);
+    if (hold.lock < 0) return {};  // no such directory
   }
-  int err = 0;
+  const std::string work = platform::work_name(hold.file);
+  int ignored = 0;
+  ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
+  std::int64_t size = 0;
+  const int made = ctx.fs.cio.open(work, platform::CioMode::Create, size, err);
+  if (made >= 0) {
+    ctx.fs.cio.close(made, ignored);
+    ctx.fs.cio.remove(work, ignored);
+  } else if (err == EROFS || err == EACCES || err == EPERM) {
+    return refuse(work, err);
+  }
+  // Anything else under the work name (a directory) is met where the work copy, or the new file, is made.
   hold.identity_known = ctx.fs.cio.identity(hold.file, hold.as_read, err) == 0;
   return {};
 }
@@ -276,10 +303,13 @@ std::string_view close_sequential(TerlanContext& ctx, const InterfaceFile& f, st
   const std::string work = platform::work_name(file);
   int ignored = 0;
   ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
-  std::string_view failed = write_sequential(ctx, f, work, status);
-  if (failed.empty()) failed = platform::replace_file(ctx.fs.cio, work, file, status, as_read(ctx));
-  if (!failed.empty() && failed != platform::kNotAsRead) ctx.fs.cio.remove(work, ignored);
-  return failed;
+  const std::string_view failed = write_sequential(ctx, f, work, status);
+  if (!failed.empty()) {
+    ctx.fs.cio.remove(work, ignored);
+    return failed;
+  }
+  ctx.mfile.new_file = work;
+  return {};
 }
 
 // A FELDOK file has its group headers stored and is closed; a direct-access M-file was worked on as its
@@ -296,12 +326,30 @@ std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::i
   if (f.k != kMatrixFile) return {};
   const auto work = ctx.fs.work_copies.find(joined_path(f));
   if (work == ctx.fs.work_copies.end()) return {};  // opened as it stood
-  const std::string_view failed = platform::replace_file(ctx.fs.cio, work->second, ctx.mfile.file, status,
-                                                         as_read(ctx));
-  // The copy that took the name is the M-file now; one that may not take it stays under its work name.
+  ctx.mfile.new_file = work->second;
+  return {};
+}
+
+// The new M-file the close made takes the M-file's name, the file read at the start kept as its ".bak"
+// (file_replacement.hpp); the name of the failed routine. One that may not take it because another file,
+// or a later state of the file, stands there now stays under its work name; after any other failure it
+// goes.
+std::string_view write_back(TerlanContext& ctx, std::int32_t& status) {
+  TerlanContext::MatrixFileHold& hold = ctx.mfile;
+  const std::string work = std::exchange(hold.new_file, {});
+  const std::string_view failed = platform::replace_file(ctx.fs.cio, work, hold.file, status, as_read(ctx));
+  // A failure before the rename leaves the new file under its work name; only the flush of the directory
+  // comes after it.
+  int ignored = 0;
+  std::int64_t size = 0;
+  hold.written_back =
+      failed.empty() || (failed != platform::kNotAsRead && ctx.fs.cio.file_size(work, size, ignored) != 0);
   if (failed.empty() || failed == platform::kNotAsRead) {
-    platform::drop_work_file(work->second);
-    ctx.fs.work_copies.erase(work);
+    // The M-file now, or the file the message names: no longer a work copy to remove.
+    platform::drop_work_file(work);
+    std::erase_if(ctx.fs.work_copies, [&](const auto& copy) { return copy.second == work; });
+  } else {
+    ctx.fs.cio.remove(work, ignored);
   }
   return failed;
 }
@@ -371,10 +419,14 @@ void OPEMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
   ISTAT = 0;
 }
 
-void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR, InterfaceNames NAME,
-            InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT,
-            std::int32_t IPRINT) {
-  (void)IPRINT;  // the reports go through the message module
+namespace {
+
+// CLOMIF, the new M-file taking the name only when `before_new_name` (when given) says that everything
+// else of the run's end that can fail has gone well; when it says not, the M-file is left as read
+// (leave_interface_files says so), the new file removed.
+void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR,
+                          InterfaceNames NAME, InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH,
+                          InterfaceUnits IFUNIT, const std::function<bool()>& before_new_name) {
   if (none_in_use(LUSED)) return;
   // A signal that asks the run to end waits until the write-back is done: it would otherwise leave the
   // new file's work name behind, or end the run between the backup and the rename.
@@ -383,7 +435,18 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
   ctx.mfile.read = false;
   platform::set_kill_note("");
   std::int32_t status = 0;
-  const StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
+  // Both files are closed (the T-file after the M-file) before the new M-file takes the name.
+  StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
+  if (failed.routine.empty() && !ctx.mfile.new_file.empty() && (!before_new_name || before_new_name())) {
+    status = 0;
+    failed = {kMatrixFile, write_back(ctx, status)};
+  }
+  if (!ctx.mfile.new_file.empty()) {
+    // The new file never took the name: the M-file is left as read, and the end of the run says so.
+    int ignored = 0;
+    ctx.fs.cio.remove(std::exchange(ctx.mfile.new_file, {}), ignored);
+    matrix_file_read(ctx);
+  }
   // A work copy the close did not put in the M-file's place goes: the M-file stays as it was read.
   drop_work_copies(ctx);
   release_matrix_file(ctx);
@@ -408,6 +471,15 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
   // The close has no status of its own: a file that could not be written back or closed ends the run
   // as an error, never with the normal exit.
   ctx.rc().IERR = status != 0 ? status : 1;
+}
+
+}  // namespace
+
+void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, InterfaceDirs DIR, InterfaceNames NAME,
+            InterfaceExts EXT, InterfaceForms FORM, InterfacePaths PATH, InterfaceUnits IFUNIT,
+            std::int32_t IPRINT) {
+  (void)IPRINT;  // the reports go through the message module
+  close_and_write_back(ctx, LUSED, DIR, NAME, EXT, FORM, PATH, IFUNIT, {});
 }
 
 namespace {
@@ -438,9 +510,9 @@ void open_interface_files(TerlanContext& ctx, std::int32_t& status) {
   OPEMIF(ctx, a.used, a.dir, a.name, a.ext, a.form, a.path, a.units, ctx.rc().nftab.NF16, status);
 }
 
-void close_interface_files(TerlanContext& ctx) {
+void close_interface_files(TerlanContext& ctx, const std::function<bool()>& before_new_name) {
   InterfaceArguments a(ctx.rc());
-  CLOMIF(ctx, a.used, a.dir, a.name, a.ext, a.form, a.path, a.units, ctx.rc().nftab.NF16);
+  close_and_write_back(ctx, a.used, a.dir, a.name, a.ext, a.form, a.path, a.units, before_new_name);
 }
 
 void drop_interface_work_files(TerlanContext& ctx) {
@@ -456,10 +528,21 @@ void leave_interface_files(TerlanContext& ctx) {
     platform::set_kill_note("");
     const RUNCOM& rc = ctx.rc();
     const std::string path = rc.MFPATH.trimmed();
-    ctx.fc.io.write(rc.nftab.NF16, left_as_read_layout(1), path);
+    // Where the log cannot take the line (a full disk), standard error has it.
+    if (ctx.fc.io.write(rc.nftab.NF16, left_as_read_layout(1), path) != 0) {
+      frame::write_standard_error(platform::format_line(left_as_read_layout(0), platform::out_items(path)));
+    }
     if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, left_as_read_layout(1), path);
   }
   drop_interface_work_files(ctx);
+}
+
+void tell_written_back(TerlanContext& ctx) {
+  if (!ctx.mfile.written_back) return;
+  const std::string path = ctx.rc().MFPATH.trimmed();
+  frame::write_standard_error(platform::format_line(
+      sr_layout("RUNTRC", "'MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ',A", 0),
+      platform::out_items(path)));
 }
 
 }  // namespace terlan

@@ -14,15 +14,18 @@
 // complete and on the disk before it takes the M-file's name, the file read at the start then kept as its
 // ".bak" (platform/file_replacement.hpp), and SIGTERM, SIGINT and SIGHUP wait until CLOMIF is done. A file
 // under the name that is no longer the one read (another program's) is left as it is, the new file under
-// its work name. The end of the run calls CLOMIF only for a run that has gone well; any other end gives the
-// M-file up as read (leave_interface_files). The T-file's unit and MD-file are closed, never written.
+// its work name. Both files are closed (the T-file's unit and MD-file closed, never written) before the new
+// M-file takes the name. The end of the run calls CLOMIF only for a run that has gone well; any other end
+// gives the M-file up as read (leave_interface_files).
+// OPEMIF refuses an M-file in a directory that takes no new names (it makes and removes the work name
+// there, for every form), as it refuses one whose lock file cannot be made.
 // Every argument array holds the M-file's entry first and the T-file's second; the in-use flags are
 // logicals (-1 true, 0 false).
 // Failure: each failing call is reported once through STSRPT under the calling routine's name and the
 // name of the failed routine. OPEMIF returns that status (-1 for a FELDOK open that failed; for a FELDOK
 // M-file whose work copy could not be made, the I/O status of the failed file operation, which is named as
-// the routine: the file is then not opened; 1 under "CioLock" when another run holds the M-file or its lock
-// file cannot be made, with a line on standard error, nothing of the M-file touched) and stops at once; CLOMIF stops at once, leaving the rest
+// the routine: the file is then not opened; 1 under "CioLock" when another run holds the M-file, or its lock
+// file or its work name cannot be made, with a line on standard error, nothing of the M-file touched) and stops at once; CLOMIF stops at once, leaving the rest
 // unclosed, and sets IERR of the run to the status (1 when it is 0), so that a run whose M-file could not
 // be written back never ends as a success. A write-back that fails, at any step, leaves the M-file as it
 // was read and no work file (a file operation of the replacement is named as the routine, as above); only
@@ -32,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/fixed_text.hpp"
@@ -64,7 +68,11 @@ void CLOMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
 // Our own helpers for TERLA1 and RUNTRC: the arguments of both routines taken from RUNCOM (LMFILE/LTFILE,
 // MFDIR/TFDIR, MFNAME/TFNAME, MFEXT/TFEXT, MFFORM/TFFORM, MFPATH/TFPATH, units NF28 and NF29, NF16).
 void open_interface_files(TerlanContext& ctx, std::int32_t& status);
-void close_interface_files(TerlanContext& ctx);
+// CLOMIF; at the end of a run `before_new_name` finishes what else of the run's end can fail (the
+// library's other files, the listing and the log) once both files are closed and before the new M-file
+// takes the name, and says whether all of it went well: when not, the M-file is left as read (the new
+// file removed, leave_interface_files says so) and nothing is reported here.
+void close_interface_files(TerlanContext& ctx, const std::function<bool()>& before_new_name = {});
 // The work copy of a direct-access M-file that CLOMIF did not put in the M-file's place (a run that ends
 // without the write-back) is removed and the M-file's lock given up; writes nothing and asks for no
 // memory of its own (the run context's destructor calls it).
@@ -72,6 +80,11 @@ void drop_interface_work_files(TerlanContext& ctx);
 // The end of a run: after the library's last close, an M-file that was read and not written back (a
 // failed run) is given up as drop_interface_work_files does, and one line on the message log and the
 // listing says that it was left as read.
+// The line goes to standard error where the log cannot take it.
 void leave_interface_files(TerlanContext& ctx);
+// Its counterpart on standard error for a run that fails after its M-file took the new file (a lost exit
+// line, a failed flush of the directory after the rename): one line saying that the M-file was written
+// back. Nothing when it was not.
+void tell_written_back(TerlanContext& ctx);
 
 }  // namespace terlan

@@ -80,12 +80,8 @@ std::string warning_layout(std::string_view routine, std::string_view rest, int 
 }
 
 void ERRMSG(TerlanContext& ctx, std::int32_t number, std::int32_t first, std::int32_t second, double value) {
-  RUNCOM& rc = ctx.rc();
-  for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
-    if (!ctx.fc.io.is_open(unit)) continue;
-    ctx.fc.io.write(unit, "(/' ***** ERROR MESSAGE : ',3I8,1PE12.3)", number, first, second, value);
-  }
-  rc.IERR = 1;
+  to_listing_and_log(ctx, "ERRMSG", "(/' ***** ERROR MESSAGE : ',3I8,1PE12.3)", number, first, second, value);
+  ctx.rc().IERR = 1;
 }
 
 void ERRWRN(frame::FrameContext& fc, std::string_view routine, std::string_view text1, std::string_view text2,

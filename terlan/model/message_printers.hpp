@@ -1,8 +1,17 @@
 // Message printers of the analysis.
+// A line that a routine of the analysis writes itself on the listing or the message log goes out checked:
+// on one unit through checked_write, on the listing (while it is open) and the message log through
+// to_listing_and_log. A refused line ends the run where it was refused, with the write's status, so that no
+// run goes on past a lost line. A write may stay unchecked only on a path that ends the run anyway, just
+// before its error end (write_failed's own line, pile_record_failed's lines, SMPRTL's on its error stop):
+// the run ends with an error status whatever becomes of the line, and a line the message log lost is told
+// on standard error at the run's end.
 // ERRMSG writes a numbered error line on the listing NF14 and the message log NF16 and sets IERR := 1.
 // ERRWRN, STSRPT, SMPRTL and the allocation reports write only through the message module at severity 0;
 // each empties the module's buffer before it returns (SMPRTL not on its error stop).
-// Failure: SMPRTL ends the program with exit code 1 on margins outside their ranges; nothing else fails.
+// Failure: SMPRTL ends the program with exit code 1 on margins outside their ranges; checked_write,
+//   to_listing_and_log and ERRMSG end the run through write_failed on a refused line (ERRMSG under its own
+//   name); write_failed and pile_record_failed always end it.
 #pragma once
 
 #include <array>
@@ -41,6 +50,15 @@ template <class... A>
 void checked_write(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
                    const A&... a) {
   if (const std::int32_t s = ctx.fc.io.write(unit, layout, a...); s != 0) write_failed(ctx, routine, unit, s);
+}
+
+// One line on the listing NF14 (while it is open), then the same line on the message log NF16, each
+// through checked_write: a refused line ends the run through write_failed under `routine`.
+template <class... A>
+void to_listing_and_log(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
+  const std::int32_t nf14 = ctx.rc().nftab.NF14;
+  if (ctx.fc.io.is_open(nf14)) checked_write(ctx, routine, nf14, layout, a...);
+  checked_write(ctx, routine, ctx.rc().nftab.NF16, layout, a...);
 }
 
 // A pile record that could not be moved: " ERROR OCCURED IN SR/" + routine + "    PILE,LOCATION =" with the

@@ -34,7 +34,7 @@ constexpr std::int32_t kErrHeadLevel = 470;
 constexpr std::int32_t kErrElementSection = 480;
 constexpr std::int32_t kErrElementDiameter = 490;
 
-constexpr std::int32_t kSectionValues = 15;
+constexpr std::int32_t kSectionValues = seccol::kCount;
 constexpr std::int32_t kSpecialKinds = 3;  // spring, load and soil displacement records of each component
 constexpr std::int32_t kComponents = 6;
 constexpr std::int32_t kLargestTipCode = 3;
@@ -78,13 +78,6 @@ class PileFile {
   std::string_view routine_;
   std::vector<std::byte> bytes_;
 };
-
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) ctx.fc.io.write(unit, layout, a...);
-  }
-}
 
 }  // namespace
 
@@ -146,7 +139,7 @@ void pile_node_layers(TerlanContext& ctx, std::string_view routine, std::int32_t
       }
     }
     if (layer == 0) {
-      to_listing_and_log(ctx,
+      to_listing_and_log(ctx, routine,
                          sr_layout(routine,
                                    "'ERROR, PILE NODE BELOW LAST SOIL',' LAYER'/"
                                    "' **** PILE,NODE,Z-NODE,Z-LAYER = ',2I5,2F10.3/",
@@ -215,7 +208,7 @@ void PILEIN(TerlanContext& ctx) {
   file.read([&](platform::RecordReader& r) { return r.text(title.span()); });
   std::int32_t numpil = 0, numcrs = 0;
   file.read([&](platform::RecordReader& r) { return r.i32(numpil) && r.i32(numcrs); });
-  to_listing_and_log(ctx, "(/' PILE DATA FILE USED : '/1X,A)", title);
+  to_listing_and_log(ctx, "PILEIN", "(/' PILE DATA FILE USED : '/1X,A)", title);
 
   if (numpil != rc.NPH) ERRMSG(ctx, kErrPileCount, numpil, rc.NPH, 0.0);
   // The section table holds MAXCRS sections: a count outside it is reported before any section is read.

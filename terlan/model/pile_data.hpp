@@ -9,8 +9,9 @@
 // value of one pile reaches the record of the next; piles without elements write no record.
 // Failure: the data checks (280, 290, 410-490) go through ERRMSG and set IERR := 1; every check of a pile
 // is reported before the run ends. A read failure of PILE.07, a node below the last soil layer and a
-// failing write end the run at once. Every end is the error end of TERLA1 (run code -1, IERR non-zero).
-// 470 is reported after all piles; TERLA1 ends the run when IERR is then set.
+// failing write (a message line that the listing or the message log refuses included) end the run at
+// once. Every end is the error end of TERLA1 (run code -1, IERR non-zero). 470 is reported after all
+// piles; TERLA1 ends the run when IERR is then set.
 #pragma once
 
 #include <cstdint>

@@ -11,12 +11,16 @@
 #include <array>
 #include <cstdint>
 
+#include "frame/section_columns.hpp"
 #include "platform/one_based.hpp"
 #include "terlan/model/pile_record.hpp"
 
 namespace terlan {
 
-inline constexpr std::int32_t kMaxPiles = 100, kMaxSections = 100, kSectionColumns = 15;
+// The columns of a section row, by the names the pile data file gives them.
+namespace seccol = frame::seccol;
+
+inline constexpr std::int32_t kMaxPiles = 100, kMaxSections = 100, kSectionColumns = seccol::kCount;
 
 struct PILGEO {
   // Global node coordinates; ZNOD is the level, increasing downwards, ZNOD(1, i) the head level.

@@ -318,17 +318,25 @@ void SPEED_DA(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_
   speed_da(ctx, IWR, NF, NUMI, NUMR, IARR, RARR, IERR, nullptr);
 }
 
-bool interaction_records_lent(std::int32_t NF) { return platform::kHostIsFileOrder && NF == kMindlinUnit; }
+bool interaction_records_lent(std::int32_t NF, bool host_is_file_order) {
+  return host_is_file_order && NF == kMindlinUnit;
+}
 
 void release_lent_records(TerlanContext& ctx, std::int32_t NF) {
   if (interaction_records_lent(NF)) take_back_lent_areas(ctx.record_ahead);
 }
 
 void read_lent_record(TerlanContext& ctx, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
-                      LentRecord& record, std::int32_t& IERR) {
+                      LentRecord& record, std::int32_t& IERR, bool host_is_file_order) {
+  record = {};
+  // Refused before anything moves where the records cannot be lent: on a host of the other order the
+  // bytes held are the file's, not the host's values, and would be handed over as values without a word.
+  if (!interaction_records_lent(NF, host_is_file_order)) {
+    IERR = kRecordsNotLent;
+    return;
+  }
   HeldRecord held;
   speed_da(ctx, kSpeedRead, NF, NUMI, NUMR, {}, {}, IERR, &held);
-  record = {};
   if (IERR != 0) return;
   ctx.record_ahead.lent = true;
   // The blocks start on a page of the view or a cache line of the read-ahead's area and the real part on a

@@ -24,14 +24,6 @@ constexpr std::int32_t kErrSingularFlexibility = 540;
 constexpr std::int32_t kErrZeroLength = 550;
 constexpr std::int32_t kErrTipFactor = 560;
 
-// The lines of the tip routines go to the listing and to the message log, as ERRMSG's do.
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) ctx.fc.io.write(unit, layout, a...);
-  }
-}
-
 double fifth_power(double x) { return x * x * x * x * x; }
 
 }  // namespace
@@ -52,17 +44,17 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
   e0 = std::clamp(e0, 1, std::max(nel, 1));
   const std::int32_t n = e0 + 1;
   const std::int32_t s = rec.ICRSEL(e0);
-  const double EA = sec.SECT(s, 5);
-  const double EI = sec.SECT(s, 7);
-  const double GJ = sec.SECT(s, 8);
+  const double EA = sec.SECT(s, seccol::kAxial);
+  const double EI = sec.SECT(s, seccol::kBending);
+  const double GJ = sec.SECT(s, seccol::kTorsion);
   const double D = rec.DIAEL(e0);
   const std::int32_t L = rec.LAYNOD(n);
   const double E = soil.LAYVAL(4, L);
   const double nu = soil.LAYVAL(5, L);
 
   if (E < rc.EPS) {
-    to_listing_and_log(ctx, "(/' ERROR IN SR/PILTIP : ZERO SOIL MODULUS'/' NP,ND,MAT,SOILM=',3I5,1PE12.5)", IP, n,
-                       L, E);
+    to_listing_and_log(ctx, "PILTIP", "(/' ERROR IN SR/PILTIP : ZERO SOIL MODULUS'/' NP,ND,MAT,SOILM=',3I5,1PE12.5)",
+                       IP, n, L, E);
     error_end(ctx, 1, kRunCodeStop);
   }
   if (EI < rc.EPS) ERRMSG(ctx, kErrBendingStiffness, IP, 0, EI);
@@ -136,7 +128,7 @@ void PILTIP(TerlanContext& ctx, std::int32_t IP) {
       const std::int32_t flag = rc.IERR;
       ERRMSG(ctx, kErrTipFactor, IP, k, f);
       rc.IERR = flag;
-      to_listing_and_log(ctx, "(/' WARNING :  BAD PILE MODELLING  NP,J,COUPL=',2I5,1PE12.3)", IP, k, f);
+      to_listing_and_log(ctx, "PILTIP", "(/' WARNING :  BAD PILE MODELLING  NP,J,COUPL=',2I5,1PE12.3)", IP, k, f);
       geo.TIPFAC(k, IP) = eps5;
     }
   }
@@ -213,8 +205,9 @@ void SDISPN(TerlanContext& ctx, std::int32_t IP) {
   const std::array<double, 3> acc = {rc.ACCX, rc.ACCY, rc.ACCZ};
   for (std::int32_t e = 1; e <= nel; ++e) {
     const std::int32_t s = rec.ICRSEL(e);
-    const double area = sec.SECT(s, 3);
-    const double w = sec.SECT(s, 9) * area + (rc.PI / 4.0 * rec.DIAEL(e) * rec.DIAEL(e) - area) * sec.SECT(s, 10);
+    const double area = sec.SECT(s, seccol::kArea);
+    const double w = sec.SECT(s, seccol::kWallWeight) * area +
+                     (rc.PI / 4.0 * rec.DIAEL(e) * rec.DIAEL(e) - area) * sec.SECT(s, seccol::kFluidWeight);
     for (std::int32_t k = 1; k <= 3; ++k) {
       double v = 0.0;
       for (std::int32_t j = 1; j <= 3; ++j) {

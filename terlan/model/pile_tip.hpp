@@ -9,7 +9,8 @@
 // Failure: the numbered checks go through ERRMSG (which sets IERR := 1). A zero soil modulus at the tip and
 // a pile of zero length end the run at once; bad section or soil values (510, 520, 530) end it after all
 // three are reported; 540 leaves IERR set and the routine completes; 560 is a warning that leaves IERR as
-// it was before its message. Every end of the run is the error end of TERLA1 (run code -1).
+// it was before its message. A line that the listing or the message log refuses ends the run at once
+// with the write's status. Every end of the run is the error end of TERLA1 (run code -1).
 #pragma once
 
 #include <cstdint>

@@ -212,6 +212,10 @@ struct TerlanContext {
     bool identity_known = false;
     int lock = -1;
     bool read = false;
+    // The complete new file of the write-back, under its work name, until it takes the M-file's name
+    // (empty: none waiting); `written_back`: it took the name.
+    std::string new_file;
+    bool written_back = false;
   } mfile;
 
   // Exit text and version text of TERLA1.

@@ -75,6 +75,34 @@ void scratch_directory_note(TerlanContext& ctx, int reason) {
   ctx.fc.io.write(ctx.rc().nftab.NF16, "(A)", text + ": " + why.trimmed());
 }
 
+// A negative INTER takes the interaction values that an earlier run kept in MINDL.11 and computes none.
+// The run is allowed to go on after a failed open of the file, but where it is missing or empty a negative
+// INTER can only fail later, at the first sum of the values, with a message about a transfer of a work
+// file; so the run ends here, with a line that says what the file was wanted for and names the ".bak" that
+// a refused or failed run with a positive INTER leaves the earlier values in.
+void earlier_mindlin_values(TerlanContext& ctx) {
+  RUNCOM& rc = ctx.rc();
+  frame::FrameContext& fc = ctx.fc;
+  const NFTAB& nf = rc.nftab;
+  std::string layout;
+  std::int32_t status = rc.IERR;
+  if (rc.IERR == platform::iostat::kFileNotFound) {
+    layout = sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT FOUND: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
+                       "VALUES OF AN EARLIER RUN',A,'. IERR=',I5");
+  } else if (rc.IERR == 0 && fc.io.file_bytes(nf.NF11) == 0) {
+    // Its first record is past the end of the file.
+    status = platform::iostat::kEndOfFile;
+    layout = sr_layout("TERLA1", "'FILE \"MINDL.11\" IS EMPTY: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
+                       "VALUES OF AN EARLIER RUN',A,'. IERR=',I5");
+  } else {
+    return;
+  }
+  platform::UnitInfo backup;
+  fc.io.inquire_file("MINDL.11.bak", backup);
+  fc.io.write(nf.NF16, layout, backup.exists ? std::string_view("; \"MINDL.11.bak\" MAY HOLD THEM") : "", status);
+  error_end(ctx, status, kRunCodeStopNoFiles);
+}
+
 }  // namespace
 
 void terla1_note(TerlanContext& ctx, std::string_view text) {
@@ -282,6 +310,7 @@ void run_to_pile_records(TerlanContext& ctx) {
 
   const std::string_view mindlin_status = rc.INTER > 0 ? "NEW" : (rc.INTER < 0 ? "OLD" : "SCRATCH");
   frame::OPNDIR(fc, nf.NF11, "", "MINDL", ".11", mindlin_status, kMindlinRecordWords, "UNFORMATTED", rc.IERR);
+  if (rc.INTER < 0) earlier_mindlin_values(ctx);
   if (rc.IERR != 0) {
     fc.io.write(nf.NF16,
                 sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "

@@ -69,6 +69,20 @@ void take_clock(TerlanContext& ctx) {
 
 bool listing_open(const TerlanContext& ctx) { return ctx.fc.io.is_open(ctx.rc().nftab.NF14); }
 
+// Every write of the run has reached the system so far: each block its units gathered (handed over now),
+// and each line of the message log.
+bool every_write_kept(platform::IoContext& io) {
+  return io.flush_all().status == 0 && io.lost_log_line().status == 0;
+}
+
+// The library's final close: every file of the data-handling library written back and closed. An error
+// the library met earlier has been reported where it arose; the close is judged on its own.
+void close_library(TerlanContext& ctx) {
+  ctx.fs.IERR = 0;
+  feldok::MACL02(ctx.fs, 0);
+  if (ctx.fs.IERR < 0) ctx.rc().IERR = static_cast<std::int32_t>(ctx.fs.IERR);
+}
+
 // A progress line on NF16: the text, then "TIME=" in columns 65-69 and the elapsed seconds in 70-77.
 void progress(TerlanContext& ctx, std::string_view layout_head, std::string_view text) {
   const std::string layout = "(" + std::string(layout_head) + "A,T65,'TIME=',I8)";
@@ -133,25 +147,33 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   const std::int32_t nf14 = rc.nftab.NF14;
   const std::int32_t nf16 = rc.nftab.NF16;
   const bool listing = listing_open(ctx);
-  // With the M-file in use (JACK = 1) and a code other than -2 the interface files get their end record
-  // and are closed. Only OPEMIF starts the data-handling library, and a failed OPEMIF ends with -2: a run
-  // stopped before its interface files were opened (a lost line of the input copy) leaves the user's
-  // M-file untouched.
-  // Only a run that has gone well so far (IERR 0, every block of its files handed to the system: the run
-  // that ends with the normal exit) writes the M-file back. A failed run would write a file that ends with
-  // its end record as if complete while it holds the displacements of only the load vectors done, and the
-  // next run would then keep that file as the backup in place of the file as read. Every other end leaves
-  // the M-file and its ".bak" as they were, and says so after the library's last close.
+  // The write-back is considered only with the M-file in use (JACK = 1), the data-handling library
+  // started (the library start OPEN00, reached through the open of the interface files) and a code other
+  // than -2, which every end before the interface files are open gives (a failed open, a lost line of the
+  // input copy): such a run leaves the user's M-file untouched.
+  // Only a run that has gone well (IERR 0, every write of the run kept: every block of its files handed
+  // to the system and every line of its message log written; the run that ends with status 0) writes the
+  // M-file back. A failed run would write a file that ends with its end record as if complete while it
+  // holds the displacements of only the load vectors done, and the next run would then keep that file as
+  // the backup in place of the file as read. So that nothing after the new file has taken the name can
+  // still turn the run into a failed one but the exit lines, everything else of the run's end that can
+  // fail comes first: the library's final close and the flush of every unit, once the interface files
+  // are closed, and the new file takes the name only when those too went well. Every other end leaves the
+  // M-file and its ".bak" as they were, and says so after the library's last close.
+  bool library_closed = false;
   if (rc.JACK == 1 && code != kRunCodeStopNoFiles && ctx.fs.started) {
-    const bool gone_well = rc.IERR == 0 && (!ctx.mfile.read || io.flush_all().status == 0);
-    if (gone_well) close_interface_files(ctx);
+    const bool gone_well = rc.IERR == 0 && (!ctx.mfile.read || every_write_kept(io));
+    if (gone_well) {
+      close_interface_files(ctx, [&] {
+        close_library(ctx);
+        library_closed = true;
+        return rc.IERR == 0 && every_write_kept(io);
+      });
+    }
   }
   // Every file of the data-handling library is written back and closed before the exit text is chosen,
-  // so that a file that could not be written ends the run as an error. An error the library met earlier
-  // has been reported where it arose; the close is judged on its own.
-  ctx.fs.IERR = 0;
-  feldok::MACL02(ctx.fs, 0);
-  if (ctx.fs.IERR < 0) rc.IERR = static_cast<std::int32_t>(ctx.fs.IERR);
+  // so that a file that could not be written ends the run as an error.
+  if (!library_closed) close_library(ctx);
   leave_interface_files(ctx);
   if (listing) {
     io.write(nf14,
@@ -167,10 +189,11 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   io.write(nf16, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
   if (listing) io.write(nf14, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
   // Every unit hands what it gathered to the system before the exit text is chosen, and the listing its
-  // exit line after that: a run whose last block was refused (a full disk) ends with 1 at the program end,
-  // so its log ends with the error exit, never the normal one, wherever the log still takes it. IERR stays
-  // as it is: the program end turns the lost block into 1 and names the file on standard error.
-  bool lost = io.flush_all().status != 0;
+  // exit line after that: a run whose last block was refused (a full disk), or whose log lost a line, ends
+  // with 1 at the program end, so its log ends with the error exit, never the normal one, wherever the log
+  // still takes it. IERR stays as it is: the program end turns the lost write into 1 and names the file on
+  // standard error.
+  bool lost = !every_write_kept(io);
   if (rc.IERR != 0 || lost) {
     if (listing) io.write(nf14, "(/A)", " ERROR EXIT FROM TERLAN");
   } else {
@@ -178,6 +201,10 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   }
   if (listing && io.flush(nf14) != 0) lost = true;
   if (rc.IERR == 0) io.write(nf16, "(/A)", lost ? " ERROR EXIT FROM TERLAN" : " NORMAL EXIT FROM TERLAN");
+  // The M-file took its new file before these exit lines: a run that loses one of them (or whose
+  // directory could not be flushed after the rename) fails all the same, and standard error says that the
+  // M-file was written back.
+  if (rc.IERR != 0 || !every_write_kept(io)) tell_written_back(ctx);
   frame::PRGEND(ctx.fc, "TERLAN");
   // IERR is the exit code; a code whose low 8 bits are 0 leaves the process as 1, never as success.
   frame::PGEXIT(ctx.fc, rc.IERR);

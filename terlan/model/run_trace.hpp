@@ -6,9 +6,12 @@
 // data-handling library, print the end texts, wind up the frame and end the process with IERR as exit
 // code (frame::PGEXIT, which throws platform::ProgramEnd). A failure of either close sets IERR before the
 // exit text is chosen. A block of any unit that the system refused by then (the listing's last one
-// included) makes the exit texts the error exit while IERR stays 0: the program end turns the lost block
-// into exit code 1 and names the file on standard error. Lines meant for the listing NF14 are written only
-// while the listing is open.
+// included), or a line the message log lost, makes the exit texts the error exit while IERR stays 0: the
+// program end turns the lost write into exit code 1 and names the file on standard error. The M-file
+// takes its new file only in a run whose every write was kept, after the library's close and the flush of
+// every unit, so that only the exit lines follow; a run that loses one of those says on standard error
+// that the M-file was written back. Lines meant for the listing NF14 are written only while the listing is
+// open.
 #pragma once
 
 #include <cstdint>

@@ -106,18 +106,19 @@ void cross_sections(TerlanContext& ctx, Listing& lis) {
            rc.LTFILE ? " RO WALL  RO FLUID  TEMP.COEF" : "GAM WALL  GAM FLUID TEMP.COEF");
   lis.blank();
   for (std::int32_t c = 1; c <= rc.NUMCRS; ++c) {
-    lis.line("(I4,1P2G10.3,9E10.3)", c, sec.SECT(c, 1), sec.SECT(c, 2), sec.SECT(c, 3), sec.SECT(c, 4),
-             sec.SECT(c, 5), sec.SECT(c, 6), sec.SECT(c, 7), sec.SECT(c, 8), sec.SECT(c, 9), sec.SECT(c, 10),
-             sec.SECT(c, 11));
+    using namespace seccol;
+    lis.line("(I4,1P2G10.3,9E10.3)", c, sec.SECT(c, kDiameter), sec.SECT(c, kThickness), sec.SECT(c, kArea),
+             sec.SECT(c, kSectionModulus), sec.SECT(c, kAxial), sec.SECT(c, kShear), sec.SECT(c, kBending),
+             sec.SECT(c, kTorsion), sec.SECT(c, kWallWeight), sec.SECT(c, kFluidWeight), sec.SECT(c, kEpsTmp));
     if (c % 5 == 0) lis.blank();
   }
   lis.blank();
   bool any_yield = false;
   for (std::int32_t c = 1; c <= rc.NUMCRS; ++c) {
-    if (sec.SECT(c, 12) >= rc.EPS) {
+    if (sec.SECT(c, seccol::kYield) >= rc.EPS) {
       any_yield = true;
       lis.line("(7X,'CROSS SECTION',I4,'  HAS YIELD STRESS =',1PE11.3,'  FOR INCREMENTAL LOADING')", c,
-               sec.SECT(c, 12));
+               sec.SECT(c, seccol::kYield));
     }
   }
   if (!any_yield) lis.line("(7X,'ALL CROSS SECTIONS ARE LINEARLY ELASTIC')");

@@ -130,8 +130,7 @@ class Matching {
   // One layout on the listing (while it is open) and on the message log.
   template <class... A>
   void both(std::string_view layout, const A&... a) {
-    if (ctx_.fc.io.is_open(rc_.nftab.NF14)) checked_write(ctx_, routine_, rc_.nftab.NF14, layout, a...);
-    checked_write(ctx_, routine_, rc_.nftab.NF16, layout, a...);
+    to_listing_and_log(ctx_, routine_, layout, a...);
   }
   template <class... A>
   void log(std::string_view layout, const A&... a) {

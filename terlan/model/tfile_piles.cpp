@@ -136,13 +136,6 @@ void allocate(TerlanContext& ctx, platform::OneBasedDynamic<T, R>& table, E... e
   if (!allocate_work_array(ctx, kRoutine, table, status, extents...)) error_end(ctx, status, kRunCodeStop);
 }
 
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) checked_write(ctx, kRoutine, unit, layout, a...);
-  }
-}
-
 // A point of the T-file in pile-group axes: offsets and direction cosines, unless NOPOS.
 std::array<double, 3> to_pile_axes(const RUNCOM& rc, double X, double Y, double Z) {
   if (rc.NOPOS) return {X, Y, Z};
@@ -181,7 +174,7 @@ void read_description(TerlanContext& ctx, TFileReader& file) {
                                                 level, type, platform::text_sub(line1, 19, 29),
                                                 platform::text_sub(line1, 53, 60)));
   rc.PFDESC = desc;
-  to_listing_and_log(ctx, "(/' PILE DATA FILE USED : '/1X,A)", rc.PFDESC);
+  to_listing_and_log(ctx, kRoutine, "(/' PILE DATA FILE USED : '/1X,A)", rc.PFDESC);
 }
 
 // Steps 3-4: the elements, the nodes and their coordinates in both axes.
@@ -290,7 +283,7 @@ void read_concepts(TerlanContext& ctx) {
         connection(rc.NSUPRT) = N;
         set_pile_node(ctx, 1, d, N);
         if (rc.NDUMMY == 1) {
-          to_listing_and_log(ctx,
+          to_listing_and_log(ctx, kRoutine,
                              "(/' AT LEAST ONE ''DUMMY PILE HEAD'' EXISTS (PILE NO.:',I5,'), THE PROGRAM THEREFORE'/"
                              "' ASSUMES THE SUPERSTRUCTURE TO',' BE CONNECTED TO DUMMY PILEHEADS.')",
                              d);
@@ -407,21 +400,21 @@ void make_row(TerlanContext& ctx, std::int32_t c, std::int32_t p, std::int32_t q
   const double A = m.R_GBEAMG(3, p), IX = m.R_GBEAMG(4, p), IY = m.R_GBEAMG(5, p), WY = m.R_GBEAMG(9, p);
   const double E = m.R_MISOSEL(2, q), nu = m.R_MISOSEL(3, q);
   const double G = E / (2.0 * (nu + 1.0));
-  sec.SECT(c, 1) = D;
-  sec.SECT(c, 2) = t;
-  sec.SECT(c, 3) = given(kEaNew) ? attribute(kEaNew) / E : A;
-  sec.SECT(c, 4) = given(kEiNew) ? 2.0 * attribute(kEiNew) / (D * E) : WY;
-  sec.SECT(c, 5) = given(kEaNew) ? attribute(kEaNew) : E * A;
-  sec.SECT(c, 6) = given(kGaNew) ? attribute(kGaNew) : G * A;
-  sec.SECT(c, 7) = given(kEiNew) ? attribute(kEiNew) : E * IY;
-  sec.SECT(c, 8) = given(kGipNew) ? attribute(kGipNew) : G * IX;
-  sec.SECT(c, 9) = m.R_MISOSEL(4, q);
-  sec.SECT(c, 10) = attribute(kRoFluid);
-  sec.SECT(c, 11) = temperature * m.R_MISOSEL(6, q);
-  sec.SECT(c, 12) = attribute(kYieldStress);
-  sec.SECT(c, 13) = E;
-  sec.SECT(c, 14) = G;
-  sec.SECT(c, 15) = 0.0;
+  sec.SECT(c, seccol::kDiameter) = D;
+  sec.SECT(c, seccol::kThickness) = t;
+  sec.SECT(c, seccol::kArea) = given(kEaNew) ? attribute(kEaNew) / E : A;
+  sec.SECT(c, seccol::kSectionModulus) = given(kEiNew) ? 2.0 * attribute(kEiNew) / (D * E) : WY;
+  sec.SECT(c, seccol::kAxial) = given(kEaNew) ? attribute(kEaNew) : E * A;
+  sec.SECT(c, seccol::kShear) = given(kGaNew) ? attribute(kGaNew) : G * A;
+  sec.SECT(c, seccol::kBending) = given(kEiNew) ? attribute(kEiNew) : E * IY;
+  sec.SECT(c, seccol::kTorsion) = given(kGipNew) ? attribute(kGipNew) : G * IX;
+  sec.SECT(c, seccol::kWallWeight) = m.R_MISOSEL(4, q);
+  sec.SECT(c, seccol::kFluidWeight) = attribute(kRoFluid);
+  sec.SECT(c, seccol::kEpsTmp) = temperature * m.R_MISOSEL(6, q);
+  sec.SECT(c, seccol::kYield) = attribute(kYieldStress);
+  sec.SECT(c, seccol::kEmod) = E;
+  sec.SECT(c, seccol::kGmod) = G;
+  sec.SECT(c, seccol::kZero) = 0.0;
 }
 
 // One number of an element's GELREF1 record (JXTGF1); 0 when the record gives none.

@@ -88,7 +88,7 @@ void element_values(TerlanContext& ctx, std::int32_t n) {
   for (std::int32_t e = 1; e <= ctx.rc().NEL(n); ++e) {
     const std::int32_t c = m.ICROSS_ALL_PILES(e, n);
     rec.ICRSEL(e) = c;
-    rec.DIAEL(e) = sec.SECT(c, 1);
+    rec.DIAEL(e) = sec.SECT(c, seccol::kDiameter);
     // Each element's own temperature strain: elements that share a section row may differ in temperature.
     rec.TEMPEL(e) = m.TEMP_STRAIN(e, n);
     const double dx = geo.XNOD(e + 1, n) - geo.XNOD(e, n);
@@ -172,7 +172,7 @@ void CRNF12_KDMR(TerlanContext& ctx) {
     for (std::int32_t w = 1; w <= rc.NPH; ++w) {
       const std::int32_t head = rc.IFIX(w);
       if (head == 0 || head == w) continue;
-      check_head_level(ctx, w, m.TOLCON * sec.SECT(m.ICROSS_ALL_PILES(1, w), 1));
+      check_head_level(ctx, w, m.TOLCON * sec.SECT(m.ICROSS_ALL_PILES(1, w), seccol::kDiameter));
     }
   }
 }

@@ -53,18 +53,8 @@ void trace(TerlanContext& ctx, std::int32_t location, std::int32_t IP) {
   if (tracing(ctx)) RUNTRC(ctx, kTraceCode, location, IP);
 }
 
-// Lines of the head condensation that go to the listing and to the message log, as ERRMSG's do.
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  for (const std::int32_t unit : {ctx.rc().nftab.NF14, ctx.rc().nftab.NF16}) {
-    if (ctx.fc.io.is_open(unit)) ctx.fc.io.write(unit, layout, a...);
-  }
-}
-
-template <class... A>
-void to_log(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, layout, a...);
-}
+// The routine that reports a refused line of the head condensation.
+constexpr std::string_view kRoutine = "HEADST";
 
 // A failed transfer of the pile record at a location of HEADST (1 the write of mode 1, 2 the read of
 // mode 2) ends the run.
@@ -82,8 +72,11 @@ std::array<double, 6> six(const PileVector& v) { return {v(1), v(2), v(3), v(4),
 std::array<double, 4> lateral(const PileVector& v) { return {v(1), v(2), v(4), v(5)}; }
 
 void print_matrix(TerlanContext& ctx, std::string_view title, const Matrix4& M) {
-  to_log(ctx, "(A)", title);
-  for (std::int32_t i = 1; i <= 4; ++i) to_log(ctx, "(7X,1P,4E14.6)", M(i, 1), M(i, 2), M(i, 3), M(i, 4));
+  const std::int32_t NF16 = ctx.rc().nftab.NF16;
+  checked_write(ctx, kRoutine, NF16, "(A)", title);
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    checked_write(ctx, kRoutine, NF16, "(7X,1P,4E14.6)", M(i, 1), M(i, 2), M(i, 3), M(i, 4));
+  }
 }
 
 // ---- mode 1 -------------------------------------------------------------------------------------------
@@ -92,6 +85,7 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   const PILGEO& geo = *ctx.pilgeo;
+  const std::int32_t NF16 = rc.nftab.NF16;
   trace(ctx, 21, IP);
   const bool prints = rc.MISC(8) == 1;
   // The pile is solved from nine sets of tip values on the same springs: what does not depend on them is
@@ -108,8 +102,8 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
   rec.HTRA(3) = (U3[1] - U3[0]) / da;
   rec.HTRA(4) = U3[0];
   if (prints) {
-    to_log(ctx, "(//' PILE =',I5,4X,'PRINT FROM SR/HEADST'//' AZ =',2X,1P,4E12.4)", IP, rec.HTRA(1), rec.HTRA(2),
-           rec.HTRA(3), rec.HTRA(4));
+    checked_write(ctx, kRoutine, NF16, "(//' PILE =',I5,4X,'PRINT FROM SR/HEADST'//' AZ =',2X,1P,4E12.4)", IP,
+                  rec.HTRA(1), rec.HTRA(2), rec.HTRA(3), rec.HTRA(4));
   }
 
   // Torsional transfer.
@@ -120,7 +114,9 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
   rec.HTRT(2) = F6[0];
   rec.HTRT(3) = (U6[1] - U6[0]) / dt;
   rec.HTRT(4) = U6[0];
-  if (prints) to_log(ctx, "(/' AZZ=',2X,1P,4E12.4)", rec.HTRT(1), rec.HTRT(2), rec.HTRT(3), rec.HTRT(4));
+  if (prints) {
+    checked_write(ctx, kRoutine, NF16, "(/' AZZ=',2X,1P,4E12.4)", rec.HTRT(1), rec.HTRT(2), rec.HTRT(3), rec.HTRT(4));
+  }
 
   // Lateral transfer: the solution at zero tip values, then one column of A and B per perturbation.
   Matrix4 A{"A"}, B{"B"}, AINV{"AINV"};
@@ -133,7 +129,7 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
       rec.HTRLF0(k) = F(kLateral[k - 1]);
     }
     if (prints) {
-      to_log(ctx, "(/' AC =',2X,1P,4E12.4/' BC =',2X,4E12.4)", lateral(U), lateral(F));
+      checked_write(ctx, kRoutine, NF16, "(/' AC =',2X,1P,4E12.4/' BC =',2X,4E12.4)", lateral(U), lateral(F));
     }
   };
   const auto column = [&](std::int32_t j, double d, const PileVector& X, const PileVector& F, const PileVector& U) {
@@ -142,8 +138,9 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
       B(i, j) = (F(kLateral[i - 1]) - rec.HTRLF0(i)) / d;
     }
     if (prints) {
-      to_log(ctx, "(/' I=',I3/' TIPD= ',1P,6E12.4/' HEDF= ',6E12.4/' HEDD= ',6E12.4/' DIV = ',E12.4)", j, six(X),
-             six(F), six(U), d);
+      checked_write(ctx, kRoutine, NF16,
+                    "(/' I=',I3/' TIPD= ',1P,6E12.4/' HEDF= ',6E12.4/' HEDD= ',6E12.4/' DIV = ',E12.4)", j, six(X),
+                    six(F), six(U), d);
     }
   };
   if (terms.quiet) {
@@ -173,7 +170,7 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
     }
   }
   if (prints) {
-    to_log(ctx, "()");
+    checked_write(ctx, kRoutine, NF16, "()");
     print_matrix(ctx, " A-MATRIX", A);
     print_matrix(ctx, " B-MATRIX", B);
   }
@@ -229,10 +226,10 @@ void head_stiffness(TerlanContext& ctx, std::int32_t IP) {
   }
   if (prints) {
     // The heading keeps the digit zero in its last word.
-    to_log(ctx, "(/' LOCAL STIFFNESSES AND LOAD CORRECTI0NS')");
+    checked_write(ctx, kRoutine, NF16, "(/' LOCAL STIFFNESSES AND LOAD CORRECTI0NS')");
     for (std::int32_t i = 1; i <= 6; ++i) {
-      to_log(ctx, "(1X,1P,7E11.4)", rec.HK(i, 1), rec.HK(i, 2), rec.HK(i, 3), rec.HK(i, 4), rec.HK(i, 5),
-             rec.HK(i, 6), rec.HL(i));
+      checked_write(ctx, kRoutine, NF16, "(1X,1P,7E11.4)", rec.HK(i, 1), rec.HK(i, 2), rec.HK(i, 3), rec.HK(i, 4),
+                    rec.HK(i, 5), rec.HK(i, 6), rec.HL(i));
     }
   }
 
@@ -262,11 +259,12 @@ struct PileSolution {
 
 void solve_from_tip(TerlanContext& ctx, std::int32_t IP, PileSolution& s, bool prints) {
   pile_solution(ctx, IP, ctx.rc().LNEWSH, s.X3, s.F3, s.U3, s.X6, s.F6, s.U6, s.X, s.F, s.U);
+  const std::int32_t NF16 = ctx.rc().nftab.NF16;
   if (prints) {
-    to_log(ctx,
-           "(/' AXIAL TD,HF,HD =',1P,3E12.4/' TORSN TD,HF,HD =',3E12.4/' LATRL TIPD1245 =',4E12.4/"
-           "' LATRL HEDF1245 =',4E12.4/' LATRL HEDD1245 =',4E12.4)",
-           s.X3, s.F3, s.U3, s.X6, s.F6, s.U6, lateral(s.X), lateral(s.F), lateral(s.U));
+    checked_write(ctx, kRoutine, NF16,
+                  "(/' AXIAL TD,HF,HD =',1P,3E12.4/' TORSN TD,HF,HD =',3E12.4/' LATRL TIPD1245 =',4E12.4/"
+                  "' LATRL HEDF1245 =',4E12.4/' LATRL HEDD1245 =',4E12.4)",
+                  s.X3, s.F3, s.U3, s.X6, s.F6, s.U6, lateral(s.X), lateral(s.F), lateral(s.U));
   }
 }
 
@@ -274,6 +272,7 @@ void head_solution(TerlanContext& ctx, std::int32_t IP) {
   RUNCOM& rc = ctx.rc();
   PILREC& rec = *ctx.pilrec;
   const HEADVL& hv = *ctx.headvl;
+  const std::int32_t NF16 = rc.nftab.NF16;
   transfer_pile_record(ctx, IP, kSpeedRead, rc.NFOLD, 2);
   trace(ctx, 24, IP);
   bool prints = rc.MISC(8) == 1;
@@ -288,8 +287,8 @@ void head_solution(TerlanContext& ctx, std::int32_t IP) {
     tip.X(kLateral[i - 1]) = s;
   }
   if (prints) {
-    to_log(ctx, "(//' PILE =',I5,4X,'PRINT FROM SR/HEADST'//' TIPD=',1X,1P,6E12.4)", IP, tip.X(1), tip.X(2),
-           tip.X3, tip.X(4), tip.X(5), tip.X6);
+    checked_write(ctx, kRoutine, NF16, "(//' PILE =',I5,4X,'PRINT FROM SR/HEADST'//' TIPD=',1X,1P,6E12.4)", IP,
+                  tip.X(1), tip.X(2), tip.X3, tip.X(4), tip.X(5), tip.X6);
   }
 
   // The largest head translation of the interface solution (the later one on a tie) is compared.
@@ -311,9 +310,10 @@ void head_solution(TerlanContext& ctx, std::int32_t IP) {
     const double ERR = std::abs(G - C);
     if (ERR < rc.EPS || (C >= rc.EPS && ERR / C < kAcceptedRatio)) break;
     ERRMSG(ctx, kErrHeadMismatch, IP, J, ERR);
-    to_log(ctx, "(/' NP,J,DMAX,DDD,ERR=',2I5,3E13.4)", IP, J, G, C, C < rc.EPS ? 0.0 : ERR / C);
+    checked_write(ctx, kRoutine, NF16, "(/' NP,J,DMAX,DDD,ERR=',2I5,3E13.4)", IP, J, G, C,
+                  C < rc.EPS ? 0.0 : ERR / C);
     if (pass > 1) error_end(ctx, rc.IERR, kRunCodeStop);
-    to_log(ctx, "(/A)", " REPEAT WITH PRINT OF HEAD/TIP VALUES");
+    checked_write(ctx, kRoutine, NF16, "(/A)", " REPEAT WITH PRINT OF HEAD/TIP VALUES");
     prints = true;
   }
 
@@ -324,7 +324,7 @@ void head_solution(TerlanContext& ctx, std::int32_t IP) {
     const double fc = std::hypot(s.F(1), s.F(2));
     if (std::sqrt(f3 * f3 + fl * fl) >= rc.EPS && (std::abs(f3) <= rc.EPS || fl / std::abs(f3) >= kAcceptedRatio) &&
         std::abs(fl - fc) / std::max(fl, fc) >= kForceMismatch) {
-      to_listing_and_log(ctx,
+      to_listing_and_log(ctx, kRoutine,
                          "(/6X,58('*')/6X,'WARNING FROM SR/HEADST :  PILE HEAD',' LOCAL FORCES MIS-MATCH'/"
                          "6X,58('-')/6X,'PILE ',I3,' INCR FORCES      ','X LOCAL',5X,'Y LOCAL',5X,'Z LOCAL'/"
                          "6X,'INTERFACE SOLUTION',4X,1P,3E12.3/6X,'PILE TIP/TOP SOLUTION ',3E12.3/6X,58('*')/' ')",

@@ -12,8 +12,9 @@
 // detailed prints on, and a second mismatch ends the run.
 // Failure: error messages 1010 (lateral transfer not invertible or inaccurate), 1020 and 1030 (no axial or
 //   torsional transfer), 1040 (head stiffness diagonal not positive) and 1050 (head displacement
-//   mismatch, on its repetition), and a failed transfer of the pile record, end the run through the error
-//   end. GJINV only returns its status.
+//   mismatch, on its repetition), a failed transfer of the pile record, and a line of the prints or the
+//   warning that the listing or the message log refuses (with the write's status, under HEADST), end the
+//   run through the error end. GJINV only returns its status.
 #pragma once
 
 #include <cstdint>

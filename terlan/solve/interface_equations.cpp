@@ -46,17 +46,8 @@ constexpr std::int32_t kMiscHeadPrint = 7;
 // The routine that reports a refused line of SOLVE1's own prints.
 constexpr std::string_view kSolveRoutine = "SOLVE1";
 
-// A line on the listing (while it is open) and on the message log.
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::int32_t NF14, std::int32_t NF16, std::string_view layout,
-                        const A&... a) {
-  if (ctx.fc.io.is_open(NF14)) ctx.fc.io.write(NF14, layout, a...);
-  ctx.fc.io.write(NF16, layout, a...);
-}
-
-[[noreturn]] void solver_error(TerlanContext& ctx, std::int32_t NF14, std::int32_t NF16, std::int32_t block,
-                               std::int32_t location, std::int32_t status) {
-  to_listing_and_log(ctx, NF14, NF16, "(/' ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =',2I5)", block, location);
+[[noreturn]] void solver_error(TerlanContext& ctx, std::int32_t block, std::int32_t location, std::int32_t status) {
+  to_listing_and_log(ctx, "SOLVER", "(/' ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =',2I5)", block, location);
   error_end(ctx, status, kRunCodeStop);
 }
 
@@ -179,7 +170,7 @@ constexpr std::string_view kHeldRowsName = "SUPERSTRUCTURE_ROWS";
                                    std::int32_t location, std::int32_t status) {
   const std::string layout =
       "(/' ERROR OCCURED IN SR/" + std::string(route.routine) + "  PILE,LOCATION =',2I5)";
-  to_listing_and_log(ctx, ctx.rc().nftab.NF14, ctx.rc().nftab.NF16, layout, pile, location);
+  to_listing_and_log(ctx, route.routine, layout, pile, location);
   error_end(ctx, status, kRunCodeStop);
 }
 
@@ -465,8 +456,8 @@ void BUILD(TerlanContext& ctx, std::int32_t, std::int32_t NF18, EquationRow& EQW
 }
 
 void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow&,
-            EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
-            std::int32_t NF14, std::int32_t NF16) {
+            EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS, std::int32_t,
+            std::int32_t) {
   const std::int32_t nb = N6 / 6;
   EQUATION_WORK& w = *ctx.eqwork;
   auto& EQFACT = w.EQFACT;
@@ -504,7 +495,7 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
   for (std::int32_t d = 1; d <= nb; ++d) {
     double* const A = L + factor_row(d);
     SPEED_DA(ctx, kSpeedRead, NF18, 0, 36 * d, {}, std::span(A, static_cast<std::size_t>(36 * d)), status);
-    if (status != 0) solver_error(ctx, NF14, NF16, d, kReadAssembledRow, status);
+    if (status != 0) solver_error(ctx, d, kReadAssembledRow, status);
     const std::int32_t f = finite ? first_coupled_block(A, d) : 1;
     first[static_cast<std::size_t>(d - 1)] = f;
     const std::int32_t skip = 6 * (f - 1);  // columns left out of every sum of the row
@@ -579,7 +570,7 @@ void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int
 }
 
 void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQSOLN,
-            EquationVector& EQRESI, std::int32_t N6, std::int32_t NF14, std::int32_t NF16) {
+            EquationVector& EQRESI, std::int32_t N6, std::int32_t, std::int32_t) {
   const std::int32_t nb = N6 / 6;
   check_extent(EQWORK, nb);
   check_extent(EQSOLN, N6);
@@ -592,7 +583,7 @@ void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, Equation
   for (std::int32_t b = 1; b <= nb; ++b) {
     status = move_row(ctx, kSpeedRead, NF18, EQWORK, 36 * b);
     if (status != 0) {
-      to_listing_and_log(ctx, NF14, NF16, "(/' ERROR OCCURED IN SR/ABMULT   BLOCK,LOC=',2I5)", b, kAbmultRead);
+      to_listing_and_log(ctx, "ABMULT", "(/' ERROR OCCURED IN SR/ABMULT   BLOCK,LOC=',2I5)", b, kAbmultRead);
       error_end(ctx, status, kRunCodeStop);
     }
     const std::int32_t c0 = 6 * (b - 1);

@@ -31,7 +31,8 @@
 // "BUILD_KDMR" with the M-file path and ends the run (status 1 where the routine found the fault itself);
 // a refused INSM11 or MULT10 call ends it with the call's status.
 // A failed transfer on SCRATCH.18 writes the routine's location line on the listing (while it is open)
-// and the message log and ends the run with the record service's status; a matrix that
+// and the message log and ends the run with the record service's status (with the write's status, under
+// the routine's name, when one of the two refuses that line); a matrix that
 // is not positive definite ends it with error 1410, 1420 or 1430 (SOLVER's STATUS 1, 2 or 3: the first of
 // a zero or negative assembled diagonal, a reduced pivot <= 0, a reduced pivot below 1e-10 of its
 // assembled value that holds). A line of the prints on the message log (the block rows with MISC(1) = 2,
@@ -63,12 +64,13 @@ void BUILD_KDMR(TerlanContext& ctx, std::int32_t NF8, std::int32_t NF18, Equatio
 // Solves A X = B for X = EQSOLN (B = EQLOAD is copied into it first) from the block rows on NF18, the
 // factor rows into EQFACT of the run's EQUATION_WORK (NF19 is only rewound, FACROW not used); STATUS 0 on success,
 // 1, 2 or 3 for a matrix that is not positive definite (both files rewound, X partly reduced, EQWORK
-// holding the failing row as far as it was reduced).
+// holding the failing row as far as it was reduced). NF14 and NF16 are the run's listing and message log:
+// the line of a failed transfer goes to them through the message module, as every message line does.
 void SOLVER(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, std::int32_t NF19, EquationRow& FACROW,
             EquationVector& EQLOAD, EquationVector& EQSOLN, std::int32_t N6, std::int32_t& STATUS,
             std::int32_t NF14, std::int32_t NF16);
 
-// EQRESI := A EQSOLN from the block rows on NF18.
+// EQRESI := A EQSOLN from the block rows on NF18; NF14 and NF16 as for SOLVER.
 void ABMULT(TerlanContext& ctx, std::int32_t NF18, EquationRow& EQWORK, EquationVector& EQSOLN,
             EquationVector& EQRESI, std::int32_t N6, std::int32_t NF14, std::int32_t NF16);
 

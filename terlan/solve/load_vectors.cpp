@@ -59,24 +59,19 @@ struct LoadForm {
 constexpr LoadForm kLoad{"LOAD", false};
 constexpr LoadForm kLoadKdmr{"LOAD_KDMR", true};
 
-// Every line of LOAD goes through one writer: a line that the listing or the message log refuses is
-// reported on the message log and ends the run with its status, so that no run ends in success after a
-// lost line.
+// The lines of LOAD under the form's name, through checked_write: a line that the listing or the message
+// log refuses ends the run there.
 class Lines {
  public:
   Lines(TerlanContext& ctx, std::string_view routine) : ctx_(ctx), routine_(routine) {}
 
   template <class... A>
-  void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    checked_write(ctx_, routine_, unit, layout, a...);
-  }
-  template <class... A>
   void log(std::string_view layout, const A&... a) {
-    put(ctx_.rc().nftab.NF16, layout, a...);
+    checked_write(ctx_, routine_, ctx_.rc().nftab.NF16, layout, a...);
   }
   template <class... A>
   void listing(std::string_view layout, const A&... a) {
-    put(ctx_.rc().nftab.NF14, layout, a...);
+    checked_write(ctx_, routine_, ctx_.rc().nftab.NF14, layout, a...);
   }
 
  private:

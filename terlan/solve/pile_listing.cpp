@@ -34,8 +34,8 @@ struct Digits {
 };
 Digits digits_of(std::int32_t iprt3) { return {iprt3 % 10, iprt3 / 10 % 10, iprt3 / 100 % 10}; }
 
-// Every line of PRT6 goes through one writer: a line the listing or the message log refuses is reported
-// on the message log and ends the run with its status, so that no run ends in success after a lost line.
+// The lines of PRT6 under the routine's name, through checked_write: a line the listing or the message log
+// refuses ends the run there.
 class Printer {
  public:
   Printer(TerlanContext& ctx, std::string_view routine) : ctx_(ctx), routine_(routine) {}
@@ -44,11 +44,11 @@ class Printer {
 
   template <class... A>
   void lis(std::string_view layout, const A&... a) {
-    put(ctx_.rc().nftab.NF14, layout, a...);
+    checked_write(ctx_, routine_, ctx_.rc().nftab.NF14, layout, a...);
   }
   template <class... A>
   void log(std::string_view layout, const A&... a) {
-    put(ctx_.rc().nftab.NF16, layout, a...);
+    checked_write(ctx_, routine_, ctx_.rc().nftab.NF16, layout, a...);
   }
   void empty_line() { lis("()"); }
 
@@ -62,11 +62,6 @@ class Printer {
   }
 
  private:
-  template <class... A>
-  void put(std::int32_t unit, std::string_view layout, const A&... a) {
-    checked_write(ctx_, routine_, unit, layout, a...);
-  }
-
   TerlanContext& ctx_;
   std::string_view routine_;
 };
@@ -84,8 +79,8 @@ std::int32_t fixing_node(const RUNCOM& rc, std::int32_t pile) {
 // when N / A is.
 double section_stress(const TerlanContext& ctx, std::int32_t c, double N, double M1, double M2) {
   const SECTAB& sec = *ctx.sectab;
-  const double axial = N / sec.SECT(c, 3);
-  const double s = std::sqrt(M1 * M1 + M2 * M2) / sec.SECT(c, 4) + std::abs(axial);
+  const double axial = N / sec.SECT(c, seccol::kArea);
+  const double s = std::sqrt(M1 * M1 + M2 * M2) / sec.SECT(c, seccol::kSectionModulus) + std::abs(axial);
   return ctx.rc().ZERO > axial ? -s : s;
 }
 

@@ -32,7 +32,7 @@ constexpr const char* kTraceLine = "(2I3,1P8E9.2)";
 double softening(const TerlanContext& ctx, std::int32_t e) {
   const RUNCOM& rc = ctx.rc();
   if (rc.LVEC == 1 && rc.NUMINC == 1) return 1.0;
-  const double limit = ctx.sectab->SECT(ctx.pilrec->ICRSEL(e), 12);
+  const double limit = ctx.sectab->SECT(ctx.pilrec->ICRSEL(e), seccol::kYield);
   return (limit >= rc.EPS && limit <= ctx.pilrec->ELSTRS(e)) ? kSoftening : 1.0;
 }
 
@@ -97,7 +97,7 @@ void axial_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTerms
   const double qinc = ctx.rc().QINC;
   t.js = r.ICRSEL(e);
   t.L = r.ELLEN(e);
-  t.EA = softened(ctx.sectab->SECT(t.js, 5), red);
+  t.EA = softened(ctx.sectab->SECT(t.js, seccol::kAxial), red);
   t.k = r.KAXL(e);
   t.s_u = r.SDINC(3, e);
   t.q = r.ELLOAD(3, e) * qinc;
@@ -111,7 +111,7 @@ void torsion_terms(const TerlanContext& ctx, std::int32_t e, double red, PileTer
   const double pi = ctx.rc().PI;
   t.js = r.ICRSEL(e);
   t.L = r.ELLEN(e);
-  t.h = t.L / softened(ctx.sectab->SECT(t.js, 8), red);
+  t.h = t.L / softened(ctx.sectab->SECT(t.js, seccol::kTorsion), red);
   const double D = r.DIAEL(e);
   t.k = r.TORSTF(e);
   t.a = pi * D * D / 6.0;
@@ -142,8 +142,8 @@ void lateral_terms(const TerlanContext& ctx, std::int32_t e, double red, bool ex
   const double L = r.ELLEN(e), L2 = L * L, L4 = L2 * L2;
   t.L = L;
   t.L2 = L2;
-  const double EI = softened(sec.SECT(t.js, 7), red);
-  const double GAs = softened(sec.SECT(t.js, 6), red);
+  const double EI = softened(sec.SECT(t.js, seccol::kBending), red);
+  const double GAs = softened(sec.SECT(t.js, seccol::kShear), red);
   t.fb = L / EI;
   const double k_a = r.KLAT1(e), k_b = r.KLAT2(e);
   t.k_a = k_a;

@@ -12,7 +12,7 @@
 //          axial solution always covers the whole pile)
 //   other  the tip value is a displacement and the tip spring acts
 // Softening: except in a first load vector of a single increment (LVEC = 1 and NUMINC = 1), an element whose
-// section yield value SECT(c, 12) is at least EPS and not above the element's ELSTRS has its stiffnesses
+// section yield value SECT(c, seccol::kYield) is at least EPS and not above the element's ELSTRS has its stiffnesses
 // divided by 100.
 // Trace: when MISC(11) is not 0, each routine prints a heading and one line per element on that unit.
 // Terms: the head stiffness solves each pile from several tip values on the same springs. The parts of the
@@ -126,7 +126,7 @@ void TORSLV(TerlanContext& ctx, std::int32_t IP, double& X6, double& F6, double&
 void LATSLV(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U);
 
 // As LATSLV, with the shear deformation of each element the exact integral of its shear force over the
-// shear stiffness SECT(c, 6) / 2.
+// shear stiffness SECT(c, seccol::kShear) / 2.
 void LATSLV_NEW(TerlanContext& ctx, std::int32_t IP, PileVector& X, PileVector& F, PileVector& U);
 
 // AXSLV, TORSLV and LATSLV (LATSLV_NEW when exact_shear) of pile IP, with the results, the record and the

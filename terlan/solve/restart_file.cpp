@@ -35,14 +35,6 @@ constexpr std::size_t kTitleBytes = 80;
 // Locations of the pile record failure message.
 constexpr std::int32_t kStoreReadPile = 1, kReadPile = 2, kWritePile = 3;
 
-// Messages go to the listing (while it is open) and to the message log.
-template <class... A>
-void both_units(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  const RUNCOM& rc = ctx.rc();
-  if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, layout, a...);
-  ctx.fc.io.write(rc.nftab.NF16, layout, a...);
-}
-
 // The records of NF17 in file order, counted from 1 for the messages.
 class RestartRecords {
  public:
@@ -101,13 +93,15 @@ class RestartRecords {
  private:
   // A file that ends early or holds a record of another length cannot give the stored state.
   [[noreturn]] void incomplete(std::int32_t status) {
-    both_units(ctx_, sr_layout("RSTART", "'FILE \"RESTART.17\" INCOMPLETE AT RECORD',I7,'  IERR=',I5"), count_,
-               status);
+    to_listing_and_log(ctx_, "RSTART",
+                       sr_layout("RSTART", "'FILE \"RESTART.17\" INCOMPLETE AT RECORD',I7,'  IERR=',I5"), count_,
+                       status);
     error_end(ctx_, status, kRunCodeStop);
   }
   [[noreturn]] void write_error(std::int32_t status) {
-    both_units(ctx_, sr_layout("RSTART", "'WRITE ERROR ON FILE \"RESTART.17\" AT RECORD',I7,'  IERR=',I5"), count_,
-               status);
+    to_listing_and_log(ctx_, "RSTART",
+                       sr_layout("RSTART", "'WRITE ERROR ON FILE \"RESTART.17\" AT RECORD',I7,'  IERR=',I5"), count_,
+                       status);
     error_end(ctx_, status, kRunCodeStop);
   }
 
@@ -260,20 +254,13 @@ void store(TerlanContext& ctx) {
   rewind_pile_file(ctx, rc.NFOLD);
 }
 
-// A warning on the listing and on the message log, each line checked.
-template <class... A>
-void warn_both_units(TerlanContext& ctx, std::string_view layout, const A&... a) {
-  const RUNCOM& rc = ctx.rc();
-  checked_write(ctx, "RSTART", rc.nftab.NF14, layout, a...);
-  checked_write(ctx, "RSTART", rc.nftab.NF16, layout, a...);
-}
-
 void read(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   HEADVL& hv = *ctx.headvl;
   if (!ctx.nf17_open) {
     // Without an open restart file there is no state to continue from: the run cannot go on.
-    both_units(ctx, sr_layout("RSTART", "'FILE \"RESTART.17\" NOT OPEN, NO RE-START VALUES CAN BE READ'"));
+    to_listing_and_log(ctx, "RSTART",
+                       sr_layout("RSTART", "'FILE \"RESTART.17\" NOT OPEN, NO RE-START VALUES CAN BE READ'"));
     error_end(ctx, 1, kRunCodeStop);
   }
   const std::int32_t KEEPR = rc.ISTART % 10;
@@ -346,10 +333,10 @@ void read(TerlanContext& ctx) {
   if (!further) {
     for (std::int32_t i = 1; i <= rc.NPH; ++i) {
       if (rc.NEL(i) <= kLayoutElements) continue;
-      warn_both_units(ctx,
-                      warning_layout("RSTART", "'FILE \"RESTART.17\" HOLDS NODES 1-51 ONLY  PILE,NEL=',2I5/"
-                                               "26X,'THE NODES OF THE PILE BEYOND 51 START AFRESH'"),
-                      i, rc.NEL(i));
+      to_listing_and_log(ctx, "RSTART",
+                         warning_layout("RSTART", "'FILE \"RESTART.17\" HOLDS NODES 1-51 ONLY  PILE,NEL=',2I5/"
+                                                  "26X,'THE NODES OF THE PILE BEYOND 51 START AFRESH'"),
+                         i, rc.NEL(i));
     }
   }
 

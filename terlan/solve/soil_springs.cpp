@@ -50,23 +50,6 @@ constexpr std::int32_t kTz = 1, kPy = 2, kQz = 3;
 // Trace locations of the progress printer.
 constexpr std::int32_t kTraceCode = 99;
 
-// One message on the message log; a failed write ends the run, so that no run ends in success after it.
-template <class... A>
-void to_log(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
-  const std::int32_t nf16 = ctx.rc().nftab.NF16;
-  if (const std::int32_t s = ctx.fc.io.write(nf16, layout, a...); s != 0) write_failed(ctx, routine, nf16, s);
-}
-
-// One message on the listing (while it is open) and on the message log.
-template <class... A>
-void to_listing_and_log(TerlanContext& ctx, std::string_view routine, std::string_view layout, const A&... a) {
-  const std::int32_t nf14 = ctx.rc().nftab.NF14;
-  if (ctx.fc.io.is_open(nf14)) {
-    if (const std::int32_t s = ctx.fc.io.write(nf14, layout, a...); s != 0) write_failed(ctx, routine, nf14, s);
-  }
-  to_log(ctx, routine, layout, a...);
-}
-
 void trace(TerlanContext& ctx, std::int32_t location, std::int32_t IP) {
   if (ctx.rc().MISC(9) == 9) RUNTRC(ctx, kTraceCode, location, IP);
 }
@@ -284,16 +267,18 @@ void stiff_trace(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int3
   const SolutionState& st = ctx.solution;
   const std::int32_t at = rc.MISC(10);
   if (at == 0 || NP != at / 100 || NN != at % 100) return;
-  to_log(ctx, "STIFF", "(/' TRACE PRINT FROM SR/STIFF   PILE =',I3,'  NODE =',I3,'  LAYER =',I3,'  DIAM =',F7.3)",
-         NP, NN, st.STIFF_L, st.STIFF_DM);
+  const std::int32_t NF16 = rc.nftab.NF16;
+  checked_write(ctx, "STIFF", NF16,
+                "(/' TRACE PRINT FROM SR/STIFF   PILE =',I3,'  NODE =',I3,'  LAYER =',I3,'  DIAM =',F7.3)", NP, NN,
+                st.STIFF_L, st.STIFF_DM);
   if (NOPT == kTz) {
-    to_log(ctx, "STIFF", "(' AXIAL T-Z CASE')");
+    checked_write(ctx, "STIFF", NF16, "(' AXIAL T-Z CASE')");
   } else if (NOPT == kPy) {
     // Before any evaluation there is no layer to show the reversal code of.
     const std::int32_t rev = st.STIFF_L >= 1 && st.STIFF_L <= kSoilLayers ? ctx.soilcv->IREV(st.STIFF_L) : 0;
-    to_log(ctx, "STIFF", "(' LATERAL P-Y CASE    P-Y =',I3,'   OPEN/CLOSED =',I3)", st.STIFF_ND, rev);
+    checked_write(ctx, "STIFF", NF16, "(' LATERAL P-Y CASE    P-Y =',I3,'   OPEN/CLOSED =',I3)", st.STIFF_ND, rev);
   } else {
-    to_log(ctx, "STIFF", "(' AXIAL Q-Z CASE')");
+    checked_write(ctx, "STIFF", NF16, "(' AXIAL Q-Z CASE')");
   }
   // Only values that were divided by the node diameter are multiplied back.
   if (normalised) {
@@ -302,9 +287,9 @@ void stiff_trace(TerlanContext& ctx, std::int32_t NP, std::int32_t NN, std::int3
     if (NOPT < kQz) QR *= st.STIFF_DM;
   }
   const double Q = NOPT < kQz ? st.STIFF_Q * st.STIFF_DM : st.STIFF_Q;
-  to_log(ctx, "STIFF",
-         "('   DSP.RES    DSP.INC    SIG.RES    SIG.INC    SIG.MAX','    STF.INTL   STF.NOW'/1X,1P7E11.3)", DRES,
-         DINC, QR, Q, st.STIFF_SMAX, st.STIFF_KINIT, STF);
+  checked_write(ctx, "STIFF", NF16,
+                "('   DSP.RES    DSP.INC    SIG.RES    SIG.INC    SIG.MAX','    STF.INTL   STF.NOW'/1X,1P7E11.3)", DRES,
+                DINC, QR, Q, st.STIFF_SMAX, st.STIFF_KINIT, STF);
 }
 
 // STIFF, with the curves of the pile kept in `memo` and the node's diameter (node_diameter) taken from
@@ -563,7 +548,7 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
     if (status != 0) {
       // A header that cannot be read is reported with its status, as a failed entry list is.
       const std::array<std::int64_t, 5> shown{IP, n, 3, 0, status};
-      to_log(ctx, "MINSUM", wide_fields_layout(kReadFailed, shown), shown);
+      checked_write(ctx, "MINSUM", ctx.rc().nftab.NF16, wide_fields_layout(kReadFailed, shown), shown);
       error_end(ctx, status, kRunCodeStop);
     }
     if (head[0] != IP || head[1] != n) {
@@ -594,7 +579,7 @@ void MINSUM(TerlanContext& ctx, std::int32_t IP) {
       }
       if (status != 0) {
         const std::array<std::int64_t, 5> shown{IP, n, count, 9 * count, status};
-        to_log(ctx, "MINSUM", wide_fields_layout(kReadFailed, shown), shown);
+        checked_write(ctx, "MINSUM", ctx.rc().nftab.NF16, wide_fields_layout(kReadFailed, shown), shown);
         error_end(ctx, status, kRunCodeStop);
       }
     }

@@ -34,6 +34,21 @@ inline std::string source_path(std::string_view relative) {
   return std::string(testsupport::source_dir()) + "/" + std::string(relative);
 }
 
+// The list item of a page of docs/ that begins with `start` ("- **Soil springs.**"), its lines joined by
+// single blanks.
+inline std::string page_item(const std::string& page, const std::string& start) {
+  const std::string text = testsupport::read_file(source_path("docs/" + page));
+  std::string item;
+  bool in = false;
+  for (const std::string& line : testsupport::lines_of(text)) {
+    if (line.starts_with("- ")) in = line.starts_with(start);
+    else if (!line.starts_with("  ")) in = false;
+    if (in) item += (item.empty() ? "" : " ") + testsupport::trim_blanks(line);
+  }
+  EXPECT_FALSE(item.empty()) << page << " has no item \"" << start << "\"";
+  return item;
+}
+
 inline bool is_deck(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".INP"; }
 
 // Copies the example's inputs into dir.

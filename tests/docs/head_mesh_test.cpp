@@ -29,20 +29,6 @@
 
 namespace {
 
-// The list item of docs/README.md that begins with `start`, its lines joined by single blanks.
-std::string page_item(const std::string& start) {
-  const std::string text = testsupport::read_file(docstest::source_path("docs/README.md"));
-  std::string item;
-  bool in = false;
-  for (const std::string& line : testsupport::lines_of(text)) {
-    if (line.starts_with("- ")) in = line.starts_with(start);
-    else if (!line.starts_with("  ")) in = false;
-    if (in) item += (item.empty() ? "" : " ") + testsupport::trim_blanks(line);
-  }
-  EXPECT_FALSE(item.empty()) << "docs/README.md has no item \"" << start << "\"";
-  return item;
-}
-
 std::string group(const std::string& text, const std::string& pattern, std::size_t n = 1) {
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(pattern))) {
@@ -177,7 +163,7 @@ Mesh graded(double h, double L) {
 }
 
 TEST(HeadMesh, HeadDeflectionIsTooLargeByBetaHOfTheFirstElement) {
-  const std::string item = page_item("- **Soil springs.**");
+  const std::string item = docstest::page_item("README.md", "- **Soil springs.**");
   const std::string number = R"(([0-9.]+(?:E[+-]?[0-9]+)?))";
   Soil s{};
   s.k = std::stod(group(item, "k = " + number + " kN/m2"));
@@ -213,6 +199,14 @@ TEST(HeadMesh, HeadDeflectionIsTooLargeByBetaHOfTheFirstElement) {
   meshes.push_back({{5.0 / beta, 100}});
   meshes.push_back({{0.02, 1}, {0.98, 49}, {4.0, 20}, {s.L - 5.0, 29}});  // 1.2 below 5
   meshes.push_back(graded(0.02, s.L));
+  // The proviso: a short first element over long ones, and the same mesh halved.
+  const std::string proviso = group(item, R"(a first element of ([0-9.]+) m followed by ([0-9]+) elements of ([0-9.]+) m)", 0);
+  const double long_first = std::stod(group(proviso, R"(of ([0-9.]+) m followed)"));
+  const int long_count = std::stoi(group(proviso, R"(by ([0-9]+) elements)"));
+  const double long_h = std::stod(group(proviso, R"(elements of ([0-9.]+) m)"));
+  ASSERT_NEAR(long_first + long_count * long_h, s.L, 1e-9) << "the page's mesh spans the pile";
+  meshes.push_back({{long_first, 1}, {long_count * long_h, long_count}});
+  meshes.push_back({{long_first, 2}, {long_count * long_h, 2 * long_count}});
   for (const Mesh& m : meshes) {
     int elements = 0;
     for (const Segment& g : m) elements += g.nel;
@@ -241,6 +235,26 @@ TEST(HeadMesh, HeadDeflectionIsTooLargeByBetaHOfTheFirstElement) {
   EXPECT_NEAR(percent_over(equal), 100.0 * beta * equal_h, within);
   EXPECT_NEAR(percent_over(five), five_error, 0.05 + 1e-9);
   EXPECT_NEAR(percent_over(coarse) - percent_over(fine), coarser, 0.05 + 1e-9);
+
+  // The proviso's figures, each to the page's one decimal: the long elements' beta h, the excess of the
+  // mesh and of the mesh halved against what the rule says of each, and the fall that halving shows.
+  const std::size_t long_mesh = fine + 1, halved = fine + 2;
+  const auto tenth = [](double v) { return rounded(v, 1); };
+  EXPECT_EQ(group(item, R"(elements of [0-9.]+ m \(beta h = ([0-9.]+)\))"), num(rounded(beta * long_h, 2)));
+  const std::string figures = group(
+      item, R"(gives ([0-9.]+) % too much where the rule says ([0-9.]+) %, and the same mesh halved \(every element cut in two\) ([0-9.]+) % where it says ([0-9.]+) %)",
+      0);
+  const std::vector<double> f = testsupport::numbers_of_words(std::regex_replace(figures, std::regex("[^0-9.]+"), " "));
+  ASSERT_EQ(f.size(), 4u) << figures;
+  EXPECT_DOUBLE_EQ(f[0], tenth(percent_over(long_mesh)));
+  EXPECT_DOUBLE_EQ(f[1], tenth(100.0 * beta * long_first));
+  EXPECT_DOUBLE_EQ(f[2], tenth(percent_over(halved)));
+  EXPECT_DOUBLE_EQ(f[3], tenth(100.0 * beta * long_first / 2.0));
+  EXPECT_GT(percent_over(long_mesh) - 100.0 * beta * long_first, 2.0 * within) << "the rule says too little";
+  EXPECT_EQ(group(item, R"(half the first element's beta h \(([0-9.]+) % here\))"), num(tenth(50.0 * beta * long_first)));
+  EXPECT_EQ(group(item, R"(falls by clearly more \(([0-9.]+) % here\))"),
+            num(tenth(percent_over(long_mesh) - percent_over(halved))));
+  EXPECT_GT(percent_over(long_mesh) - percent_over(halved), 2.0 * 50.0 * beta * long_first);
 }
 
 }  // namespace

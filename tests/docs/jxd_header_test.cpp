@@ -2,9 +2,13 @@
 // against a file the data-handling library writes: a small superstructure's records copied by the library
 // into a new M21.JXD, as a superstructure program makes one (the analysis' write-back opens its new file
 // the same way). The count, its packing and the byte range of the name are read from the page's row of the
-// form word FELDOK.
+// form word FELDOK. The page gives the bytes of a file written on a little-endian machine and says that on
+// a big-endian one the bytes of every 8-byte word stand the other way round: there the file's words are
+// turned round before its bytes are compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +44,12 @@ std::uint32_t u32_at(const std::string& raw, std::size_t at) {
 TEST(DirectMFile, BeginsAsThePageSays) {
   const std::string row = feldok_row();
   std::smatch count, packing, name;
-  const std::regex count_text(R"(its first unit is a count, the little-endian integer (\d+))");
+  const std::regex count_text(R"(its first unit is a count, the integer (\d+))");
   const std::regex packing_text(R"((\d+) \+ 256 x (\d+): the packed name's (\d+) units, this one included)");
-  const std::regex name_text(R"(the name `FELDOK` with two blanks stands in bytes (\d+) to (\d+))");
+  const std::regex name_text(R"(followed by the name `FELDOK` with two blanks; written on a little-endian machine .*)"
+                             R"(the count is its first 4 bytes, a little-endian integer, and the name stands in )"
+                             R"(bytes (\d+) to (\d+), while on a big-endian machine \(s390x\) the bytes of every )"
+                             R"(8-byte word stand the other way round)");
   ASSERT_TRUE(std::regex_search(row, count, count_text)) << row;
   ASSERT_TRUE(std::regex_search(row, packing, packing_text)) << row;
   ASSERT_TRUE(std::regex_search(row, name, name_text)) << row;
@@ -59,9 +66,12 @@ TEST(DirectMFile, BeginsAsThePageSays) {
   m.nodes = {{0.0, 0.0, 0.0}, {10.0, 0.0, 0.0}};
   m.loads = {std::vector<double>(12, 1.0)};
   ASSERT_EQ(testsupport::write_mfile(m, dir.file("M21.JXD"), testsupport::MFileForm::Feldok), "");
-  const std::string raw = testsupport::read_file(dir.file("M21.JXD"));
+  std::string raw = testsupport::read_file(dir.file("M21.JXD"));
   ASSERT_GT(raw.size(), to);
-  EXPECT_EQ(raw.size() % 4, 0u) << "a file of 4-byte units";
+  EXPECT_EQ(raw.size() % 8, 0u) << "a file of 8-byte words";
+  if (std::endian::native == std::endian::big) {
+    for (std::size_t k = 0; k + 8 <= raw.size(); k += 8) std::reverse(raw.begin() + k, raw.begin() + k + 8);
+  }
 
   EXPECT_FALSE(std::isalpha(static_cast<unsigned char>(raw[0]))) << "it does not begin with a letter";
   EXPECT_EQ(u32_at(raw, 0), page_count);

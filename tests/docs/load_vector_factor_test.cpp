@@ -4,6 +4,8 @@
 // loads (FX FY FZ of the deck) must stand in LOAD.09 multiplied by the factor.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -23,8 +25,8 @@ using namespace docstest;
 // Whether the file holds the three values one after the other as 8-byte reals (at any 4-byte offset).
 bool holds(const std::string& file, double a, double b, double c) {
   for (std::size_t at = 0; at + 24 <= file.size(); at += 4) {
-    double v[3];
-    platform::from_file_order(reinterpret_cast<const std::byte*>(file.data() + at), std::span<double>(v));
+    std::array<double, 3> v{};
+    platform::from_file_order(reinterpret_cast<const std::byte*>(file.data()) + at, std::span<double>(v));
     if (v[0] == a && v[1] == b && v[2] == c) return true;
   }
   return false;

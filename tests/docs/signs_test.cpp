@@ -1,6 +1,10 @@
-// The signs the manual states (docs/terlan-input.md, "Axes and signs"; docs/listings.md), pinned on one
+// The signs the manual states (docs/README.md, "Axes and signs"; docs/listings.md), pinned on one
 // vertical pile made by the three programs in a row: a unit head load in each of the six components, and
-// a unit pull, each its own load vector starting unloaded.
+// a unit pull, each its own load vector starting unloaded. The chain runs once for the file's tests: the
+// first holds the signs that statics gives; the others read the front page's sign table (a row per head
+// load, a column per head displacement) and the signs its rows of "positive when" state in their words
+// (the shear below a node, the moments, the axial force, the contact stresses, ...), and hold each
+// against the same runs, so that a sign changed on the page fails.
 //
 // The pile: head at the mudline (level 0, levels growing downwards), 20 elements of 1.0 to a free tip at
 // 20.0, a tube of diameter 1.0 and wall 0.05 (area A = pi (1 - 0.9^2) / 4, section modulus
@@ -28,12 +32,16 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <regex>
+#include <set>
 #include <cmath>
 #include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/docs/page_text.hpp"
 #include "tests/support/number_words.hpp"
 #include "tests/support/burmet_deck.hpp"
 #include "tests/support/test_support.hpp"
@@ -180,27 +188,43 @@ std::vector<std::array<double, 4>> maxima(const std::string& path) {
 
 int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-class Signs : public testing::Test {
- protected:
-  static void run_chain(const testsupport::TempDir& dir) {
+// The chain run once for every test of this file: the listing's tables and the log's maxima per load vector.
+struct UnitRuns {
+  std::vector<Shown> shown;
+  std::vector<std::array<double, 4>> logged;
+  bool ok = false;
+};
+
+const UnitRuns& unit_runs() {
+  static const UnitRuns runs = [] {
+    UnitRuns r;
+    testsupport::TempDir dir;
     testsupport::write_file(dir.file("BURMET.INP"), burmet_input());
     testsupport::write_file(dir.file("WODRIX.INP"), wodrix_input());
     testsupport::write_file(dir.file("TERLAN.INP"), terlan_input());
     for (const auto& [name, exe] : {std::pair<std::string, std::string>{"BURMET", testsupport::burmet_exe()},
                                     {"WODRIX", testsupport::wodrix_exe()}, {"TERLAN", testsupport::terlan_exe()}}) {
-      const testsupport::RunResult r = testsupport::run_program(exe, {}, dir.path());
-      ASSERT_EQ(r.exit_status, 0) << name << "\n" << testsupport::read_file(dir.file(name + ".MLG"));
+      const testsupport::RunResult run = testsupport::run_program(exe, {}, dir.path());
+      EXPECT_EQ(run.exit_status, 0) << name << "\n" << testsupport::read_file(dir.file(name + ".MLG"));
+      if (run.exit_status != 0) return r;
     }
-  }
-};
+    r.shown = listing(dir.file("TERLAN.LIS"));
+    r.logged = maxima(dir.file("TERLAN.MLG"));
+    r.ok = r.shown.size() == kLoads.size() && r.logged.size() == kLoads.size();
+    for (const Shown& s : r.shown) {
+      r.ok = r.ok && s.head_dsp.size() == 11 && s.head_frc.size() == 11 && s.along.size() == 21 &&
+             s.shear.size() == 21 && s.summary.size() == 13;
+    }
+    return r;
+  }();
+  return runs;
+}
 
-TEST_F(Signs, UnitHeadLoadsGiveTheStatedSigns) {
-  testsupport::TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(run_chain(dir));
-  const std::vector<Shown> shown = listing(dir.file("TERLAN.LIS"));
-  const std::vector<std::array<double, 4>> logged = maxima(dir.file("TERLAN.MLG"));
-  ASSERT_EQ(shown.size(), kLoads.size());
-  ASSERT_EQ(logged.size(), kLoads.size());
+TEST(Signs, UnitHeadLoadsGiveTheStatedSigns) {
+  const UnitRuns& runs = unit_runs();
+  ASSERT_TRUE(runs.ok) << "the unit-load chain and its tables";
+  const std::vector<Shown>& shown = runs.shown;
+  const std::vector<std::array<double, 4>>& logged = runs.logged;
 
   for (std::size_t v = 0; v < kLoads.size(); ++v) {
     const UnitLoad& L = kLoads[v];
@@ -284,6 +308,221 @@ TEST_F(Signs, UnitHeadLoadsGiveTheStatedSigns) {
     const double moved = std::sqrt(s.head_dsp[5] * s.head_dsp[5] + s.head_dsp[6] * s.head_dsp[6] +
                                    s.head_dsp[7] * s.head_dsp[7]);
     EXPECT_NEAR(logged[v][3], moved, 1e-3 * moved) << "Maximum resulting displ";
+  }
+}
+
+
+// ---- the signs docs/README.md states, held against the same runs ---------------------------------------
+
+// The index of the unit load of kLoads whose vector the page names ("FX = +1"), or -1.
+int load_named(const std::string& head_load) {
+  static const std::regex named(R"((FX|FY|FZ|MX|MY|MZ)\s*=\s*\+1)");
+  std::smatch m;
+  if (!std::regex_search(head_load, m, named)) return -1;
+  const std::string c = m[1];
+  for (std::size_t v = 0; v < kLoads.size(); ++v) {
+    if (c == std::string(kLoads[v].label).substr(5)) return static_cast<int>(v);
+  }
+  return -1;
+}
+
+// The sign a cell of the sign table gives ("+", "**-**", "+ (settles)", "0").
+int sign_of_cell(const std::string& cell) {
+  for (const char c : cell) {
+    if (c == '+') return 1;
+    if (c == '-') return -1;
+    if (c == '0') return 0;
+  }
+  return 2;  // no sign at all
+}
+
+std::vector<docstest::Statement> sign_section_rows() {
+  std::vector<docstest::Statement> rows;
+  for (const docstest::Statement& s : docstest::page_statements("README.md")) {
+    if (s.form == docstest::Form::TableRow && !s.headings.empty() && s.headings.back() == "What the printed signs mean") {
+      rows.push_back(s);
+    }
+  }
+  return rows;
+}
+
+// The table of head loads and the signs of the head displacements: every row and column of the page's
+// table against the run of that unit load.
+TEST(Signs, TheSignTableOfThePageIsWhatUnitLoadsGive) {
+  const UnitRuns& runs = unit_runs();
+  ASSERT_TRUE(runs.ok);
+  std::vector<std::string> columns;
+  std::set<int> rows_seen;
+  for (const docstest::Statement& s : sign_section_rows()) {
+    const std::vector<std::string> cells = docstest::cells_of(s.text);
+    if (!cells.empty() && cells[0] == "head load") {
+      columns.assign(cells.begin() + 1, cells.end());
+      continue;
+    }
+    const int v = cells.empty() ? -1 : load_named(cells[0]);
+    if (v < 0 || columns.empty()) continue;
+    SCOPED_TRACE(s.where("docs/README.md") + ": " + s.text);
+    rows_seen.insert(v);
+    ASSERT_EQ(cells.size(), columns.size() + 1);
+    const std::vector<double>& dsp = runs.shown[static_cast<std::size_t>(v)].head_dsp;
+    double largest = 0.0;
+    for (int j = 0; j < 6; ++j) largest = std::max(largest, std::fabs(dsp[static_cast<std::size_t>(5 + j)]));
+    static const char* const kColumns[6] = {"X-DSP", "Y-DSP", "Z-DSP", "XX-ROT", "YY-ROT", "ZZ-ROT"};
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const auto at = std::find(std::begin(kColumns), std::end(kColumns), columns[c]);
+      ASSERT_NE(at, std::end(kColumns)) << "a column of the sign table: " << columns[c];
+      const double d = dsp[static_cast<std::size_t>(5 + (at - std::begin(kColumns)))];
+      const int stated = sign_of_cell(cells[c + 1]);
+      ASSERT_NE(stated, 2) << columns[c] << ": " << cells[c + 1];
+      const int shown = std::fabs(d) <= 1e-3 * largest ? 0 : sign(d);
+      EXPECT_EQ(shown, stated) << columns[c] << " printed " << d << ", the page says " << cells[c + 1];
+    }
+  }
+  EXPECT_EQ(rows_seen.size(), 6u) << "a row of the sign table for each of FX, FY, FZ, MX, MY, MZ = +1";
+}
+
+// The rows of "quantity (where printed) | positive when": each sign a row states, read from its words and
+// held against the unit loads. A row whose words are no longer found fails, so that a changed sign cannot
+// pass as a changed wording.
+struct SignRow {
+  const char* quantity;  // a piece of the row's first cell
+  const char* stated;    // in its second cell; group 1 the sign word or value
+  // Checks the runs against the sign the page's words give (group 1 of `stated`).
+  std::function<void(const UnitRuns&, const std::string&)> check;
+};
+
+int load(const char* label) {
+  for (std::size_t v = 0; v < kLoads.size(); ++v) {
+    if (std::string(kLoads[v].label) == label) return static_cast<int>(v);
+  }
+  return -1;
+}
+const Shown& run_of(const UnitRuns& r, const char* label) { return r.shown.at(static_cast<std::size_t>(load(label))); }
+int word_sign(const std::string& w) {
+  if (w == "positive" || w == "positively" || w == "+1" || w == "+" || w == "compression" || w == "down" || w == ">") return 1;
+  if (w == "negative" || w == "negatively" || w == "-1" || w == "-" || w == "tension" || w == "up" || w == "<") return -1;
+  return 0;
+}
+
+const std::vector<SignRow>& sign_rows() {
+  static const std::vector<SignRow> rows = {
+      {"head loads", R"(FZ ([<>]) 0 pushes the pile down)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FZ").head_dsp[7]), word_sign(w)) << "Z-DSP under FZ = +1";
+       }},
+      {"RESULTING/INCREMENTAL DISPLACEMENTS", R"(the head moves along / turns about the (positive|negative) global axis)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FX").head_dsp[5]), word_sign(w)) << "X-DSP under FX = +1";
+         EXPECT_EQ(sign(run_of(r, "UNIT MZ").head_dsp[10]), word_sign(w)) << "ZZ-ROT under MZ = +1";
+       }},
+      {"RESULTING/INCREMENTAL DISPLACEMENTS", R"(Z-DSP ([<>]) 0 is a settlement)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FZ").head_dsp[7]), word_sign(w)) << "Z-DSP under a push";
+         EXPECT_EQ(sign(run_of(r, "UNIT PULL").head_dsp[7]), -word_sign(w)) << "Z-DSP under a pull";
+       }},
+      {"RESULTING/INCREMENTAL FORCES", R"(applies to the pile head is along or about the (positive|negative) global axis)",
+       [](const UnitRuns& r, const std::string& w) {
+         for (std::size_t v = 0; v < kLoads.size(); ++v) {
+           for (std::size_t j = 0; j < 6; ++j) {
+             EXPECT_NEAR(r.shown[v].head_frc[5 + j], word_sign(w) * kLoads[v].load[j], 1e-4) << kLoads[v].label;
+           }
+         }
+       }},
+      {"PILE DISPLACEMENTS GLOBAL", R"(moves along the (positive|negative) global axis)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FX").along[0][5]), word_sign(w)) << "x at the head under FX = +1";
+         EXPECT_EQ(sign(run_of(r, "UNIT FY").along[0][6]), word_sign(w)) << "y at the head under FY = +1";
+       }},
+      {"MOMENTS BELOW NODE", R"(about the (positive|negative) pile axis 1 or 2)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_NEAR(run_of(r, "UNIT MX").along[0][11], word_sign(w) * 1.0, 1e-3) << "XX-LOCAL below the head under MX = +1";
+         EXPECT_NEAR(run_of(r, "UNIT MY").along[0][12], word_sign(w) * 1.0, 1e-3) << "YY-LOCAL below the head under MY = +1";
+       }},
+      {"MOMENTS BELOW NODE", R"(under FX = \+1 at the head of a vertical pile YY-LOCAL at depth z is ([+-]?)z)",
+       [](const UnitRuns& r, const std::string& w) {
+         const int s = w == "-" ? -1 : 1;
+         EXPECT_NEAR(run_of(r, "UNIT FX").along[1][12], s * 1.0, 0.1) << "YY-LOCAL 1.0 below the head under FX = +1";
+       }},
+      {"MOMENTS BELOW NODE", R"(under MY = \+1 it starts at ([+-]1))",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_NEAR(run_of(r, "UNIT MY").along[0][12], word_sign(w) * 1.0, 1e-3) << "YY-LOCAL below the head under MY = +1";
+       }},
+      {"AXIAL FORCE", R"(^(compression|tension)$)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_NEAR(run_of(r, "UNIT FZ").along[0][13], word_sign(w) * 1.0, 1e-3) << "AXIAL FORCE under a push";
+         EXPECT_NEAR(run_of(r, "UNIT PULL").along[0][13], -word_sign(w) * 1.0, 1e-3) << "AXIAL FORCE under a pull";
+         EXPECT_NEAR(run_of(r, "UNIT FZ").summary[2], word_sign(w) * 1.0, 0.01) << "AXL-FRC under a push";
+       }},
+      {"SHEAR BELOW NODE", R"(applies to the part below is along the (positive|negative) pile axis)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_NEAR(run_of(r, "UNIT FX").shear[0][3], word_sign(w) * 1.0, 0.01) << "X-LOCAL below the head under FX = +1";
+         EXPECT_NEAR(run_of(r, "UNIT FY").shear[0][4], word_sign(w) * 1.0, 0.01) << "Y-LOCAL below the head under FY = +1";
+       }},
+      {"SHEAR BELOW NODE", R"(FX = \+1 at a vertical pile's head gives about ([+-]1) below the head)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_NEAR(run_of(r, "UNIT FX").shear[0][3], word_sign(w) * 1.0, 0.01) << "X-LOCAL below the head under FX = +1";
+       }},
+      {"MAX STRESS", R"(given a minus sign when the axial force is (tension|compression))",
+       [](const UnitRuns& r, const std::string& w) {
+         // The pull gives tension; the push compression: the stated one is the negative one.
+         const int pull = w == "tension" ? -1 : 1;
+         EXPECT_EQ(sign(run_of(r, "UNIT PULL").shear[0][5]), pull) << "MAX STRESS under a pull";
+         EXPECT_EQ(sign(run_of(r, "UNIT FZ").shear[0][5]), -pull) << "MAX STRESS under a push";
+         EXPECT_EQ(sign(run_of(r, "UNIT PULL").summary[6]), pull) << "HEAD STRESS under a pull";
+         EXPECT_GT(run_of(r, "UNIT MX").shear[0][5], 0.0) << "MAX STRESS of a moment alone: a size";
+       }},
+      {"CONTACT STRESSES BETWEEN PILE AND SOIL", R"(presses on the soil in the (positive|negative) axis direction)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FX").shear[1][6]), word_sign(w)) << "X-LOCAL under FX = +1";
+         EXPECT_EQ(sign(run_of(r, "UNIT FY").shear[1][7]), word_sign(w)) << "Y-LOCAL under FY = +1";
+       }},
+      {"contact stress AXIAL", R"(the pile moves along axis 3 \((down|up), for a vertical pile\))",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FZ").shear[1][8]), word_sign(w)) << "AXIAL under a push";
+         EXPECT_EQ(sign(run_of(r, "UNIT PULL").shear[1][8]), -word_sign(w)) << "AXIAL under a pull";
+       }},
+      {"contact stress TORSION", R"(the pile twists (positively|negatively) about axis 3)",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT MZ").shear[1][9]), word_sign(w)) << "TORSION under MZ = +1";
+       }},
+      {"LAT-FRC, LAT-MOM, LAT-DSP, LAT-ROT", R"((never negative))",
+       [](const UnitRuns& r, const std::string&) {
+         for (std::size_t v = 0; v < kLoads.size(); ++v) {
+           for (const std::size_t j : {3u, 4u, 10u, 11u}) EXPECT_GE(r.shown[v].summary[j], 0.0) << kLoads[v].label;
+         }
+       }},
+      {"AXL-MOM, AXL-DSP, AXL-ROT", R"(axial displacement \((down|up) for a vertical pile\))",
+       [](const UnitRuns& r, const std::string& w) {
+         EXPECT_EQ(sign(run_of(r, "UNIT FZ").summary[9]), word_sign(w)) << "AXL-DSP under a push";
+         EXPECT_EQ(sign(run_of(r, "UNIT MZ").summary[12]), 1) << "AXL-ROT under MZ = +1";
+       }},
+      {"Maximum pile compression", R"(the (largest) and the smallest AXL-FRC over the piles)",
+       [](const UnitRuns& r, const std::string&) {
+         const std::size_t pull = static_cast<std::size_t>(load("UNIT PULL"));
+         EXPECT_NEAR(r.logged[pull][1], r.shown[pull].summary[2], 0.01) << "compression: the pile's AXL-FRC";
+         EXPECT_LT(r.logged[pull][2], 0.0) << "tension under a pull: negative";
+       }},
+  };
+  return rows;
+}
+
+TEST(Signs, TheSignRowsOfThePageAreWhatUnitLoadsGive) {
+  const UnitRuns& runs = unit_runs();
+  ASSERT_TRUE(runs.ok);
+  const std::vector<docstest::Statement> rows = sign_section_rows();
+  for (const SignRow& c : sign_rows()) {
+    SCOPED_TRACE(std::string(c.quantity) + ": " + c.stated);
+    std::size_t found = 0;
+    for (const docstest::Statement& s : rows) {
+      const std::vector<std::string> cells = docstest::cells_of(s.text);
+      if (cells.size() != 2 || cells[0].find(c.quantity) == std::string::npos) continue;
+      std::smatch m;
+      if (!std::regex_search(cells[1], m, std::regex(c.stated))) continue;
+      ++found;
+      SCOPED_TRACE(s.where("docs/README.md") + ": " + cells[1]);
+      c.check(runs, m[1]);
+    }
+    EXPECT_EQ(found, 1u) << "the row of the page that states this sign, in these words";
   }
 }
 

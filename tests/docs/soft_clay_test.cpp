@@ -28,20 +28,6 @@
 
 namespace {
 
-// The list item of a page that begins with `start`, its lines joined by single blanks.
-std::string page_item(const std::string& page, const std::string& start) {
-  const std::string text = testsupport::read_file(docstest::source_path("docs/" + page));
-  std::string item;
-  bool in = false;
-  for (const std::string& line : testsupport::lines_of(text)) {
-    if (line.starts_with("- ")) in = line.starts_with(start);
-    else if (!line.starts_with("  ")) in = false;
-    if (in) item += (item.empty() ? "" : " ") + testsupport::trim_blanks(line);
-  }
-  EXPECT_FALSE(item.empty()) << page << " has no item \"" << start << "\"";
-  return item;
-}
-
 std::vector<std::string> groups(const std::string& text, const std::string& pattern) {
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(pattern))) {
@@ -230,7 +216,7 @@ std::vector<int> stiff_warning_curves(const std::string& path) {
 // ---- past the peak ----------------------------------------------------------------------------------------
 
 TEST(PastThePeak, FiguresOfThePage) {
-  const std::string item = page_item("README.md", "- **Past the peak of a curve (softening).**");
+  const std::string item = docstest::page_item("README.md", "- **Past the peak of a curve (softening).**");
   const std::string n = "([0-9]+(?:\\.[0-9]+)?)";
   const auto pile = groups(item, "A free-headed steel tube " + n + " m x " + n + " mm, " + n + " m long");
   const auto soil = groups(item, "ISO-04, su " + n + " kPa, `EPS50` " + n);
@@ -309,7 +295,7 @@ TEST(PastThePeak, FiguresOfThePage) {
 class SoftClayCurves : public testing::TestWithParam<int> {};
 
 TEST_P(SoftClayCurves, StaticAndCyclicCoincideUpTo3Yc) {
-  const std::string item = page_item("burmet-input.md", "- The static and the cyclic soft-clay curves");
+  const std::string item = docstest::page_item("burmet-input.md", "- The static and the cyclic soft-clay curves");
   EXPECT_NE(item.find("are the same up to 3 yc"), std::string::npos) << item;
   EXPECT_NE(item.find("3 yc = 7.5 `EPS50` D"), std::string::npos) << item;
   Case c;

@@ -30,6 +30,8 @@
 #include "platform/output_guard.hpp"
 #include "platform/program_end.hpp"
 #include "platform/units.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -583,6 +585,60 @@ INSTANTIATE_TEST_SUITE_P(
         LockRefusalCase{"ReadOnlyFileSystemWithLockFile", EROFS, true, ""},
         LockRefusalCase{"LockFileNotWritable", EACCES, true, ""}),
     [](const testing::TestParamInfo<LockRefusalCase>& i) { return std::string(i.param.name); });
+
+// A FIFO under the lock file's name (made by another user, or by anyone as root) is refused at once with
+// the line naming it, by either open of the lock file: the read-write one, and the read-only one that
+// follows where the first is refused (the FIFO may not be written), which would wait for a writer for ever
+// if it waited. Each lock is taken in a child with a short alarm, so that a lock that waits fails the test
+// instead of hanging the suite.
+struct FifoLockCase {
+  const char* name;
+  mode_t mode;
+  int first_err;  // 0: the first open as the system answers it; else the system's refusal of it
+};
+void PrintTo(const FifoLockCase& c, std::ostream* os) { *os << c.name; }
+class DirectoryLockFifo : public testing::TestWithParam<FifoLockCase> {};
+
+TEST_P(DirectoryLockFifo, IsRefusedWithoutWaiting) {
+  const FifoLockCase& c = GetParam();
+  testsupport::TempDir dir;
+  testsupport::ChangeDir cd(dir.path());
+  ASSERT_TRUE(testsupport::make_fifo(dir.file(".TERLAN.lock")));
+  ASSERT_EQ(::chmod(dir.file(".TERLAN.lock").c_str(), c.mode), 0);
+  const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
+    ::alarm(10);
+    int opens = 0;
+    const frame::DirectoryLock lock("TERLAN", [&](const char* path, int flags, unsigned mode) {
+      if (++opens == 1 && c.first_err != 0) {
+        errno = c.first_err;
+        return -1;
+      }
+      return ::open(path, flags, mode);
+    });
+    if (lock.held()) return -1;
+    return lock.refusal() == "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file" ? opens : -2;
+  });
+  EXPECT_EQ(outcome, c.first_err != 0 ? 2 : 1) << "-1: the FIFO was taken as a lock; -2: another refusal";
+  EXPECT_TRUE(fs::is_fifo(dir.file(".TERLAN.lock")));
+}
+INSTANTIATE_TEST_SUITE_P(Opens, DirectoryLockFifo,
+                         testing::Values(FifoLockCase{"Writable", 0644, 0}, FifoLockCase{"ReadOnly", 0444, 0},
+                                         FifoLockCase{"ReadOnlyOpenAfterEACCES", 0444, EACCES},
+                                         FifoLockCase{"ReadOnlyOpenAfterEROFS", 0644, EROFS}),
+                         [](const testing::TestParamInfo<FifoLockCase>& i) { return std::string(i.param.name); });
+
+// The whole road with a FIFO under the lock file's name ends at once with 1 and the line, having touched
+// nothing.
+TEST(RunProgram, FifoUnderTheLockNameEndsTheRunAtOnce) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::make_fifo(dir.file(".TERLAN.lock")));
+  testsupport::write_file(dir.file("TERLAN.MLG"), "keep\n");
+  const ChildResult r = run_road(dir.path(), {}, app_body());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file\n");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{".TERLAN.lock", "TERLAN.MLG"}));
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
+}
 
 // The whole road in a directory on a read-only mount (a bind mount of its own in a mount namespace of the
 // child, where the system lets the test make one): the run ends at once with 1 and the line naming the

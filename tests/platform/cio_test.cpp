@@ -1,5 +1,6 @@
 #include "platform/cio.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -200,6 +203,12 @@ TEST_F(CioFilesTest, TestsSizesRemovesAndRenames) {
   EXPECT_EQ(bytes, 3);
   EXPECT_EQ(cio.file_size(dir.path(), bytes, err), -1);
   EXPECT_EQ(err, EISDIR);
+  // A symbolic link is no regular file, whatever it leads to: the callers that replace or back up a file
+  // follow a link themselves, and never take one for the file it names.
+  std::filesystem::create_symlink("f", path("link"));
+  EXPECT_EQ(cio.file_size(path("link"), bytes, err), -1);
+  EXPECT_EQ(err, EINVAL);
+  EXPECT_EQ(cio.remove(path("link"), err), 0);
   testsupport::write_file(path("g"), "old");
   EXPECT_EQ(cio.rename(path("f"), path("g"), err), 0);  // replaces g in one step
   EXPECT_EQ(testsupport::read_file(path("g")), "abc");
@@ -303,6 +312,87 @@ TEST_F(CioFilesTest, LockIsExclusiveAndLeavesItsFile) {
   EXPECT_EQ(err, EACCES);
   EXPECT_EQ(cio.open_count(), 0u);
 }
+
+struct LockFallbackCase {
+  const char* name;
+  int first_err;  // the read-write open's planted failure
+  bool lock_file_there;
+  int want_err;  // 0: locked read-only
+};
+void PrintTo(const LockFallbackCase& c, std::ostream* os) { *os << c.name; }
+class CioFilesLockFallback : public CioFilesTest, public testing::WithParamInterface<LockFallbackCase> {};
+
+// The read-write open of the lock file refused as the system refuses it where the file may only be read
+// (which the mode bits never bring about for root): an existing lock file is opened read-only and holds the
+// lock as well, exclusively; where there is none the reason is the first open's and nothing is made. Any
+// other refusal of the first open is the answer.
+TEST_P(CioFilesLockFallback, ReadOnlyOpenTakesTheLock) {
+  const LockFallbackCase& c = GetParam();
+  const std::string lock = path(".M21.JXT.lock");
+  if (c.lock_file_there) testsupport::write_file(lock, "");
+  cio.fail_after(CioOp::LockOpen, 1, c.first_err);
+  int err = -1;
+  const int held = cio.lock(lock, err);
+  EXPECT_EQ(err, c.want_err);
+  EXPECT_EQ(testsupport::file_exists(lock), c.lock_file_there);
+  if (c.want_err != 0) {
+    EXPECT_EQ(held, -1);
+    EXPECT_EQ(cio.open_count(), 0u);
+    return;
+  }
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(::fcntl(held, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(cio.lock(lock, err), -1);
+  EXPECT_EQ(err, EWOULDBLOCK);
+  EXPECT_EQ(cio.close(held, err), 0);
+  const int again = cio.lock(lock, err);
+  EXPECT_GE(again, 0) << err;
+  EXPECT_EQ(::fcntl(again, F_GETFL) & O_ACCMODE, O_RDWR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CioFilesLockFallback,
+    testing::Values(LockFallbackCase{"NotWritable", EACCES, true, 0},
+                    LockFallbackCase{"ReadOnlyFileSystem", EROFS, true, 0},
+                    LockFallbackCase{"NotWritableAndNoLockFile", EACCES, false, EACCES},
+                    LockFallbackCase{"ReadOnlyFileSystemAndNoLockFile", EROFS, false, EROFS},
+                    LockFallbackCase{"OtherRefusal", EIO, true, EIO}),
+    [](const testing::TestParamInfo<LockFallbackCase>& i) { return std::string(i.param.name); });
+
+struct FifoLockCase {
+  const char* name;
+  mode_t mode;
+  int first_err;  // 0: the read-write open as the system answers it; else its planted failure
+};
+void PrintTo(const FifoLockCase& c, std::ostream* os) { *os << c.name; }
+class CioFilesFifoLock : public CioFilesTest, public testing::WithParamInterface<FifoLockCase> {};
+
+// A FIFO under the lock file's name is refused at once (EINVAL), by either open: the read-write one (as
+// root, or with the FIFO writable) and the read-only one that follows a refused first open (an unprivileged
+// run and a FIFO it may not write), which would wait for a writer for ever if it waited. The lock runs in a
+// child with a short alarm, so that a lock that waits fails the test instead of hanging the suite.
+TEST_P(CioFilesFifoLock, IsRefusedWithoutWaiting) {
+  const FifoLockCase& c = GetParam();
+  const std::string lock = path(".M21.JXT.lock");
+  ASSERT_TRUE(testsupport::make_fifo(lock));
+  ASSERT_EQ(::chmod(lock.c_str(), c.mode), 0);
+  const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
+    ::alarm(10);
+    if (c.first_err != 0) cio.fail_after(CioOp::LockOpen, 1, c.first_err);
+    int err = 0;
+    const int held = cio.lock(lock, err);
+    if (held >= 0) return -1;
+    return cio.open_count() == 0 ? err : -2;
+  });
+  EXPECT_EQ(outcome, EINVAL) << "-1: the FIFO was taken as a lock; -2: a handle was left open";
+  EXPECT_TRUE(std::filesystem::is_fifo(lock));
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, CioFilesFifoLock,
+                         testing::Values(FifoLockCase{"Writable", 0644, 0}, FifoLockCase{"ReadOnly", 0444, 0},
+                                         FifoLockCase{"ReadOnlyOpenAfterEACCES", 0444, EACCES},
+                                         FifoLockCase{"ReadOnlyOpenAfterEROFS", 0644, EROFS}),
+                         [](const testing::TestParamInfo<FifoLockCase>& i) { return std::string(i.param.name); });
 
 // A file's identity tells it from another file and from a later state of itself; a link is read, not
 // followed.

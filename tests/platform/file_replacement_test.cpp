@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -269,6 +271,60 @@ std::string meddling_name(const testing::TestParamInfo<Meddling>& i) {
 INSTANTIATE_TEST_SUITE_P(Meddlings, ReplacementAsRead,
                          testing::Values(Meddling::None, Meddling::MovedOver, Meddling::ChangedInPlace, Meddling::Removed),
                          meddling_name);
+
+// Another program moves its file over the name while the backup is made, after the replacement's first
+// look at the name: just before the second name is made, or, where the system makes none, just before the
+// copy opens the name. The second name or the copy would hold the other file; either is found out and goes
+// again, so that the other file never becomes the backup: the name keeps it, the backup is the older one,
+// the new file stays under its work name, and the step is the changed file's with status 1.
+struct MovedOverCase {
+  const char* name;
+  bool copied_backup;
+  CioOp op;  // the operation just before which the other file is moved over the name
+  int n;
+};
+void PrintTo(const MovedOverCase& c, std::ostream* os) { *os << c.name; }
+class ReplacementMovedOver : public Replacement, public testing::WithParamInterface<MovedOverCase> {};
+
+// The signal handler's move: the other file's path and the name, set before the signal is planted.
+std::array<char, 512> moved_from{};
+std::array<char, 512> moved_to{};
+extern "C" void move_other_file_over(int) { ::rename(moved_from.data(), moved_to.data()); }
+
+TEST_P(ReplacementMovedOver, OtherFileNeverBecomesTheBackup) {
+  const MovedOverCase& c = GetParam();
+  platform::FileIdentity as_read;
+  int err = 0;
+  ASSERT_EQ(cio.identity(path, as_read, err), 0);
+  const std::string other = "another program's file\n";
+  testsupport::write_file(dir.file("OTHER"), other);
+  ASSERT_LT(dir.file("OTHER").size(), moved_from.size());
+  ASSERT_LT(path.size(), moved_to.size());
+  std::snprintf(moved_from.data(), moved_from.size(), "%s", dir.file("OTHER").c_str());
+  std::snprintf(moved_to.data(), moved_to.size(), "%s", path.c_str());
+  struct sigaction move {}, before {};
+  move.sa_handler = move_other_file_over;
+  ASSERT_EQ(::sigaction(SIGUSR1, &move, &before), 0);
+  if (c.copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
+  cio.signal_after(c.op, c.n, SIGUSR1);
+  const std::string_view failed = platform::replace_file(cio, work, path, status, &as_read);
+  ::sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_FALSE(testsupport::file_exists(dir.file("OTHER"))) << "the other file was never moved";
+  EXPECT_EQ(failed, platform::kNotAsRead);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(holds(path, other));
+  EXPECT_TRUE(holds(path + ".bak", kOlderBackup));
+  EXPECT_TRUE(holds(work, kNew));
+  EXPECT_FALSE(testsupport::file_exists(path + ".bak.tmp"));
+  EXPECT_EQ(cio.open_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ReplacementMovedOver,
+    // The copy's open of the name is the replacement's second open (the first flushes the new file).
+    testing::Values(MovedOverCase{"BeforeTheSecondName", false, CioOp::Link, 1},
+                    MovedOverCase{"BeforeTheCopy", true, CioOp::Open, 2}),
+    [](const testing::TestParamInfo<MovedOverCase>& i) { return std::string(i.param.name); });
 
 // A name stands for the file its symbolic links lead to: a relative link read from its own directory, an
 // absolute one as it stands, a chain of them; a link that leads nowhere stands for where it leads, and a

@@ -418,7 +418,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RealInCase{"(2PF10.0)", "150", 1.5}, RealInCase{"(2PF10.0)", "1.5E2", 150.0},
                     RealInCase{"(BZ,F4.1)", "1 2 ", 102.0}, RealInCase{"(F3.0)", "12345", 123.0},
                     RealInCase{"(2X,F3.0)", "12345", 345.0}, RealInCase{"(F10.0)", "1e-320", 1e-320},
-                    RealInCase{"(F300.0)", "  2.5", 2.5}, RealInCase{"(F300.0)", kLongRecord, 2.5}));
+                    RealInCase{"(F300.0)", "  2.5", 2.5}, RealInCase{"(F300.0)", kLongRecord, 2.5},
+                    // BZ makes zeros of the blanks after the field's first character only: leading
+                    // blanks stay out, so that a sign after them still leads the number.
+                    RealInCase{"(BZ,F7.2)", "  -1.5 ", -1.5}, RealInCase{"(BZ,F6.1)", "   1 5", 10.5}));
 
 class FormatInputErrorTest : public testing::TestWithParam<std::string_view> {};
 
@@ -465,7 +468,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntInCase{"(I4)", "132 ", 0, 132}, IntInCase{"(I4)", " 1 2", 0, 12}, IntInCase{"(I4)", "    ", 0, 0},
                     IntInCase{"(I4)", "-12", 0, -12}, IntInCase{"(I11)", "-2147483648", 0, -2147483648LL},
                     IntInCase{"(BZ,I4)", "1 2 ", 0, 1020}, IntInCase{"(I4)", "1.5", 64, 0}, IntInCase{"(I4)", "abc", 64, 0},
-                    IntInCase{"(I4)", " - 1", 0, -1}, IntInCase{"(I4)", "1-", 64, 0}, IntInCase{"(I4)", "-", 64, 0}));
+                    IntInCase{"(I4)", " - 1", 0, -1}, IntInCase{"(I4)", "1-", 64, 0}, IntInCase{"(I4)", "-", 64, 0},
+                    IntInCase{"(BZ,I5)", "  -12", 0, -12}, IntInCase{"(BZ,I6)", "  +1 2", 0, 102},
+                    IntInCase{"(BZ,I4)", "    ", 0, 0}));
 
 TEST(FormatInput, IntegerOverflowDependsOnTheTarget) {
   platform::FormatCache cache;

@@ -40,6 +40,27 @@ TEST_F(UnitsTest, DirectRecordPastTwoGigabytesInASparseFile) {
   EXPECT_EQ(std::filesystem::file_size(dir.file("BIG.DAT")), static_cast<std::uintmax_t>(record * 1024));
 }
 
+// A sequential unit and a direct-access unit on the same file: the lines the sequential unit has gathered
+// go to the file before a record is written on the direct unit, so that the record, written later, stays
+// over them when the sequential unit is closed.
+TEST_F(UnitsTest, ADirectRecordStaysOverLinesAnotherUnitGatheredBeforeIt) {
+  ASSERT_EQ(io.open(10, req("S.DAT", "NEW")), 0);
+  ASSERT_EQ(io.open(30, direct("S.DAT", "OLD", 8)), 0);
+  std::string lines;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string line = "older line " + std::to_string(k);
+    ASSERT_EQ(io.write_line(10, line), 0);
+    lines += line + "\n";
+  }
+  const std::string record = "NEWER 02";
+  std::vector<std::byte> bytes(record.size());
+  std::memcpy(bytes.data(), record.data(), record.size());
+  ASSERT_EQ(io.write_direct(30, 2, bytes), 0);
+  ASSERT_EQ(io.close(30), 0);
+  ASSERT_EQ(io.close(10), 0);
+  EXPECT_EQ(testsupport::read_file(dir.file("S.DAT")), lines.substr(0, 8) + record + lines.substr(16));
+}
+
 // ---- runs of direct-access records -----------------------------------------------------------------------
 
 // Data whose every byte tells its place, so that a byte in the wrong record or position shows.
@@ -611,6 +632,25 @@ TEST_F(DirectView, ANamedFileCutShortByAnotherProgramEndsWhereItEndsNow) {
   const Read again = read(30, 1, 101, 256);
   EXPECT_EQ(again.moved, 100);
   EXPECT_TRUE(again.bytes == data);
+}
+
+// A scratch file cut short through its descriptor (its name is gone, so nothing else can reach it) after
+// the unit wrote it and before the unit mapped it: a record beyond the new end meets the end of the file,
+// never a record of zeros, and a run over the records the unit wrote reads those still there.
+TEST_F(DirectView, AScratchFileCutShortThroughItsDescriptorEndsWhereItEndsNow) {
+  ASSERT_EQ(io.open(31, direct("", "SCRATCH", 256)), 0);
+  const std::vector<std::byte> data = numbered(20 * 256, 5);
+  std::int64_t moved = -1;
+  ASSERT_EQ(io.write_direct(31, 1, data, 256, moved), 0);
+  ASSERT_EQ(::ftruncate(io.descriptor(31), 5 * 256), 0);
+  std::vector<std::byte> one(256, std::byte{0x77});
+  EXPECT_EQ(io.read_direct(31, 10, one, 256, moved), ios::kEndOfFile);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(std::count(one.begin(), one.end(), std::byte{0x77}), 256);
+  const Read cut = read(31, 1, 20, 256);
+  EXPECT_EQ(cut.status, ios::kEndOfFile);
+  ASSERT_EQ(cut.moved, 5);
+  EXPECT_TRUE(std::equal(cut.bytes.begin(), cut.bytes.end(), data.begin()));
 }
 
 // The records of a scratch file, read out of its mapping and written over into it where its file system

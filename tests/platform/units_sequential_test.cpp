@@ -189,6 +189,45 @@ TEST_F(UnitsTest, LongRecordsAreNotLimitedByARecordLength) {
   EXPECT_EQ(back, values);
 }
 
+// A run of values read from a record moves on by the whole run, as its writer put it: what follows reads
+// as written and the record is then used up; a run longer than what is left of the record takes nothing.
+class RecordRunsTest : public UnitsTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RecordRunsTest, ReadBackMovesOnByTheWholeRun) {
+  const std::size_t n = GetParam();
+  std::vector<std::int32_t> ints(n);
+  std::vector<double> reals(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ints[k] = 100 + static_cast<std::int32_t>(k);
+    reals[k] = 0.5 + static_cast<double>(k);
+  }
+  ASSERT_EQ(io.open(10, req("RUNS.BIN", "NEW", Form::Unformatted)), 0);
+  ASSERT_EQ(io.write_record(10, RecordWriter().i32s(ints).f64s(reals).i32(-7).bytes()), 0);
+  ASSERT_EQ(io.rewind(10), 0);
+  std::vector<std::byte> rec;
+  ASSERT_EQ(io.read_record(10, rec), 0);
+  ASSERT_EQ(rec.size(), 12 * n + 4);
+  RecordReader r(rec);
+  std::vector<std::int32_t> ints_back(n, -1);
+  std::vector<double> reals_back(n, -1.0);
+  std::int32_t last = 0;
+  ASSERT_TRUE(r.i32s(ints_back));
+  ASSERT_TRUE(r.f64s(reals_back));
+  ASSERT_TRUE(r.i32(last));
+  EXPECT_EQ(ints_back, ints);
+  EXPECT_EQ(reals_back, reals);
+  EXPECT_EQ(last, -7);
+  EXPECT_EQ(r.remaining(), 0u);
+
+  RecordReader again(rec);
+  std::vector<std::int32_t> too_many(3 * n + 2, -1);
+  EXPECT_FALSE(again.i32s(too_many));
+  EXPECT_EQ(again.remaining(), rec.size());
+  EXPECT_EQ(std::count(too_many.begin(), too_many.end(), -1), static_cast<std::ptrdiff_t>(too_many.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordRunsTest, testing::Values(0, 1, 2, 5, 300));
+
 // Lines and records that straddle the 64 KiB chunks a unit reads, shorter and longer than a chunk, come
 // back whole and in order: the bytes already read leave the read buffer, the ones still to be read stay.
 TEST_F(UnitsTest, ReadsAcrossChunksKeepEveryByte) {

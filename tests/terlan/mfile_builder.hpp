@@ -29,7 +29,10 @@
 // The options leave records out or change them, so that the error cases of the readers can be built.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -64,6 +67,18 @@ inline std::string_view mfile_form_name(MFileForm f) {
 }
 inline std::string_view mfile_extension(MFileForm f) {
   return f == MFileForm::Formatted ? ".JXT" : f == MFileForm::Unformatted ? ".JXB" : ".JXD";
+}
+
+// A direct-access M-file of the byte order other than this machine's: the fixture of a big-endian machine's
+// M21.JXD (tests/fixtures/mfile/M21_BIG_ENDIAN.JXD) on a little-endian machine, and on a big-endian one
+// the same with the bytes of every 8-byte word reversed, which is that file as a little-endian machine
+// writes it. Empty when the fixture cannot be read.
+inline std::string other_byte_order_mfile() {
+  std::string bytes = read_file(std::string(fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  if (std::endian::native == std::endian::big) {
+    for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) std::reverse(bytes.begin() + k, bytes.begin() + k + 8);
+  }
+  return bytes;
 }
 
 // One interface file being written in its form. Every failed call is kept in `error` (the first one);

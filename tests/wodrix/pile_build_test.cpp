@@ -64,7 +64,7 @@ TEST(BUILDWDRX, SectionRowOfTheFixtureTubeByHand) {
   ASSERT_EQ(pc.IERR, 0) << run.messages();
   // Hand values (7 significant digits): A = pi (D - t) t, I = pi/64 (D^4 - (D - 2t)^4).
   EXPECT_NEAR(pc.SECROW(col::kArea, 1), 0.2315354, 1e-7);
-  EXPECT_NEAR(pc.SECROW(col::kModulus, 1), 0.08261650, 1e-8);
+  EXPECT_NEAR(pc.SECROW(col::kSectionModulus, 1), 0.08261650, 1e-8);
   EXPECT_NEAR(pc.SECROW(col::kAxial, 1) / 4.862243e7, 1.0, 1e-6);
   EXPECT_NEAR(pc.SECROW(col::kBending, 1) / 1.322029e7, 1.0, 1e-6);
   EXPECT_NEAR(pc.SECROW(col::kTorsion, 1) / 1.019851e7, 1.0, 1e-6);
@@ -89,7 +89,7 @@ TEST(BUILDWDRX, ThinTubeOfUnitDiameter) {
   wodrix::BUILD_WDRX(run.wc());
   const double moment = kPi / 64.0 * (1.0 - std::pow(0.9, 4));
   EXPECT_NEAR(pc.SECROW(col::kArea, 1), kPi * 0.95 * 0.05, 1e-15);
-  EXPECT_NEAR(pc.SECROW(col::kModulus, 1), 2.0 * moment, 1e-15);
+  EXPECT_NEAR(pc.SECROW(col::kSectionModulus, 1), 2.0 * moment, 1e-15);
   EXPECT_NEAR(pc.SECROW(col::kBending, 1), 2.1e8 * moment, 1e-6);
 }
 
@@ -111,7 +111,7 @@ TEST(BUILDWDRX, GivenStiffnessesReplaceComputedOnes) {
   EXPECT_EQ(pc.SECROW(col::kAxial, 1), 4.2e7);
   EXPECT_DOUBLE_EQ(pc.SECROW(col::kArea, 1), 0.2);
   EXPECT_EQ(pc.SECROW(col::kBending, 1), 2.1e6);
-  EXPECT_DOUBLE_EQ(pc.SECROW(col::kModulus, 1), 0.02);
+  EXPECT_DOUBLE_EQ(pc.SECROW(col::kSectionModulus, 1), 0.02);
   EXPECT_EQ(pc.SECROW(col::kShear, 1), 1.5e6);
   EXPECT_EQ(pc.SECROW(col::kTorsion, 1), 2.5e6);
   EXPECT_DOUBLE_EQ(pc.SECROW(col::kArea, 2), kPi * 0.95 * 0.05);

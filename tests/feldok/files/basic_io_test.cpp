@@ -670,6 +670,44 @@ TEST_F(BasicIo, BackupKeepsTheLastGoodFile) {
   EXPECT_TRUE(printed().empty());
 }
 
+// A symbolic link under the name stands for the file it leads to: an empty file there is removed and a
+// file with data kept as its own ".bak" beside it, the link stays, and a ".bak" beside the link is never
+// touched; the NEW opening that follows makes the new file where the link leads.
+struct LinkedBackupCase {
+  const char* name;
+  const char* target;  // where the link "m.dat" leads, relative to it
+  const char* held;    // what the file there holds
+};
+void PrintTo(const LinkedBackupCase& c, std::ostream* os) { *os << c.name; }
+class BasicIoLinkedBackup : public BasicIo, public testing::WithParamInterface<LinkedBackupCase> {};
+
+TEST_P(BasicIoLinkedBackup, RuleIsTheLinkedFilesAndTheLinkStays) {
+  const LinkedBackupCase& c = GetParam();
+  std::filesystem::create_directory("store");
+  testsupport::write_file("m.dat.bak", "good");
+  testsupport::write_file(std::string("store/") + c.target, c.held);
+  std::filesystem::create_symlink(std::string("store/") + c.target, "m.dat");
+  EXPECT_EQ(feldok::DAOP00(fs, "m.dat", feldok::kIstatNew), 0);
+  EXPECT_EQ(testsupport::read_file("m.dat.bak"), "good");
+  ASSERT_TRUE(std::filesystem::is_symlink("m.dat"));
+  EXPECT_EQ(std::filesystem::read_symlink("m.dat").string(), std::string("store/") + c.target);
+  const std::string file = std::string("store/") + c.target;
+  EXPECT_FALSE(testsupport::file_exists(file));
+  const bool empty = std::string(c.held).empty();
+  EXPECT_EQ(testsupport::file_exists(file + ".bak"), !empty);
+  if (!empty) EXPECT_EQ(testsupport::read_file(file + ".bak"), c.held);
+  EXPECT_TRUE(printed().empty());
+  ASSERT_EQ(cat_as(kFirst, 8, "m.dat", feldok::kIstatNew), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("m.dat"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  feldok::ICLU00(fs, kFirst, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, BasicIoLinkedBackup,
+                         testing::Values(LinkedBackupCase{"LinkToAnEmptyFile", "empty.dat", ""},
+                                         LinkedBackupCase{"LinkToAFileWithData", "m.dat", "older"}),
+                         [](const testing::TestParamInfo<LinkedBackupCase>& i) { return std::string(i.param.name); });
+
 TEST_F(BasicIo, FailedBackupStopsBeforeTheFileIsTouched) {
   testsupport::write_file("m.dat", "good");
   testsupport::write_file("m.dat.bak", "older");

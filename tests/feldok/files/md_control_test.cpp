@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -692,17 +693,119 @@ std::vector<std::int32_t> noise(std::size_t n) {
 }
 
 const char* const kNoMdFile = " *** File bad.dat is no MD-file: its first packet has none of the packet names.";
+const char* const kOtherOrder = " *** MD-file bad.dat was written on a machine of the other byte order: such a "
+                                "file crosses as .JXT or .JXB.";
+
+// The units of a file whose 8-byte words are those of `units` with their bytes reversed, as the machine of
+// the other byte order holds the same words.
+std::vector<std::int32_t> words_reversed(std::vector<std::int32_t> units) {
+  if (units.size() % 2 != 0) units.push_back(0);
+  for (std::size_t k = 0; k < units.size(); k += 2) {
+    const std::uint64_t w = std::uint64_t{static_cast<std::uint32_t>(units[k + 1])} << 32 |
+                            static_cast<std::uint32_t>(units[k]);
+    std::uint64_t r = 0;
+    for (int b = 0; b < 8; ++b) r = r << 8 | (w >> (8 * b) & 0xFFu);
+    units[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r));
+    units[k + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r >> 32));
+  }
+  return units;
+}
+// The same units each with its four bytes reversed.
+std::vector<std::int32_t> units_reversed(std::vector<std::int32_t> units) {
+  for (auto& u : units) {
+    const auto v = static_cast<std::uint32_t>(u);
+    u = static_cast<std::int32_t>(v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24);
+  }
+  return units;
+}
+// A file whose first packet is "IEND".
+std::vector<std::int32_t> iend_first() {
+  std::vector<std::int32_t> u = packet_name_units("IEND");
+  u.insert(u.end(), {5, 0, 0, 0, 0});
+  return u;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MAOP02DamagedFile,
     testing::Values(DamagedFile{"AllZeros", {}, 2048, kNoMdFile}, DamagedFile{"RandomBytes", noise(4096), 2048, kNoMdFile},
                     DamagedFile{"ZeroBytes", {}, 0, kNoMdFile},
+                    // The words of a sound file as a machine of the other byte order holds them, and of a file
+                    // whose first packet, so turned, is no "FELDOK" packet; and 4-byte groups reversed, as the
+                    // file layer's swapped reader would read them, are no sign of the other order either.
+                    DamagedFile{"WordsOfTheOtherByteOrder", words_reversed(feldok_with_length(2048, 0)), 2048,
+                                kOtherOrder},
+                    DamagedFile{"OtherFirstPacketOfTheOtherByteOrder",
+                                words_reversed(iend_first()), 2048, kNoMdFile},
+                    DamagedFile{"UnitsOfTheOtherByteOrder", units_reversed(feldok_with_length(2048, 0)), 2048,
+                                kNoMdFile},
                     DamagedFile{"NegativeLength", feldok_with_length(-5, -1), 2048,
                                 " *** MD-file bad.dat is damaged: recorded length                   -5 words."},
                     // 2**40 words, above the largest MD-file (2**37 - 512 words)
                     DamagedFile{"LengthAboveMaximum", feldok_with_length(0, 256), 2048,
                                 " *** MD-file bad.dat is damaged: recorded length        1099511627776 words."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The M-file of a big-endian machine, tests/fixtures/mfile/M21_BIG_ENDIAN.JXD: the MD-file "M21.JXD" that
+// this fixture's library creates NEW and closes at once (its "FELDOK", "FILENAME" and "IEND" packets in
+// one block of 1024 words), as a machine of that order writes it. It was made here as the file
+// written on this little-endian machine with the bytes of every 8-byte word reversed, which is all that
+// differs between the two machines' files; on a big-endian machine the file written there is the fixture
+// itself. Opened OLD on a machine of the other order it is refused with the line that names the byte order
+// (status -204, STATUS "ERROR", the file byte for byte as it was, its packet free for a sound file); on
+// one of its own order it opens, and the little-endian machine's file is refused there.
+class BigEndianMFile : public MAOP02Test {
+ protected:
+  static std::string fixture() {
+    return read_file(std::string(testsupport::fixtures_dir()) + "/mfile/M21_BIG_ENDIAN.JXD");
+  }
+  // The bytes of every 8-byte word of a file reversed.
+  static std::string words_turned(std::string bytes) {
+    for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) std::reverse(bytes.begin() + k, bytes.begin() + k + 8);
+    return bytes;
+  }
+};
+
+TEST_F(BigEndianMFile, IsTheLibrarysNewFileAsThatMachineWritesIt) {
+  EXPECT_EQ(open(1, "M21.JXD", "NEW"), "EMPTY");
+  ASSERT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
+  ASSERT_EQ(fs.IERR, 0);
+  const std::string written = read_file("M21.JXD");
+  const std::string big_endian = std::endian::native == std::endian::big ? written : words_turned(written);
+  ASSERT_FALSE(fixture().empty());
+  EXPECT_TRUE(big_endian == fixture()) << "the library's new M21.JXD, as a big-endian machine holds it, is not the fixture";
+}
+
+TEST_F(BigEndianMFile, FileOfTheOtherByteOrderIsRefusedWithTheLineThatNamesIt) {
+  // The fixture here, or on a big-endian machine the fixture turned round: the little-endian one's file.
+  const bool big = std::endian::native == std::endian::big;
+  const std::string other = big ? words_turned(fixture()) : fixture();
+  const std::string own = big ? fixture() : words_turned(fixture());
+  ASSERT_EQ(other.size(), 8 * kNWR);
+  write_file("M21.JXD", other);
+  mark();
+  EXPECT_EQ(open(1, "M21.JXD", "OLD"), "ERROR");
+  EXPECT_EQ(fs.IERR, -204);
+  const std::vector<std::string> tail{
+      " *** ERROR RETURN FROM MAOP02 ***", "", "     ERROR FLAG =    -204",
+      " *** MD-file M21.JXD was written on a machine of the other byte order: such a file crosses as .JXT or .JXB."};
+  const auto p = printed();
+  ASSERT_GE(p.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(p.end() - static_cast<std::ptrdiff_t>(tail.size()), p.end()), tail);
+  EXPECT_FALSE(printed_line("is no MD-file"));
+  EXPECT_EQ(KMAX(1), 0);
+  EXPECT_EQ(MRC(1), 0);
+  fs.IERR = 0;
+  feldok::MACL02(fs, 0);
+  EXPECT_TRUE(read_file("M21.JXD") == other);
+  EXPECT_EQ(fs.cio.open_count(), 0u);
+  // The packet takes the file of this machine's order.
+  write_file("M21.JXD", own);
+  EXPECT_EQ(open(1, "M21.JXD", "OLD"), "EMPTY");
+  EXPECT_EQ(fs.IERR, 0);
+  feldok::MACL02(fs, 1);
+  EXPECT_EQ(fs.IERR, 0);
+}
 
 // The refusal is of OLD opens only, and of none of the files this library makes: a file created UNKNOWN
 // or EMPTY, written, closed and opened OLD again opens (its first packet is named by that status); the

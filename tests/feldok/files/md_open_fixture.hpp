@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,23 +84,29 @@ class MdOpenFixture : public StartFixture {
     return a;
   }
 
-  // The file's 4-byte units (low byte first), from unit 1.
+  // The file's 4-byte units, from unit 1: an MD-file holds its 8-byte words as the machine's memory does
+  // (the file of the other byte order is another file), and unit 2k - 1 is the low half of word k, unit 2k
+  // its high half.
   std::vector<std::int32_t> units_of(const std::string& name) {
     const std::string bytes = read_file(name);
-    std::vector<std::int32_t> u(bytes.size() / 4);
-    for (std::size_t k = 0; k < u.size(); ++k) {
-      std::uint32_t v = 0;
-      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[4 * k + static_cast<std::size_t>(b)]);
-      u[k] = static_cast<std::int32_t>(v);
+    std::vector<std::int32_t> u(bytes.size() / 8 * 2);
+    for (std::size_t k = 0; k < u.size() / 2; ++k) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, bytes.data() + 8 * k, 8);
+      u[2 * k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w));
+      u[2 * k + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w >> 32));
     }
     return u;
   }
-  // A file of the given units, made up with zero units to `words` 8-byte words (at least its units).
+  // A file of the given units, made up with zero units to `words` 8-byte words (at least its units), each
+  // word in the machine's order as units_of reads it.
   static void make_file(const std::string& name, const std::vector<std::int32_t>& units, std::size_t words = 0) {
     std::string bytes(std::max(words * 8, (units.size() + 1) / 2 * 8), '\0');
-    for (std::size_t k = 0; k < units.size(); ++k) {
-      const auto v = static_cast<std::uint32_t>(units[k]);
-      for (int b = 0; b < 4; ++b) bytes[4 * k + static_cast<std::size_t>(b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    for (std::size_t k = 0; k < units.size(); k += 2) {
+      const auto low = static_cast<std::uint32_t>(units[k]);
+      const auto high = k + 1 < units.size() ? static_cast<std::uint32_t>(units[k + 1]) : 0u;
+      const std::uint64_t w = std::uint64_t{high} << 32 | low;
+      std::memcpy(bytes.data() + 4 * k, &w, 8);
     }
     write_file(name, bytes);
   }

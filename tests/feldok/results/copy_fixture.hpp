@@ -32,7 +32,7 @@ inline std::vector<std::uint32_t> record_lengths(const std::string& bytes) {
   std::vector<std::uint32_t> n;
   std::size_t at = 0;
   while (at + 4 <= bytes.size()) {
-    const std::uint32_t len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data() + at));
+    const auto len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data()) + at);
     n.push_back(len);
     at += 8 + len;
   }

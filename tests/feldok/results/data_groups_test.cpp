@@ -265,7 +265,8 @@ TEST_F(DataGroups, Smod73StartsAtZeroAndIgnoresOtherOperations) {
 // ---- TXRP73 ---------------------------------------------------------------------------------------------------
 
 // The units of a packed text as a swapped file delivers them: the count in order, each character unit
-// with its four characters reversed.
+// with its four characters reversed. A unit holds its first character in its low byte, whatever the
+// machine.
 std::vector<std::int32_t> packed(std::string_view text, bool swapped) {
   const auto nchar = static_cast<std::int32_t>(text.size());
   const std::int32_t nword = (nchar - 1) / 4 + 2;
@@ -276,9 +277,9 @@ std::vector<std::int32_t> packed(std::string_view text, bool swapped) {
     char c[4];
     std::memcpy(c, padded.data() + 4 * j, 4);
     if (swapped) std::swap(c[0], c[3]), std::swap(c[1], c[2]);
-    std::int32_t v;
-    std::memcpy(&v, c, 4);
-    u.push_back(v);
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(c[k]);
+    u.push_back(static_cast<std::int32_t>(v));
   }
   return u;
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -126,7 +125,7 @@ class PartFiles : public SequentialFiles {
     std::vector<std::string> r;
     std::size_t at = 0;
     while (at + 4 <= bytes.size()) {
-      const auto len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data() + at));
+      const auto len = platform::file_value<std::uint32_t>(reinterpret_cast<const std::byte*>(bytes.data()) + at);
       r.push_back(bytes.substr(at + 4, len));
       at += len + 8;
     }
@@ -134,12 +133,12 @@ class PartFiles : public SequentialFiles {
   }
   static std::vector<float> floats(const std::string& rec, std::size_t from) {
     std::vector<float> f((rec.size() - from) / 4);
-    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data() + from), std::span<float>(f));
+    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data()) + from, std::span<float>(f));
     return f;
   }
   static std::vector<double> doubles(const std::string& rec, std::size_t from) {
     std::vector<double> d((rec.size() - from) / 8);
-    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data() + from), std::span<double>(d));
+    platform::from_file_order(reinterpret_cast<const std::byte*>(rec.data()) + from, std::span<double>(d));
     return d;
   }
 

@@ -148,3 +148,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A direct-access M-file written on a machine of the other byte order (a big-endian machine's M21.JXD on
+// a little-endian one, or the other way round) ends the run at its open: the open's line names the byte
+// order and stands where the line of a file that is no MD-file would, the run ends with the M-file's open
+// error, and the file is left byte for byte as it was, with no backup and no work copy beside it.
+TEST(JacketOfTheOtherByteOrder, IsRefusedAtTheOpenAndLeftAsItWas) {
+  const std::string fixture = testsupport::other_byte_order_mfile();
+  ASSERT_FALSE(fixture.empty());
+  const Outcome o = run_recorded(four_piles(), 1, 0, MFileForm::Feldok, nullptr, [&](const std::string& dir) {
+    testsupport::write_file(dir + "/M21.JXD", fixture);
+  });
+  EXPECT_EQ(o.code, -1);
+  const std::string refusal = "\n     ERROR FLAG =    -204\n *** MD-file ./M21.JXD was written on a machine of the "
+                              "other byte order: such a file crosses as .JXT or .JXB.\n Error from OPEN73: Could "
+                              "not open file.\n";
+  EXPECT_TRUE(contains(o.mlg, refusal)) << o.mlg;
+  EXPECT_FALSE(contains(o.mlg, "is no MD-file"));
+  EXPECT_TRUE(contains(o.mlg, "\n **** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=   -1\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, "\n ERROR EXIT FROM TERLAN\n"));
+  ASSERT_TRUE(o.files.count("M21.JXD"));
+  EXPECT_TRUE(o.files.at("M21.JXD") == fixture);
+  for (const auto& [name, bytes] : o.files) EXPECT_FALSE(name.starts_with("M21.JXD.")) << name;
+}
+
+}  // namespace

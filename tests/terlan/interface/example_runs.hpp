@@ -160,14 +160,15 @@ inline InterfaceHeads interface_heads(const std::string& path, std::size_t piles
   InterfaceHeads h;
   EXPECT_GE(f.size(), (piles + 1) * kBlock) << path;
   if (f.size() < (piles + 1) * kBlock) return h;
-  const auto at = [&](std::size_t offset) { return reinterpret_cast<const std::byte*>(f.data() + offset); };
-  h.lvec = platform::file_value<std::int32_t>(at(160));
-  h.ninc = platform::file_value<std::int32_t>(at(164));
+  // The file's values are in the files' byte order, whatever the machine.
+  const auto* bytes = reinterpret_cast<const std::byte*>(f.data());
+  h.lvec = platform::file_value<std::int32_t>(bytes + 160);
+  h.ninc = platform::file_value<std::int32_t>(bytes + 164);
   for (std::size_t j = 1; j <= piles; ++j) {
     Six d{}, q{};
     for (std::size_t k = 0; k < 6; ++k) {
-      d[k] = platform::file_value<double>(at(j * kBlock + 16 * k));
-      q[k] = platform::file_value<double>(at(j * kBlock + 16 * k + 8));
+      d[k] = platform::file_value<double>(bytes + j * kBlock + 16 * k);
+      q[k] = platform::file_value<double>(bytes + j * kBlock + 16 * k + 8);
     }
     h.dsp.push_back(d);
     h.frc.push_back(q);

@@ -359,6 +359,28 @@ TEST_F(JacketExample, BinaryFileGivesTheSameRun) {
   }
 }
 
+// The jacket given as a direct-access M-file written on a machine of the other byte order (a big-endian
+// machine's M21.JXD on a little-endian one, or the other way round; the form line FELDOK): TERLAN ends at
+// the M-file's open with the line that names the byte order and exit status 255, and leaves the file as
+// it was, without a backup.
+TEST_F(JacketExample, DirectFileOfTheOtherByteOrderIsRefused) {
+  ExampleDir run("jacket", exampletest::kJacketInputs);
+  const std::string fixture = testsupport::other_byte_order_mfile();
+  ASSERT_FALSE(fixture.empty());
+  testsupport::write_file(run.file("M21.JXD"), fixture);
+  run.change("TERLAN.INP", "\nFORMATTED\n", "\nFELDOK\n");
+  const auto r = run.chain();
+  EXPECT_EQ(r.exit_status, 255) << r.out << r.err;
+  const std::string mlg = run.read("TERLAN.MLG");
+  EXPECT_TRUE(exampletest::contains(mlg, "\n *** MD-file ./M21.JXD was written on a machine of the other byte order: "
+                                         "such a file crosses as .JXT or .JXB.\n"))
+      << mlg;
+  EXPECT_TRUE(exampletest::contains(mlg, "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_TRUE(run.read("M21.JXD") == fixture);
+  EXPECT_FALSE(testsupport::file_exists(run.file("M21.JXD.bak")));
+  EXPECT_FALSE(testsupport::file_exists(run.file("M21.JXD.new")));
+}
+
 // A jacket 10^4 times stiffer (the superelement's stiffness scaled, its loads kept) is as good as rigid:
 // the heads move as the dummy pile of examples/case makes them move, within 1 % of the largest translation
 // (rotation) of each increment: in the listing's tables of every increment and in INTERF.15. The jacket as

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "frame/run_frame.hpp"
+#include "platform/word_order.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/solve/analysis_run.hpp"
 #include "terlan/solve/increment_driver.hpp"
@@ -130,16 +132,16 @@ inline double force(const Heads& h, std::int32_t pile, std::int32_t c) {
   return h.values.at(static_cast<std::size_t>(12 * (pile - 1) + 2 * (c - 1) + 1));
 }
 
+// INTERF.15 holds its values in the files' byte order, whatever the machine.
 inline Heads heads_of(const std::string& interf) {
   Heads h;
   if (interf.size() < (kPiles + 1) * kBlockBytes) return h;
-  std::memcpy(&h.lvec, interf.data() + 160, 4);
-  std::memcpy(&h.ninc, interf.data() + 164, 4);
+  const auto* bytes = reinterpret_cast<const std::byte*>(interf.data());
+  h.lvec = platform::file_value<std::int32_t>(bytes + 160);
+  h.ninc = platform::file_value<std::int32_t>(bytes + 164);
   for (std::int32_t j = 1; j <= kPiles; ++j) {
     for (std::size_t i = 0; i < 12; ++i) {
-      double v = 0.0;
-      std::memcpy(&v, interf.data() + static_cast<std::size_t>(j) * kBlockBytes + 8 * i, 8);
-      h.values.push_back(v);
+      h.values.push_back(platform::file_value<double>(bytes + static_cast<std::size_t>(j) * kBlockBytes + 8 * i));
     }
   }
   return h;

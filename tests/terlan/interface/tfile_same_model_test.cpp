@@ -14,14 +14,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/program_end.hpp"
+#include "platform/word_order.hpp"
 #include "tests/support/pile_file_writer.hpp"
 #include "tests/terlan/interface/superstructure_fixture.hpp"
 #include "tests/terlan/tfile_builder.hpp"
@@ -125,13 +126,16 @@ Runs both_runs(const solvetest::LinearModel& m, const tfiletest::TFileBuilder& t
   return r;
 }
 
+// The 64-bit real at byte `at` of a file, in the files' byte order whatever the machine.
+double real_at(const std::string& f, std::size_t at) {
+  return platform::file_value<double>(reinterpret_cast<const std::byte*>(f.data()) + at);
+}
+
 // Largest absolute value of the 64-bit reals in bytes [from, to) of a file.
 double largest(const std::string& f, std::size_t from, std::size_t to) {
   double s = 0.0;
   for (std::size_t at = from; at + 8 <= to; at += 8) {
-    double v = 0.0;
-    std::memcpy(&v, f.data() + at, 8);
-    s = std::max(s, std::abs(v));
+    s = std::max(s, std::abs(real_at(f, at)));
   }
   return s;
 }
@@ -149,10 +153,7 @@ void expect_same_interface_file(const Runs& r, std::int32_t nph) {
   const auto compare_reals = [&](std::size_t from, std::size_t to, const std::string& what) {
     const double scale = largest(b, from, to);
     for (std::size_t at = from; at + 8 <= to; at += 8) {
-      double x = 0.0, y = 0.0;
-      std::memcpy(&x, a.data() + at, 8);
-      std::memcpy(&y, b.data() + at, 8);
-      ASSERT_NEAR(x, y, 1e-12 * scale) << what << " byte " << at;
+      ASSERT_NEAR(real_at(a, at), real_at(b, at), 1e-12 * scale) << what << " byte " << at;
     }
   };
   compare_reals(kRecordBytes, heads_end, "head records");

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,7 @@
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -1121,6 +1123,97 @@ TEST(SecondRun, LockFileThatCannotBeMadeEndsTheOpen) {
   EXPECT_TRUE(contains(nowhere.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE OPENRF      ,\n")) << nowhere.log();
 }
 
+class LockOfAFifo : public testing::TestWithParam<int> {};
+
+// A FIFO under the lock file's name is refused at the open with the line naming it, by the read-write open
+// of the lock file (root) and by the read-only one that follows where the first is refused (an
+// unprivileged run and a FIFO it may not write), which would wait for a writer for ever if it waited. The
+// open runs in a child with a short alarm, so that a lock that waits fails the test instead of hanging the
+// suite. The M-file is not touched.
+TEST_P(LockOfAFifo, IsRefusedAtTheOpenWithoutWaiting) {
+  const int first_err = GetParam();
+  InterfaceRun run;
+  const std::string as_read = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, as_read);
+  ASSERT_TRUE(testsupport::make_fifo(run.dir.file(".M21.JXB.lock")));
+  const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
+    ::alarm(10);
+    if (first_err != 0) run.ctx.fs.cio.fail_after(platform::CioOp::LockOpen, 1, first_err);
+    testing::internal::CaptureStderr();
+    const std::int32_t status = run.open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (status != 1) return 100 + status;
+    if (err != "TERLAN cannot lock the matrix interface file ./M21.JXB: .M21.JXB.lock cannot be made in .: not a "
+               "regular file\n") {
+      return -1;
+    }
+    return contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n") ? 0 : -2;
+  });
+  EXPECT_EQ(outcome, 0) << "100 + the open's status; -1: another line on standard error; -2: no CioLock report";
+  EXPECT_TRUE(std::filesystem::is_fifo(run.dir.file(".M21.JXB.lock")));
+  EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXB")) == as_read);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file("M21.JXB.new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOpens, LockOfAFifo, testing::Values(0, EACCES, EROFS),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? std::string("AsTheSystemAnswers") : std::string(strerrorname_np(i.param));
+                         });
+
+class BareName : public testing::TestWithParam<Form> {};
+
+// An M-file named without a directory (a blank directory line) has its lock file beside it under the
+// hidden name ".M21.<ext>.lock", as a name with a directory has; no visible "M21.<ext>.lock" is made.
+TEST_P(BareName, LockFileIsHiddenBesideTheFile) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.ctx.rc().MFDIR = "";
+  open_and_add(run, m);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(run.ctx.rc().MFPATH.trimmed(), name);
+  EXPECT_TRUE(testsupport::file_exists(run.dir.file("." + name + ".lock")));
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".lock")));
+  run.close();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.written_back);
+  EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BareName, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// A directory that takes no new names (a read-only mount, as the system reports it when the open makes
+// the work name) where an earlier run left its lock file, so that the lock is had read-only: the open is
+// refused for every form, with status 1 and the line naming the work name and the directory, before the
+// analysis runs, and nothing of the M-file is touched.
+class ReadOnlyDirectory : public testing::TestWithParam<Form> {};
+
+TEST_P(ReadOnlyDirectory, IsRefusedAtTheOpenWithALockFileThere) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.use_mfile(f, m.as_read);
+  testsupport::write_file(run.dir.file("." + name + ".lock"), "");
+  run.start_toolkit();
+  run.ctx.fs.cio.fail_after(platform::CioOp::Open, 1, EROFS);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.open(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "TERLAN cannot lock the matrix interface file ./" + name + ": " +
+                                                        name + ".new cannot be made in .: Read-only file system\n");
+  const std::string log = run.log();
+  EXPECT_TRUE(contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << log;
+  EXPECT_TRUE(contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =        1\n")) << log;
+  EXPECT_FALSE(run.ctx.mfile.read);
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+  for (const char* beside : {".new", ".bak"}) EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + beside)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReadOnlyDirectory, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
 struct ReplacedCase {
   const char* name;
   Form form;
@@ -1180,6 +1273,214 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacedDuringTheRun,
                                          ReplacedCase{"FeldokMovedOver", Form::Feldok, false},
                                          ReplacedCase{"FeldokChangedInPlace", Form::Feldok, true}),
                          [](const testing::TestParamInfo<ReplacedCase>& i) { return std::string(i.param.name); });
+
+// ---- the run's end around the write-back ------------------------------------------------------------------
+
+const std::string kWrittenBack =
+    " **** SR/RUNTRC : MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ./M21";
+
+// A run up to its end, the message log going line by line as the frame makes it go.
+struct EndingRun {
+  InterfaceRun run;
+  std::int32_t code = -9999;
+  std::string err;
+  explicit EndingRun(const MFileStates& m) {
+    EXPECT_EQ(run.fc.io.set_message_log(6), 0);
+    open_and_add(run, m);
+  }
+  // The end of the run (code -1), standard error caught.
+  void end() {
+    testing::internal::CaptureStderr();
+    code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+    err = testing::internal::GetCapturedStderr();
+  }
+  std::string mfile(const MFileStates& m, const char* beside = "") {
+    const std::string path = run.dir.file("M21" + extension(m.form) + beside);
+    return testsupport::file_exists(path) ? testsupport::read_file(path) : "(none)";
+  }
+};
+
+class EndOfRun : public testing::TestWithParam<Form> {};
+
+// A line the message log lost during the run (a progress line, whose write the run does not stop for) and
+// a last block of the listing that the system refused at the end each make the run a failed one: it ends
+// with 1, the M-file and its ".bak" as they were with the line that says so, the error exit on the log
+// (and the listing, where it takes it), and the lost write named on standard error.
+TEST_P(EndOfRun, LostLogLineOrListingBlockLeavesTheFileAsRead) {
+  const MFileStates m = states_of(GetParam());
+  for (const bool listing_block : {false, true}) {
+    SCOPED_TRACE(listing_block);
+    EndingRun r(m);
+    if (HasFatalFailure()) return;
+    if (listing_block) {
+      // The listing holds a block not yet written out, the first that the end hands to the system.
+      r.run.fc.io.write(r.run.ctx.rc().nftab.NF14, "(A)", " THE LAST LINES OF THE LISTING");
+      r.run.fc.io.fail_after(platform::IoOp::BlockWrite, 1, ENOSPC);
+    } else {
+      r.run.fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
+      terlan::RUNTRC(r.run.ctx, 6, 0, 0);
+    }
+    r.end();
+    EXPECT_EQ(r.code, 1) << r.run.log();
+    EXPECT_TRUE(r.mfile(m) == m.as_read) << "the failed run wrote the M-file back";
+    EXPECT_EQ(r.mfile(m, ".bak"), "(none)");
+    EXPECT_EQ(r.mfile(m, ".new"), "(none)");
+    const std::string line = kLeftAsRead + extension(m.form) + "\n";
+    EXPECT_TRUE(contains(r.run.log(), "\n" + line)) << r.run.log();
+    EXPECT_TRUE(contains(r.run.log(), "\n ERROR EXIT FROM TERLAN\n")) << r.run.log();
+    if (!listing_block) {
+      EXPECT_TRUE(contains(r.run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+    }
+    EXPECT_FALSE(contains(r.run.lis() + r.run.log(), "NORMAL EXIT"));
+    EXPECT_TRUE(contains(r.err, listing_block ? "write error on unit 14 (TERLAN.LIS): 608:"
+                                              : "write error on unit 6 (TERLAN.MLG): 608:"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "WRITTEN BACK")) << r.err;
+  }
+}
+
+// A failed run whose message log refuses the very line that says the M-file was left as read: standard
+// error has the line.
+TEST_P(EndOfRun, LeftAsReadLineTheLogRefusesGoesToStandardError) {
+  const MFileStates m = states_of(GetParam());
+  EndingRun r(m);
+  if (HasFatalFailure()) return;
+  r.run.ctx.rc().IERR = 1;
+  r.run.fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
+  r.end();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.mfile(m) == m.as_read);
+  EXPECT_FALSE(contains(r.run.log(), kLeftAsRead)) << r.run.log();
+  EXPECT_TRUE(contains(r.err, kLeftAsRead + extension(m.form) + "\n")) << r.err;
+}
+
+// A write refused at each point of the run's end (each line of the log, each block of a gathered unit,
+// each transfer of the data-handling library's files, each flush of the directory), one point a run: a
+// run that ends with a status other than 0 leaves the M-file as read and no ".bak" (where the directory's
+// flush after the backup's rename fails, the ".bak" is the file as read too), with a line that says why
+// (the line of the file left as read, on the log or on standard error, or the failed close's report),
+// except where the failure comes after the new file took the name (an exit line, the directory's last
+// flush): then standard error says that the M-file was written back. The first point the end no longer
+// reaches writes the file back with status 0.
+TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack) {
+  const MFileStates m = states_of(GetParam());
+  struct Kind {
+    const char* name;
+    std::optional<platform::IoOp> io;
+    std::optional<platform::CioOp> cio;
+    bool after_the_rename;  // the kind has points after the rename (the exit lines, the directory's flush)
+  };
+  for (const Kind& k : {Kind{"LineWrite", platform::IoOp::LineWrite, {}, true},
+                        Kind{"BlockWrite", platform::IoOp::BlockWrite, {}, true},
+                        Kind{"CioWrite", {}, platform::CioOp::Write, false},
+                        Kind{"DirectoryFlush", {}, platform::CioOp::SyncDirectory, true}}) {
+    SCOPED_TRACE(k.name);
+    int as_read = 0;
+    int told = 0;
+    bool reached_the_end = false;
+    for (int n = 1; n <= 200 && !reached_the_end; ++n) {
+      SCOPED_TRACE(n);
+      EndingRun r(m);
+      if (HasFatalFailure()) return;
+      if (k.io) r.run.fc.io.fail_after(*k.io, n, ENOSPC);
+      if (k.cio) r.run.ctx.fs.cio.fail_after(*k.cio, n, ENOSPC);
+      r.end();
+      const std::string log = r.run.log();
+      if (r.code == 0) {
+        reached_the_end = true;
+        EXPECT_TRUE(r.mfile(m) == m.written_back);
+        EXPECT_TRUE(r.mfile(m, ".bak") == m.as_read);
+      } else if (r.mfile(m) == m.as_read) {
+        ++as_read;
+        // A failed flush of the directory after the backup's rename leaves the file as read in both names.
+        const std::string bak = r.mfile(m, ".bak");
+        EXPECT_TRUE(bak == "(none)" || (k.cio == platform::CioOp::SyncDirectory && bak == m.as_read))
+            << "the failed run made a .bak that is not the file as read";
+        EXPECT_TRUE(contains(log + r.err, kLeftAsRead) ||
+                    contains(log, "NOT POSSIBLE TO CLOSE MATRIX INTERFACE FILE.\n"))
+            << log << r.err;
+        EXPECT_FALSE(contains(r.err, "WRITTEN BACK")) << r.err;
+      } else {
+        ++told;
+        EXPECT_TRUE(r.mfile(m) == m.written_back);
+        EXPECT_TRUE(r.mfile(m, ".bak") == m.as_read);
+        EXPECT_TRUE(contains(r.err, kWrittenBack + extension(m.form) + "\n")) << r.err;
+        EXPECT_FALSE(contains(log, kLeftAsRead)) << log;
+      }
+      EXPECT_EQ(r.mfile(m, ".new"), "(none)");
+    }
+    EXPECT_TRUE(reached_the_end);
+    EXPECT_GT(as_read, 0);
+    if (k.after_the_rename) {
+      EXPECT_GT(told, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EndOfRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// The signal handler's move of another program's file over the M-file: both paths set before the signal
+// is planted.
+std::array<char, 512> other_file{};
+std::array<char, 512> mfile_name{};
+extern "C" void move_other_over_the_mfile(int) { ::rename(other_file.data(), mfile_name.data()); }
+
+class CopiedBackupMovedOver : public testing::TestWithParam<Form> {};
+
+// On a file system without second names (the backup is a copy), another program moves its file over the
+// M-file just before each open of a file of the direct-access layer that the write-back makes, one point a
+// run, the copy of the backup's own open among them: wherever the move comes, the write-back finds it, the
+// run ends with status 1 and the changed file's line, the other file stays under the name, no ".bak" is
+// made and the new file is left under its work name. The first point the write-back no longer reaches
+// writes the file back.
+TEST_P(CopiedBackupMovedOver, OtherFileNeverBecomesTheBackup) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  const std::string other = "another program's file\n";
+  int moved = 0;
+  bool reached_the_end = false;
+  for (int n = 1; n <= 40 && !reached_the_end; ++n) {
+    SCOPED_TRACE(n);
+    InterfaceRun run;
+    open_and_add(run, m);
+    if (HasFatalFailure()) return;
+    testsupport::write_file(run.dir.file("OTHER"), other);
+    ASSERT_LT(run.dir.file(name).size(), mfile_name.size());
+    std::snprintf(other_file.data(), other_file.size(), "%s", run.dir.file("OTHER").c_str());
+    std::snprintf(mfile_name.data(), mfile_name.size(), "%s", run.dir.file(name).c_str());
+    struct sigaction move {}, before {};
+    move.sa_handler = move_other_over_the_mfile;
+    ASSERT_EQ(::sigaction(SIGUSR1, &move, &before), 0);
+    run.ctx.fs.cio.fail_after(platform::CioOp::Link, 1, EPERM);
+    run.ctx.fs.cio.signal_after(platform::CioOp::Open, n, SIGUSR1);
+    run.close();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    run.ctx.fs.cio.clear_failures();
+    if (testsupport::file_exists(run.dir.file("OTHER"))) {
+      reached_the_end = true;
+      EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+      EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.written_back);
+      EXPECT_TRUE(testsupport::read_file(run.dir.file(name + ".bak")) == m.as_read);
+      continue;
+    }
+    ++moved;
+    EXPECT_EQ(run.ctx.rc().IERR, 1) << run.log();
+    EXPECT_TRUE(contains(run.log(), "MATRIX INTERFACE FILE CHANGED BY ANOTHER PROGRAM DURING THE RUN")) << run.log();
+    EXPECT_EQ(testsupport::read_file(run.dir.file(name)), other);
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak")));
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak.tmp")));
+    ASSERT_TRUE(testsupport::file_exists(run.dir.file(name + ".new")));
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name + ".new")) == m.written_back);
+  }
+  EXPECT_TRUE(reached_the_end);
+  EXPECT_GT(moved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CopiedBackupMovedOver,
+                         testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
 // What a write-back through the link "M21.<ext>" -> "store/M21.<ext>" may leave, however it ended: the link
 // as it was, the file it names as read or complete and new, that file's ".bak" (when there is one, and

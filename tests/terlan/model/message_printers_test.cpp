@@ -2,10 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "frame/file_units.hpp"
+#include "platform/units.hpp"
+#include "terlan/model/pile_data.hpp"
+#include "terlan/model/pile_tip.hpp"
+#include "terlan/model/soil_data.hpp"
+#include "terlan/model/work_arrays.hpp"
+#include "terlan/solve/head_stiffness.hpp"
+#include "terlan/solve/interface_equations.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
+#include "tests/terlan/model/two_piles_files.hpp"
+#include "tests/terlan/solve/solve_fixture.hpp"
 
 namespace {
 
@@ -194,5 +210,155 @@ INSTANTIATE_TEST_SUITE_P(Statuses, Allocation,
                                          AllocCase{41, -41, true, false, "      41"},
                                          AllocCase{12, -12, false, true, "      12"},
                                          AllocCase{12, -12, true, true, "      12"}, AllocCase{0, 0, true, true, ""}));
+
+// ---- message lines that a unit refuses ----------------------------------------------------------------
+
+// A place of the analysis that writes a message line on the listing and the message log. `make` gives a
+// run ready for the place (its message log line by line, as the frame opens it), `act` reaches it; `line`
+// begins the line the place writes, `code` is how `act` ends when nothing is refused (-9999: it returns).
+// On the listing the line is followed by `more` records of its statement (none when the line goes to the
+// log alone).
+struct RefusedLineCase {
+  const char* name;
+  std::function<std::shared_ptr<TerlanRun>()> make;
+  std::function<void(terlan::TerlanContext&)> act;
+  std::string line;
+  std::int32_t code;
+  bool listing = true;
+  std::size_t more = 0;
+};
+void PrintTo(const RefusedLineCase& c, std::ostream* os) { *os << c.name; }
+class RefusedMessageLine : public testing::TestWithParam<RefusedLineCase> {};
+
+// The error end's lines under the fixed clock.
+const std::vector<std::string> kErrorEndLog = {
+    "", " ERROR EXIT FROM TERLAN", "", std::string(81, ' '), "", "", "",
+    " END OF PROGRAM TERLAN            14-MAR-2026   09:26:53         TIME=       0", "",
+    " TIME USED =               0 SECONDS", " "};
+// The error end on the listing begins after two empty lines with this one, and ends with the exit text.
+const std::string kErrorEndListing = " EXECUTION OF THIS RUN TERMINATED :  14-MAR-2026  AT   09:26:53 HOURS";
+
+// The line on the message log that the system refuses (no space left) ends the run at once with the
+// write's status, as every checked line does: the log holds the lines before it and then the error end,
+// the listing the line itself (it is written there first) and then the error end, and nothing the place
+// would have written after it.
+TEST_P(RefusedMessageLine, EndsTheRunWhereItIsRefused) {
+  const RefusedLineCase& c = GetParam();
+  const auto begins_line = [&](const std::string& l) { return l.rfind(c.line, 0) == 0; };
+  std::vector<std::string> clean;
+  std::size_t before = 0;
+  {
+    const auto run = c.make();
+    before = run->mlg_lines().size();
+    ASSERT_EQ(run->ends_with([&] { c.act(run->ctx); }), c.code);
+    clean = run->mlg_lines();
+  }
+  const auto at = std::find_if(clean.begin() + static_cast<std::ptrdiff_t>(before), clean.end(), begins_line);
+  ASSERT_NE(at, clean.end()) << c.line;
+  const auto kept = static_cast<std::size_t>(at - clean.begin());
+
+  const auto run = c.make();
+  run->fc.io.fail_after(platform::IoOp::LineWrite, static_cast<int>(kept - before + 1), ENOSPC);
+  EXPECT_EQ(run->ends_with([&] { c.act(run->ctx); }), platform::iostat::kNoSpace);
+  const std::vector<std::string> mlg = run->mlg_lines();
+  ASSERT_GT(mlg.size(), kept);
+  EXPECT_EQ(std::vector<std::string>(mlg.begin(), mlg.begin() + static_cast<std::ptrdiff_t>(kept)),
+            std::vector<std::string>(clean.begin(), at));
+  EXPECT_EQ(std::vector<std::string>(mlg.begin() + static_cast<std::ptrdiff_t>(kept), mlg.end()), kErrorEndLog);
+  const std::vector<std::string> lis = run->lis_lines();
+  const auto shown = std::find_if(lis.begin(), lis.end(), begins_line);
+  ASSERT_EQ(shown != lis.end(), c.listing);
+  const auto end = std::find(lis.begin(), lis.end(), kErrorEndListing);
+  ASSERT_NE(end, lis.end());
+  EXPECT_EQ(lis.back(), " ERROR EXIT FROM TERLAN");
+  if (c.listing) {
+    EXPECT_EQ(end - shown, static_cast<std::ptrdiff_t>(1 + c.more + 2));
+  }
+}
+
+template <class Run>
+std::shared_ptr<Run> line_by_line(std::shared_ptr<Run> run) {
+  EXPECT_EQ(run->fc.io.set_message_log(6), 0);
+  return run;
+}
+
+// The two-pile model with its soil read: PILEIN names the pile data file first.
+std::shared_ptr<TerlanRun> pile_data_run() {
+  auto run = line_by_line(std::make_shared<terlantest::PileDataRun>());
+  run->connect();
+  terlan::SOILIN(run->ctx);
+  return run;
+}
+
+// A pile whose torsional decay is so fast that its tip factor vanishes: error 560 and the warning after it.
+std::shared_ptr<TerlanRun> vanishing_torsion_run() {
+  solvetest::Section section;
+  section.GJ = 1e-3;
+  auto run = line_by_line(std::make_shared<solvetest::SolvePile>(solvetest::Shape{}, section));
+  solvetest::SoilCurves soil;
+  soil.E = 4000.0;
+  run->linear_soil(soil);
+  return run;
+}
+
+// A cantilever on the work files 12 and 13 with the detailed prints of the head condensation.
+std::shared_ptr<TerlanRun> head_prints_run() {
+  solvetest::Shape shape;
+  shape.nel = 10;
+  shape.ictip = 1;
+  auto run = line_by_line(std::make_shared<solvetest::SolvePile>(shape));
+  for (const std::int32_t unit : {12, 13}) {
+    platform::OpenRequest r;
+    r.path = "SCRATCH." + std::to_string(unit);
+    r.status = "NEW";
+    r.form = platform::Form::Unformatted;
+    r.access = platform::Access::Direct;
+    r.record_length = 1024;
+    EXPECT_EQ(run->fc.io.open(unit, r), 0);
+  }
+  run->rc().NFOLD = 12;
+  run->rc().NFNEW = 13;
+  run->rc().MISC(8) = 1;
+  return run;
+}
+
+// Empty equation work files: SOLVER finds no first block row.
+std::shared_ptr<TerlanRun> empty_equations_run() {
+  auto run = line_by_line(std::make_shared<TerlanRun>());
+  const terlan::NFTAB& nf = run->ctx.rc().nftab;
+  for (const auto& [unit, ext] : {std::pair{nf.NF18, ".18"}, std::pair{nf.NF19, ".19"}}) {
+    std::int32_t status = -1;
+    frame::OPNDIR(run->fc, unit, "", "SCRATCH", ext, "SCRATCH", 256, "UNFORMATTED", status);
+    EXPECT_EQ(status, 0);
+  }
+  return run;
+}
+
+void solve_one_block_row(terlan::TerlanContext& ctx) {
+  const terlan::NFTAB& nf = ctx.rc().nftab;
+  terlan::EQUATION_WORK& w = *ctx.eqwork;
+  std::int32_t status = 0;
+  terlan::SOLVER(ctx, nf.NF18, w.EQWORK, nf.NF19, w.FACROW, w.EQLOAD, w.EQSOLN, 6, status, nf.NF14, nf.NF16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RefusedMessageLine,
+    testing::Values(
+        // The title of the file follows on the listing.
+        RefusedLineCase{"PileDataFileTitle", pile_data_run, terlan::PILEIN, " PILE DATA FILE USED :", -9999, true, 1},
+        RefusedLineCase{"ErrorMessageOfTheTipFactor", vanishing_torsion_run,
+                        [](terlan::TerlanContext& ctx) { terlan::PILTIP(ctx, 1); },
+                        " ***** ERROR MESSAGE :      560       1       2", -9999},
+        RefusedLineCase{"WarningOfTheTipFactor", vanishing_torsion_run,
+                        [](terlan::TerlanContext& ctx) { terlan::PILTIP(ctx, 1); },
+                        " WARNING :  BAD PILE MODELLING  NP,J,COUPL=    1    2", -9999},
+        RefusedLineCase{"HeadCondensationPrint", head_prints_run,
+                        [](terlan::TerlanContext& ctx) { terlan::HEADST(ctx, 1, 1); },
+                        " PILE =    1    PRINT FROM SR/HEADST", -9999, false},
+        // A line on the way to the error end: the refused line's status ends the run in place of the
+        // read's.
+        RefusedLineCase{"MissingBlockRow", empty_equations_run, solve_one_block_row,
+                        " ERROR OCCURED IN SR/SOLVER    BLOCK,LOCATION =    1    1", 9}),
+    [](const testing::TestParamInfo<RefusedLineCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

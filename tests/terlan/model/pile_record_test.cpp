@@ -759,10 +759,61 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ReadAheadFailure,
                                          AheadFailureCase{"LastRealBlock", 12, 1000039, 300, 192}),
                          [](const testing::TestParamInfo<AheadFailureCase>& i) { return std::string(i.param.name); });
 
+// Where records cannot be lent (a host whose values are not in the file's order, or a unit other than the
+// interaction file) a lent read is refused before anything moves: its status, no values, the pointer and
+// the message log as they were, and the record it would have read is the next one read, copied or lent.
+// The host's order is given, so that the path of a host of the other order is taken here too.
+struct RefusedLendCase {
+  const char* name;
+  std::int32_t unit;
+  bool host_is_file_order;
+};
+class LentRecordRefused : public ReadAhead, public testing::WithParamInterface<RefusedLendCase> {};
+
+TEST_P(LentRecordRefused, LendsNothingAndMovesNothing) {
+  const RefusedLendCase& c = GetParam();
+  EXPECT_FALSE(terlan::interaction_records_lent(c.unit, c.host_is_file_order));
+  ASSERT_TRUE(reads_as_written(1, 5));
+  ctx.IRECPT(12) = 7;
+  const std::vector<std::string> log = run.mlg_lines();
+  const Logical earlier = numbered(1);
+  terlan::LentRecord r{earlier.ints, earlier.reals};  // what the reader held before: cleared by the refusal
+  std::int32_t status = -77;
+  terlan::read_lent_record(ctx, c.unit, 300, 200, r, status, c.host_is_file_order);
+  EXPECT_EQ(status, terlan::kRecordsNotLent);
+  EXPECT_TRUE(r.ints.empty() && r.reals.empty());
+  EXPECT_EQ(ctx.IRECPT(11), 1 + kBlocks * 5);
+  EXPECT_EQ(ctx.IRECPT(12), 7);
+  EXPECT_EQ(run.mlg_lines(), log);
+  EXPECT_TRUE(reads_as_written(6, 6));
+  if (terlan::interaction_records_lent(11)) {
+    std::int32_t lent_status = -77;
+    terlan::read_lent_record(ctx, 11, 300, 200, r, lent_status);
+    EXPECT_EQ(lent_status, 0);
+    EXPECT_TRUE(std::ranges::equal(r.ints, numbered(7).ints) && std::ranges::equal(r.reals, numbered(7).reals));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, LentRecordRefused,
+                         testing::Values(RefusedLendCase{"HostOfTheOtherOrder", 11, false},
+                                         RefusedLendCase{"AnotherUnit", 12, true},
+                                         RefusedLendCase{"AnotherUnitOnAHostOfTheOtherOrder", 12, false}),
+                         [](const testing::TestParamInfo<RefusedLendCase>& i) { return std::string(i.param.name); });
+
 // A record lent from the read-ahead is read as SPEED_DA reads it: the same values, the same pointer, and
 // at the end of the file the same status and message; lent and copied reads mix within a pass.
+// On a host whose values are not in the file's order nothing is lent (LentRecordRefused): there the
+// refusal is held and the tests that need lent values are skipped.
 class LentRecords : public ReadAhead {
  protected:
+  void SetUp() override {
+    ReadAhead::SetUp();
+    if (IsSkipped() || HasFatalFailure() || terlan::interaction_records_lent(11)) return;
+    terlan::LentRecord r;
+    EXPECT_EQ(lend(r), terlan::kRecordsNotLent);
+    EXPECT_EQ(ctx.IRECPT(11), 1);
+    GTEST_SKIP() << "this host lends no records: its values are not in the file's order";
+  }
   std::int32_t lend(terlan::LentRecord& r) {
     std::int32_t status = -1;
     terlan::read_lent_record(ctx, 11, 300, 200, r, status);
@@ -850,6 +901,7 @@ class ReadAheadUnits : public LentRecords, public testing::WithParamInterface<Ah
     mindlin_status = GetParam().status;
     run.fc.io.take_scratch_as_copy_on_write(GetParam().copy_on_write);
     LentRecords::SetUp();
+    if (IsSkipped()) return;
     if (GetParam().refused_mapping > 0) run.fc.io.fail_after(platform::IoOp::Map, GetParam().refused_mapping, ENOMEM);
   }
 };

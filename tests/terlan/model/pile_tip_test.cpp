@@ -60,10 +60,10 @@ struct TipPile {
     direction(0.0, 0.0, 20.0);
   }
   void section(std::int32_t c, double d, double EA, double EI, double GJ) {
-    sec->SECT(c, 1) = d;
-    sec->SECT(c, 5) = EA;
-    sec->SECT(c, 7) = EI;
-    sec->SECT(c, 8) = GJ;
+    sec->SECT(c, terlan::seccol::kDiameter) = d;
+    sec->SECT(c, terlan::seccol::kAxial) = EA;
+    sec->SECT(c, terlan::seccol::kBending) = EI;
+    sec->SECT(c, terlan::seccol::kTorsion) = GJ;
   }
   void soil_layer(std::int32_t l, double E, double nu) {
     soil->LAYVAL(4, l) = E;
@@ -326,9 +326,9 @@ TEST(SDISPN, SpecialDisplacementOfNodeWithoutSpringInPileAxes) {
 TEST(SDISPN, WeightLoadsOfElementsInPileAxes) {
   TipPile p(2, 0);
   p.direction(2.5, 0.0, 10.0);
-  p.sec->SECT(1, 3) = 0.05;
-  p.sec->SECT(1, 9) = 78.5;
-  p.sec->SECT(1, 10) = 10.0;
+  p.sec->SECT(1, terlan::seccol::kArea) = 0.05;
+  p.sec->SECT(1, terlan::seccol::kWallWeight) = 78.5;
+  p.sec->SECT(1, terlan::seccol::kFluidWeight) = 10.0;
   p.rec->DIAEL(2) = 1.2;
   p.rc.ACCX = 0.5;
   p.rc.ACCY = -0.25;

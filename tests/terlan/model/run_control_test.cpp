@@ -256,26 +256,76 @@ TEST(TERLAN, WithoutLoadFileGoesOn) {
   EXPECT_TRUE(contains(p.lis, "FILE NUMBERS SET BY PROGRAM"));
 }
 
-// The Mindlin file: "OLD" for a negative interaction code (a missing file is reported, the run goes on),
-// a scratch file for 0, a new file for a positive code.
+// The example's deck with the interaction code `inter` (location 205).
+std::string input_with_inter(const std::string& inter) {
+  auto lines = terlantest::split_lines(terlantest::example_input());
+  lines[34] = inter;
+  return terlantest::join_lines(lines);
+}
+
+// The Mindlin file: a scratch file for 0, a new file for a positive code, which the run keeps; a negative
+// code reads the kept file ("OLD") and goes on as the positive one does.
 TEST(TERLAN, MindlinFileByInteractionCode) {
-  for (const auto& [inter, kept, reported] :
-       std::vector<std::tuple<std::string, bool, bool>>{{"-1", false, true}, {"0", false, false}, {"2", true, false}}) {
-    ProgramRun p;
-    auto lines = terlantest::split_lines(terlantest::example_input());
-    lines[34] = inter;
-    p.with_input(terlantest::join_lines(lines));
-    p.with_data();
+  ProgramRun p;
+  p.with_data();
+  for (const auto& [inter, kept] : std::vector<std::tuple<std::string, bool>>{{"0", false}, {"2", true}, {"-2", true}}) {
+    p.with_input(input_with_inter(inter));
     p.run({"PILE.07", "SOIL.10", "LOAD.09"});
     EXPECT_EQ(p.result.exit_status, 255) << inter;
     EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), kept) << inter;
-    EXPECT_EQ(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE "
-                              "VALUES MAY BE STORED. IERR=   29\n"),
-              reported)
-        << inter << p.mlg;
+    EXPECT_FALSE(contains(p.mlg, "MINDL.11\"")) << inter << p.mlg;
     EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n")) << inter;
   }
 }
+
+struct EarlierValuesCase {
+  const char* name;
+  const char* inter;
+  bool empty_file;  // MINDL.11 is there and empty, else missing
+  bool backup;      // MINDL.11.bak is there
+  std::string line;
+  int status;
+};
+void PrintTo(const EarlierValuesCase& c, std::ostream* os) { *os << c.name; }
+class EarlierMindlinValues : public testing::TestWithParam<EarlierValuesCase> {};
+
+// A negative interaction code reads the values an earlier run kept in MINDL.11: with the file missing or
+// empty the run ends at its open with the line that says so (naming the ".bak" a refused or failed run
+// leaves, when there is one) and the error exit, before it opens the pile data; nothing of MINDL.11 and
+// its ".bak" changes.
+TEST_P(EarlierMindlinValues, MissingOrEmptyFileEndsTheRunAtItsOpen) {
+  const EarlierValuesCase& c = GetParam();
+  ProgramRun p;
+  p.with_input(input_with_inter(c.inter));
+  p.with_data();
+  if (c.empty_file) testsupport::write_file(p.dir.file("MINDL.11"), "");
+  if (c.backup) testsupport::write_file(p.dir.file("MINDL.11.bak"), "values of an earlier run");
+  p.run({"PILE.07", "SOIL.10", "LOAD.09"});
+  EXPECT_EQ(p.result.exit_status, c.status);
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : " + c.line + "\n\n ERROR EXIT FROM TERLAN\n")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO OPEN")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "PILE.07")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
+  EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
+  EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), c.empty_file);
+  if (c.empty_file) EXPECT_EQ(testsupport::read_file(p.dir.file("MINDL.11")), "");
+  EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11.bak")), c.backup);
+  if (c.backup) EXPECT_EQ(testsupport::read_file(p.dir.file("MINDL.11.bak")), "values of an earlier run");
+}
+
+const std::string kNotFound =
+    "FILE \"MINDL.11\" NOT FOUND: A NEGATIVE INTER READS THE MINDLIN INFLUENCE VALUES OF AN EARLIER RUN";
+const std::string kEmpty =
+    "FILE \"MINDL.11\" IS EMPTY: A NEGATIVE INTER READS THE MINDLIN INFLUENCE VALUES OF AN EARLIER RUN";
+const std::string kBackup = "; \"MINDL.11.bak\" MAY HOLD THEM";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EarlierMindlinValues,
+    testing::Values(EarlierValuesCase{"Missing", "-1", false, false, kNotFound + ". IERR=   29", 29},
+                    EarlierValuesCase{"Empty", "-2", true, false, kEmpty + ". IERR=   -1", 255},
+                    EarlierValuesCase{"MissingWithBackup", "-2", false, true, kNotFound + kBackup + ". IERR=   29", 29},
+                    EarlierValuesCase{"EmptyWithBackup", "-1", true, true, kEmpty + kBackup + ". IERR=   -1", 255}),
+    [](const testing::TestParamInfo<EarlierValuesCase>& i) { return std::string(i.param.name); });
 
 TEST(TERLAN, NoEchoWhenCodeZero) {
   ProgramRun p;

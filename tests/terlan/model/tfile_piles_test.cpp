@@ -324,8 +324,8 @@ TEST_F(PileinKdmr, AttributeSetsAndSectionRows) {
   expect_row(sec, 2, expected_row(t.pipes[0], t.materials[0], tiny, 0.0));
   expect_row(sec, 3, expected_row(t.pipes[0], t.materials[0], {}, 0.0));
   // Not given: the pipe's own area and axial stiffness.
-  EXPECT_EQ(sec.SECT(2, 3), f32(t.pipes[0].A));
-  EXPECT_EQ(sec.SECT(2, 5), f32(2.1e11) * f32(t.pipes[0].A));
+  EXPECT_EQ(sec.SECT(2, terlan::seccol::kArea), f32(t.pipes[0].A));
+  EXPECT_EQ(sec.SECT(2, terlan::seccol::kAxial), f32(2.1e11) * f32(t.pipes[0].A));
 }
 
 // Elements of one material and geometry share one row, which keeps the temperature strain of the element
@@ -343,10 +343,10 @@ TEST_F(PileinKdmr, SharedRowKeepsEachElementsTemperature) {
   EXPECT_EQ(m.ICROSS_ALL_PILES(2, 1), 1);
   EXPECT_EQ(m.ICROSS_ALL_PILES(3, 1), 2);
   const double alpha1 = f32(1.2e-5), alpha2 = f32(1.1e-5);
-  EXPECT_EQ(sec.SECT(1, 11), 10.0 * alpha1);
+  EXPECT_EQ(sec.SECT(1, terlan::seccol::kEpsTmp), 10.0 * alpha1);
   EXPECT_EQ(m.TEMP_STRAIN(1, 1), 10.0 * alpha1);
   EXPECT_EQ(m.TEMP_STRAIN(2, 1), 30.0 * alpha1);
-  EXPECT_EQ(sec.SECT(2, 11), 0.0);
+  EXPECT_EQ(sec.SECT(2, terlan::seccol::kEpsTmp), 0.0);
   EXPECT_EQ(m.TEMP_STRAIN(3, 1), 0.0 * alpha2);
   expect_row(sec, 2, expected_row(t.pipes[0], t.materials[1], {}, 0.0));
   EXPECT_EQ(m.IEL_CRS_COMB(1, 2), 2);

@@ -357,6 +357,37 @@ INSTANTIATE_TEST_SUITE_P(UnitsDigit, RSTARTReadBack,
                                   std::to_string(i.param.istart);
                          });
 
+// A pile of exactly 50 elements ahead of a longer one: the 50-element pile has the layout records alone
+// and the further records after the layout are the longer pile's, so the file reads back whole, both piles
+// as stored and without the warning.
+TEST(RSTART, PileOfFiftyElementsBeforeALongerOneReadsBackWhole) {
+  const std::vector<PileSpec> piles = {{50, 0}, {60, 0}};
+  const std::string file = stored_file(piles);
+  ASSERT_EQ(records_of(file).size(), 1u + 4u * 2u + 101u * 2u + 2u * 10u + 3u);
+  ReadingRun run(file, 2, piles);
+  ASSERT_TRUE(run.ctx.nf17_open);
+  ASSERT_EQ(run.ends_with([&] { terlan::RSTART(run.ctx, 1); }), -9999) << run.mlg();
+  EXPECT_EQ(run.rc().IERR, 0);
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    for (std::int32_t e = 1; e <= run.rc().NEL(i); ++e) {
+      for (std::int32_t k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(same_bits(run.ctx.NODFRC(i, e, k), nodfrc_value(kStoredSeed, i, e, k))) << i << " " << e;
+      }
+    }
+  }
+  std::int32_t status = 0;
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    const std::int32_t nel = run.rc().NEL(i);
+    terlan::SPEED_DA(run.ctx, terlan::kSpeedRead, run.rc().NFOLD, terlan::kNUMI, terlan::kNUMR, run.rec().ints(),
+                     run.rec().reals(), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(same_bits(run.rec().DSPNEW(1, nel + 1), real_value(kStoredSeed, i, terlan::kDSPNEW + 6 * nel)));
+    EXPECT_TRUE(
+        same_bits(run.rec().ELFRES(12, nel), real_value(kStoredSeed, i, terlan::kELFRES + 12 * (nel - 1) + 11)));
+  }
+  EXPECT_EQ(run.mlg().find("WARNING"), std::string::npos);
+}
+
 std::string error_message(std::int32_t number, std::int32_t first, std::int32_t second) {
   char line[80];
   std::snprintf(line, sizeof line, " ***** ERROR MESSAGE : %8d%8d%8d   0.000E+00", number, first, second);
