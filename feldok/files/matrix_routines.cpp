@@ -7,6 +7,7 @@
 
 #include "feldok/files/print_unit.hpp"
 #include "platform/one_based.hpp"
+#include "platform/processor.hpp"
 
 // The Fortran BLAS entry points the matrix routines use (32-bit integers), and OpenBLAS's own setting of
 // its number of threads and the end of its worker threads (weak: absent from another BLAS, which then keeps
@@ -71,11 +72,11 @@ template <std::size_t kRows>
 // products are formed here instead, and exactly as the BLAS formed them, so that every result and file
 // stays as it was. Each element is the sum over the inner dimension in its order, each term fused into the
 // sum with one rounding (the sum starting from 0), and that sum added to the base with its sign; a set C
-// starts from +0, whatever it held (NaN included). On a processor with fused multiply-add the clone built
-// for it forms each term with the instruction instead of a call of the C library's fma: the same single
-// rounding, so the same bits, without a call per term. The rows of each column go eight at a time (see
+// starts from +0, whatever it held (NaN included). On an x86-64 processor with fused multiply-add the clone
+// built for it forms each term with the instruction instead of a call of the C library's fma: the same
+// single rounding, so the same bits, without a call per term. The rows of each column go eight at a time (see
 // product_rows), then the rest together.
-[[gnu::target_clones("fma", "default")]] void general_product(const GeneralOperands& p) {
+OFFSHORE_PILES_X86_64_CLONES("fma", "default") void general_product(const GeneralOperands& p) {
   constexpr std::size_t kRowsSideBySide = 8;
   for (std::size_t j = 0; j < p.N; ++j) {
     std::size_t first = 0;

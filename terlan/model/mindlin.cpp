@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/frame_context.hpp"
+#include "platform/processor.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/constants.hpp"
 #include "terlan/model/message_printers.hpp"
@@ -279,13 +280,13 @@ template <class V>
   G[7] = cy * vertical_force;
 }
 
-// The geometry and the nine values of eight sources at field depth zf, in a clone for each width of the
-// processor's registers (the lanes are passed by reference: a wide value is never passed or returned by
-// itself, which processors without the wider registers would pass otherwise).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void lanes_values(const Lanes& Z1, const Lanes& DX,
-                                                                       const Lanes& DY, double zf, double E0,
-                                                                       double E1, double RATIO, double NU,
-                                                                       Geometry<Lanes>& g, std::array<Lanes, 9>& G) {
+// The geometry and the nine values of eight sources at field depth zf, on x86-64 in a clone for each width
+// of the processor's registers, elsewhere in its one form (the lanes are passed by reference: a wide value
+// is never passed or returned by itself, which processors without the wider registers would pass
+// otherwise).
+OFFSHORE_PILES_X86_64_CLONES("avx512f", "avx2", "default")
+void lanes_values(const Lanes& Z1, const Lanes& DX, const Lanes& DY, double zf, double E0, double E1,
+                  double RATIO, double NU, Geometry<Lanes>& g, std::array<Lanes, 9>& G) {
   const Lanes Z2 = Lanes{} + zf;
   geometry(Z1, DX, DY, Z2, g);
   mindlin_values(g, E0, E1, RATIO, NU, G);

@@ -1,8 +1,11 @@
 #include "terlan/solve/block_kernels.hpp"
 
-#include <immintrin.h>
-
+#include "platform/processor.hpp"
 #include "terlan/solve/pair_lanes.hpp"
+
+#if OFFSHORE_PILES_X86_64
+#include <immintrin.h>
+#endif
 
 namespace terlan {
 namespace {
@@ -56,6 +59,8 @@ void generic_product(const double* A, const double* F, std::int32_t K, double* S
 
 // ---- the wide kernel --------------------------------------------------------------------------------------
 
+#if OFFSHORE_PILES_X86_64
+
 // The 36 sums in nine registers of four: rows 1-4 of each factor row j in one register (S at 6(j-1)),
 // rows 5-6 of two factor rows j, j + 1 in one, in the order S(5, j), S(5, j + 1), S(6, j), S(6, j + 1).
 // Per k: column k of A as rows 1-4 and as rows 5, 5, 6, 6 (the one rearrangement of the step), each value
@@ -63,7 +68,7 @@ void generic_product(const double* A, const double* F, std::int32_t K, double* S
 // give as they are. Multiplications and additions are separate instructions (the target has no fused
 // multiply-add and the build contracts none), each lane the same operations in the same order as the
 // generic kernel's. The four-wide values never leave this function.
-[[gnu::target("avx2")]] void wide_product(const double* A, const double* F, std::int32_t K, double* S) {
+OFFSHORE_PILES_X86_64_TARGET("avx2") void wide_product(const double* A, const double* F, std::int32_t K, double* S) {
   __m256d r0 = _mm256_loadu_pd(S), r1 = _mm256_loadu_pd(S + 6), r2 = _mm256_loadu_pd(S + 12);
   __m256d r3 = _mm256_loadu_pd(S + 18), r4 = _mm256_loadu_pd(S + 24), r5 = _mm256_loadu_pd(S + 30);
   // S(5, j) S(6, j) S(5, j + 1) S(6, j + 1) as they lie, then lanes 2 and 3 exchanged.
@@ -95,12 +100,18 @@ void generic_product(const double* A, const double* F, std::int32_t K, double* S
   _mm256_storeu2_m128d(S + 22, S + 16, _mm256_permute4x64_pd(q1, 0xD8));
   _mm256_storeu2_m128d(S + 34, S + 28, _mm256_permute4x64_pd(q2, 0xD8));
 }
+#endif
 
 }  // namespace
 
+// Processors other than x86-64 have no wide kernel: the generic one is theirs with no test at run time.
 bool wide_block_kernel_available() {
+#if OFFSHORE_PILES_X86_64
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
 }
 
 BlockKernel default_block_kernel() {
@@ -113,10 +124,14 @@ std::string_view block_kernel_name(BlockKernel kernel) {
 
 BlockKernel block_product(BlockKernel kernel, const double* A, const double* F, std::int32_t K,
                           std::span<double, 36> S) {
+#if OFFSHORE_PILES_X86_64
   if (kernel == BlockKernel::wide && wide_block_kernel_available()) {
     wide_product(A, F, K, S.data());
     return BlockKernel::wide;
   }
+#else
+  (void)kernel;
+#endif
   generic_product(A, F, K, S.data());
   return BlockKernel::generic;
 }

@@ -1,7 +1,7 @@
 // The 6 x 6 block products of the factorisation of the interface equations, in two kernels: the generic
 // loop, two sums to a register, which every processor runs, and the wide kernel, four sums to a
-// register with all 36 sums held at once, for processors with 256-bit registers (AVX2). The factorisation
-// takes the wide kernel where the processor has it, unless its work arrays ask for the generic one (a
+// register with all 36 sums held at once, for x86-64 processors with 256-bit registers (AVX2; other
+// processors have the generic one only). The factorisation takes the wide kernel where the processor has it, unless its work arrays ask for the generic one (a
 // test seam: no input or option of the program sets it), and the generic one everywhere in a build
 // configured with OFFSHORE_PILES_GENERIC_BLOCK_KERNEL, so that the whole suite can run on each.
 // A block product continues each of the 36 sums S(m, j), m, j = 1..6, by the terms A(m, k) F(j, k) for

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <span>
 
+#include "platform/processor.hpp"
+
 namespace terlan {
 namespace {
 
@@ -90,12 +92,12 @@ template <std::size_t K>
   }
 }
 
-// The next `steps` entries of the first `running` lanes. A processor with the wider registers takes the
-// four lanes of a node's sums in one register, in a clone built for it: the same operations in each lane,
-// so the same bits.
-[[gnu::target_clones("avx2", "default")]] void sum_running(const InteractionFactors& f,
-                                                           const std::array<NodeLane*, kNodesSideBySide>& lanes,
-                                                           std::size_t running, std::size_t steps) {
+// The next `steps` entries of the first `running` lanes. An x86-64 processor with the wider registers takes
+// the four lanes of a node's sums in one register, in a clone built for it: the same operations in each
+// lane, so the same bits.
+OFFSHORE_PILES_X86_64_CLONES("avx2", "default")
+void sum_running(const InteractionFactors& f, const std::array<NodeLane*, kNodesSideBySide>& lanes,
+                 std::size_t running, std::size_t steps) {
   switch (running) {
     case 1: sum_side_by_side<1>(f, lanes, steps); break;
     case 2: sum_side_by_side<2>(f, lanes, steps); break;

@@ -314,6 +314,9 @@ TEST_P(JacketUnderLimit, EndsWithItsResultOrTheOutOfMemoryEnd) {
   if (kSanitizerShadow) {
     GTEST_SKIP() << "address-space limits do not work under the sanitizers";
   }
+  if (!testsupport::emulator().empty()) {
+    GTEST_SKIP() << "the limit would bound the emulator, which needs more address space than the program";
+  }
   const int megabytes = GetParam();
   testsupport::TempDir dir;
   jacket().write(dir);

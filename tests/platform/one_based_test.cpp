@@ -18,6 +18,7 @@
 
 #include "platform/fixed_text.hpp"
 #include "platform/program_end.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -257,7 +258,8 @@ TEST(OneBasedCheck, WritePastTheEndLeavesTheNeighbourAlone) {
 // would have to reach its program entry; here the entry is the test's own, which ends with the code.
 TEST(OneBasedDeathTest, WritePastTheEndEndsTheProcessWithTheMessage) {
   RecordProperty("NDEBUG", kAssertionsOff ? "defined" : "not defined");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Under qemu-user the child cannot start the test program again: it forks only.
+  GTEST_FLAG_SET(death_test_style, testsupport::emulator().empty() ? "threadsafe" : "fast");
   const auto child = [] {
     TwoTables a;
     try {
@@ -378,6 +380,7 @@ TEST(OneBasedStorage, ZeroRecordTableTakesOnlyThePagesItUses) {
 // Taking the pages of a block ahead of its writes changes no value, keeps what was written before, and
 // leaves the pages beyond the block untaken, so a small run still touches only its own part of the table.
 TEST(OneBasedStorage, PrepareTakesOnlyTheBlocksPages) {
+  if (!testsupport::emulator().empty()) GTEST_SKIP() << "qemu-user takes no page on the storage's memory advice";
   platform::OneBased<double, 23, 50, 100> t("PYSTR");
   t(23, 2, 1) = 7.5;
   t.prepare(23, 3, 4);
@@ -517,6 +520,7 @@ TEST(OneBasedSharedPages, CountTablesTakePagesOfTheirOwn) {
 // would cross into the next unit starts there instead. A block taken in one table leaves the other
 // tables' pages untaken, and a reset hands the pages the table used back.
 TEST(OneBasedSharedPages, TablesShareUnitsAndTakeOnlyTheirOwnPages) {
+  if (!testsupport::emulator().empty()) GTEST_SKIP() << "qemu-user takes no page on the storage's memory advice";
   using Curve = platform::OneBased<double, 23, 50, 100>;
   platform::TablePages pages;
   Curve a("PYSTR", pages);

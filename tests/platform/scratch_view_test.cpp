@@ -75,10 +75,13 @@ TEST(OverwritesInPlace, OnlyForFileSystemsKnownToWriteInPlace) {
   EXPECT_FALSE(platform::overwrites_in_place(ends[0]));
   ::close(ends[0]);
   ::close(ends[1]);
-  const int proc = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(proc, 0);
-  EXPECT_FALSE(platform::overwrites_in_place(proc));
-  ::close(proc);
+  // qemu-user gives the process file's texts from memory files of its own.
+  if (testsupport::emulator().empty()) {
+    const int proc = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(proc, 0);
+    EXPECT_FALSE(platform::overwrites_in_place(proc));
+    ::close(proc);
+  }
   EXPECT_FALSE(platform::overwrites_in_place(-1));
 }
 

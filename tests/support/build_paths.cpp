@@ -1,4 +1,5 @@
-// The paths of the source tree's fixtures and of the built programs, given on this file's compile line only.
+// The paths of the source tree's fixtures and of the built programs (in a cross build, of their launchers
+// under the emulator), given on this file's compile line only.
 #include "tests/support/test_support.hpp"
 
 namespace testsupport {

@@ -94,6 +94,11 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   return result;
 }
 
+std::string emulator() {
+  const char* name = std::getenv("OFFSHORE_PILES_EMULATOR");
+  return name != nullptr ? name : "";
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream ss;

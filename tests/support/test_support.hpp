@@ -17,6 +17,11 @@ const char* source_dir();
 const char* burmet_exe();
 const char* wodrix_exe();
 const char* terlan_exe();
+// The emulator the test runs under (the cross builds' tests run under qemu-user, and ctest names it in
+// OFFSHORE_PILES_EMULATOR), or empty on the processor itself. A few tests look at what the emulator
+// does not pass on as the system does (the address-space limit, page residency, its own thread) and
+// say so where it is set.
+std::string emulator();
 
 // A fresh directory under $TMPDIR (else /tmp), removed with its contents when the object goes.
 class TempDir {

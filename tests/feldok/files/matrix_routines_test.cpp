@@ -14,6 +14,7 @@
 #include "platform/one_based.hpp"
 #include "platform/program_end.hpp"
 #include "tests/feldok/files/library_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -149,8 +150,10 @@ std::size_t process_threads() {
 // work they are never given), and a column update long enough for the BLAS to share out among threads is
 // still the plain sum.
 TEST_F(MULT10Test, UseOneBlasThreadLeavesTheProcessOnOneThread) {
+  // qemu-user keeps a thread of its own in the process beside the program's.
+  const std::size_t own = testsupport::emulator().empty() ? 1u : 2u;
   feldok::use_one_blas_thread();
-  EXPECT_EQ(process_threads(), 1u);
+  EXPECT_EQ(process_threads(), own);
   SmallIntegers values(7u);
   const int n = 1 << 20;
   const Matrix A = values.matrix(static_cast<std::size_t>(n));
@@ -162,7 +165,7 @@ TEST_F(MULT10Test, UseOneBlasThreadLeavesTheProcessOnOneThread) {
   Matrix want(B0.size());
   for (std::size_t i = 0; i < want.size(); ++i) want[i] = B0[i] + A[i];
   EXPECT_EQ(B, want);
-  EXPECT_EQ(process_threads(), 1u);
+  EXPECT_EQ(process_threads(), own);
 }
 
 // The general products keep the results the analysis always had: each element is the sum over the inner
