@@ -64,17 +64,8 @@ class AccountFiles : public testsupport::StartFixture {
     std::int64_t p = ipt;
     feldok::MAWT02(fs, ifile, p, static_cast<std::int64_t>(a.size()), a);
   }
-  // The file's 4-byte units (low byte first), from unit 1.
-  static Units units_of(const std::string& name) {
-    const std::string bytes = testsupport::read_file(name);
-    Units u(bytes.size() / 4);
-    for (std::size_t k = 0; k < u.size(); ++k) {
-      std::uint32_t v = 0;
-      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[4 * k + static_cast<std::size_t>(b)]);
-      u[k] = static_cast<std::int32_t>(v);
-    }
-    return u;
-  }
+  // The file's 4-byte units, from unit 1, in the machine's order as the library writes them.
+  static Units units_of(const std::string& name) { return testsupport::md_file_units(name); }
 
   void toolkit(feldok::FileSystemContext& f) {
     StartArgs a = toolkit_start();

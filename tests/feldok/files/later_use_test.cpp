@@ -25,6 +25,7 @@
 #include "feldok/files/system_start.hpp"
 #include "frame/frame_context.hpp"
 #include "platform/fixed_text.hpp"
+#include "tests/feldok/files/md_open_fixture.hpp"
 #include "tests/feldok/files/start_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -279,14 +280,15 @@ class LaterUseTest : public testsupport::StartFixture {
     EXPECT_EQ(before_flush[acct::kSlot2 - acct::kStatus], slot_block + 36) << "sectors of one word";
     feldok::FLSH02(r.fs, 1);
     EXPECT_EQ(r.fs.IERR, 0) << "FLSH02";
-    // The flushed file holds the account at ISAV as it stands now.
-    const std::string bytes = testsupport::read_file("M21.JXD");
+    // The flushed file holds the account at ISAV as it stands now, each word as two units from unit ISAV,
+    // the low half first.
+    const std::vector<std::int32_t> units = testsupport::md_file_units("M21.JXD");
     const std::int64_t isav = before_flush[acct::kIsav - acct::kStatus];
     for (std::int64_t k = 0; k < 7 && isav > 0; ++k) {
-      std::uint64_t v = 0;
-      const auto at_byte = static_cast<std::size_t>(4 * (isav - 1) + 8 * k);
-      if (at_byte + 8 > bytes.size()) break;
-      for (int b = 7; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[at_byte + static_cast<std::size_t>(b)]);
+      const auto at = static_cast<std::size_t>(isav - 1 + 2 * k);
+      if (at + 2 > units.size()) break;
+      const std::uint64_t v = std::uint64_t{static_cast<std::uint32_t>(units[at + 1])} << 32 |
+                              static_cast<std::uint32_t>(units[at]);
       EXPECT_EQ(static_cast<std::int64_t>(v), before_flush[static_cast<std::size_t>(k)]) << "account word " << k + 1;
     }
     r.check_stored(s);

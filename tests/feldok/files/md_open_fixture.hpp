@@ -1,5 +1,6 @@
 // A started library whose three MD-files are reserved packets for MAOP02 (NWR 1024, the library's
-// default), with the file's bytes and 4-byte units at hand and a message-module unit of its own.
+// default), with the file's bytes and 4-byte units at hand and a message-module unit of its own; and the
+// 4-byte units of an MD-file read and made in the machine's order, for the tests of other fixtures too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,34 @@ inline std::vector<std::int32_t> packet_name_units(std::string_view eight) {
   std::string n(eight);
   n.resize(8, ' ');
   return {2051, text_unit(n.substr(0, 4)), text_unit(n.substr(4, 4))};
+}
+
+// The 4-byte units of MD-file `name`, from unit 1: an MD-file holds its 8-byte words as the machine's
+// memory does (the file of the other byte order is another file), and unit 2k - 1 is the low half of word
+// k, unit 2k its high half.
+inline std::vector<std::int32_t> md_file_units(const std::string& name) {
+  const std::string bytes = read_file(name);
+  std::vector<std::int32_t> u(bytes.size() / 8 * 2);
+  for (std::size_t k = 0; k < u.size() / 2; ++k) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + 8 * k, 8);
+    u[2 * k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w));
+    u[2 * k + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w >> 32));
+  }
+  return u;
+}
+
+// MD-file `name` of the given units, made up with zero units to `words` 8-byte words (at least its units),
+// each word in the machine's order as md_file_units reads it.
+inline void make_md_file(const std::string& name, const std::vector<std::int32_t>& units, std::size_t words = 0) {
+  std::string bytes(std::max(words * 8, (units.size() + 1) / 2 * 8), '\0');
+  for (std::size_t k = 0; k < units.size(); k += 2) {
+    const auto low = static_cast<std::uint32_t>(units[k]);
+    const auto high = k + 1 < units.size() ? static_cast<std::uint32_t>(units[k + 1]) : 0u;
+    const std::uint64_t w = std::uint64_t{high} << 32 | low;
+    std::memcpy(bytes.data() + 4 * k, &w, 8);
+  }
+  write_file(name, bytes);
 }
 
 class MdOpenFixture : public StartFixture {
@@ -84,31 +113,9 @@ class MdOpenFixture : public StartFixture {
     return a;
   }
 
-  // The file's 4-byte units, from unit 1: an MD-file holds its 8-byte words as the machine's memory does
-  // (the file of the other byte order is another file), and unit 2k - 1 is the low half of word k, unit 2k
-  // its high half.
-  std::vector<std::int32_t> units_of(const std::string& name) {
-    const std::string bytes = read_file(name);
-    std::vector<std::int32_t> u(bytes.size() / 8 * 2);
-    for (std::size_t k = 0; k < u.size() / 2; ++k) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, bytes.data() + 8 * k, 8);
-      u[2 * k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w));
-      u[2 * k + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w >> 32));
-    }
-    return u;
-  }
-  // A file of the given units, made up with zero units to `words` 8-byte words (at least its units), each
-  // word in the machine's order as units_of reads it.
+  std::vector<std::int32_t> units_of(const std::string& name) { return md_file_units(name); }
   static void make_file(const std::string& name, const std::vector<std::int32_t>& units, std::size_t words = 0) {
-    std::string bytes(std::max(words * 8, (units.size() + 1) / 2 * 8), '\0');
-    for (std::size_t k = 0; k < units.size(); k += 2) {
-      const auto low = static_cast<std::uint32_t>(units[k]);
-      const auto high = k + 1 < units.size() ? static_cast<std::uint32_t>(units[k + 1]) : 0u;
-      const std::uint64_t w = std::uint64_t{high} << 32 | low;
-      std::memcpy(bytes.data() + 4 * k, &w, 8);
-    }
-    write_file(name, bytes);
+    make_md_file(name, units, words);
   }
 
   // Lines printed on IW since the last mark, trailing blanks cut.

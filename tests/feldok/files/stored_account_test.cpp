@@ -72,14 +72,7 @@ class StoredAccount : public testsupport::StartFixture, public testing::WithPara
 
 TEST_P(StoredAccount, IsTakenOnlyWhenItKeepsAboveTheFirstBlock) {
   const AccountCase& c = GetParam();
-  const Units u = control_information(c.IPLU, c.IPL1);
-  std::string bytes(3000 * 8, '\0');
-  for (std::size_t k = 0; k < u.size(); ++k) {
-    for (int b = 0; b < 4; ++b) {
-      bytes[4 * k + static_cast<std::size_t>(b)] = static_cast<char>((static_cast<std::uint32_t>(u[k]) >> (8 * b)) & 0xFF);
-    }
-  }
-  testsupport::write_file("model.jxd", bytes);
+  testsupport::make_md_file("model.jxd", control_information(c.IPLU, c.IPL1), 3000);
   std::vector<char> n(260, ' ');
   const std::string name = "model.jxd";
   std::copy(name.begin(), name.end(), n.begin());
