@@ -12,7 +12,8 @@
 //   elsewhere the clones' macro gives nothing, and the function is its one generic form, chosen with no
 //   run-time test.
 // On x86-64 the macros give the attributes as written out by hand, so that its code is the same either way.
-// Invariant: no file but this one names the attributes; the documentation tests check it over the tree.
+// Invariant: no file but this one names the attributes; tests/platform/processor_test.cpp checks it over
+// the tree.
 #pragma once
 
 #if defined(__x86_64__)
