@@ -80,22 +80,15 @@ if [ -n "$need" ]; then
 fi
 
 # ---- the x86-64 programs the runs are compared with -------------------------------------------------------
-JOBS=$jobs ./scripts/build.sh programs >/dev/null || {
+JOBS=$jobs ./scripts/build.sh programs filter_listing >/dev/null || {
   echo "cross-check: the build of the programs in build/ failed" >&2
   exit 1
 }
 
 # Dates (not the programs' release dates), times, the run's timings and the lines that name the user,
-# the machine and the installation masked, as the golden listings of the suite are filtered.
+# the machine and the installation masked: the golden listings' filter of the suite itself.
 mask() {
-  sed -E \
-    -e '/(27-APR-2011|30-MAR-2011)/!s/\b[0-9]{2}-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-[0-9]{4}\b/DD-MMM-CCYY/gI' \
-    -e 's/\b[0-9]{2}:[0-9]{2}:[0-9]{2}\b/hh:mm:ss/g' \
-    -e 's/TIME=\s*[0-9.]+/TIME=<s>/g' \
-    -e 's/TIME USED = +[0-9]+ SECONDS/TIME USED = <s> SECONDS/g' \
-    -e 's/(User id +: )[^ ]+ */\1<user> /' \
-    -e 's/^(.*(COMPUTER|Computer|USER|User|CPU id|CPU ID|Operating system|OPERATING SYSTEM|Installation|INSTALLATION|ACCOUNT|Account)[^:]*:).*/\1 <machine>/' \
-    "$1"
+  "$root/build/tests/filter_listing" "$1"
 }
 
 example_inputs() {
