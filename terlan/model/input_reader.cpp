@@ -42,7 +42,7 @@ class InputPass {
   // " **** SR/READSP : " + text and the integers (I5 each), after an empty line, on NF16.
   void message(std::string_view text, std::initializer_list<std::int32_t> ints = {}) {
     const std::vector<std::int32_t> v(ints);
-    fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "A,20I5"), text, v);
+    checked_write(ctx_, "READSP", rc_.nftab.NF16, sr_layout("READSP", "A,20I5"), text, v);
   }
 
   // The end of the reading after an error: the last lines read, IERR := 1. The report takes the scratch
@@ -129,8 +129,8 @@ class InputPass {
     if (!text(location, line)) return false;
     if (!line.is_blank()) {
       const std::string quoted = "\"" + std::string(name) + "\"";
-      fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "'NO BLANK LINE AT START OF ',A/1X,A"), quoted,
-                   line.trimmed());
+      checked_write(ctx_, "READSP", rc_.nftab.NF16, sr_layout("READSP", "'NO BLANK LINE AT START OF ',A/1X,A"), quoted,
+                    line.trimmed());
       return fail(kCauseValue);
     }
     return skip(location);
@@ -150,8 +150,9 @@ class InputPass {
                                            static_cast<std::size_t>(last - first + 1)));
     }
     if (out.size() > limit) {
-      fc_.io.write(rc_.nftab.NF16, sr_layout("READSP", "'TEXT TOO LONG AT LOCATION =',I5/'  LENGTH,MAX=',2I5"),
-                   location, static_cast<std::int32_t>(out.size()), static_cast<std::int32_t>(limit));
+      checked_write(ctx_, "READSP", rc_.nftab.NF16,
+                    sr_layout("READSP", "'TEXT TOO LONG AT LOCATION =',I5/'  LENGTH,MAX=',2I5"),
+                    location, static_cast<std::int32_t>(out.size()), static_cast<std::int32_t>(limit));
       return fail(kCauseValue);
     }
     return true;
@@ -160,10 +161,12 @@ class InputPass {
   // " WARNING FROM SR/READSP :  " + text and the integers (I5 each), after an empty line, on NF16.
   void warning(std::string_view text, std::initializer_list<std::int32_t> ints) {
     const std::vector<std::int32_t> v(ints);
-    fc_.io.write(rc_.nftab.NF16, warning_layout("READSP", "' ',A,20I5"), text, v);
+    checked_write(ctx_, "READSP", rc_.nftab.NF16, warning_layout("READSP", "' ',A,20I5"), text, v);
   }
 
-  void note(std::string_view layout, std::string_view text) { fc_.io.write(rc_.nftab.NF16, layout, text); }
+  void note(std::string_view layout, std::string_view text) {
+    checked_write(ctx_, "READSP", rc_.nftab.NF16, layout, text);
+  }
 
  private:
   TerlanContext& ctx_;
@@ -184,8 +187,8 @@ bool copy_without_comments(TerlanContext& ctx) {
   const std::int32_t status = frame::copy_without_comments(ctx.fc.io, rc.nftab.NF5, rc.nftab.NF26,
                                                            frame::TitleLine::AlwaysCopied, ctx.input_copy);
   if (status == 0) return true;
-  ctx.fc.io.write(rc.nftab.NF16, sr_layout("READSP", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), rc.nftab.NF26,
-                  status);
+  checked_write(ctx, "READSP", rc.nftab.NF16,
+                sr_layout("READSP", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), rc.nftab.NF26, status);
   rc.IERR = status;
   return false;
 }
@@ -285,7 +288,6 @@ bool read_interface_files(InputPass& in, TerlanContext& ctx) {
 // Angles, offsets and direction cosines of the pile group (locations 171 to 177).
 bool read_position(InputPass& in, TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
   const std::int32_t nf16 = rc.nftab.NF16;
   if (!in.section(170, "POSITION OF TERLAN/PILE GROUP")) return false;
   if (!in.one_real(171, rc.ALFA)) return false;
@@ -303,20 +305,20 @@ bool read_position(InputPass& in, TerlanContext& ctx) {
   for (const double c : rc.COS.storage()) cosines = cosines || std::fabs(c) >= kSmallSingle;
   const bool angles = alfa || beta;
   if (alfa && beta) {
-    io.write(nf16, sr_layout("READSP", "'BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED',2F8.5"), rc.ALFA,
-             rc.BETA);
+    checked_write(ctx, "READSP", nf16,
+                  sr_layout("READSP", "'BOTH ALFA AND BETA FOR SUPERSTRUCTURE SPECIFIED',2F8.5"), rc.ALFA, rc.BETA);
     return in.fail(kCauseValue);
   }
   if (angles && cosines) {
-    io.write(nf16,
-             sr_layout("READSP", "'BOTH ALFA/BETA, AND DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
-             "16X,'THE DIRECTION COSINES ARE USED'"));
+    checked_write(ctx, "READSP", nf16,
+                  sr_layout("READSP", "'BOTH ALFA/BETA, AND DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
+                  "16X,'THE DIRECTION COSINES ARE USED'"));
   } else if (!cosines) {
     if (!angles) {
       rc.ALFA = 180.0;
-      io.write(nf16,
-               sr_layout("READSP", "'NEITHER ALFA/BETA, NOR DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
-               "18X,'ALFA= 180.0 DEGR. USED AS DEFAULT.'//", 2));
+      checked_write(ctx, "READSP", nf16,
+                    sr_layout("READSP", "'NEITHER ALFA/BETA, NOR DIRCOS SPECIFIED FOR SUPERSTRUCTURE'/"
+                    "18X,'ALFA= 180.0 DEGR. USED AS DEFAULT.'//", 2));
     }
     const double a = rc.ALFA * rc.PI / 180.0;
     const double b = rc.BETA * rc.PI / 180.0;
@@ -351,8 +353,8 @@ bool read_interaction(InputPass& in, TerlanContext& ctx) {
     double level = in.real(3);
     // A level that is no longer finite once scaled is refused with the line's message.
     if (first < 1 || last > rc.NPH || first > last || (k == 1 && first != 1) || !std::isfinite(level * rc.FLENGT)) {
-      ctx.fc.io.write(rc.nftab.NF16, sr_layout("READSP", "'PILE SCOUR LINE ',I2,' :',2I5,F10.4"), k, first, last,
-                      level);
+      checked_write(ctx, "READSP", rc.nftab.NF16,
+                    sr_layout("READSP", "'PILE SCOUR LINE ',I2,' :',2I5,F10.4"), k, first, last, level);
       return in.fail(kCauseValue);
     }
     level *= rc.FLENGT;
@@ -385,10 +387,10 @@ bool read_point_forces(InputPass& in, TerlanContext& ctx) {
     if (pf.PFZ(k) < rc.SCOUR - rc.EPS) {
       for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
         if (!ctx.fc.io.is_open(unit)) continue;
-        ctx.fc.io.write(unit,
-                        warning_layout("READSP", "'POINT FORCES Z-LEVEL :'/"
-                        "' FORCE, Z-LEV, SOIL SURF =',I5,2F13.3"),
-                        k, pf.PFZ(k), rc.SCOUR);
+        checked_write(ctx, "READSP", unit,
+                      warning_layout("READSP", "'POINT FORCES Z-LEVEL :'/"
+                      "' FORCE, Z-LEV, SOIL SURF =',I5,2F13.3"),
+                      k, pf.PFZ(k), rc.SCOUR);
       }
     }
   }
@@ -443,10 +445,10 @@ bool increment_read(InputPass& in, TerlanContext& ctx, std::int32_t LC, std::int
   for (std::int32_t j = 6; j <= 11; ++j) rc.MISC(j) = in.integer(3 + j);
   if (!in.scaled(600 + k, 8, rc.FLENGT, rc.CONV)) return false;
   if (vector != LC || rc.INCRD != INC) {
-    ctx.fc.io.write(rc.nftab.NF16,
-                    sr_layout("READSP", "'LOAD INCREMENT LINE SEQUENCE ERROR'/' VECTOR,INCR=',2I5,"
-                    "'   EXPECTED VALUES=',2I5"),
-                    vector, rc.INCRD, LC, INC);
+    checked_write(ctx, "READSP", rc.nftab.NF16,
+                  sr_layout("READSP", "'LOAD INCREMENT LINE SEQUENCE ERROR'/' VECTOR,INCR=',2I5,"
+                  "'   EXPECTED VALUES=',2I5"),
+                  vector, rc.INCRD, LC, INC);
     return in.fail(kCauseValue);
   }
   if (rc.MAXIT < 0 || rc.MAXIT > kMaxIterations) return in.reject("LOAD INCREMENT LINE   MAXIT=", {rc.MAXIT});
@@ -456,7 +458,7 @@ bool increment_read(InputPass& in, TerlanContext& ctx, std::int32_t LC, std::int
   }
   if (rc.CONV < kSmallSingle) {
     rc.CONV = kDefaultConv;
-    ctx.fc.io.write(rc.nftab.NF16, warning_layout("READSP", "'\"CONV\" CHANGED TO  ',F8.5"), rc.CONV);
+    checked_write(ctx, "READSP", rc.nftab.NF16, warning_layout("READSP", "'\"CONV\" CHANGED TO  ',F8.5"), rc.CONV);
   }
   return true;
 }
@@ -474,11 +476,11 @@ void open_restart_after_error(TerlanContext& ctx, std::int32_t LC, std::int32_t 
     return;
   }
   rc.IERR = status;
-  ctx.fc.io.write(rc.nftab.NF16,
-                  sr_layout("READSP", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN. THEREFORE RESTART'/"
-                  "18X,'AFTER FORMAT ERROR WITH CALCULATED VALUES FROM THIS RUN IS'/"
-                  "18X,'NOT POSSIBLE. IERR=',I5"),
-                  status);
+  checked_write(ctx, "READSP", rc.nftab.NF16,
+                sr_layout("READSP", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN. THEREFORE RESTART'/"
+                "18X,'AFTER FORMAT ERROR WITH CALCULATED VALUES FROM THIS RUN IS'/"
+                "18X,'NOT POSSIBLE. IERR=',I5"),
+                status);
 }
 
 }  // namespace

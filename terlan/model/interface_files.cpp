@@ -455,9 +455,10 @@ void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> L
     // Another program moved a file over the M-file, or changed it, while the run worked on it: that file
     // stays under the name and the backup as it was, and the run's new file under its work name.
     const std::string work = platform::work_name(ctx.mfile.file);
+    // A line of the run's end, left unchecked as the end's own lines are (message_printers.hpp).
     for (const std::int32_t unit : {ctx.rc().nftab.NF16, ctx.rc().nftab.NF14}) {
       if (!ctx.fc.io.is_open(unit)) continue;
-      ctx.fc.io.write(unit,
+      unchecked_write(ctx.fc, unit,
                       sr_layout("CLOMIF", "'MATRIX INTERFACE FILE CHANGED BY ANOTHER PROGRAM DURING THE RUN, NOT "
                                 "REPLACED: ',A/18X,'THE NEW FILE IS LEFT AS ',A"),
                       PATH[0].trimmed(), work);
@@ -532,7 +533,8 @@ void leave_interface_files(TerlanContext& ctx) {
     if (ctx.fc.io.write(rc.nftab.NF16, left_as_read_layout(1), path) != 0) {
       frame::write_standard_error(platform::format_line(left_as_read_layout(0), platform::out_items(path)));
     }
-    if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, left_as_read_layout(1), path);
+    // The listing's copy is a line of the run's end, left unchecked (message_printers.hpp).
+    if (ctx.fc.io.is_open(rc.nftab.NF14)) unchecked_write(ctx.fc, rc.nftab.NF14, left_as_read_layout(1), path);
   }
   drop_interface_work_files(ctx);
 }

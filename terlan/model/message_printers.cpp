@@ -11,6 +11,7 @@
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
 #include "terlan/model/run_control.hpp"
+#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -129,18 +130,18 @@ void STSRPT(frame::FrameContext& fc, const std::array<std::string_view, 2>& name
 void SMPRTL(frame::FrameContext& fc, std::string_view text, std::int32_t LFT_MARG, std::int32_t NADD_MARG,
             std::int32_t NPR_LNG) {
   if (LFT_MARG < 0 || LFT_MARG > 79) {
-    fc.io.write(kMessageLogUnit, "(' *** ERROR in SMPRTL, input param. LFT_MARG not in [0,79], LFT_MARG:',I7)",
+    unchecked_write(fc, kMessageLogUnit, "(' *** ERROR in SMPRTL, input param. LFT_MARG not in [0,79], LFT_MARG:',I7)",
                 LFT_MARG);
     frame::PGEXIT(fc, 1);
   }
   if (NADD_MARG < 0 || NADD_MARG > 79) {
-    fc.io.write(kMessageLogUnit,
-                "(' *** ERROR in SMPRTL, input param. NADD_MARG not in [0,79], NADD_MARG:',I7)", NADD_MARG);
+    unchecked_write(fc, kMessageLogUnit,
+                    "(' *** ERROR in SMPRTL, input param. NADD_MARG not in [0,79], NADD_MARG:',I7)", NADD_MARG);
     frame::PGEXIT(fc, 1);
   }
   const std::int32_t lower = LFT_MARG + NADD_MARG + 1;
   if (NPR_LNG < lower || NPR_LNG > 80) {
-    fc.io.write(kMessageLogUnit, "(' *** ERROR in SMPRTL, input param. NPR_LNG not in [',I3,',80], NPR_LNG:',I7)",
+    unchecked_write(fc, kMessageLogUnit, "(' *** ERROR in SMPRTL, input param. NPR_LNG not in [',I3,',80], NPR_LNG:',I7)",
                 lower, NPR_LNG);
     frame::PGEXIT(fc, 1);
   }
@@ -178,17 +179,24 @@ void ALCER2(frame::FrameContext& fc, std::string_view routine, std::string_view 
 void write_failed(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::int32_t status) {
   const std::int32_t nf16 = ctx.rc().nftab.NF16;
   if (unit != nf16) {
-    ctx.fc.io.write(nf16, sr_layout(routine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit, status);
+    unchecked_write(ctx.fc, nf16, sr_layout(routine, "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), unit, status);
   }
   error_end(ctx, status, kRunCodeStop);
+}
+
+void checked_wide_write(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
+                        std::initializer_list<std::int64_t> values) {
+  if (const std::int32_t s = write_wide_fields(ctx.fc.io, unit, layout, values); s != 0) {
+    write_failed(ctx, routine, unit, s);
+  }
 }
 
 void pile_record_failed(TerlanContext& ctx, std::string_view routine, std::int32_t pile, std::int32_t location,
                         std::int32_t status) {
   const RUNCOM& rc = ctx.rc();
   const std::string layout = "(/' ERROR OCCURED IN SR/" + std::string(routine) + "    PILE,LOCATION =',2I5)";
-  if (ctx.fc.io.is_open(rc.nftab.NF14)) ctx.fc.io.write(rc.nftab.NF14, layout, pile, location);
-  ctx.fc.io.write(rc.nftab.NF16, layout, pile, location);
+  if (ctx.fc.io.is_open(rc.nftab.NF14)) unchecked_write(ctx.fc, rc.nftab.NF14, layout, pile, location);
+  unchecked_write(ctx.fc, rc.nftab.NF16, layout, pile, location);
   error_end(ctx, status, kRunCodeStop);
 }
 

@@ -1,21 +1,33 @@
 // Message printers of the analysis.
-// A line that a routine of the analysis writes itself on the listing or the message log goes out checked:
-// on one unit through checked_write, on the listing (while it is open) and the message log through
-// to_listing_and_log. A refused line ends the run where it was refused, with the write's status, so that no
-// run goes on past a lost line. A write may stay unchecked only on a path that ends the run anyway, just
-// before its error end (write_failed's own line, pile_record_failed's lines, SMPRTL's on its error stop):
-// the run ends with an error status whatever becomes of the line, and a line the message log lost is told
-// on standard error at the run's end.
+// Every line that a routine of the analysis writes itself on the listing, the message log or a trace unit
+// goes through this module, under the name of the routine that writes it: on one unit through
+// checked_write (checked_wide_write for a line of widened integer fields), on the listing (while it is
+// open) and the message log through to_listing_and_log, a numbered error through ERRMSG. A refused line ends
+// the run where it was refused, with the write's status, so that no run goes on past a lost line. No call
+// of the unit layer's writes in terlan/ outside this module leaves its status aside (a source scan of
+// tests/docs/code_map_test.cpp holds it).
+// A line may go out through unchecked_write only where checking it cannot help, on a path that ends the run
+// anyway:
+// - the error end itself: write_failed's own line, the exit text of error_end (run_control.cpp), and the
+//   lines of the run's end (run_trace.cpp, end_of_run; the matrix interface file's notes of the write-back
+//   in interface_files.cpp, written from it): a checked line there would end the run again inside its own
+//   end, and a lost block or log line still makes the exit an error (the end checks every unit's writes);
+// - the ends of a run that ran out of memory (run_control.cpp): the run ends with the status of the memory
+//   it lacked, and the end of the tables comes before the run has its context;
+// - pile_record_failed's lines and SMPRTL's on its error stop, each just before its error end.
+// Whatever becomes of such a line, the run ends with an error status, and a line the message log lost is
+// told on standard error at the run's end.
 // ERRMSG writes a numbered error line on the listing NF14 and the message log NF16 and sets IERR := 1.
 // ERRWRN, STSRPT, SMPRTL and the allocation reports write only through the message module at severity 0;
 // each empties the module's buffer before it returns (SMPRTL not on its error stop).
 // Failure: SMPRTL ends the program with exit code 1 on margins outside their ranges; checked_write,
-//   to_listing_and_log and ERRMSG end the run through write_failed on a refused line (ERRMSG under its own
-//   name); write_failed and pile_record_failed always end it.
+//   checked_wide_write, to_listing_and_log and ERRMSG end the run through write_failed on a refused line
+//   (ERRMSG under its own name); write_failed and pile_record_failed always end it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +62,18 @@ template <class... A>
 void checked_write(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
                    const A&... a) {
   if (const std::int32_t s = ctx.fc.io.write(unit, layout, a...); s != 0) write_failed(ctx, routine, unit, s);
+}
+
+// One line of integer values in widened fields (terlan/model/wide_fields.hpp) on a unit; a refused line
+// ends the run through write_failed.
+void checked_wide_write(TerlanContext& ctx, std::string_view routine, std::int32_t unit, std::string_view layout,
+                        std::initializer_list<std::int64_t> values);
+
+// One line whose status is left aside: only in the places the head of this file names, each on a path that
+// ends the run anyway.
+template <class... A>
+void unchecked_write(frame::FrameContext& fc, std::int32_t unit, std::string_view layout, const A&... a) {
+  static_cast<void>(fc.io.write(unit, layout, a...));
 }
 
 // One line on the listing NF14 (while it is open), then the same line on the message log NF16, each

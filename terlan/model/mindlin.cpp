@@ -18,7 +18,6 @@
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/source_code.hpp"
-#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -315,8 +314,8 @@ namespace {
   for (const std::int32_t unit : {rc.nftab.NF16, rc.nftab.NF14}) {
     if (!ctx.fc.io.is_open(unit)) continue;
     // The record store's status has up to seven digits: widened fields keep it apart and whole.
-    write_wide_fields(ctx.fc.io, unit, "(/' ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=',5I5)",
-                      {pile, node, entries, record, status});
+    checked_wide_write(ctx, "MINDL1", unit, "(/' ERROR OCCURED IN SR/MINDL1  NP,ND,NUMINF,I,IERR=',5I5)",
+                       {pile, node, entries, record, status});
   }
   error_end(ctx, status, kRunCodeStop);
 }
@@ -523,8 +522,8 @@ void MINDL1(TerlanContext& ctx) {
       if (pending.bytes >= kGatherBytes) write_pending();
     }
     write_pending();
-    ctx.fc.io.write(rc.nftab.NF16, "(5X,'PILE ',I2.2,' FINISHED   ELMNTS=',I6,'  DST.MIN=',F11.3)", k,
-                    pile_entries, nearest);
+    checked_write(ctx, "MINDL1", rc.nftab.NF16, "(5X,'PILE ',I2.2,' FINISHED   ELMNTS=',I6,'  DST.MIN=',F11.3)", k,
+                  pile_entries, nearest);
   }
   REWIND_DA(ctx, nf11, status);
 }

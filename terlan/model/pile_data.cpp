@@ -16,7 +16,6 @@
 #include "terlan/model/pile_tip.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/soil_data.hpp"
-#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -67,9 +66,9 @@ class PileFile {
   [[noreturn]] void failed(std::int32_t status) {
     const std::int32_t nf16 = ctx_.rc().nftab.NF16;
     if (status == platform::iostat::kEndOfFile) {
-      ctx_.fc.io.write(nf16, sr_layout(routine_, "'END-OF-FILE AT UNIT \"NF7\"'"));
+      checked_write(ctx_, routine_, nf16, sr_layout(routine_, "'END-OF-FILE AT UNIT \"NF7\"'"));
     } else {
-      ctx_.fc.io.write(nf16, sr_layout(routine_, "'ERROR TRYING TO READ FILE \"NF7\"'"));
+      checked_write(ctx_, routine_, nf16, sr_layout(routine_, "'ERROR TRYING TO READ FILE \"NF7\"'"));
     }
     error_end(ctx_, 1, kRunCodeStop);
   }
@@ -175,8 +174,8 @@ std::int32_t write_pile_record(TerlanContext& ctx, std::string_view routine) {
     SPEED_DA(ctx, kSpeedWrite, unit, rc.NUMI, rc.NUMR, rec.ints(), rec.reals(), status);
     if (status != 0) {
       // The record store's status has up to seven digits: widened fields keep it apart and whole.
-      write_wide_fields(ctx.fc.io, rc.nftab.NF16, "(//' ERROR OCCURED IN SR/" + std::string(routine) + "',3I5)",
-                        {kSpeedWrite, unit, status});
+      checked_wide_write(ctx, routine, rc.nftab.NF16, "(//' ERROR OCCURED IN SR/" + std::string(routine) + "',3I5)",
+                         {kSpeedWrite, unit, status});
       return status;
     }
   }

@@ -15,7 +15,6 @@
 #include "terlan/model/interaction_records.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_context.hpp"
-#include "terlan/model/wide_fields.hpp"
 
 namespace terlan {
 namespace {
@@ -268,11 +267,12 @@ void drop_read_ahead(TerlanContext& ctx) {
 void report_failure(TerlanContext& ctx, std::int32_t IWR, std::int32_t NF, std::int32_t NUMI, std::int32_t NUMR,
                     std::int32_t pointer, std::int32_t IERR) {
   // A status of seven digits (a real part's failure) would run into the pointer in 6I7.
-  write_wide_fields(ctx.fc.io, kMessageLogUnit,
-                    "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
-                    {IWR, NF, NUMI, NUMR, pointer, IERR});
+  checked_wide_write(ctx, "SPEED_DA", kMessageLogUnit,
+                     "(//' **** ERROR IN SR/SPEED_DA : IWR,NF,NUMI,NUMR,','IP_REC(NF),IERR=',6I7)",
+                     {IWR, NF, NUMI, NUMR, pointer, IERR});
   if (NF == kMindlinUnit && IWR == kSpeedRead && (IERR == kIntegerEndOfFile || IERR == kRealEndOfFile)) {
-    ctx.fc.io.write(kMessageLogUnit, sr_layout("SPEED_DA", "'FILE \"MINDL.11\" IS SHORTER THAN THE RUN EXPECTS'", 0));
+    checked_write(ctx, "SPEED_DA", kMessageLogUnit,
+                  sr_layout("SPEED_DA", "'FILE \"MINDL.11\" IS SHORTER THAN THE RUN EXPECTS'", 0));
   }
 }
 
@@ -423,10 +423,10 @@ void BACSPACE_DA(TerlanContext& ctx, std::int32_t NF, std::int32_t N, std::int32
   SPEED_DA(ctx, kSpeedBackspace, NF, N, 0, {}, {}, IERR);
   if (IERR == kNegativePointer) {
     IERR = kBackspaceFailed;
-    ctx.fc.io.write(kMessageLogUnit,
-                    "(//' **** ERROR IN SR/BACSPACE_DA, NEGATIVE POINTER ON FILE AFTER BACKSPACING'/"
-                    "37X,'FILE UNIT          :',I8/37X,'RECORDS TO BACSPACE:',I8/37X,'ERROR FLAG         :',I8)",
-                    NF, N, IERR);
+    checked_write(ctx, "BACSPACE_DA", kMessageLogUnit,
+                  "(//' **** ERROR IN SR/BACSPACE_DA, NEGATIVE POINTER ON FILE AFTER BACKSPACING'/"
+                  "37X,'FILE UNIT          :',I8/37X,'RECORDS TO BACSPACE:',I8/37X,'ERROR FLAG         :',I8)",
+                  NF, N, IERR);
   }
 }
 

@@ -37,9 +37,8 @@ constexpr std::int32_t kMindlinRecordWords = 64;
 
 // " **** SR/TERLA1 : " + text + "  IERR=" and the status, then the meaning of the five I/O codes it names.
 void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) {
-  auto& io = ctx.fc.io;
   const std::int32_t nf16 = ctx.rc().nftab.NF16;
-  io.write(nf16, sr_layout("TERLA1", "A,'  IERR=',I5"), text, status);
+  checked_write(ctx, "TERLA1", nf16, sr_layout("TERLA1", "A,'  IERR=',I5"), text, status);
   std::string_view meaning;
   switch (status) {
     case platform::iostat::kFileNotFound: meaning = " ABOVE ERROR CODE MEANS THAT FILE WAS NOT FOUND"; break;
@@ -49,7 +48,7 @@ void open_error(TerlanContext& ctx, std::string_view text, std::int32_t status) 
     case platform::iostat::kFileNameError: meaning = " ABOVE ERROR CODE MEANS FILE NAME SPECIFICATION ERROR"; break;
     default: break;
   }
-  if (!meaning.empty()) io.write(nf16, "(A)", meaning);
+  if (!meaning.empty()) checked_write(ctx, "TERLA1", nf16, "(A)", meaning);
 }
 
 [[noreturn]] void open_error_end(TerlanContext& ctx, std::string_view text, std::int32_t status,
@@ -72,7 +71,7 @@ void scratch_directory_note(TerlanContext& ctx, int reason) {
   }
   platform::FixedText<120> why;
   frame::GetErrnoText(reason, why.span());
-  ctx.fc.io.write(ctx.rc().nftab.NF16, "(A)", text + ": " + why.trimmed());
+  checked_write(ctx, "TERLA1", ctx.rc().nftab.NF16, "(A)", text + ": " + why.trimmed());
 }
 
 // A negative INTER takes the interaction values that an earlier run kept in MINDL.11 and computes none.
@@ -99,14 +98,15 @@ void earlier_mindlin_values(TerlanContext& ctx) {
   }
   platform::UnitInfo backup;
   fc.io.inquire_file("MINDL.11.bak", backup);
-  fc.io.write(nf.NF16, layout, backup.exists ? std::string_view("; \"MINDL.11.bak\" MAY HOLD THEM") : "", status);
+  checked_write(ctx, "TERLA1", nf.NF16, layout,
+                backup.exists ? std::string_view("; \"MINDL.11.bak\" MAY HOLD THEM") : "", status);
   error_end(ctx, status, kRunCodeStopNoFiles);
 }
 
 }  // namespace
 
 void terla1_note(TerlanContext& ctx, std::string_view text) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("TERLA1", "A"), text);
+  checked_write(ctx, "TERLA1", ctx.rc().nftab.NF16, sr_layout("TERLA1", "A"), text);
 }
 
 void set_run_constants(TerlanContext& ctx) {
@@ -157,7 +157,8 @@ namespace {
 void close_run_units(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
   const NFTAB& nf = rc.nftab;
-  ctx.fc.io.write(nf.NF16, "(/A)", ctx.exit_text.trimmed());
+  // Unchecked: only the error end writes it, and a refused line would end the run again inside its end.
+  unchecked_write(ctx.fc, nf.NF16, "(/A)", ctx.exit_text.trimmed());
   std::int32_t status = 0;
   frame::CLOSEQ(ctx.fc, nf.NF26, status);
   for (const std::int32_t unit : {nf.NF11, nf.NF12, nf.NF13, nf.NF15, nf.NF18, nf.NF19}) {
@@ -199,9 +200,10 @@ void error_end(TerlanContext& ctx, std::int32_t status, std::int32_t run_code) {
 
 namespace {
 
-// " **** SR/TERLA1 : OUT OF MEMORY  IERR=   41" on `unit`, and the frame's line on standard error.
+// " **** SR/TERLA1 : OUT OF MEMORY  IERR=   41" on `unit`, and the frame's line on standard error. Unchecked,
+// as the exit text after it: the run ends with the status of the memory it lacked whatever the log takes.
 void out_of_memory_lines(frame::FrameContext& fc, std::int32_t unit) {
-  fc.io.write(unit, sr_layout("TERLA1", "A,'  IERR=',I5"), "OUT OF MEMORY", platform::iostat::kNoMemory);
+  unchecked_write(fc, unit, sr_layout("TERLA1", "A,'  IERR=',I5"), "OUT OF MEMORY", platform::iostat::kNoMemory);
   frame::tell_out_of_memory(fc);
 }
 
@@ -219,7 +221,7 @@ void tables_out_of_memory_end(frame::FrameContext& fc, std::string_view program)
   std::int32_t output_unit = 0;
   frame::UNITNO(fc, 2, input_unit, output_unit);
   out_of_memory_lines(fc, output_unit);
-  fc.io.write(output_unit, "(/A)", kErrorExit);
+  unchecked_write(fc, output_unit, "(/A)", kErrorExit);
   frame::PRGEND(fc, program);
   frame::PGEXIT(fc, platform::iostat::kNoMemory);
 }
@@ -235,7 +237,8 @@ bool restart_store_allowed(TerlanContext& ctx) {
     reason = "IS READ ONLY";
   }
   if (reason.empty()) return true;
-  ctx.fc.io.write(rc.nftab.NF16, sr_layout("INCDRV", "'RE-START VALUES NOT STORED, \"RESTART.17\" ',A"), reason);
+  checked_write(ctx, "INCDRV", rc.nftab.NF16,
+                sr_layout("INCDRV", "'RE-START VALUES NOT STORED, \"RESTART.17\" ',A"), reason);
   return false;
 }
 
@@ -252,10 +255,10 @@ void open_restart_unit(TerlanContext& ctx) {
       ctx.nf17_open = true;
       ctx.nf17_read_only = old && tens == 0;
     } else {
-      fc.io.write(nf.NF16,
-                  sr_layout("TERLA1", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
-                  "IERR=',I5"),
-                  rc.IERR);
+      checked_write(ctx, "TERLA1", nf.NF16,
+                    sr_layout("TERLA1", "'FILE \"RESTART.17\" NOT POSSIBLE TO OPEN, NO RE-START VALUES MAY BE STORED. "
+                    "IERR=',I5"),
+                    rc.IERR);
     }
   }
 }
@@ -289,7 +292,8 @@ void run_to_pile_records(TerlanContext& ctx) {
   if (rc.IERR != 0) error_end(ctx, rc.IERR, kRunCodeStopNoFiles);
   if (rc.JECHO == 1) {
     if (const std::int32_t echo_status = frame::ECHO(fc, nf.NF5, nf.NF14); echo_status != 0) {
-      fc.io.write(nf.NF16, sr_layout("TERLA1", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), nf.NF14, echo_status);
+      checked_write(ctx, "TERLA1", nf.NF16,
+                    sr_layout("TERLA1", "'WRITE ERROR ON UNIT',I5,'  IERR=',I5"), nf.NF14, echo_status);
       error_end(ctx, echo_status, kRunCodeStopNoFiles);
     }
   }
@@ -301,10 +305,10 @@ void run_to_pile_records(TerlanContext& ctx) {
   if (rc.LOAPIL == 1) {
     frame::OPNSEQ(fc, nf.NF9, "", "LOAD", ".09", "OLD", "UNFORMATTED", rc.IERR);
     if (rc.IERR != 0) {
-      fc.io.write(nf.NF16,
-                  sr_layout("TERLA1", "'FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
-                  "I5"),
-                  rc.IERR);
+      checked_write(ctx, "TERLA1", nf.NF16,
+                    sr_layout("TERLA1", "'FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
+                    "I5"),
+                    rc.IERR);
     }
   }
 
@@ -312,10 +316,10 @@ void run_to_pile_records(TerlanContext& ctx) {
   frame::OPNDIR(fc, nf.NF11, "", "MINDL", ".11", mindlin_status, kMindlinRecordWords, "UNFORMATTED", rc.IERR);
   if (rc.INTER < 0) earlier_mindlin_values(ctx);
   if (rc.IERR != 0) {
-    fc.io.write(nf.NF16,
-                sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "
-                "STORED. IERR=',I5"),
-                rc.IERR);
+    checked_write(ctx, "TERLA1", nf.NF16,
+                  sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "
+                  "STORED. IERR=',I5"),
+                  rc.IERR);
   }
 
   open_restart_unit(ctx);
@@ -331,10 +335,10 @@ void run_to_pile_records(TerlanContext& ctx) {
     // error, so that a run never silently takes its pile model from elsewhere.
     open_error_end(ctx, "OPEN ERROR FOR FILE \"PILE.07\"", rc.IERR, kRunCodeStopNoFiles);
   } else {
-    fc.io.write(nf.NF16,
-                sr_layout("TERLA1", "'PILE INPUT FILE NAME:  ',A/18X,'PILE GEOMETRY NOT TAKEN FROM ''T-FILE'' FROM "
-                "KADMERA'"),
-                "PILE.07");
+    checked_write(ctx, "TERLA1", nf.NF16,
+                  sr_layout("TERLA1", "'PILE INPUT FILE NAME:  ',A/18X,'PILE GEOMETRY NOT TAKEN FROM ''T-FILE'' FROM "
+                  "KADMERA'"),
+                  "PILE.07");
   }
   if (rc.LTFILE) {
     const std::string path = rc.TFPATH.trimmed();

@@ -12,6 +12,7 @@
 #include "frame/run_frame.hpp"
 #include "platform/fixed_text.hpp"
 #include "terlan/model/interface_files.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_control.hpp"
 
 namespace terlan {
@@ -86,58 +87,58 @@ void close_library(TerlanContext& ctx) {
 // A progress line on NF16: the text, then "TIME=" in columns 65-69 and the elapsed seconds in 70-77.
 void progress(TerlanContext& ctx, std::string_view layout_head, std::string_view text) {
   const std::string layout = "(" + std::string(layout_head) + "A,T65,'TIME=',I8)";
-  ctx.fc.io.write(ctx.rc().nftab.NF16, layout, text, ctx.clock.elapsed);
+  checked_write(ctx, "RUNTRC", ctx.rc().nftab.NF16, layout, text, ctx.clock.elapsed);
 }
 
 // The iteration lines of codes 8 to 11: six blanks, "ITERATION =", the iteration and the stage.
 void iteration_line(TerlanContext& ctx, std::int32_t iteration, std::string_view stage) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, "(6X,'ITERATION =',I4,A,T65,'TIME=',I8)", iteration, stage,
-                  ctx.clock.elapsed);
+  checked_write(ctx, "RUNTRC", ctx.rc().nftab.NF16, "(6X,'ITERATION =',I4,A,T65,'TIME=',I8)", iteration, stage,
+                ctx.clock.elapsed);
 }
 
 void increment_echo(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  ctx.fc.io.write(rc.nftab.NF16,
-                  "(//' NINC  =',I3,3X,'IPRT2 =',I6,3X,'NPTRC =',I6,5X,'QTOT  =',F9.5/"
-                  "' MAXIT =',I3,3X,'IPRT3 =',I6,3X,'CONV  =',F9.5/' MISC(6-11) =',I6,5I8//)",
-                  rc.INCRD, rc.IPRT2, rc.NPTRC, rc.QTOT, rc.MAXIT, rc.IPRT3, rc.CONV, rc.MISC(6), rc.MISC(7),
-                  rc.MISC(8), rc.MISC(9), rc.MISC(10), rc.MISC(11));
+  checked_write(ctx, "RUNTRC", rc.nftab.NF16,
+                "(//' NINC  =',I3,3X,'IPRT2 =',I6,3X,'NPTRC =',I6,5X,'QTOT  =',F9.5/"
+                "' MAXIT =',I3,3X,'IPRT3 =',I6,3X,'CONV  =',F9.5/' MISC(6-11) =',I6,5I8//)",
+                rc.INCRD, rc.IPRT2, rc.NPTRC, rc.QTOT, rc.MAXIT, rc.IPRT3, rc.CONV, rc.MISC(6), rc.MISC(7),
+                rc.MISC(8), rc.MISC(9), rc.MISC(10), rc.MISC(11));
 }
 
 void start_block(TerlanContext& ctx, std::string_view version) {
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
   const std::int32_t nf16 = rc.nftab.NF16;
   const std::string version_text = platform::trimmed(version);
   const std::string reldat = rc.RELDAT.trimmed();
-  io.write(nf16, "(//' PROGRAM VERSION : ',A11,1X,A15)", version_text, reldat);
-  io.write(nf16,
-           "(/' START OF PROGRAM TERLAN           ',I2.2,'-',A3,'-',I4.4,3X,I2.2,':',I2.2,':',I2.2,8X,"
-           "'TIME=',I8)",
-           rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
-  io.write(nf16, "(/1X,A/)", rc.TITLE);
-  io.write(nf16,
-           "(/' NPH  =',I3,4X,'LAYER =',I3,4X,'NUMVEC =',I3,4X,'ISECM =',I3,4X,'IPRT1 =',I6/"
-           "' NLPH =',I3,4X,'NSDSP =',I3,4X,'ISTART =',I3.2,4X,'INTER =',I3,4X,'JECHO =',I6/"
-           "' JACK =',I3,4X,'LOAPIL=',I3,4X,'IFRC  =',I3,4X,'MISC(1-5)=',5I5)",
-           rc.NPH, rc.LAYER, rc.NUMVEC, rc.ISECM, rc.IPRT1, rc.NLPH, rc.NSDSP, rc.ISTART, rc.INTER, rc.JECHO,
-           rc.JACK, rc.LOAPIL, rc.IFRC, rc.MISC(1), rc.MISC(2), rc.MISC(3), rc.MISC(4), rc.MISC(5));
-  io.write(nf16,
-           "(//' ALFA   =',F10.2,4X,'BETA   =',F10.2/' DELTAX =',1PE10.3,4X,'DELTAY =',E10.3,4X,"
-           "'DELTAZ =',E10.3)",
-           rc.ALFA, rc.BETA, rc.DELTAX, rc.DELTAY, rc.DELTAZ);
-  io.write(nf16, "(/' COS11-31',5X,'COS12-32',5X,'COS13-33')");
+  checked_write(ctx, "RUNTRC", nf16, "(//' PROGRAM VERSION : ',A11,1X,A15)", version_text, reldat);
+  checked_write(ctx, "RUNTRC", nf16,
+                "(/' START OF PROGRAM TERLAN           ',I2.2,'-',A3,'-',I4.4,3X,I2.2,':',I2.2,':',I2.2,8X,"
+                "'TIME=',I8)",
+                rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
+  checked_write(ctx, "RUNTRC", nf16, "(/1X,A/)", rc.TITLE);
+  checked_write(ctx, "RUNTRC", nf16,
+                "(/' NPH  =',I3,4X,'LAYER =',I3,4X,'NUMVEC =',I3,4X,'ISECM =',I3,4X,'IPRT1 =',I6/"
+                "' NLPH =',I3,4X,'NSDSP =',I3,4X,'ISTART =',I3.2,4X,'INTER =',I3,4X,'JECHO =',I6/"
+                "' JACK =',I3,4X,'LOAPIL=',I3,4X,'IFRC  =',I3,4X,'MISC(1-5)=',5I5)",
+                rc.NPH, rc.LAYER, rc.NUMVEC, rc.ISECM, rc.IPRT1, rc.NLPH, rc.NSDSP, rc.ISTART, rc.INTER, rc.JECHO,
+                rc.JACK, rc.LOAPIL, rc.IFRC, rc.MISC(1), rc.MISC(2), rc.MISC(3), rc.MISC(4), rc.MISC(5));
+  checked_write(ctx, "RUNTRC", nf16,
+                "(//' ALFA   =',F10.2,4X,'BETA   =',F10.2/' DELTAX =',1PE10.3,4X,'DELTAY =',E10.3,4X,"
+                "'DELTAZ =',E10.3)",
+                rc.ALFA, rc.BETA, rc.DELTAX, rc.DELTAY, rc.DELTAZ);
+  checked_write(ctx, "RUNTRC", nf16, "(/' COS11-31',5X,'COS12-32',5X,'COS13-33')");
   for (std::int32_t i = 1; i <= 3; ++i) {
-    io.write(nf16, "(1X,F8.5,5X,F8.5,5X,F8.5)", rc.COS(i, 1), rc.COS(i, 2), rc.COS(i, 3));
+    checked_write(ctx, "RUNTRC", nf16, "(1X,F8.5,5X,F8.5,5X,F8.5)", rc.COS(i, 1), rc.COS(i, 2), rc.COS(i, 3));
   }
-  io.write(nf16, "(//' DISTIN=',F9.2,4X,'SCOUR=',F9.2/' ACCX  =',F9.2,4X,'ACCY =',F9.2,4X,'ACCZ  =',F9.2//)",
-           rc.DISTIN, rc.SCOUR, rc.ACCX, rc.ACCY, rc.ACCZ);
+  checked_write(ctx, "RUNTRC", nf16,
+                "(//' DISTIN=',F9.2,4X,'SCOUR=',F9.2/' ACCX  =',F9.2,4X,'ACCY =',F9.2,4X,'ACCZ  =',F9.2//)",
+                rc.DISTIN, rc.SCOUR, rc.ACCX, rc.ACCY, rc.ACCZ);
   PAGEHD(ctx);
   if (listing_open(ctx)) {
-    io.write(rc.nftab.NF14,
-             "(//' EXECUTION OF THIS RUN STARTED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',I2.2,"
-             "' HOURS')",
-             rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC);
+    checked_write(ctx, "RUNTRC", rc.nftab.NF14,
+                  "(//' EXECUTION OF THIS RUN STARTED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',I2.2,"
+                  "' HOURS')",
+                  rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC);
   }
 }
 
@@ -176,18 +177,18 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   if (!library_closed) close_library(ctx);
   leave_interface_files(ctx);
   if (listing) {
-    io.write(nf14,
-             "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"
-             "I2.2,' HOURS'///' LAST PILE SOLUTION ON FILE :',I5)",
-             rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, rc.NFOLD);
+    unchecked_write(ctx.fc, nf14,
+                    "(//' EXECUTION OF THIS RUN TERMINATED :  ',I2.2,'-',A3,'-',I4.4,'  AT',3X,I2.2,':',I2.2,':',"
+                    "I2.2,' HOURS'///' LAST PILE SOLUTION ON FILE :',I5)",
+                    rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, rc.NFOLD);
   }
-  io.write(nf16, "(/1X,A/)", rc.TITLE);
-  io.write(nf16,
-           "(//' END OF PROGRAM TERLAN            ',I2.2,'-',A3,'-',I4.4,3X,I2.2,':',I2.2,':',I2.2,9X,"
-           "'TIME=',I8)",
-           rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
-  io.write(nf16, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
-  if (listing) io.write(nf14, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
+  unchecked_write(ctx.fc, nf16, "(/1X,A/)", rc.TITLE);
+  unchecked_write(ctx.fc, nf16,
+                  "(//' END OF PROGRAM TERLAN            ',I2.2,'-',A3,'-',I4.4,3X,I2.2,':',I2.2,':',I2.2,9X,"
+                  "'TIME=',I8)",
+                  rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC, ctx.clock.elapsed);
+  unchecked_write(ctx.fc, nf16, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
+  if (listing) unchecked_write(ctx.fc, nf14, "(/' TIME USED = ',I15,' SECONDS'/A)", ctx.clock.elapsed, " ");
   // Every unit hands what it gathered to the system before the exit text is chosen, and the listing its
   // exit line after that: a run whose last block was refused (a full disk), or whose log lost a line, ends
   // with 1 at the program end, so its log ends with the error exit, never the normal one, wherever the log
@@ -195,12 +196,13 @@ void start_block(TerlanContext& ctx, std::string_view version) {
   // standard error.
   bool lost = !every_write_kept(io);
   if (rc.IERR != 0 || lost) {
-    if (listing) io.write(nf14, "(/A)", " ERROR EXIT FROM TERLAN");
+    if (listing) unchecked_write(ctx.fc, nf14, "(/A)", " ERROR EXIT FROM TERLAN");
   } else {
-    if (listing) io.write(nf14, "(/A)", " NORMAL EXIT FROM TERLAN");
+    if (listing) unchecked_write(ctx.fc, nf14, "(/A)", " NORMAL EXIT FROM TERLAN");
   }
   if (listing && io.flush(nf14) != 0) lost = true;
-  if (rc.IERR == 0) io.write(nf16, "(/A)", lost ? " ERROR EXIT FROM TERLAN" : " NORMAL EXIT FROM TERLAN");
+  if (rc.IERR == 0) unchecked_write(ctx.fc, nf16,
+                                    "(/A)", lost ? " ERROR EXIT FROM TERLAN" : " NORMAL EXIT FROM TERLAN");
   // The M-file took its new file before these exit lines: a run that loses one of them (or whose
   // directory could not be flushed after the rename) fails all the same, and standard error says that the
   // M-file was written back.
@@ -215,7 +217,6 @@ void start_block(TerlanContext& ctx, std::string_view version) {
 void RUNTRC(TerlanContext& ctx, std::int32_t code, std::int32_t i1, std::int32_t i2, std::string_view version) {
   take_clock(ctx);
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
   const std::int32_t nf16 = rc.nftab.NF16;
   switch (code) {
     case 1:
@@ -234,7 +235,7 @@ void RUNTRC(TerlanContext& ctx, std::int32_t code, std::int32_t i1, std::int32_t
       progress(ctx, "/", " PROGRAM INITIATION IS COMPLETE");
       return;
     case 7:
-      io.write(nf16, "(/' LOAD INCREMENT =',I4,'  START',T65,'TIME=',I8)", i1, ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16, "(/' LOAD INCREMENT =',I4,'  START',T65,'TIME=',I8)", i1, ctx.clock.elapsed);
       increment_echo(ctx);
       return;
     case 8:
@@ -247,30 +248,34 @@ void RUNTRC(TerlanContext& ctx, std::int32_t code, std::int32_t i1, std::int32_t
       iteration_line(ctx, i2, "  INTERFACE EQUATIONS SOLVED");
       return;
     case 11:
-      io.write(nf16, "(6X,'ITERATION =',I4,'  NEW DISPL COMPUTED',10X,'ICONV=',I4,3X,T65,'TIME=',I8)", i2, i1,
-               ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16,
+                    "(6X,'ITERATION =',I4,'  NEW DISPL COMPUTED',10X,'ICONV=',I4,3X,T65,'TIME=',I8)", i2, i1,
+                    ctx.clock.elapsed);
       return;
     case 12:
-      io.write(nf16, "(' LOAD INCREMENT =',I4,'  SOLUTION OBTAINED AFTER ',I3,' ITERATIONS',T65,'TIME=',I8)", i1,
-               i2, ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16,
+                    "(' LOAD INCREMENT =',I4,'  SOLUTION OBTAINED AFTER ',I3,' ITERATIONS',T65,'TIME=',I8)", i1,
+                    i2, ctx.clock.elapsed);
       return;
     case 13:
-      io.write(nf16, "(' LOAD INCREMENT =',I4,'  RESULTING VALUES UPDATED',T65,'TIME=',I8)", i1,
-               ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16, "(' LOAD INCREMENT =',I4,'  RESULTING VALUES UPDATED',T65,'TIME=',I8)", i1,
+                    ctx.clock.elapsed);
       return;
     case 14:
-      io.write(nf16, "(' RE-START VALUES READ FROM FILE',19X,'NF17=',I3,T65,'TIME=',I8)", rc.nftab.NF17,
-               ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16,
+                    "(' RE-START VALUES READ FROM FILE',19X,'NF17=',I3,T65,'TIME=',I8)", rc.nftab.NF17,
+                    ctx.clock.elapsed);
       return;
     case 15:
-      io.write(nf16, "(' RE-START VALUES STORED ON FILE',19X,'NF17=',I3,T65,'TIME=',I8)", rc.nftab.NF17,
-               ctx.clock.elapsed);
+      checked_write(ctx, "RUNTRC", nf16,
+                    "(' RE-START VALUES STORED ON FILE',19X,'NF17=',I3,T65,'TIME=',I8)", rc.nftab.NF17,
+                    ctx.clock.elapsed);
       return;
     case 16:
-      io.write(nf16, "(3I10)", code, i1, i2);
+      checked_write(ctx, "RUNTRC", nf16, "(3I10)", code, i1, i2);
       return;
     case 99:
-      io.write(nf16, "(' TRACE MSG  LOC=',I3,'  NP=',I3)", i1, i2);
+      checked_write(ctx, "RUNTRC", nf16, "(' TRACE MSG  LOC=',I3,'  NP=',I3)", i1, i2);
       return;
     default:
       end_of_run(ctx, code);
@@ -287,28 +292,31 @@ void end_run(TerlanContext& ctx, std::int32_t code) {
 
 void PRTPAR(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
   const std::int32_t nf14 = rc.nftab.NF14;
   if (!listing_open(ctx)) return;
-  io.write(nf14, "(//' NUMBER OF PILE HEADS',I19/' NUMBER OF LOADED PILE HEADS',I12/' JACKET CODE',I28,2X,A)",
-           rc.NPH, rc.NLPH, rc.JACK, parameter_text(rc.JACK + 1));
-  io.write(nf14, "(/' NUMBER OF SOIL LAYERS',I18/' NUMBER OF SOIL DISPL LEVELS',I12)", rc.LAYER, rc.NSDSP);
+  checked_write(ctx, "PRTPAR", nf14,
+                "(//' NUMBER OF PILE HEADS',I19/' NUMBER OF LOADED PILE HEADS',I12/' JACKET CODE',I28,2X,A)",
+                rc.NPH, rc.NLPH, rc.JACK, parameter_text(rc.JACK + 1));
+  checked_write(ctx, "PRTPAR", nf14,
+                "(/' NUMBER OF SOIL LAYERS',I18/' NUMBER OF SOIL DISPL LEVELS',I12)", rc.LAYER, rc.NSDSP);
   std::string_view restart = "NO RESTART";
   if (rc.ISTART == 1 || rc.ISTART == 2) restart = "READ ONLY";
   if (rc.ISTART == 10) restart = "WRITE ONLY";
   if (rc.ISTART == 11 || rc.ISTART == 12) restart = "READ AND WRITE";
-  io.write(nf14, "(/' NUMBER OF LOAD VECTORS   ',I14)", rc.NUMVEC);
-  io.write(nf14, "(/' RE-START CODE',I26,2X,A/' SECOND ORDER MOMENTS CODE',I14,2X,A)", rc.ISTART, restart,
-           rc.ISECM, parameter_text(rc.ISECM + 7));
+  checked_write(ctx, "PRTPAR", nf14, "(/' NUMBER OF LOAD VECTORS   ',I14)", rc.NUMVEC);
+  checked_write(ctx, "PRTPAR", nf14,
+                "(/' RE-START CODE',I26,2X,A/' SECOND ORDER MOMENTS CODE',I14,2X,A)", rc.ISTART, restart,
+                rc.ISECM, parameter_text(rc.ISECM + 7));
   if (rc.ISTART == 1 || rc.ISTART == 2 || rc.ISTART == 11 || rc.ISTART == 12) {
-    io.write(nf14, "(60X,A)",
-             rc.ISTART == 2 || rc.ISTART == 12 ? "RE-START VALUES ARE INCR AND RESL"
-                                                : "RE-START VALUES ARE INCREMENTAL ONLY");
+    checked_write(ctx, "PRTPAR", nf14, "(60X,A)",
+                  rc.ISTART == 2 || rc.ISTART == 12 ? "RE-START VALUES ARE INCR AND RESL"
+                                                     : "RE-START VALUES ARE INCREMENTAL ONLY");
   }
-  io.write(nf14, "(/' MINDLIN INTERACTION CODE',I15,2X,A/' START CONDITION OUTPUT CODE',I12)", rc.INTER,
-           parameter_text(9 + std::abs(rc.INTER)), rc.IPRT1);
-  io.write(nf14, "(/' MISC(1-5)',5I6)", rc.MISC(1), rc.MISC(2), rc.MISC(3), rc.MISC(4), rc.MISC(5));
-  io.write(nf14, "(//' FILE NUMBERS SET BY PROGRAM'/)");
+  checked_write(ctx, "PRTPAR", nf14,
+                "(/' MINDLIN INTERACTION CODE',I15,2X,A/' START CONDITION OUTPUT CODE',I12)", rc.INTER,
+                parameter_text(9 + std::abs(rc.INTER)), rc.IPRT1);
+  checked_write(ctx, "PRTPAR", nf14, "(/' MISC(1-5)',5I6)", rc.MISC(1), rc.MISC(2), rc.MISC(3), rc.MISC(4), rc.MISC(5));
+  checked_write(ctx, "PRTPAR", nf14, "(//' FILE NUMBERS SET BY PROGRAM'/)");
   const NFTAB& nf = rc.nftab;
   struct Row {
     std::string_view label1;
@@ -330,39 +338,41 @@ void PRTPAR(TerlanContext& ctx) {
       {"NF26 =", nf.NF26, "  INPUT FILE WITHOUT CMNTS", "NF27 =", nf.NF27, "  FELDOK/PLIDKIT MAINT. FILE", false},
   }};
   for (const Row& r : rows) {
-    if (r.gap_before) io.write(nf14, "()");
-    io.write(nf14, "(1X,A,I3,A,T41,A,I3,A)", r.label1, r.unit1, r.role1, r.label2, r.unit2, r.role2);
+    if (r.gap_before) checked_write(ctx, "PRTPAR", nf14, "()");
+    checked_write(ctx, "PRTPAR", nf14,
+                  "(1X,A,I3,A,T41,A,I3,A)", r.label1, r.unit1, r.role1, r.label2, r.unit2, r.role2);
   }
-  io.write(nf14, "(' IFUNIT(1) =',I3,'  MATRIX INTERFACE FILE ',' IFUNIT(2) =',I3,'  PILE INPUT INTERFACE FILE')",
-           nf.NF28, nf.NF29);
+  checked_write(ctx, "PRTPAR", nf14,
+                "(' IFUNIT(1) =',I3,'  MATRIX INTERFACE FILE ',' IFUNIT(2) =',I3,'  PILE INPUT INTERFACE FILE')",
+                nf.NF28, nf.NF29);
   PAGEHD(ctx);
-  io.write(nf14, "(//' NUMBER OF SINGLE POINT FORCES  ',I8)", rc.IFRC);
-  io.write(nf14, "(/' MAXIMUM INTERACTION DISTANCE',F11.3)", rc.DISTIN);
-  io.write(nf14, "(/' SCOUR LEVEL',F28.3)", rc.SCOUR);
-  io.write(nf14, "(/' X-ACCELERATION RATIO',F19.3/' Y-ACCELERATION RATIO',F19.3/' Z-ACCELERATION RATIO',F19.3)",
-           rc.ACCX, rc.ACCY, rc.ACCZ);
+  checked_write(ctx, "PRTPAR", nf14, "(//' NUMBER OF SINGLE POINT FORCES  ',I8)", rc.IFRC);
+  checked_write(ctx, "PRTPAR", nf14, "(/' MAXIMUM INTERACTION DISTANCE',F11.3)", rc.DISTIN);
+  checked_write(ctx, "PRTPAR", nf14, "(/' SCOUR LEVEL',F28.3)", rc.SCOUR);
+  checked_write(ctx, "PRTPAR", nf14,
+                "(/' X-ACCELERATION RATIO',F19.3/' Y-ACCELERATION RATIO',F19.3/' Z-ACCELERATION RATIO',F19.3)",
+                rc.ACCX, rc.ACCY, rc.ACCZ);
 }
 
 void PAGEHD(TerlanContext& ctx) {
   RUNCOM& rc = ctx.rc();
-  auto& io = ctx.fc.io;
   const std::int32_t nf14 = rc.nftab.NF14;
   if (!listing_open(ctx)) return;
   if (rc.NPAGE < 1) {
     const std::string stars(59, '*');
     const std::string empty_box = "I" + std::string(57, ' ') + "I";
-    io.write(nf14, "('1'//////////)");
-    io.write(nf14, "(9X,A)", stars);
-    io.write(nf14, "(9X,A)", empty_box);
-    io.write(nf14, "(9X,A)", "I    PROGRAM TERLAN    STRUCTURE/PILE/SOIL INTERACTION    I");
-    io.write(nf14, "(9X,A)", empty_box);
-    io.write(nf14, "(9X,'I       VERSION : ',A11,5X,'DOUBLE PRECISION',8X,'I')", rc.RELDAT);
-    io.write(nf14, "(9X,A)", empty_box);
-    io.write(nf14, "(9X,A)", stars);
-    io.write(nf14,
-             "(//9X,'NON-LINEAR ANALYSIS OF PILE GROUPS IN SOIL, COUPLED TO A'/"
-             "9X,'SUPERSTRUCTURE THROUGH ITS CONDENSED STIFFNESS AND LOADS.')");
-    io.write(nf14, "(///9X,'CONTENTS OF THE LISTING'/)");
+    checked_write(ctx, "PAGEHD", nf14, "('1'//////////)");
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", stars);
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", empty_box);
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", "I    PROGRAM TERLAN    STRUCTURE/PILE/SOIL INTERACTION    I");
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", empty_box);
+    checked_write(ctx, "PAGEHD", nf14, "(9X,'I       VERSION : ',A11,5X,'DOUBLE PRECISION',8X,'I')", rc.RELDAT);
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", empty_box);
+    checked_write(ctx, "PAGEHD", nf14, "(9X,A)", stars);
+    checked_write(ctx, "PAGEHD", nf14,
+                  "(//9X,'NON-LINEAR ANALYSIS OF PILE GROUPS IN SOIL, COUPLED TO A'/"
+                  "9X,'SUPERSTRUCTURE THROUGH ITS CONDENSED STIFFNESS AND LOADS.')");
+    checked_write(ctx, "PAGEHD", nf14, "(///9X,'CONTENTS OF THE LISTING'/)");
     const std::array<std::string_view, 12> contents = {
         "ECHO PRINT OF THE INPUT DATA", "RUN PARAMETERS AND FILE NUMBERS",
         "SOIL DATA AT THE PILE NODES",  "PILE GEOMETRY AND CROSS SECTIONS",
@@ -373,15 +383,15 @@ void PAGEHD(TerlanContext& ctx) {
     for (std::size_t k = 0; k < contents.size(); k += 2) {
       const platform::FixedText<40> left(contents[k]);
       const platform::FixedText<40> right(contents[k + 1]);
-      io.write(nf14, "(5X,A40,5X,A40)", left, right);
+      checked_write(ctx, "PAGEHD", nf14, "(5X,A40,5X,A40)", left, right);
     }
   }
   ++rc.NPAGE;
-  io.write(nf14,
-           "('1'/' TERLAN Output   Program Version = ',A11,'    Time = ',I2.2,'-',A3,'-',I4.4,2X,I2.2,':',I2.2,"
-           "':',I2.2)",
-           rc.RELDAT, rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC);
-  io.write(nf14, "(/1X,A80,16X,'PAGE:',I4)", rc.TITLE, rc.NPAGE);
+  checked_write(ctx, "PAGEHD", nf14,
+                "('1'/' TERLAN Output   Program Version = ',A11,'    Time = ',I2.2,'-',A3,'-',I4.4,2X,I2.2,':',I2.2,"
+                "':',I2.2)",
+                rc.RELDAT, rc.IDAY, rc.MONTH, rc.IYEAR, rc.IHOUR, rc.IMIN, rc.ISEC);
+  checked_write(ctx, "PAGEHD", nf14, "(/1X,A80,16X,'PAGE:',I4)", rc.TITLE, rc.NPAGE);
 }
 
 }  // namespace terlan

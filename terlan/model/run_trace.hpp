@@ -11,7 +11,9 @@
 // takes its new file only in a run whose every write was kept, after the library's close and the flush of
 // every unit, so that only the exit lines follow; a run that loses one of those says on standard error
 // that the M-file was written back. Lines meant for the listing NF14 are written only while the listing is
-// open.
+// open. A line of the start block, of the progress and iteration lines, of PRTPAR or of PAGEHD that a unit
+// refuses ends the run at once under the name of its routine (RUNTRC, PRTPAR, PAGEHD); the lines of the run's
+// end go out unchecked, since the end itself judges every unit's writes.
 #pragma once
 
 #include <cstdint>

@@ -38,13 +38,13 @@ static_assert(kLayerBytes == 92 && kPyTzBytes == 736 && kQzSummaryBytes == 440 &
 
 // " **** SR/SOILIN : " + text on NF16 after an empty line, then the stop.
 [[noreturn]] void soil_file_stop(TerlanContext& ctx, std::string_view text) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("SOILIN", "A"), text);
+  checked_write(ctx, "SOILIN", ctx.rc().nftab.NF16, sr_layout("SOILIN", "A"), text);
   soil_stop(ctx);
 }
 
 // The sequence error's layout: the text, then the layer and diameter of the place in the file.
 [[noreturn]] void soil_pair_stop(TerlanContext& ctx, std::string_view text, std::int32_t NL, std::int32_t ND) {
-  ctx.fc.io.write(ctx.rc().nftab.NF16, sr_layout("SOILIN", "A,2I5"), text, NL, ND);
+  checked_write(ctx, "SOILIN", ctx.rc().nftab.NF16, sr_layout("SOILIN", "A,2I5"), text, NL, ND);
   soil_stop(ctx);
 }
 
@@ -123,7 +123,7 @@ void copy_diameter(SOILCV& cv, std::int32_t layers, std::int32_t from, std::int3
   for (std::int32_t ND = 1; ND <= numdia; ++ND) diameters.push_back(cv.PYDIAM(ND));
   for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
     if (!ctx.fc.io.is_open(unit)) continue;
-    ctx.fc.io.write(unit, "(/' P-Y DIAMETERS : ',5F12.4/(17X,5F12.4))", diameters);
+    checked_write(ctx, "SOILIN", unit, "(/' P-Y DIAMETERS : ',5F12.4/(17X,5F12.4))", diameters);
   }
   error_end(ctx, rc.IERR, kRunCodeStop);
 }
@@ -149,7 +149,7 @@ void SOILIN(TerlanContext& ctx) {
   }
   for (const std::int32_t unit : {rc.nftab.NF14, rc.nftab.NF16}) {
     if (!io.is_open(unit)) continue;
-    io.write(unit, "(//' SOIL DATA FILE USED : '/1X,A)", label);
+    checked_write(ctx, "SOILIN", unit, "(//' SOIL DATA FILE USED : '/1X,A)", label);
   }
 
   // All three counts are checked before the stop; none of them indexes a table before it has passed.

@@ -63,12 +63,12 @@ double relaxation(std::int32_t percent) { return static_cast<double>(percent) / 
 
 void node_trace(TerlanContext& ctx, std::int32_t pile, std::int32_t node) {
   const PILREC& rec = *ctx.pilrec;
-  ctx.fc.io.write(ctx.rc().nftab.NF16,
-                  "(/' TRACE OF PILE=',I3,'  NODE=',I3//'   PILE DISP',2X,1P,3E11.3/'   SOIL DISP',2X,3E11.3/"
-                  "'   STIFFNESS',2X,4E11.3/' ')",
-                  pile, node, rec.DSPOLD(1, node), rec.DSPOLD(2, node), rec.DSPOLD(3, node), rec.SDINC(1, node),
-                  rec.SDINC(2, node), rec.SDINC(3, node), rec.KLAT1(node), rec.KLAT2(node), rec.KAXL(node),
-                  rec.TORSTF(node));
+  checked_write(ctx, "PROCSS", ctx.rc().nftab.NF16,
+                "(/' TRACE OF PILE=',I3,'  NODE=',I3//'   PILE DISP',2X,1P,3E11.3/'   SOIL DISP',2X,3E11.3/"
+                "'   STIFFNESS',2X,4E11.3/' ')",
+                pile, node, rec.DSPOLD(1, node), rec.DSPOLD(2, node), rec.DSPOLD(3, node), rec.SDINC(1, node),
+                rec.SDINC(2, node), rec.SDINC(3, node), rec.KLAT1(node), rec.KLAT2(node), rec.KAXL(node),
+                rec.TORSTF(node));
 }
 
 // UPDATE's work on the record of pile p in memory.

@@ -85,6 +85,13 @@ double moment_2(const TerlanContext& ctx, const PileTerms* terms, std::int32_t n
 // The trace unit of the element solutions; 0 when there is no trace.
 std::int32_t trace_unit(const TerlanContext& ctx) { return ctx.rc().MISC(11); }
 
+// The unit a march writes its trace on: the trace unit while it is open, else 0 (a unit that is not open
+// gets nothing). A line the unit refuses ends the run under the solution's name.
+std::int32_t open_trace_unit(const TerlanContext& ctx) {
+  const std::int32_t nt = trace_unit(ctx);
+  return nt != 0 && ctx.fc.io.is_open(nt) ? nt : 0;
+}
+
 // The tip node of the torsional and lateral solutions.
 std::int32_t start_node(const TerlanContext& ctx, std::int32_t IP) {
   const std::int32_t ictip = ctx.rc().ICTIP(IP);
@@ -279,7 +286,7 @@ struct LateralMarch {
   const PileTerms* terms;
   FactorReports* later;
   PILREC& r = *ctx.pilrec;
-  std::int32_t nt = trace_unit(ctx);
+  std::int32_t nt = open_trace_unit(ctx);
   double eps = ctx.rc().EPS;
   std::int32_t s0 = 0;
   double f1 = 0.0, f2 = 0.0, f4 = 0.0, f5 = 0.0;
@@ -323,9 +330,9 @@ struct LateralMarch {
       r.ELFINC(10, s0 - 1) = f5;
     }
     if (nt != 0 && s0 > 1) {
-      ctx.fc.io.write(nt,
-                      "(/' PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM'//"
-                      "'  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2'/' ')");
+      checked_write(ctx, "LATSLV", nt,
+                    "(/' PRINT FROM LATSLV * VALUES IN X-LOC-LOC AT ELM BOTTOM'//"
+                    "'  I  J   COS      SIN     DX2      DYY2     FX2      FYY2    SOILX2    QX2'/' ')");
     }
   }
 
@@ -336,7 +343,7 @@ struct LateralMarch {
       const double c = t.c, s = t.s;
       const double u_a = u1 * c + u2 * s, r_b = r5 * c - r4 * s;
       const double V_a = f1 * c + f2 * s, M_b = f5 * c - f4 * s;
-      ctx.fc.io.write(nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, t.s_a, (u_a - t.s_a) * t.k_na);
+      checked_write(ctx, "LATSLV", nt, kTraceLine, e, t.js, c, s, u_a, r_b, V_a, M_b, t.s_a, (u_a - t.s_a) * t.k_na);
     }
     if (t.D_a < eps) report(ctx, later, kErrLateralFactorA, IP, e, t.D_a);
     if (t.D_b < eps) report(ctx, later, kErrLateralFactorB, IP, e, t.D_b);
@@ -420,7 +427,7 @@ struct AxialMarch {
   const PileTerms* terms;
   FactorReports* later;
   PILREC& r = *ctx.pilrec;
-  std::int32_t nt = trace_unit(ctx);
+  std::int32_t nt = open_trace_unit(ctx);
   double eps = ctx.rc().EPS;
   double z = 0.0, N = 0.0;
   double f = 0.0;  // spring force per length at the lower node
@@ -446,9 +453,9 @@ struct AxialMarch {
     r.ELFINC(6, nel) = N;
     f = r.KAXL(tip) * (z - s);
     if (nt != 0) {
-      ctx.fc.io.write(nt,
-                      "(/' PRINT FROM AXSLV'//"
-                      "'  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE'/' ')");
+      checked_write(ctx, "AXSLV", nt,
+                    "(/' PRINT FROM AXSLV'//"
+                    "'  I  J    C1      C2       EA       DIV      C4      DSPINC    TAU1    FORCE'/' ')");
     }
   }
 
@@ -473,7 +480,7 @@ struct AxialMarch {
     if (e > 1) r.ELFINC(6, e - 1) = N;
     z = z_u;
     f = f_u;
-    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, t.js, C1, C2, EA, c, C4, z_u, f_u, N);
+    if (nt != 0) checked_write(ctx, "AXSLV", nt, kTraceLine, e, t.js, C1, C2, EA, c, C4, z_u, f_u, N);
   }
 
   void finish(double& F3, double& U3) {
@@ -501,7 +508,7 @@ struct TorsionMarch {
   const PileTerms* terms;
   FactorReports* later;
   PILREC& r = *ctx.pilrec;
-  std::int32_t nt = trace_unit(ctx);
+  std::int32_t nt = open_trace_unit(ctx);
   double eps = ctx.rc().EPS;
   std::int32_t s0 = 0;
   double t = 0.0, T0 = 0.0;
@@ -523,9 +530,9 @@ struct TorsionMarch {
       r.ELFINC(12, s0 - 1) = T0;
       m = 2.0 * t * r.TORSTF(s0);
       if (nt != 0) {
-        ctx.fc.io.write(nt,
-                        "(/' PRINT FROM TORSLV'//"
-                        "'  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2'/' ')");
+        checked_write(ctx, "TORSLV", nt,
+                      "(/' PRINT FROM TORSLV'//"
+                      "'  I  J   H(I)     HGI      C1       DIV     ROT     TAU1       T1      T2'/' ')");
       }
     }
   }
@@ -543,7 +550,7 @@ struct TorsionMarch {
     const double T_u = te.area * (m + m_u) + T0;
     r.DSPNEW(6, e) = t_u;
     r.ELFINC(11, e) = T_u;
-    if (nt != 0) ctx.fc.io.write(nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
+    if (nt != 0) checked_write(ctx, "TORSLV", nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
     T0 = passage(ctx, terms, 6, e, T_u, t_u);
     if (e > 1) r.ELFINC(12, e - 1) = T0;
     m = m_u;

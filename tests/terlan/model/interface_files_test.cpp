@@ -35,8 +35,10 @@
 #include "feldok/results/superelements.hpp"
 #include "feldok/results/toolkit_start.hpp"
 #include "frame/file_units.hpp"
+#include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "platform/word_order.hpp"
+#include "terlan/model/message_printers.hpp"
 #include "terlan/model/run_trace.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 #include "tests/support/child_process.hpp"
@@ -1288,10 +1290,13 @@ struct EndingRun {
     EXPECT_EQ(run.fc.io.set_message_log(6), 0);
     open_and_add(run, m);
   }
-  // The end of the run (code -1), standard error caught.
-  void end() {
+  // The end of the run (code -1) after `before` (which may end it itself), standard error caught.
+  void end(const std::function<void()>& before = [] {}) {
     testing::internal::CaptureStderr();
-    code = run.ends_with([&] { terlan::end_run(run.ctx, -1); });
+    code = run.ends_with([&] {
+      before();
+      terlan::end_run(run.ctx, -1);
+    });
     err = testing::internal::GetCapturedStderr();
   }
   std::string mfile(const MFileStates& m, const char* beside = "") {
@@ -1302,38 +1307,45 @@ struct EndingRun {
 
 class EndOfRun : public testing::TestWithParam<Form> {};
 
-// A line the message log lost during the run (a progress line, whose write the run does not stop for) and
-// a last block of the listing that the system refused at the end each make the run a failed one: it ends
-// with 1, the M-file and its ".bak" as they were with the line that says so, the error exit on the log
-// (and the listing, where it takes it), and the lost write named on standard error.
+// A line the message log lost during the run (a warning of the frame's message module, which writes its
+// lines without a status) and a last block of the listing that the system refused at the end each make the
+// run a failed one: it ends with 1, the M-file and its ".bak" as they were with the line that says so, the
+// error exit on the log (and the listing, where it takes it), and the lost write named on standard error. A
+// line of the analysis' own that the log refuses (a progress line) ends the run at once, with the write's
+// status, and leaves the M-file as read all the same.
 TEST_P(EndOfRun, LostLogLineOrListingBlockLeavesTheFileAsRead) {
   const MFileStates m = states_of(GetParam());
-  for (const bool listing_block : {false, true}) {
-    SCOPED_TRACE(listing_block);
+  enum class Lost { WarningLine, ListingBlock, ProgressLine };
+  for (const Lost lost : {Lost::WarningLine, Lost::ListingBlock, Lost::ProgressLine}) {
+    SCOPED_TRACE(static_cast<int>(lost));
     EndingRun r(m);
     if (HasFatalFailure()) return;
-    if (listing_block) {
+    if (lost == Lost::ListingBlock) {
       // The listing holds a block not yet written out, the first that the end hands to the system.
       r.run.fc.io.write(r.run.ctx.rc().nftab.NF14, "(A)", " THE LAST LINES OF THE LISTING");
       r.run.fc.io.fail_after(platform::IoOp::BlockWrite, 1, ENOSPC);
+      r.end();
+    } else if (lost == Lost::WarningLine) {
+      r.run.fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
+      terlan::ERRWRN(r.run.fc, "TEST", "A WARNING", "OF THE RUN", {}, {}, 0, 0);
+      r.end();
     } else {
       r.run.fc.io.fail_after(platform::IoOp::LineWrite, 1, ENOSPC);
-      terlan::RUNTRC(r.run.ctx, 6, 0, 0);
+      r.end([&] { terlan::RUNTRC(r.run.ctx, 6, 0, 0); });
     }
-    r.end();
-    EXPECT_EQ(r.code, 1) << r.run.log();
+    EXPECT_EQ(r.code, lost == Lost::ProgressLine ? platform::iostat::kNoSpace : 1) << r.run.log();
     EXPECT_TRUE(r.mfile(m) == m.as_read) << "the failed run wrote the M-file back";
     EXPECT_EQ(r.mfile(m, ".bak"), "(none)");
     EXPECT_EQ(r.mfile(m, ".new"), "(none)");
     const std::string line = kLeftAsRead + extension(m.form) + "\n";
     EXPECT_TRUE(contains(r.run.log(), "\n" + line)) << r.run.log();
     EXPECT_TRUE(contains(r.run.log(), "\n ERROR EXIT FROM TERLAN\n")) << r.run.log();
-    if (!listing_block) {
+    if (lost != Lost::ListingBlock) {
       EXPECT_TRUE(contains(r.run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
     }
     EXPECT_FALSE(contains(r.run.lis() + r.run.log(), "NORMAL EXIT"));
-    EXPECT_TRUE(contains(r.err, listing_block ? "write error on unit 14 (TERLAN.LIS): 608:"
-                                              : "write error on unit 6 (TERLAN.MLG): 608:"))
+    EXPECT_TRUE(contains(r.err, lost == Lost::ListingBlock ? "write error on unit 14 (TERLAN.LIS): 608:"
+                                                           : "write error on unit 6 (TERLAN.MLG): 608:"))
         << r.err;
     EXPECT_FALSE(contains(r.err, "WRITTEN BACK")) << r.err;
   }

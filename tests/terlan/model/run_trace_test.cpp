@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "platform/iostat.hpp"
 #include "platform/program_end.hpp"
+#include "platform/units.hpp"
 #include "terlan/model/run_control.hpp"
+#include "terlan/solve/analysis_run.hpp"
 #include "tests/terlan/model/terlan_fixture.hpp"
 
 namespace {
@@ -295,5 +299,126 @@ TEST(ErrorEnd, StatusZeroEndsAsError) {
   EXPECT_FALSE(contains(run.mlg(), "NORMAL EXIT"));
   EXPECT_TRUE(contains(run.mlg(), "\n ERROR EXIT FROM TERLAN\n"));
 }
+
+// ---- a refused line ends the run where it was refused ------------------------------------------------
+
+// A line that its unit refuses ends the run at once, with the write's status: the lines after it are never
+// written, and a refused listing line is named on the message log under the routine that wrote it. The
+// refused line is the n-th record of its unit, found in the same run refusing nothing; the unit hands each
+// record to the system by itself (as the message log does), so that the refusal counts that unit's records
+// alone.
+struct RefusedLineCase {
+  const char* name;
+  bool whole_run;        // TERLA1 over the example's input (the listing its own), else one routine's call
+  std::int32_t unit;     // 6 the message log, 14 the listing
+  std::string line;      // the start of the refused line
+  std::string routine;   // the routine that writes it
+  void (*call)(TerlanRun&);
+};
+void PrintTo(const RefusedLineCase& c, std::ostream* os) { *os << c.name; }
+
+std::string unit_text(TerlanRun& run, std::int32_t unit) { return unit == 6 ? run.mlg() : run.lis(); }
+
+// The case's run with the n-th record of its unit refused (none for 0); the exit code, -9999 when the call
+// returned.
+std::int32_t run_refusing(const RefusedLineCase& c, TerlanRun& run, int n) {
+  terlan::RUNCOM& rc = run.ctx.rc();
+  if (!c.whole_run) {
+    rc.TITLE = "A TITLE";
+    rc.RELDAT = "27-APR-2011";
+    rc.NPH = 2;
+    rc.INCRD = 1;
+  }
+  EXPECT_EQ(run.fc.io.set_message_log(c.unit), 0);
+  if (n > 0) run.fc.io.fail_after(platform::IoOp::LineWrite, n, ENOSPC);
+  return run.ends_with([&] { c.call(run); });
+}
+
+// The first line from `from` on that is not blank; empty when there is none.
+std::string next_written(const std::vector<std::string>& lines, std::size_t from) {
+  for (std::size_t k = from; k < lines.size(); ++k) {
+    if (lines[k].find_first_not_of(' ') != std::string::npos) return lines[k];
+  }
+  return {};
+}
+
+class RefusedLine : public testing::TestWithParam<RefusedLineCase> {};
+
+TEST_P(RefusedLine, EndsTheRunWhereItWasRefused) {
+  const RefusedLineCase& c = GetParam();
+  std::vector<std::string> clean;
+  {
+    TerlanRun run(!c.whole_run);
+    run_refusing(c, run, 0);
+    clean = terlantest::split_lines(unit_text(run, c.unit));
+  }
+  std::size_t k = 0;
+  while (k < clean.size() && clean[k].rfind(c.line, 0) != 0) ++k;
+  ASSERT_LT(k, clean.size()) << "no line starts with \"" << c.line << "\":\n" << terlantest::join_lines(clean);
+
+  TerlanRun run(!c.whole_run);
+  const std::int32_t code = run_refusing(c, run, static_cast<int>(k) + 1);
+  EXPECT_EQ(code, platform::iostat::kNoSpace);
+  const std::string text = unit_text(run, c.unit);
+  const std::vector<std::string> lines = terlantest::split_lines(text);
+  // What came before is kept, the refused line is lost, and the line after it is never written: the end
+  // of the run follows at once.
+  ASSERT_GE(lines.size(), k) << text;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k)),
+            std::vector<std::string>(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(k)));
+  EXPECT_FALSE(contains(text, clean[k])) << text;
+  if (const std::string after = next_written(clean, k + 1); !after.empty()) {
+    EXPECT_NE(next_written(lines, k), after) << "written after the refused line:\n" << text;
+  }
+  const std::string mlg = run.mlg();
+  if (c.unit != 6) {
+    EXPECT_TRUE(contains(mlg, "\n **** SR/" + c.routine + " : WRITE ERROR ON UNIT   14  IERR=  608\n")) << mlg;
+  }
+  EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n")) << mlg;
+  EXPECT_FALSE(contains(mlg, "NORMAL EXIT")) << mlg;
+}
+
+void run_example(TerlanRun& run, const std::string& input) {
+  testsupport::write_file(run.dir.file("TERLAN.INP"), input);
+  terlan::TERLA1(run.ctx);
+}
+
+// The example's input with JECHO 5 in place of 1, which READSP takes as 1 with a warning.
+std::string echo_code_five() {
+  std::string input = terlantest::example_input();
+  const std::string jecho = "\n101\n1\n0 1 0 0 0\n";
+  const std::size_t at = input.find(jecho);
+  if (at != std::string::npos) input.replace(at, jecho.size(), "\n101\n5\n0 1 0 0 0\n");
+  return input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedLine,
+    testing::Values(
+        RefusedLineCase{"StartBlock", false, 6, " START OF PROGRAM TERLAN", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 1, 0, 0, "V6.4-04"); }},
+        RefusedLineCase{"StartBlockCosines", false, 6, " COS11-31", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 1, 0, 0, "V6.4-04"); }},
+        RefusedLineCase{"StartBlockOnTheListing", false, 14, " EXECUTION OF THIS RUN STARTED", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 1, 0, 0, "V6.4-04"); }},
+        RefusedLineCase{"PageHeader", false, 14, " TERLAN Output", "PAGEHD",
+                        [](TerlanRun& r) { terlan::PAGEHD(r.ctx); }},
+        RefusedLineCase{"RunParameters", false, 14, " MINDLIN INTERACTION CODE", "PRTPAR",
+                        [](TerlanRun& r) { terlan::PRTPAR(r.ctx); }},
+        RefusedLineCase{"Progress", false, 6, " PROGRAM INITIATION IS COMPLETE", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 6, 0, 0); }},
+        RefusedLineCase{"IncrementStart", false, 6, " LOAD INCREMENT =   1  START", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 7, 1, 0); }},
+        RefusedLineCase{"Iteration", false, 6, "      ITERATION =   2  HEAD STIFFNESSES COMPUTED", "RUNTRC",
+                        [](TerlanRun& r) { terlan::RUNTRC(r.ctx, 9, 1, 2); }},
+        RefusedLineCase{"ReadspNoteOfARun", true, 6, " **** SR/READSP : JACK SET TO 0 OR 1", "READSP",
+                        [](TerlanRun& r) { run_example(r, terlantest::example_input()); }},
+        RefusedLineCase{"ReadspWarningOfARun", true, 6, " WARNING FROM SR/READSP :  JECHO =", "READSP",
+                        [](TerlanRun& r) { run_example(r, echo_code_five()); }},
+        RefusedLineCase{"StartBlockOfARun", true, 6, " START OF PROGRAM TERLAN", "RUNTRC",
+                        [](TerlanRun& r) { run_example(r, terlantest::example_input()); }},
+        RefusedLineCase{"Terla1NoteOfARun", true, 6, " **** SR/TERLA1 : PILE INPUT INTERFACE FILE NAME", "TERLA1",
+                        [](TerlanRun& r) { run_example(r, terlantest::example_input()); }}),
+    [](const testing::TestParamInfo<RefusedLineCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

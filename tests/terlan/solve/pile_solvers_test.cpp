@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -1494,6 +1495,7 @@ struct TraceCase {
   std::vector<std::string> heading;
   std::string first_line;  // the line of element 2, the first one solved
 };
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
 class SolverTrace : public testing::TestWithParam<TraceCase> {};
 
 TEST_P(SolverTrace, PrintsAHeadingAndOneLinePerElement) {
@@ -1512,6 +1514,38 @@ TEST_P(SolverTrace, PrintsAHeadingAndOneLinePerElement) {
   for (std::size_t i = 0; i < c.heading.size(); ++i) EXPECT_EQ(lines[i], c.heading[i]) << i;
   EXPECT_EQ(lines[c.heading.size()], c.first_line);
   EXPECT_EQ(lines[c.heading.size() + 1].substr(0, 6), "  1  1");
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A trace line the unit refuses ends the run at once under the solution's name (LATSLV_NEW traces as
+// LATSLV), with the write's status.
+TEST_P(SolverTrace, ARefusedLineEndsTheRun) {
+  const TraceCase& c = GetParam();
+  SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
+  platform::OpenRequest trace;
+  trace.path = "TRACE.LIS";
+  trace.status = "NEW";
+  ASSERT_EQ(run.fc.io.open(30, trace), 0);
+  ASSERT_EQ(run.fc.io.set_message_log(30), 0);  // each record to the system by itself: the 6th is element 2's
+  run.rc().MISC(11) = 30;
+  run.fc.io.fail_after(platform::IoOp::LineWrite, static_cast<int>(c.heading.size()) + 1, ENOSPC);
+  EXPECT_EQ(run.ends_with([&] { c.solve(run); }), platform::iostat::kNoSpace);
+  const std::string routine = std::string(c.name).substr(0, 6);
+  EXPECT_TRUE(contains(run.mlg(), "\n **** SR/" + routine + " : WRITE ERROR ON UNIT   30  IERR=  608\n"))
+      << run.mlg();
+  const std::string traced = testsupport::read_file(run.dir.file("TRACE.LIS"));
+  EXPECT_FALSE(contains(traced, c.first_line)) << traced;
+  EXPECT_FALSE(contains(traced, "\n  1  1")) << traced;
+}
+
+// A trace unit that is not open gets nothing, and the solution goes on as without a trace.
+TEST_P(SolverTrace, AUnitNotOpenGetsNothing) {
+  const TraceCase& c = GetParam();
+  SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
+  run.rc().MISC(11) = 30;
+  EXPECT_EQ(run.ends_with([&] { c.solve(run); }), -9999) << run.mlg();
+  EXPECT_FALSE(contains(run.mlg(), "WRITE ERROR")) << run.mlg();
 }
 
 INSTANTIATE_TEST_SUITE_P(
