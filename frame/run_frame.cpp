@@ -1,9 +1,6 @@
 // Process entry and run frame.
 #include "frame/run_frame.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
 #include "frame/shell.hpp"
+#include "platform/cio.hpp"
 #include "platform/iostat.hpp"
 #include "platform/output_guard.hpp"
 #include "platform/program_end.hpp"
@@ -85,49 +83,15 @@ void write_stderr_line(std::string_view text) { write_stderr_line({text}); }
 // leaves no stale lock.
 DirectoryLock::DirectoryLock(std::string_view program, const OpenCall& open_call) {
   const std::string name = "." + std::string(program) + ".lock";
-  const auto open_file = [&](int flags) {
-    return open_call ? open_call(name.c_str(), flags, 0644) : ::open(name.c_str(), flags, 0644);
-  };
-  // Neither open waits: a FIFO under the name would hold a read-only open until a writer came.
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  fd_ = open_file(O_RDWR | O_CREAT | kFlags);
-  if (fd_ < 0) {
-    const int first = errno;
-    // A lock file that may only be read locks as well. When it cannot be had that way either, the reason
-    // given is the first open's: in a read-only directory without a lock file the retry can only find no
-    // file, while the system's answer to the first open names the read-only file system.
-    if (first == EACCES || first == EROFS) fd_ = open_file(O_RDONLY | kFlags);
-    if (fd_ < 0) {
-      refuse(program, name, first);
-      return;
-    }
-  }
-  // The lock file is the program's own and nothing else makes it: whatever else stands under its name (a
-  // FIFO, a device, a directory opened read-only) is refused, never used as a lock.
-  struct stat st {};
-  const int found = ::fstat(fd_, &st) != 0 ? errno : 0;
-  if (found != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    if (found != 0) {
-      refuse(program, name, found);
-    } else {
-      refuse(program, name, kLockNotRegularFile);
-    }
-    return;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return;
-  const int err = errno;
-  ::close(fd_);
-  fd_ = -1;
-  if (err == EWOULDBLOCK) {
+  platform::LockRefusal refusal;
+  fd_ = platform::take_lock_file(name, open_call, refusal);
+  if (fd_ >= 0) return;
+  if (refusal.err == EWOULDBLOCK) {
     refusal_ = "another " + std::string(program) + " run is using this directory";
+  } else if (!refusal.standing.empty()) {
+    refuse(program, name, refusal.standing);
   } else {
-    refuse(program, name, err);
+    refuse(program, name, refusal.err);
   }
 }
 

@@ -10,7 +10,8 @@
 // working directory from before any file is opened or moved until it returns.
 // Failure: a message log or input file that cannot be opened ends the run with code 1; so does a directory
 // that another run of the program holds ("another BURMET run is using this directory" on standard error)
-// or whose lock file cannot be opened or locked (a line naming the lock file and the system's reason).
+// or whose lock file cannot be opened or locked (a line naming the lock file and what stands there, or the
+// system's reason).
 // At the program end a block that never reached the system turns a code 0 into 1 with one line on standard
 // error naming the unit and the status; a line the message log lost is told that way whatever the code.
 #pragma once
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "frame/registry.hpp"
+#include "platform/cio.hpp"
 #include "platform/fixed_text.hpp"
 #include "platform/sysinfo.hpp"
 
@@ -49,24 +51,20 @@ struct RunFrameState {
 inline constexpr std::int32_t kLogicalTrue = -1;
 inline constexpr std::int32_t kLogicalFalse = 0;
 
-// The reason a lock refuses what stands under a lock file's name as no regular file (a FIFO, a device).
-inline constexpr std::string_view kLockNotRegularFile = "not a regular file";
-
 // The exclusive advisory lock (flock) of a run on "." + program name + ".lock" in the working directory,
-// taken by the road before any file is opened or moved and held while the object lives. The lock file is
-// opened for reading and writing, created 0644 when missing, never through a link; a lock file that may
-// only be read (EACCES, EROFS) is opened read-only and locks as well. Neither open waits, and what stands
-// under the name as no regular file is refused: a FIFO there neither keeps the run waiting nor serves as a
-// lock.
+// taken by the road before any file is opened or moved and held while the object lives; the lock file is
+// opened as platform::take_lock_file opens every lock file (made readable by every user, never through a
+// link, read-only where it may only be read, without waiting).
 // Failure: held() is false and refusal() the line for standard error: "another TERLAN run is using this
-// directory" when another run holds it, else the lock file's name and the system's reason (or
-// kLockNotRegularFile), which for a file that could be opened in neither way is the reason of the first
-// open.
+// directory" when another run holds it, else "TERLAN cannot lock this directory: " + the lock file's name
+// + ": " + what stands there ("a symbolic link", "a socket", "not a regular file", or a lock file this
+// user may not open with its owner and mode), or where nothing tells more, the system's reason, which for
+// a file that could be opened in neither way is the reason of the read-write open.
 class DirectoryLock {
  public:
   // Our own seam for tests: the system's open (path, flags, mode), called in place of ::open when given;
   // it fails as the system does, setting errno.
-  using OpenCall = std::function<int(const char* path, int flags, unsigned mode)>;
+  using OpenCall = platform::LockOpenCall;
 
   explicit DirectoryLock(std::string_view program, const OpenCall& open_call = {});
   ~DirectoryLock();

@@ -1,6 +1,7 @@
 #include "platform/cio.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +35,45 @@ int directory_flush_outcome(int refused, int& err) {
   if (refused == EINVAL) return 0;
   err = refused;
   return -1;
+}
+
+// The opens of a lock file, none of which waits (a FIFO under the name would hold a read-only open until a
+// writer came) or follows a link.
+constexpr int kLockOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+// A lock file holds nothing, so every user may read it, and so open it to take the lock.
+constexpr mode_t kLockFileMode = 0644;
+// The rounds of create and open while the lock file's name comes and goes under them.
+constexpr int kLockRounds = 3;
+
+// The user name of uid, or "uid " and the number when the system knows none.
+std::string user_named(uid_t uid) {
+  const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  int rc;
+  while ((rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (std::size_t{1} << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (rc == 0 && found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0') return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+// What stands under a lock file's name, as its status `st` shows it, where that is no file to lock: empty
+// for a regular file.
+std::string what_stands_there(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return {};
+}
+
+// A lock file that stands there and that this user may not open: its owner and its mode bits in octal.
+std::string lock_file_not_to_be_opened(const struct stat& st) {
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
+  return "may not be opened: owner " + user_named(st.st_uid) + ", mode " + mode;
 }
 
 }  // namespace
@@ -298,41 +341,84 @@ int CioFiles::read_link(std::string_view path, std::string& target, int& err) co
   }
 }
 
-int CioFiles::lock(std::string_view path, int& err) {
-  err = 0;
-  if (planted_failure(CioOp::Lock, err)) return -1;
-  const std::string name(path);
-  // Neither open waits: a FIFO under the name would hold a read-only open until a writer came.
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+int CioFiles::lock(std::string_view path, LockRefusal& refusal) {
+  refusal = {};
+  if (planted_failure(CioOp::Lock, refusal.err)) return -1;
+  bool first = true;
+  const auto open_call = [&](const char* name, int flags, unsigned mode) {
+    int planted = 0;
+    if (std::exchange(first, false) && planted_failure(CioOp::LockOpen, planted)) {
+      errno = planted;
+      return -1;
+    }
+    return ::open(name, flags, mode);
+  };
+  const int fd = take_lock_file(std::string(path), open_call, refusal);
+  if (fd >= 0) open_.insert(fd);
+  return fd;
+}
+
+int take_lock_file(const std::string& path, const LockOpenCall& open_call, LockRefusal& refusal) {
+  refusal = {};
+  const auto open_file = [&](int flags) {
+    return open_call ? open_call(path.c_str(), flags, kLockFileMode) : ::open(path.c_str(), flags, kLockFileMode);
+  };
+  // Made here, or else opened as it stands. Only the exclusive create tells that the file is this run's
+  // own, so that its mode may be set; a name removed between the two opens is made again.
   int fd = -1;
-  if (!planted_failure(CioOp::LockOpen, err)) {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
-    if (fd < 0) err = errno;
+  bool made = false;
+  int read_write_err = 0;
+  for (int round = 0; round < kLockRounds; ++round) {
+    fd = open_file(O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags);
+    if (fd >= 0) {
+      made = true;
+      break;
+    }
+    read_write_err = errno;
+    if (read_write_err != EEXIST) break;
+    fd = open_file(O_RDWR | kLockOpenFlags);
+    if (fd >= 0) break;
+    read_write_err = errno;
+    if (read_write_err != ENOENT) break;
+  }
+  bool denied = read_write_err == EACCES || read_write_err == EPERM;
+  if (fd < 0 && (read_write_err == EACCES || read_write_err == EROFS)) {
+    // A lock file that may only be read locks as well. When it cannot be had that way either, the reason
+    // given is the read-write open's: in a read-only directory without a lock file the retry can only find
+    // no file, while the system's answer to the first open names the read-only file system.
+    fd = open_file(O_RDONLY | kLockOpenFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) denied = true;
   }
   if (fd < 0) {
-    if (err == EACCES || err == EROFS) fd = ::open(name.c_str(), O_RDONLY | kFlags);
-    if (fd < 0) return -1;
-  }
-  // The lock file is the program's own and nothing else makes it: whatever else stands under its name (a
-  // FIFO, a device, a directory opened read-only) is refused, never used as a lock.
-  struct stat st {};
-  const int found = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-  if (found != 0) {
-    err = found;
-    ::close(fd);
+    refusal.err = read_write_err;
+    // What stands under the name says more than the system's reason for it (a link gives ELOOP, a socket
+    // ENXIO or EACCES, another user's lock file EACCES, which reads as if the directory were at fault).
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      refusal.standing = what_stands_there(st);
+      if (refusal.standing.empty() && denied) refusal.standing = lock_file_not_to_be_opened(st);
+    }
     return -1;
   }
+  const auto refuse = [&](int err, std::string standing) {
+    refusal.err = err;
+    refusal.standing = std::move(standing);
+    ::close(fd);
+    return -1;
+  };
+  // The mode is set on the handle of the file just made, never by its name, which another process could
+  // meanwhile have put something else under.
+  if (made && ::fchmod(fd, kLockFileMode) != 0) return refuse(errno, {});
+  // The lock file is the programs' own and nothing else makes it: whatever else stands under its name (a
+  // FIFO, a device, a directory opened read-only) is refused, never used as a lock.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(errno, {});
+  if (!S_ISREG(st.st_mode)) return refuse(EINVAL, what_stands_there(st));
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    err = errno;
-    ::close(fd);
-    return -1;
-  }
-  err = 0;
-  open_.insert(fd);
+  if (rc != 0) return refuse(errno, {});
   return fd;
 }
 

@@ -16,9 +16,9 @@
 // Failure injection (tests), for the operations that CioOp names (open, read, write, commit, close, rename,
 // link, sync_directory, same_permissions, lock; test, file_size, identity, read_link and remove take none): fail_after(op, n, err)
 // makes the n-th following operation of that kind (counting from 1) fail as if the system call had set
-// errno to err (EINTR included); nothing is moved or changed. LockOpen is the read-write open of the lock
-// file inside lock alone: failed with EACCES or EROFS, lock goes on to its read-only open as it does when
-// the system refuses the first. For sync_directory err stands for the error
+// errno to err (EINTR included); nothing is moved or changed. LockOpen is the first read-write open of the
+// lock file inside lock alone: failed with EACCES or EROFS, lock goes on to its read-only open as it does
+// when the system refuses the read-write one. For sync_directory err stands for the error
 // of the directory's flush and is judged as the system's would be: EINVAL (a file system that keeps no
 // directory to flush) passes, any other is a failure. short_after(op, n) makes the n-th following
 // read or write move only half the bytes asked (at least one). signal_after(op, n, sig) sends the process
@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -51,6 +52,31 @@ struct FileIdentity {
   std::int64_t modified_nanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// Why a lock file could not be had: the system's error number (EWOULDBLOCK: another process holds the
+// lock), and, where what stands under the lock file's name is the reason, what it is, said for a user:
+// "a symbolic link", "a socket", "not a regular file" (a FIFO, a device, a directory), or, for a lock file
+// there that this user may not open, its owner (the user name, else "uid" and the number) and its mode
+// bits in octal ("may not be opened: owner alice, mode 600"). `standing` is empty where the system's reason
+// is the one to give (no such directory, a directory that takes no new file, an I/O error).
+struct LockRefusal {
+  int err = 0;
+  std::string standing;
+};
+
+// The system's open (path, flags, mode), or a stand-in for tests that fails as the system does (errno).
+using LockOpenCall = std::function<int(const char* path, int flags, unsigned mode)>;
+
+// The one open of a lock file, for every lock the programs take: an exclusive advisory lock (flock) on
+// the file at `path`, taken at once or not at all. The handle that holds it (the caller closes it), or -1
+// with `refusal` set. A missing lock file is created exclusively and given mode 0644 on its own handle,
+// whatever the process's mask, so that every user who may use the directory can open it (it holds
+// nothing); it is left in place. One that stands there is opened for reading and writing, never through a
+// link; one that may only be read (EACCES, EROFS) is opened read-only and locks as well, and when it
+// cannot be had that way either the reason is the read-write open's. No open waits, and what stands under
+// the name as no regular file is refused (EINVAL where it could be opened): a FIFO there neither keeps the
+// run waiting nor serves as a lock. `open_call` stands in for the system's open when given.
+int take_lock_file(const std::string& path, const LockOpenCall& open_call, LockRefusal& refusal);
 
 class CioFiles {
  public:
@@ -86,14 +112,10 @@ class CioFiles {
   int identity(std::string_view path, FileIdentity& id, int& err) const;
   // What the symbolic link at `path` holds: 0 with `target` set, or -1 with err set (EINVAL: no link).
   int read_link(std::string_view path, std::string& target, int& err) const;
-  // An exclusive advisory lock (flock) on the lock file at `path`, taken at once or not at all: the handle
-  // that holds it (close gives it up; so does the end of the process), or -1 with err set (EWOULDBLOCK:
-  // another process holds it). The lock file is created 0644 when missing and left in place, never opened
-  // through a link; one that may only be read (EACCES, EROFS) is opened read-only and locks as well, and
-  // when it cannot be had that way either the reason is the first open's. Neither open waits, and what
-  // stands under the name as no regular file is refused with EINVAL (a directory may give EISDIR at the
-  // first open): a FIFO there neither keeps the run waiting nor serves as a lock.
-  int lock(std::string_view path, int& err);
+  // The lock of take_lock_file on the lock file at `path`: the handle that holds it (close gives it up; so
+  // does the end of the process), or -1 with `refusal` set. The planted LockOpen failure stands for the
+  // system's refusal of the read-write open.
+  int lock(std::string_view path, LockRefusal& refusal);
 
   std::size_t open_count() const { return open_.size(); }
 

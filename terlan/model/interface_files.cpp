@@ -110,14 +110,9 @@ std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, st
   const std::string path = joined_path(f);
   hold.file = platform::linked_file(ctx.fs.cio, path);
   // The file that cannot be made beside the M-file, and why: the run is refused with status 1.
-  // The lock refuses what stands under the lock file's name as no regular file (a FIFO) with EINVAL.
   const auto refuse = [&](const std::string& made, int err) {
     platform::FixedText<120> reason;
-    if (err == EINVAL) {
-      reason = frame::kLockNotRegularFile;
-    } else {
-      frame::GetErrnoText(err, reason.span());
-    }
+    frame::GetErrnoText(err, reason.span());
     frame::write_standard_error("TERLAN cannot lock the matrix interface file " + path + ": " +
                                 made.substr(made.rfind('/') + 1) + " cannot be made in " +
                                 platform::directory_of(hold.file) + ": " + reason.trimmed());
@@ -127,13 +122,19 @@ std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, st
   int err = 0;
   if (hold.lock < 0) {
     const std::string lock = lock_name(hold.file);
-    hold.lock = ctx.fs.cio.lock(lock, err);
-    if (hold.lock < 0 && err == EWOULDBLOCK) {
-      frame::write_standard_error("another TERLAN run is using the matrix interface file " + path);
+    platform::LockRefusal refusal;
+    hold.lock = ctx.fs.cio.lock(lock, refusal);
+    if (hold.lock < 0 && (refusal.err == EWOULDBLOCK || !refusal.standing.empty())) {
+      // Another run holds it, or what stands under the lock file's name is the reason, and it is named
+      // there: the directory is not at fault.
+      frame::write_standard_error(refusal.err == EWOULDBLOCK
+                                      ? "another TERLAN run is using the matrix interface file " + path
+                                      : "TERLAN cannot lock the matrix interface file " + path + ": " + lock + ": " +
+                                            refusal.standing);
       status = 1;
       return kLockRoutine;
     }
-    if (hold.lock < 0 && err != ENOENT && err != ENOTDIR) return refuse(lock, err);
+    if (hold.lock < 0 && refusal.err != ENOENT && refusal.err != ENOTDIR) return refuse(lock, refusal.err);
     if (hold.lock < 0) return {};  // no such directory
   }
   const std::string work = platform::work_name(hold.file);

@@ -4,6 +4,7 @@
 #include "frame/run_frame.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -75,6 +76,8 @@ struct RoadOptions {
   // Run in the child before it enters the directory; when it answers false the child ends with
   // kNotPrepared and runs no road.
   std::function<bool(const std::string& dir)> prepare = nullptr;
+  uid_t user = 0;  // the child runs as this user when not 0 (root alone can)
+  int mask = -1;   // the child's file mode mask when not -1
 };
 constexpr int kNotPrepared = 94;
 
@@ -101,6 +104,8 @@ class Road {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.user != 0 && !testsupport::become_user(options.user)) _exit(kNotPrepared);
+    if (options.mask >= 0) ::umask(static_cast<mode_t>(options.mask));
     if (!options.tmpdir.empty()) setenv("TMPDIR", options.tmpdir.c_str(), 1);
     std::vector<std::string> words = {"TERLAN"};
     words.insert(words.end(), args.begin(), args.end());
@@ -527,14 +532,14 @@ TEST(RunProgram, RoadRunsAgainInTheSameProcess) {
 }
 
 // A lock file that cannot be opened (here a directory in its place) ends the run at once with one line
-// that names it and the reason, status 1, nothing else touched.
+// that names it and what stands there, status 1, nothing else touched.
 TEST(RunProgram, LockFileThatCannotBeOpenedEndsTheRun) {
   testsupport::TempDir dir;
   fs::create_directory(dir.file(".TERLAN.lock"));
   testsupport::write_file(dir.file("TERLAN.MLG"), "keep\n");
   const ChildResult r = run_road(dir.path(), {}, app_body());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: Is a directory\n");
+  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file\n");
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{".TERLAN.lock", "TERLAN.MLG"}));
   EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
 }
@@ -570,7 +575,7 @@ TEST_P(DirectoryLockTest, FirstOpenGivesTheReason) {
   EXPECT_EQ(lock.refusal(), c.refusal);
   ASSERT_EQ(flags_seen.size(), 2u);
   EXPECT_EQ(flags_seen[0] & O_ACCMODE, O_RDWR);
-  EXPECT_NE(flags_seen[0] & O_CREAT, 0);
+  EXPECT_EQ(flags_seen[0] & (O_CREAT | O_EXCL), O_CREAT | O_EXCL);
   EXPECT_EQ(flags_seen[1] & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(flags_seen[1] & O_CREAT, 0);
   EXPECT_EQ(testsupport::file_exists(dir.file(".TERLAN.lock")), c.lock_file_there);
@@ -608,7 +613,9 @@ TEST_P(DirectoryLockFifo, IsRefusedWithoutWaiting) {
   const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
     ::alarm(10);
     int opens = 0;
+    int last_flags = -1;
     const frame::DirectoryLock lock("TERLAN", [&](const char* path, int flags, unsigned mode) {
+      last_flags = flags;
       if (++opens == 1 && c.first_err != 0) {
         errno = c.first_err;
         return -1;
@@ -616,9 +623,12 @@ TEST_P(DirectoryLockFifo, IsRefusedWithoutWaiting) {
       return ::open(path, flags, mode);
     });
     if (lock.held()) return -1;
-    return lock.refusal() == "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file" ? opens : -2;
+    if (lock.refusal() != "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file") return -2;
+    return last_flags & (O_ACCMODE | O_CREAT);
   });
-  EXPECT_EQ(outcome, c.first_err != 0 ? 2 : 1) << "-1: the FIFO was taken as a lock; -2: another refusal";
+  // The read-write open meets the FIFO after the exclusive create found the name taken; the read-only one
+  // after a refused first open.
+  EXPECT_EQ(outcome, c.first_err != 0 ? O_RDONLY : O_RDWR) << "-1: the FIFO was taken as a lock; -2: another refusal";
   EXPECT_TRUE(fs::is_fifo(dir.file(".TERLAN.lock")));
 }
 INSTANTIATE_TEST_SUITE_P(Opens, DirectoryLockFifo,
@@ -638,6 +648,92 @@ TEST(RunProgram, FifoUnderTheLockNameEndsTheRunAtOnce) {
   EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: not a regular file\n");
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{".TERLAN.lock", "TERLAN.MLG"}));
   EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
+}
+
+// Whatever stands under the lock file's name but a lock file ends the road at once with 1 and the line
+// saying what it is, not the system's reason for it (ELOOP, ENXIO), having touched nothing; a link is
+// never followed, and nothing is made where it leads.
+struct LockNameCase {
+  const char* name;
+  std::function<bool(const testsupport::TempDir& dir)> make;
+  const char* what;
+};
+void PrintTo(const LockNameCase& c, std::ostream* os) { *os << c.name; }
+class LockNameRefused : public testing::TestWithParam<LockNameCase> {};
+
+TEST_P(LockNameRefused, SaysWhatStandsThere) {
+  const LockNameCase& c = GetParam();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(c.make(dir));
+  testsupport::write_file(dir.file("TERLAN.MLG"), "keep\n");
+  const std::vector<std::string> names = listing(dir.path());
+  const ChildResult r = run_road(dir.path(), {}, app_body());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "TERLAN cannot lock this directory: .TERLAN.lock: " + std::string(c.what) + "\n");
+  EXPECT_EQ(listing(dir.path()), names);
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), "keep\n");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Things, LockNameRefused,
+    testing::Values(LockNameCase{"LinkToAFile",
+                                 [](const testsupport::TempDir& dir) {
+                                   testsupport::write_file(dir.file("elsewhere"), "");
+                                   fs::create_symlink("elsewhere", dir.file(".TERLAN.lock"));
+                                   return true;
+                                 },
+                                 "a symbolic link"},
+                    LockNameCase{"DanglingLink",
+                                 [](const testsupport::TempDir& dir) {
+                                   fs::create_symlink("nowhere", dir.file(".TERLAN.lock"));
+                                   return true;
+                                 },
+                                 "a symbolic link"},
+                    LockNameCase{"Socket",
+                                 [](const testsupport::TempDir& dir) {
+                                   return testsupport::make_socket(dir.file(".TERLAN.lock"));
+                                 },
+                                 "a socket"}),
+    [](const testing::TestParamInfo<LockNameCase>& i) { return std::string(i.param.name); });
+
+// The name the system gives the owner of a file, as a lock refusal names it.
+std::string owner_as_named(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  return pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(uid);
+}
+
+std::uint32_t mode_bits(const std::string& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Runs of two users in a directory both may write (needs root, to run the roads as two unprivileged
+// users). The lock file one user's run makes under the mask 077 is readable by all, and the other user's
+// run takes the lock on it. A lock file of mode 600, as such runs made it before, ends the other user's run
+// at once with 1 and the line naming the lock file, its owner and its mode, not the directory.
+TEST(RunProgram, LockFileOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: roads of two other users";
+  testsupport::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  RoadOptions owner;
+  owner.user = testsupport::kFileOwnerUid;
+  owner.mask = 077;
+  const ChildResult first = run_road(dir.path(), {}, app_body(), owner);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(mode_bits(dir.file(".TERLAN.lock")), 0644u);
+  RoadOptions other;
+  other.user = testsupport::kOtherUserUid;
+  const ChildResult second = run_road(dir.path(), {}, app_body(), other);
+  EXPECT_EQ(second.status, 0) << second.err;
+
+  ASSERT_EQ(::chmod(dir.file(".TERLAN.lock").c_str(), 0600), 0);
+  const std::vector<std::string> names = listing(dir.path());
+  const std::string log = testsupport::read_file(dir.file("TERLAN.MLG"));
+  const ChildResult refused = run_road(dir.path(), {}, app_body(), other);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "TERLAN cannot lock this directory: .TERLAN.lock: may not be opened: owner " +
+                             owner_as_named(testsupport::kFileOwnerUid) + ", mode 600\n");
+  EXPECT_EQ(listing(dir.path()), names);
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG")), log);
 }
 
 // The whole road in a directory on a read-only mount (a bind mount of its own in a mount namespace of the

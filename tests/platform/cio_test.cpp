@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -287,30 +290,175 @@ INSTANTIATE_TEST_SUITE_P(Errors, CioDirectoryFlush,
 // handle goes; the lock file stays. A lock file that may only be read locks as well; none is made through
 // a link, nor in a directory that is not there.
 TEST_F(CioFilesTest, LockIsExclusiveAndLeavesItsFile) {
+  platform::LockRefusal refusal;
+  const int first = cio.lock(path(".M21.JXT.lock"), refusal);
+  ASSERT_GE(first, 0) << refusal.err;
+  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), refusal), -1);
+  EXPECT_EQ(refusal.err, EWOULDBLOCK);
+  EXPECT_EQ(refusal.standing, "");
   int err = 0;
-  const int first = cio.lock(path(".M21.JXT.lock"), err);
-  ASSERT_GE(first, 0) << err;
-  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), err), -1);
-  EXPECT_EQ(err, EWOULDBLOCK);
   EXPECT_EQ(cio.close(first, err), 0);
   EXPECT_TRUE(testsupport::file_exists(path(".M21.JXT.lock")));
-  const int again = cio.lock(path(".M21.JXT.lock"), err);
+  const int again = cio.lock(path(".M21.JXT.lock"), refusal);
   EXPECT_GE(again, 0);
   cio.close(again, err);
   ASSERT_EQ(::chmod(path(".M21.JXT.lock").c_str(), 0444), 0);
-  const int read_only = cio.lock(path(".M21.JXT.lock"), err);
-  EXPECT_GE(read_only, 0) << err;
+  const int read_only = cio.lock(path(".M21.JXT.lock"), refusal);
+  EXPECT_GE(read_only, 0) << refusal.err;
   cio.close(read_only, err);
   std::filesystem::create_symlink(path("elsewhere"), path(".LINKED.lock"));
-  EXPECT_EQ(cio.lock(path(".LINKED.lock"), err), -1);
-  EXPECT_EQ(err, ELOOP);
+  EXPECT_EQ(cio.lock(path(".LINKED.lock"), refusal), -1);
+  EXPECT_EQ(refusal.err, ELOOP);
   EXPECT_FALSE(testsupport::file_exists(path("elsewhere")));
-  EXPECT_EQ(cio.lock(path("missing/.M21.JXT.lock"), err), -1);
-  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(cio.lock(path("missing/.M21.JXT.lock"), refusal), -1);
+  EXPECT_EQ(refusal.err, ENOENT);
+  EXPECT_EQ(refusal.standing, "");
   cio.fail_after(CioOp::Lock, 1, EACCES);
-  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), err), -1);
-  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(cio.lock(path(".M21.JXT.lock"), refusal), -1);
+  EXPECT_EQ(refusal.err, EACCES);
   EXPECT_EQ(cio.open_count(), 0u);
+}
+
+// The mode of the lock file's own bits, its file type left out.
+mode_t mode_bits(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// A lock file holds nothing: the one a lock makes is readable by every user whatever the process's mask,
+// so that another user's run may open it and take the lock. A lock file that was there keeps its mode.
+TEST_F(CioFilesTest, LockFileMadeUnderAnyMaskIsReadableByAll) {
+  testsupport::write_file(path(".OLD.lock"), "");
+  ASSERT_EQ(::chmod(path(".OLD.lock").c_str(), 0600), 0);
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{0}, mode_t{0777}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(path(".M21.JXT.lock"));
+    const mode_t before = ::umask(mask);
+    platform::LockRefusal refusal;
+    const int made = cio.lock(path(".M21.JXT.lock"), refusal);
+    const int old = cio.lock(path(".OLD.lock"), refusal);
+    ::umask(before);
+    ASSERT_GE(made, 0) << refusal.err;
+    ASSERT_GE(old, 0) << refusal.err;
+    EXPECT_EQ(mode_bits(path(".M21.JXT.lock")), 0644u);
+    EXPECT_EQ(mode_bits(path(".OLD.lock")), 0600u);
+    int err = 0;
+    cio.close(made, err);
+    cio.close(old, err);
+  }
+}
+
+struct StandingCase {
+  const char* name;
+  std::function<bool(const std::string& lock)> make;  // what is put under the lock file's name
+  int first_err;                                       // 0, or the read-write open's planted refusal
+  const char* standing;
+};
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
+class CioFilesLockName : public CioFilesTest, public testing::WithParamInterface<StandingCase> {};
+
+bool link_to(const std::string& target, const std::string& lock) {
+  std::error_code ec;
+  std::filesystem::create_symlink(target, lock, ec);
+  return !ec;
+}
+
+// Whatever stands under the lock file's name but a lock file is refused with what it is, not with the
+// system's indirect reason for it (ELOOP for a link, ENXIO or EACCES for a socket, EISDIR for a directory),
+// by the read-write open and by the read-only one that follows a refused first open; it is left as it is,
+// and nothing is made where a link leads.
+TEST_P(CioFilesLockName, IsRefusedWithWhatStandsThere) {
+  const StandingCase& c = GetParam();
+  const std::string lock = path(".M21.JXT.lock");
+  ASSERT_TRUE(c.make(lock));
+  struct stat before {};
+  ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+  if (c.first_err != 0) cio.fail_after(CioOp::LockOpen, 1, c.first_err);
+  platform::LockRefusal refusal;
+  EXPECT_EQ(cio.lock(lock, refusal), -1);
+  EXPECT_NE(refusal.err, 0);
+  EXPECT_EQ(refusal.standing, c.standing);
+  EXPECT_EQ(cio.open_count(), 0u);
+  struct stat after {};
+  ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(testsupport::file_exists(path("nowhere")));
+}
+
+const auto kLinkToAFile = [](const std::string& lock) {
+  testsupport::write_file(lock + ".target", "");
+  return link_to(lock + ".target", lock);
+};
+const auto kDanglingLink = [](const std::string& lock) {
+  return link_to(lock.substr(0, lock.rfind('/')) + "/nowhere", lock);
+};
+const auto kLinkLoop = [](const std::string& lock) { return link_to(lock, lock); };
+const auto kSocket = [](const std::string& lock) { return testsupport::make_socket(lock); };
+const auto kDirectory = [](const std::string& lock) { return std::filesystem::create_directory(lock); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, CioFilesLockName,
+    testing::Values(StandingCase{"LinkToAFile", kLinkToAFile, 0, "a symbolic link"},
+                    StandingCase{"DanglingLink", kDanglingLink, 0, "a symbolic link"},
+                    StandingCase{"LinkLoop", kLinkLoop, 0, "a symbolic link"},
+                    StandingCase{"LinkAfterEACCES", kLinkToAFile, EACCES, "a symbolic link"},
+                    StandingCase{"Socket", kSocket, 0, "a socket"},
+                    StandingCase{"SocketAfterEACCES", kSocket, EACCES, "a socket"},
+                    StandingCase{"Directory", kDirectory, 0, "not a regular file"},
+                    StandingCase{"DirectoryAfterEACCES", kDirectory, EACCES, "not a regular file"}),
+    [](const testing::TestParamInfo<StandingCase>& i) { return std::string(i.param.name); });
+
+// A character device under the lock file's name (root alone can make one) opens, and is refused as no
+// regular file, never locked.
+TEST_F(CioFilesTest, DeviceUnderTheLockNameIsRefused) {
+  const std::string lock = path(".M21.JXT.lock");
+  if (::mknod(lock.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) GTEST_SKIP() << "no device can be made here";
+  platform::LockRefusal refusal;
+  EXPECT_EQ(cio.lock(lock, refusal), -1);
+  EXPECT_EQ(refusal.err, EINVAL);
+  EXPECT_EQ(refusal.standing, "not a regular file");
+  EXPECT_EQ(cio.open_count(), 0u);
+}
+
+// The name the system gives the owner of a file, as a lock refusal names it.
+std::string owner_as_named(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  return pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(uid);
+}
+
+constexpr std::int32_t kNotOtherUser = 1000;
+
+// Another user's lock file of mode 600 (as runs under the mask 077 left them) cannot be opened by this
+// user: the refusal names its owner and its mode, not the directory. The same lock file with the mode a
+// lock gives it now is taken (read-only) by the other user. Needs root, to hand the file to one user and to
+// run the lock as another.
+TEST_F(CioFilesTest, AnotherUsersLockFileIsNamedWithItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a file of one user and a run of another";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string lock = path(".M21.JXT.lock");
+  testsupport::write_file(lock, "");
+  ASSERT_EQ(::chown(lock.c_str(), testsupport::kFileOwnerUid, testsupport::kFileOwnerUid), 0);
+  const auto lock_as_other_user = [&]() {
+    return testsupport::in_bounded_child([&]() -> std::int32_t {
+      if (!testsupport::become_user(testsupport::kOtherUserUid)) return kNotOtherUser;
+      CioFiles other;
+      platform::LockRefusal refusal;
+      const int held = other.lock(lock, refusal);
+      if (held >= 0) return 0;
+      // Only a number comes back from the child: the refusal looked for is 1.
+      if (refusal.standing == "may not be opened: owner " + owner_as_named(testsupport::kFileOwnerUid) +
+                                  ", mode 600") {
+        return refusal.err == EACCES ? 1 : 2;
+      }
+      return 3;
+    });
+  };
+  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  EXPECT_EQ(lock_as_other_user(), 1)
+      << "0: locked; 2: the owner and mode named with another reason; 3: another refusal";
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  EXPECT_EQ(lock_as_other_user(), 0) << "1: refused as not to be opened";
 }
 
 struct LockFallbackCase {
@@ -331,9 +479,11 @@ TEST_P(CioFilesLockFallback, ReadOnlyOpenTakesTheLock) {
   const std::string lock = path(".M21.JXT.lock");
   if (c.lock_file_there) testsupport::write_file(lock, "");
   cio.fail_after(CioOp::LockOpen, 1, c.first_err);
-  int err = -1;
-  const int held = cio.lock(lock, err);
-  EXPECT_EQ(err, c.want_err);
+  platform::LockRefusal refusal;
+  refusal.err = -1;
+  const int held = cio.lock(lock, refusal);
+  EXPECT_EQ(refusal.err, c.want_err);
+  EXPECT_EQ(refusal.standing, "");
   EXPECT_EQ(testsupport::file_exists(lock), c.lock_file_there);
   if (c.want_err != 0) {
     EXPECT_EQ(held, -1);
@@ -342,11 +492,12 @@ TEST_P(CioFilesLockFallback, ReadOnlyOpenTakesTheLock) {
   }
   ASSERT_GE(held, 0);
   EXPECT_EQ(::fcntl(held, F_GETFL) & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(cio.lock(lock, err), -1);
-  EXPECT_EQ(err, EWOULDBLOCK);
+  EXPECT_EQ(cio.lock(lock, refusal), -1);
+  EXPECT_EQ(refusal.err, EWOULDBLOCK);
+  int err = 0;
   EXPECT_EQ(cio.close(held, err), 0);
-  const int again = cio.lock(lock, err);
-  EXPECT_GE(again, 0) << err;
+  const int again = cio.lock(lock, refusal);
+  EXPECT_GE(again, 0) << refusal.err;
   EXPECT_EQ(::fcntl(again, F_GETFL) & O_ACCMODE, O_RDWR);
 }
 
@@ -367,10 +518,11 @@ struct FifoLockCase {
 void PrintTo(const FifoLockCase& c, std::ostream* os) { *os << c.name; }
 class CioFilesFifoLock : public CioFilesTest, public testing::WithParamInterface<FifoLockCase> {};
 
-// A FIFO under the lock file's name is refused at once (EINVAL), by either open: the read-write one (as
-// root, or with the FIFO writable) and the read-only one that follows a refused first open (an unprivileged
-// run and a FIFO it may not write), which would wait for a writer for ever if it waited. The lock runs in a
-// child with a short alarm, so that a lock that waits fails the test instead of hanging the suite.
+// A FIFO under the lock file's name is refused at once as no regular file (EINVAL), by either open: the
+// read-write one (as root, or with the FIFO writable) and the read-only one that follows a refused first
+// open (an unprivileged run and a FIFO it may not write), which would wait for a writer for ever if it
+// waited. The lock runs in a child with a short alarm, so that a lock that waits fails the test instead of
+// hanging the suite.
 TEST_P(CioFilesFifoLock, IsRefusedWithoutWaiting) {
   const FifoLockCase& c = GetParam();
   const std::string lock = path(".M21.JXT.lock");
@@ -379,12 +531,13 @@ TEST_P(CioFilesFifoLock, IsRefusedWithoutWaiting) {
   const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
     ::alarm(10);
     if (c.first_err != 0) cio.fail_after(CioOp::LockOpen, 1, c.first_err);
-    int err = 0;
-    const int held = cio.lock(lock, err);
+    platform::LockRefusal refusal;
+    const int held = cio.lock(lock, refusal);
     if (held >= 0) return -1;
-    return cio.open_count() == 0 ? err : -2;
+    if (refusal.standing != "not a regular file") return -3;
+    return cio.open_count() == 0 ? refusal.err : -2;
   });
-  EXPECT_EQ(outcome, EINVAL) << "-1: the FIFO was taken as a lock; -2: a handle was left open";
+  EXPECT_EQ(outcome, EINVAL) << "-1: the FIFO was taken as a lock; -2: a handle was left open; -3: not named";
   EXPECT_TRUE(std::filesystem::is_fifo(lock));
 }
 

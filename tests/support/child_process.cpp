@@ -1,5 +1,6 @@
 #include "tests/support/child_process.hpp"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,11 @@ std::int32_t in_bounded_child(const std::function<std::int32_t()>& body) {
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   return status;
+}
+
+bool become_user(uid_t uid) {
+  const auto gid = static_cast<gid_t>(uid);
+  return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
 }
 
 }  // namespace testsupport

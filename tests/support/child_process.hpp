@@ -2,6 +2,8 @@
 // process (signals, exits, limits, a read that never ends) cannot touch the test process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -34,5 +36,15 @@ inline constexpr std::int32_t kChildDied = std::numeric_limits<std::int32_t>::mi
 // gigabytes a length word asks for, ends the child and the test fails, instead of the suite hanging or
 // the machine running out of memory.
 std::int32_t in_bounded_child(const std::function<std::int32_t()>& body);
+
+// Two unprivileged users for the tests of what one user's files do to another user's runs: a test that
+// runs as root hands a file to the first and runs a child as the second. Neither needs an entry in the
+// user database.
+inline constexpr uid_t kFileOwnerUid = 65534;
+inline constexpr uid_t kOtherUserUid = 65533;
+
+// The process becomes user `uid` for good, with the group of the same number and no supplementary groups:
+// true when done. Only a root process can; a test that needs another user skips where it is not root.
+bool become_user(uid_t uid);
 
 }  // namespace testsupport

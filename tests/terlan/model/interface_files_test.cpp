@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1145,8 +1146,7 @@ TEST_P(LockOfAFifo, IsRefusedAtTheOpenWithoutWaiting) {
     const std::int32_t status = run.open();
     const std::string err = testing::internal::GetCapturedStderr();
     if (status != 1) return 100 + status;
-    if (err != "TERLAN cannot lock the matrix interface file ./M21.JXB: .M21.JXB.lock cannot be made in .: not a "
-               "regular file\n") {
+    if (err != "TERLAN cannot lock the matrix interface file ./M21.JXB: ./.M21.JXB.lock: not a regular file\n") {
       return -1;
     }
     return contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n") ? 0 : -2;
@@ -1161,6 +1161,87 @@ INSTANTIATE_TEST_SUITE_P(FirstOpens, LockOfAFifo, testing::Values(0, EACCES, ERO
                          [](const testing::TestParamInfo<int>& i) {
                            return i.param == 0 ? std::string("AsTheSystemAnswers") : std::string(strerrorname_np(i.param));
                          });
+
+struct LockNameCase {
+  const char* name;
+  std::function<bool(const std::string& lock)> make;
+  const char* what;
+};
+void PrintTo(const LockNameCase& c, std::ostream* os) { *os << c.name; }
+class LockNameOfTheMFile : public testing::TestWithParam<LockNameCase> {};
+
+// Whatever stands under the M-file's lock file's name but a lock file is refused at the open with the line
+// naming the lock file and what stands there, not the directory and the system's indirect reason for it
+// (ELOOP, ENXIO, EISDIR); the M-file is not touched, and nothing is made where a link leads.
+TEST_P(LockNameOfTheMFile, IsRefusedWithWhatStandsThere) {
+  const LockNameCase& c = GetParam();
+  InterfaceRun run;
+  const std::string as_read = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, as_read);
+  ASSERT_TRUE(c.make(run.dir.file(".M21.JXB.lock")));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.open(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TERLAN cannot lock the matrix interface file ./M21.JXB: ./.M21.JXB.lock: " + std::string(c.what) + "\n");
+  EXPECT_TRUE(contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n")) << run.log();
+  EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXB")) == as_read);
+  for (const char* beside : {"M21.JXB.new", "M21.JXB.bak", "nowhere"}) {
+    EXPECT_FALSE(testsupport::file_exists(run.dir.file(beside))) << beside;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, LockNameOfTheMFile,
+    testing::Values(LockNameCase{"LinkToTheMFile",
+                                 [](const std::string& lock) {
+                                   std::filesystem::create_symlink("M21.JXB", lock);
+                                   return true;
+                                 },
+                                 "a symbolic link"},
+                    LockNameCase{"DanglingLink",
+                                 [](const std::string& lock) {
+                                   std::filesystem::create_symlink("nowhere", lock);
+                                   return true;
+                                 },
+                                 "a symbolic link"},
+                    LockNameCase{"Socket", [](const std::string& lock) { return testsupport::make_socket(lock); },
+                                 "a socket"},
+                    LockNameCase{"Directory",
+                                 [](const std::string& lock) { return std::filesystem::create_directory(lock); },
+                                 "not a regular file"}),
+    [](const testing::TestParamInfo<LockNameCase>& i) { return std::string(i.param.name); });
+
+// Another user's lock file of mode 600 beside the M-file (as runs under the mask 077 left them) is refused
+// at the open with the line naming the lock file, its owner and its mode, not the directory. Needs root, to
+// hand the file to one user and to open as another.
+TEST(SecondRun, AnotherUsersLockFileIsNamedWithItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a lock file of one user and a run of another";
+  InterfaceRun run;
+  const std::string as_read = fixture("mfile/M21.JXB");
+  run.use_mfile(Form::Unformatted, as_read);
+  ASSERT_EQ(::chmod(run.dir.path().c_str(), 0755), 0);
+  const std::string lock = run.dir.file(".M21.JXB.lock");
+  testsupport::write_file(lock, "");
+  ASSERT_EQ(::chown(lock.c_str(), testsupport::kFileOwnerUid, testsupport::kFileOwnerUid), 0);
+  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  run.start_toolkit();  // its work files are made in the directory, which the other user may not write
+  const passwd* pw = ::getpwuid(testsupport::kFileOwnerUid);
+  const std::string owner = pw != nullptr ? std::string(pw->pw_name) : "uid " + std::to_string(testsupport::kFileOwnerUid);
+  const std::int32_t outcome = testsupport::in_bounded_child([&]() -> std::int32_t {
+    if (!testsupport::become_user(testsupport::kOtherUserUid)) return -1;
+    testing::internal::CaptureStderr();
+    const std::int32_t status = run.open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (status != 1) return 100 + status;
+    if (err != "TERLAN cannot lock the matrix interface file ./M21.JXB: ./.M21.JXB.lock: may not be opened: owner " +
+                   owner + ", mode 600\n") {
+      return -2;
+    }
+    return contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n") ? 0 : -3;
+  });
+  EXPECT_EQ(outcome, 0) << "100 + the open's status; -1: not another user; -2: another line; -3: no CioLock report";
+  EXPECT_TRUE(testsupport::read_file(run.dir.file("M21.JXB")) == as_read);
+}
 
 class BareName : public testing::TestWithParam<Form> {};
 
