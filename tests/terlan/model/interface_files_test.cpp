@@ -987,6 +987,8 @@ TEST(OPEMIF, WorkCopyGoesWithARunEndedEarly) {
 // ---- a failed run, a second run, a file replaced, a link ----------------------------------------------------
 
 const std::string kLeftAsRead = " **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21";
+const std::string kWrittenBack =
+    " **** SR/RUNTRC : MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ./M21";
 
 // Every file of a directory (below it too) with its bytes, symbolic links as their targets.
 std::map<std::string, std::string> files_of(const std::string& dir) {
@@ -1031,13 +1033,15 @@ TEST_P(FailedRun, LeavesTheFileAsRead) {
     EXPECT_TRUE(contains(run.lis(), "\n" + kLeftAsRead + extension(f) + "\n")) << run.lis();
     EXPECT_EQ(platform::kill_note(), "");
   }
-  // The run that goes well writes the file back and says nothing of the kind.
+  // The run that goes well writes the file back and says nothing of the kind; from the write-back to the
+  // process's end (where the frame clears it) the note of a kill is that the file was written back.
   InterfaceRun good;
   open_and_add(good, m);
   EXPECT_EQ(good.ends_with([&] { terlan::end_run(good.ctx, -1); }), 0) << good.log();
   EXPECT_TRUE(testsupport::read_file(good.dir.file(name)) == m.written_back);
   EXPECT_FALSE(contains(good.log(), "LEFT AS READ"));
-  EXPECT_EQ(platform::kill_note(), "");
+  EXPECT_EQ(platform::kill_note(), kWrittenBack + extension(f));
+  platform::set_kill_note("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FailedRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
@@ -1275,9 +1279,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacedDuringTheRun,
                          [](const testing::TestParamInfo<ReplacedCase>& i) { return std::string(i.param.name); });
 
 // ---- the run's end around the write-back ------------------------------------------------------------------
-
-const std::string kWrittenBack =
-    " **** SR/RUNTRC : MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ./M21";
 
 // A run up to its end, the message log going line by line as the frame makes it go.
 struct EndingRun {
