@@ -384,6 +384,8 @@ std::string_view write_back(TerlanContext& ctx, std::int32_t& status, std::strin
     // read.
     const std::string path = ctx.rc().MFPATH.trimmed();
     platform::set_kill_note(platform::format_line(written_back_layout(), platform::out_items(path)), true);
+  } else if (failed == platform::kNotAsRead) {
+    platform::set_kill_note("");  // another program's file stands under the name: the report names it
   }
   if (failed.empty() || failed == platform::kNotAsRead) {
     // The M-file now, or the file the message names: no longer a work copy to remove.
@@ -481,9 +483,10 @@ void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> L
   // A signal that asks the run to end waits until the write-back is done: it would otherwise leave the
   // new file's work name behind, or end the run between the backup and the rename.
   const platform::KillSignalsHeld held;
-  // From here the M-file is written back, or the failure of that is reported: it is no longer left as read.
+  // From here the M-file is written back, or the failure of that is reported: the end of the run no longer
+  // says that it was left as read. A signal held meanwhile still says so, until the new file has taken the
+  // name (write_back).
   ctx.mfile.read = false;
-  platform::set_kill_note("");
   std::int32_t status = 0;
   std::string backup_work_left;
   // Both files are closed (the T-file after the M-file) before the new M-file takes the name.
