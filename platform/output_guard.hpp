@@ -56,8 +56,8 @@ int kill_log();
 inline constexpr std::size_t kMaxKillNote = 4200;
 void set_kill_note(std::string_view line, bool also_standard_error = false);
 std::string_view kill_note();
-// SIGTERM, SIGINT and SIGHUP: the line (and the note) at the end of the kill log, every guarded file
-// emptied, then the process ends with status 128 + the signal number. Scratch files need nothing: the
+// SIGTERM, SIGINT and SIGHUP: the line (and the note) at the end of the kill log, the note on standard
+// error too when it was set so, every guarded file emptied, then the process ends with status 128 + the signal number. Scratch files need nothing: the
 // record layer unlinks them as soon as they are open. SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
 // a status the caller reports, as on a full disk. Installing twice is harmless.
 void install_kill_handlers();

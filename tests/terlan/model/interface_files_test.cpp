@@ -1383,10 +1383,13 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::filesystem::is_directory(work) &&
                                   testsupport::read_file(work + "/kept") == "a file of the directory\n";
                          }},
-            WorkNameCase{"Fifo", [](InterfaceRun&, const std::string& work) { ASSERT_TRUE(testsupport::make_fifo(work)); },
+            WorkNameCase{"Fifo",
+                         [](InterfaceRun&, const std::string& work) { ASSERT_TRUE(testsupport::make_fifo(work)); },
                          "File exists", [](const std::string& work) { return std::filesystem::is_fifo(work); }},
             WorkNameCase{"DanglingLink",
-                         [](InterfaceRun&, const std::string& work) { std::filesystem::create_symlink("nowhere", work); },
+                         [](InterfaceRun&, const std::string& work) {
+                           std::filesystem::create_symlink("nowhere", work);
+                         },
                          "File exists",
                          [](const std::string& work) {
                            return std::filesystem::is_symlink(work) && std::filesystem::read_symlink(work) == "nowhere";
