@@ -1,6 +1,9 @@
 #include "platform/file_replacement.hpp"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <span>
@@ -27,18 +30,31 @@ struct Failure {
   }
 };
 
-// The file reaches the disk: the data of a file written through another connection (a record unit, the
-// data-handling library) are flushed through a connection of our own.
-std::string_view make_durable(CioFiles& cio, const std::string& path, Failure& failed) {
+// The new file at `work` takes the permission bits of the regular file under `path` (when one stands
+// there) and reaches the disk with them: the data of a file written through another connection (a record
+// unit, the data-handling library) are flushed through a connection of our own. The bits are given before
+// the new file takes the name, so that a private file never becomes readable by others, nor a shared one
+// private, whatever the process's mask made the new file with.
+std::string_view make_durable(CioFiles& cio, const std::string& work, const std::string& path, Failure& failed) {
   std::int64_t size = 0;
-  const int h = cio.open(path, CioMode::ReadOnly, size, failed.err);
+  int ignored = 0;
+  const int h = cio.open(work, CioMode::ReadOnly, size, failed.err);
   if (h < 0) return failed("CioOpen", iostat::kOpenFailure);
-  if (cio.commit(h, failed.err) != 0) {
-    int ignored = 0;
+  // Only a regular file gives its bits: the open of a FIFO would wait for a writer.
+  const bool regular = cio.file_size(path, size, ignored) == 0;
+  const int source = regular ? cio.open(path, CioMode::ReadOnly, size, failed.err) : -1;
+  // The source is only read from: its close cannot lose anything.
+  const auto drop = [&](std::string_view routine, std::int32_t fallback) {
+    if (source >= 0) cio.close(source, ignored);
     cio.close(h, ignored);
-    return failed("CioCommit", iostat::kWriteError);
-  }
-  if (cio.close(h, failed.err) != 0) return failed("CioClose", iostat::kCloseError);
+    return failed(routine, fallback);
+  };
+  if (regular && source < 0) return drop("CioOpen", iostat::kOpenFailure);
+  if (source >= 0 && cio.same_permissions(source, h, failed.err) != 0) return drop("CioOpen", iostat::kOpenFailure);
+  if (cio.commit(h, failed.err) != 0) return drop("CioCommit", iostat::kWriteError);
+  const int closed = cio.close(h, failed.err);
+  if (source >= 0) cio.close(source, ignored);
+  if (closed != 0) return failed("CioClose", iostat::kCloseError);
   return {};
 }
 
@@ -116,6 +132,18 @@ std::string linked_file(const CioFiles& cio, const std::string& path) {
   return file;
 }
 
+std::string name_of_another_user(const std::string& path) {
+  struct stat dir {};
+  if (::stat(directory_of(path).c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return {};
+  const uid_t me = ::geteuid();
+  if (me == 0 || dir.st_uid == me) return {};
+  for (const std::string& name : {path, path + ".bak", path + ".bak.tmp"}) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && st.st_uid != me) return name;
+  }
+  return {};
+}
+
 std::string_view copy_file(CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status) {
   Failure failed{status};
@@ -178,7 +206,7 @@ std::string_view copy_file(CioFiles& cio, const std::string& from, const std::st
 std::string_view replace_file(CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status, const FileIdentity* as_read) {
   Failure failed{status};
-  if (const std::string_view r = make_durable(cio, work, failed); !r.empty()) return r;
+  if (const std::string_view r = make_durable(cio, work, path, failed); !r.empty()) return r;
   // The file under the name is looked at last before anything there changes: a file another program put
   // there during the run, or changed in place, would otherwise become the backup, and the file as read be
   // in neither name.

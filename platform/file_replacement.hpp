@@ -49,13 +49,23 @@ std::string linked_file(const CioFiles& cio, const std::string& path);
 std::string_view copy_file(CioFiles& cio, const std::string& from, const std::string& to, bool durable,
                            std::int32_t& status);
 
-// The file at `work` (complete, closed) takes the name `path`. The file found under path first is kept as
-// path + ".bak" (a symbolic link there as the link itself); when there is none, or it is empty (what no run
-// accepts), an older ".bak" stays as it is. On a failure before the rename `work` is left where it is, for
-// the caller to remove; a failed flush of the directory after it (the last step) leaves the new file under
-// `path`, with the status of that flush. `as_read`, when given, is the file under `path` as the caller read
-// it: when what stands there now is not that file in that state (another file moved over it, a change in
-// place, nothing), nothing under `path` or its ".bak" changes and kNotAsRead is returned, `work` left.
+// The first of the names that the replacement of `path` removes or replaces (path itself, its ".bak" and
+// its ".bak.tmp") which another user than the process's owns, in a directory with the sticky bit, where
+// only a name's owner, the directory's owner and root may remove or replace a name: empty when there is
+// none (or the process is root, or owns the directory). A name that cannot be looked at is passed over.
+std::string name_of_another_user(const std::string& path);
+
+// The file at `work` (complete, closed) takes the name `path`, with the permission bits of the regular
+// file it replaces (given before it takes the name; its owner is the process's user). The file found under
+// path first is kept as path + ".bak" (a symbolic link there as the link itself); when there is none, or it
+// is empty (what no run accepts), an older ".bak" stays as it is. On a failure before the rename `work` is
+// left where it is, for the caller to remove; a failed flush of the directory after it (the last step)
+// leaves the new file under `path`, with the status of that flush. The backup is made first, so that a
+// failure between it and the rename (the directory's flush after the backup's rename, the rename itself)
+// leaves the file as read under `path` and as its ".bak" both. `as_read`, when given, is the file under
+// `path` as the caller read it: when what stands there now is not that file in that state (another file
+// moved over it, a change in place, nothing), nothing under `path` or its ".bak" changes and kNotAsRead is
+// returned, `work` left.
 std::string_view replace_file(CioFiles& cio, const std::string& work, const std::string& path,
                               std::int32_t& status, const FileIdentity* as_read = nullptr);
 

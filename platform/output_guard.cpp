@@ -25,6 +25,7 @@ struct GuardTable {
   // The note after the line: it counts while its length is not 0 (the text is written whole before it).
   char note[kMaxKillNote + 1] = {};
   std::atomic<std::size_t> note_length{0};
+  std::atomic<bool> note_to_standard_error{false};
 };
 
 // The one process-wide table (see the header for why it is not in a run context).
@@ -75,6 +76,7 @@ void append(char* line, std::size_t& len, std::size_t cap, const char* text) {
 
 extern "C" void on_kill_signal(int sig) {
   const int fd = g_guard.log_fd.load();
+  const std::size_t note = g_guard.note_length.load();
   if (fd >= 0) {
     char line[96];
     std::size_t len = 0;
@@ -87,10 +89,12 @@ extern "C" void on_kill_signal(int sig) {
     // the line is put at the end of the file explicitly (a pipe or terminal takes it as it comes).
     [[maybe_unused]] const off_t end = ::lseek(fd, 0, SEEK_END);
     [[maybe_unused]] const ssize_t w = ::write(fd, line, len);
-    const std::size_t note = g_guard.note_length.load();
     if (note > 0) {
       [[maybe_unused]] const ssize_t n = ::write(fd, g_guard.note, note);
     }
+  }
+  if (note > 0 && g_guard.note_to_standard_error.load() && fd != STDERR_FILENO) {
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_guard.note, note);
   }
   empty_all();
   remove_work_files();
@@ -164,8 +168,9 @@ void forget_kill_log(int fd) {
 
 int kill_log() { return g_guard.log_fd.load(); }
 
-void set_kill_note(std::string_view line) {
+void set_kill_note(std::string_view line, bool also_standard_error) {
   g_guard.note_length.store(0);
+  g_guard.note_to_standard_error.store(also_standard_error);
   if (line.empty()) return;
   const std::size_t n = std::min(line.size(), kMaxKillNote);
   std::memcpy(g_guard.note, line.data(), n);

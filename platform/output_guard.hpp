@@ -50,13 +50,14 @@ void forget_kill_log(int fd);
 // The descriptor of the kill log now, -1 for none (tests).
 int kill_log();
 // A line the handler writes on the kill log after its own (the analysis's note that its matrix interface
-// file was left as read), cut to kMaxKillNote characters; an empty text, and release_guarded_files, clear
-// it. The note now (tests).
+// file was left as read, or that it was written back), cut to kMaxKillNote characters, and with
+// `also_standard_error` on standard error as well; an empty text, and release_guarded_files, clear it. The
+// note now (tests).
 inline constexpr std::size_t kMaxKillNote = 4200;
-void set_kill_note(std::string_view line);
+void set_kill_note(std::string_view line, bool also_standard_error = false);
 std::string_view kill_note();
-// SIGTERM, SIGINT and SIGHUP: the line (and the note) at the end of the kill log, every guarded file
-// emptied, then the process ends with status 128 + the signal number. Scratch files need nothing: the
+// SIGTERM, SIGINT and SIGHUP: the line (and the note) at the end of the kill log, the note on standard
+// error too when it was set so, every guarded file emptied, then the process ends with status 128 + the signal number. Scratch files need nothing: the
 // record layer unlinks them as soon as they are open. SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
 // a status the caller reports, as on a full disk. Installing twice is harmless.
 void install_kill_handlers();

@@ -87,10 +87,46 @@ std::string lock_name(const std::string& file) {
   return file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".lock";
 }
 
+// The line of the M-file written back (on standard error, and as the note of a kill).
+std::string written_back_layout() {
+  return sr_layout("RUNTRC", "'MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ',A", 0);
+}
+
 // The line of the M-file given up without its write-back, on the message log (after an empty line) and
 // the listing, and as the note of a kill.
 std::string left_as_read_layout(int empty_lines) {
   return sr_layout("RUNTRC", "'MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ',A", empty_lines);
+}
+
+// The names the write-back makes beside the M-file, judged before the M-file is read, so that no analysis
+// runs to a write-back that cannot be made: the work name must take a new file, whatever stands there or
+// however the system refuses it (a full disk or quota, a read-only mount, a directory the run may not
+// write), and in a directory with the sticky bit the M-file, its ".bak" and its ".bak.tmp" must be the
+// run's user's own (otherwise the renames of the write-back are refused). A regular file under the work
+// name is a work file a killed run left: it is removed, and the log says so; anything else there (a
+// directory, a FIFO, a link) stays as it is and refuses the run. `refuse` gives the open's refusal of a
+// name and the system's reason for it.
+template <class Refuse>
+std::string_view judge_write_back_names(TerlanContext& ctx, const Refuse& refuse, int& err) {
+  const TerlanContext::MatrixFileHold& hold = ctx.mfile;
+  const std::string work = platform::work_name(hold.file);
+  std::int64_t size = 0;
+  int ignored = 0;
+  if (ctx.fs.cio.file_size(work, size, err) == 0) {
+    if (ctx.fs.cio.remove(work, err) != 0) return refuse(work, err);
+    checked_write(ctx, "OPEMIF", ctx.rc().nftab.NF16,
+                  sr_layout("OPEMIF", "'WORK FILE OF THE MATRIX INTERFACE FILE LEFT BY AN EARLIER RUN, REMOVED: ',A"),
+                  work);
+  } else if (err == EISDIR) {
+    return refuse(work, err);
+  }
+  // Anything else under the work name is refused by the exclusive create (EEXIST).
+  const int made = ctx.fs.cio.open(work, platform::CioMode::Create, size, err);
+  if (made < 0) return refuse(work, err);
+  ctx.fs.cio.close(made, ignored);
+  ctx.fs.cio.remove(work, ignored);
+  if (const std::string other = platform::name_of_another_user(hold.file); !other.empty()) return refuse(other, EPERM);
+  return {};
 }
 
 // Before the M-file is read. One run at a time per M-file: two runs in two directories whose decks name
@@ -101,10 +137,11 @@ std::string left_as_read_layout(int empty_lines) {
 // now, so that the write-back can tell whether another program replaced or changed it during the run. A
 // directory that is not there holds no M-file: the open reports that.
 // The write-back makes new names beside the file (its work name, its ".bak"): a directory that takes
-// none (one the run may not write, a read-only mount) is refused here too, for every form, whether or not
-// a lock file already stands there (which locks read-only): otherwise the whole analysis would run
-// before the write-back failed. Whether it takes one is judged by making one, the work name, as the
-// write-back will: the system's permission test is wrong for root and for a read-only mount.
+// none (one the run may not write, a read-only mount, a full disk) is refused here too, for every form,
+// whether or not a lock file already stands there (which locks read-only): otherwise the whole analysis
+// would run before the write-back failed (judge_write_back_names). Whether it takes one is judged by
+// making one, the work name, as the write-back will: the system's permission test is wrong for root and
+// for a read-only mount.
 std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, std::int32_t& status) {
   TerlanContext::MatrixFileHold& hold = ctx.mfile;
   const std::string path = joined_path(f);
@@ -137,18 +174,7 @@ std::string_view hold_matrix_file(TerlanContext& ctx, const InterfaceFile& f, st
     if (hold.lock < 0 && refusal.err != ENOENT && refusal.err != ENOTDIR) return refuse(lock, refusal.err);
     if (hold.lock < 0) return {};  // no such directory
   }
-  const std::string work = platform::work_name(hold.file);
-  int ignored = 0;
-  ctx.fs.cio.remove(work, ignored);  // a work file a killed run left
-  std::int64_t size = 0;
-  const int made = ctx.fs.cio.open(work, platform::CioMode::Create, size, err);
-  if (made >= 0) {
-    ctx.fs.cio.close(made, ignored);
-    ctx.fs.cio.remove(work, ignored);
-  } else if (err == EROFS || err == EACCES || err == EPERM) {
-    return refuse(work, err);
-  }
-  // Anything else under the work name (a directory) is met where the work copy, or the new file, is made.
+  if (const std::string_view refused = judge_write_back_names(ctx, refuse, err); !refused.empty()) return refused;
   hold.identity_known = ctx.fs.cio.identity(hold.file, hold.as_read, err) == 0;
   return {};
 }
@@ -335,16 +361,33 @@ std::string_view close_feldok(TerlanContext& ctx, const InterfaceFile& f, std::i
 // (file_replacement.hpp); the name of the failed routine. One that may not take it because another file,
 // or a later state of the file, stands there now stays under its work name; after any other failure it
 // goes.
-std::string_view write_back(TerlanContext& ctx, std::int32_t& status) {
+// The backup's work name ("<name>.bak.tmp") goes with the write-back however it ended; `left` is set to
+// it when it cannot be removed.
+std::string_view write_back(TerlanContext& ctx, std::int32_t& status, std::string& left) {
   TerlanContext::MatrixFileHold& hold = ctx.mfile;
   const std::string work = std::exchange(hold.new_file, {});
   const std::string_view failed = platform::replace_file(ctx.fs.cio, work, hold.file, status, as_read(ctx));
+  const std::string backup_work = hold.file + ".bak.tmp";
+  platform::FileIdentity there;
+  int err = 0;
+  if (ctx.fs.cio.identity(backup_work, there, err) == 0 && ctx.fs.cio.remove(backup_work, err) != 0) {
+    left = backup_work;
+  }
   // A failure before the rename leaves the new file under its work name; only the flush of the directory
   // comes after it.
   int ignored = 0;
   std::int64_t size = 0;
   hold.written_back =
       failed.empty() || (failed != platform::kNotAsRead && ctx.fs.cio.file_size(work, size, ignored) != 0);
+  if (hold.written_back) {
+    // A signal held during the write-back, or one that comes later, ends the run with the line that the
+    // M-file was written back (on the kill log and standard error), never with the line of a file left as
+    // read.
+    const std::string path = ctx.rc().MFPATH.trimmed();
+    platform::set_kill_note(platform::format_line(written_back_layout(), platform::out_items(path)), true);
+  } else if (failed == platform::kNotAsRead) {
+    platform::set_kill_note("");  // another program's file stands under the name: the report names it
+  }
   if (failed.empty() || failed == platform::kNotAsRead) {
     // The M-file now, or the file the message names: no longer a work copy to remove.
     platform::drop_work_file(work);
@@ -422,6 +465,15 @@ void OPEMIF(TerlanContext& ctx, std::span<const std::int32_t, 2> LUSED, Interfac
 
 namespace {
 
+// The backup's work name that the write-back could not remove (none when empty), on the message log and
+// standard error: a name that no other user's run can take either.
+void tell_backup_work_left(TerlanContext& ctx, const std::string& left) {
+  if (left.empty()) return;
+  frame::write_standard_error(
+      platform::format_line(sr_layout("CLOMIF", "'WORK FILE OF THE BACKUP LEFT AS ',A", 0), platform::out_items(left)));
+  checked_write(ctx, "CLOMIF", ctx.rc().nftab.NF16, sr_layout("CLOMIF", "'WORK FILE OF THE BACKUP LEFT AS ',A"), left);
+}
+
 // CLOMIF, the new M-file taking the name only when `before_new_name` (when given) says that everything
 // else of the run's end that can fail has gone well; when it says not, the M-file is left as read
 // (leave_interface_files says so), the new file removed.
@@ -432,15 +484,17 @@ void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> L
   // A signal that asks the run to end waits until the write-back is done: it would otherwise leave the
   // new file's work name behind, or end the run between the backup and the rename.
   const platform::KillSignalsHeld held;
-  // From here the M-file is written back, or the failure of that is reported: it is no longer left as read.
+  // From here the M-file is written back, or the failure of that is reported: the end of the run no longer
+  // says that it was left as read. A signal held meanwhile still says so, until the new file has taken the
+  // name (write_back).
   ctx.mfile.read = false;
-  platform::set_kill_note("");
   std::int32_t status = 0;
+  std::string backup_work_left;
   // Both files are closed (the T-file after the M-file) before the new M-file takes the name.
   StepFailure failed = each_file_in_use(ctx, &FormRoute::close, LUSED, DIR, NAME, EXT, FORM, IFUNIT, status);
   if (failed.routine.empty() && !ctx.mfile.new_file.empty() && (!before_new_name || before_new_name())) {
     status = 0;
-    failed = {kMatrixFile, write_back(ctx, status)};
+    failed = {kMatrixFile, write_back(ctx, status, backup_work_left)};
   }
   if (!ctx.mfile.new_file.empty()) {
     // The new file never took the name: the M-file is left as read, and the end of the run says so.
@@ -451,7 +505,10 @@ void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> L
   // A work copy the close did not put in the M-file's place goes: the M-file stays as it was read.
   drop_work_copies(ctx);
   release_matrix_file(ctx);
-  if (failed.routine.empty()) return;
+  if (failed.routine.empty()) {
+    tell_backup_work_left(ctx, backup_work_left);
+    return;
+  }
   if (failed.routine == platform::kNotAsRead) {
     // Another program moved a file over the M-file, or changed it, while the run worked on it: that file
     // stays under the name and the backup as it was, and the run's new file under its work name.
@@ -470,6 +527,7 @@ void close_and_write_back(TerlanContext& ctx, std::span<const std::int32_t, 2> L
   } else {
     file_report(ctx, "CLOMIF", failed.routine, failed.k, PATH[static_cast<std::size_t>(failed.k - 1)], status);
   }
+  tell_backup_work_left(ctx, backup_work_left);
   // The close has no status of its own: a file that could not be written back or closed ends the run
   // as an error, never with the normal exit.
   ctx.rc().IERR = status != 0 ? status : 1;
@@ -543,9 +601,7 @@ void leave_interface_files(TerlanContext& ctx) {
 void tell_written_back(TerlanContext& ctx) {
   if (!ctx.mfile.written_back) return;
   const std::string path = ctx.rc().MFPATH.trimmed();
-  frame::write_standard_error(platform::format_line(
-      sr_layout("RUNTRC", "'MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ',A", 0),
-      platform::out_items(path)));
+  frame::write_standard_error(platform::format_line(written_back_layout(), platform::out_items(path)));
 }
 
 }  // namespace terlan

@@ -97,6 +97,28 @@ TEST_F(Replacement, LinkUnderTheNameBecomesTheBackup) {
   EXPECT_TRUE(holds(target, kOld));
 }
 
+// The new file takes the permission bits of the file it replaces, whatever the mask it was made under and
+// whether the backup is a second name or a copy: a private file stays private, a shared one shared.
+TEST_F(Replacement, NewFileTakesThePermissionBitsOfTheOldOne) {
+  for (const bool copied_backup : {false, true}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}}) {
+      SCOPED_TRACE(testing::Message() << std::oct << mode << (copied_backup ? " copied backup" : ""));
+      SetUp();
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+      ASSERT_EQ(::chmod(work.c_str(), mode == 0666 ? 0600 : 0644), 0);  // as a mask of 077 or 022 makes it
+      if (copied_backup) cio.fail_after(CioOp::Link, 1, EPERM);
+      EXPECT_EQ(platform::replace_file(cio, work, path, status), "");
+      cio.clear_failures();
+      for (const std::string& f : {path, path + ".bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << f;
+      }
+      EXPECT_TRUE(holds(path, kNew));
+    }
+  }
+}
+
 // Work files a killed run left (a half-made backup, a half-made copy) are no obstacle, nor is a backup that
 // is already a second name of the file (a run killed between the backup and the rename).
 TEST_F(Replacement, LeftoversOfAKilledRunArePassedOver) {

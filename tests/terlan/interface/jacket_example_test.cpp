@@ -9,12 +9,15 @@
 // The jacket's axes are the pile group's turned by the direction cosines diag(1, -1, -1) of TERLAN.INP.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/terlan/interface/example_runs.hpp"
@@ -340,15 +343,30 @@ TEST_F(JacketExample, WritesTheHeadDisplacementsBack) {
   EXPECT_TRUE(exampletest::contains(none.err, "no AMDDISP record in M21.JXT.bak")) << none.err;
 }
 
+// The chain under the file-mode mask `mask`, the M-file `name` given the permission bits `mode` first; the
+// bits of the M-file and of its ".bak" after it.
+std::pair<mode_t, mode_t> chain_with_mode(const ExampleDir& dir, const std::string& name, mode_t mode, mode_t mask) {
+  EXPECT_EQ(::chmod(dir.file(name).c_str(), mode), 0);
+  const mode_t before = ::umask(mask);
+  const auto r = dir.chain();
+  ::umask(before);
+  EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+  struct stat now {}, bak {};
+  EXPECT_EQ(::stat(dir.file(name).c_str(), &now), 0);
+  EXPECT_EQ(::stat(dir.file(name + ".bak").c_str(), &bak), 0);
+  return {now.st_mode & 07777, bak.st_mode & 07777};
+}
+
 // The binary file holds the same records: a run on M21.JXB (the form line UNFORMATTED) gives the heads of
 // the run on M21.JXT bit for bit, keeps M21.JXB.bak as shipped and writes back the same displacements.
+// Either M-file keeps its permission bits whatever the run's mask: a private file (600 under the mask 022)
+// is not made readable by others, a shared one (666 under 077) not made private.
 TEST_F(JacketExample, BinaryFileGivesTheSameRun) {
   ExampleDir text("jacket", exampletest::kJacketInputs);
-  ASSERT_EQ(text.chain().exit_status, 0);
+  EXPECT_EQ(chain_with_mode(text, "M21.JXT", 0600, 022), std::make_pair(mode_t{0600}, mode_t{0600}));
   ExampleDir binary("jacket", exampletest::kJacketInputs);
   binary.change("TERLAN.INP", "\nFORMATTED\n", "\nUNFORMATTED\n");
-  const auto r = binary.chain();
-  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(chain_with_mode(binary, "M21.JXB", 0666, 077), std::make_pair(mode_t{0666}, mode_t{0666}));
   EXPECT_TRUE(binary.read("INTERF.15") == text.read("INTERF.15"));
   EXPECT_TRUE(binary.read("M21.JXB.bak") == testsupport::read_file(exampletest::example_file("jacket", "M21.JXB")));
   EXPECT_FALSE(testsupport::file_exists(binary.file("M21.JXT.bak")));

@@ -302,14 +302,19 @@ TEST(DirectMFile, FailedWriteBackLeavesTheFileAsRead) {
 void directory_named(const std::string& dir, const std::string& name) { std::filesystem::create_directory(dir + "/" + name); }
 
 // A work copy that cannot be made (a directory stands under its name) leaves the M-file unopened: the open
-// reports the failed file operation for the M-file and the run ends at once as an error, the file as it
-// was.
+// is refused with the line on standard error that names the work name and why, reports it for the M-file
+// and the run ends at once as an error, the file as it was.
 TEST(DirectMFile, NoWorkCopyNoOpen) {
+  testing::internal::CaptureStderr();
   const Outcome o = direct_run(0, [](const std::string& d) { directory_named(d, "M21.JXD.new"); });
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(o.code, 0) << o.mlg;
+  EXPECT_TRUE(contains(err, "TERLAN cannot lock the matrix interface file ./M21.JXD: M21.JXD.new cannot be made in "
+                            ".: Is a directory\n"))
+      << err;
   EXPECT_TRUE(contains(o.mlg, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n")) << o.mlg;
   EXPECT_TRUE(contains(o.mlg, " 'MD-file' NUMBER (INTERNAL) BEING OPENED:       1\n")) << o.mlg;
-  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioOpen     ,\n")) << o.mlg;
+  EXPECT_TRUE(contains(o.mlg, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n")) << o.mlg;
   EXPECT_FALSE(contains(o.mlg, "NORMAL EXIT")) << o.mlg;
   ASSERT_TRUE(o.files.count("M21.JXD"));
   EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
@@ -339,6 +344,10 @@ TEST_P(NoBackupNoReplacement, FileAsItWas) {
   EXPECT_TRUE(o.files.at("M21.JXD") == o.mfile_before);
   EXPECT_FALSE(o.files.count("M21.JXD.new"));
   EXPECT_FALSE(o.files.count("M21.JXD.bak.tmp"));
+  // What stands under the backup's work name cannot be removed as a file: the log says where it is left.
+  EXPECT_EQ(contains(o.mlg, " **** SR/CLOMIF : WORK FILE OF THE BACKUP LEFT AS ./M21.JXD.bak.tmp\n"),
+            std::string(c.directory) == "M21.JXD.bak.tmp")
+      << o.mlg;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, NoBackupNoReplacement,

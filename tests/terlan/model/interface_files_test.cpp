@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "feldok/files/md_files.hpp"
@@ -51,6 +53,14 @@ namespace {
 using testsupport::child_status;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whatever stands under a name, a symbolic link itself included.
+bool stands(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+// The lines of the M-file left as read and written back, the extension of its name apart.
+const std::string kLeftAsRead = " **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21";
+const std::string kWrittenBack =
+    " **** SR/RUNTRC : MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ./M21";
 
 std::string fixture(const std::string& name) { return testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/" + name); }
 
@@ -860,34 +870,111 @@ INSTANTIATE_TEST_SUITE_P(
 struct HeldCase {
   Form form;
   int sig;
+  bool rename_fails = false;  // the new file's rename fails (after the backup is made)
 };
 void PrintTo(const HeldCase& c, std::ostream* os) { *os << form_word(c.form) << " " << c.sig; }
 class WriteBackSignal : public testing::TestWithParam<HeldCase> {};
 
 // SIGTERM, SIGINT or SIGHUP arriving in the middle of the write-back (between the backup and the rename)
 // waits until it is done and then ends the run as it ends any run (status 128 + the signal): the M-file is
-// the complete new one, the file read its ".bak", no work file left.
-TEST_P(WriteBackSignal, WaitsUntilTheWriteBackIsDone) {
+// the complete new one, the file read its ".bak", no work file left, and the kill log (after the signal's
+// line) and standard error say that the M-file was written back and where the file as read is. Where the
+// new file never takes the name (its rename fails) the M-file and its ".bak" are the file as read and the
+// kill log says that it was left as read, standard error nothing of a write-back.
+TEST_P(WriteBackSignal, WaitsUntilTheWriteBackIsDoneAndSaysWhatItLeft) {
   const HeldCase& c = GetParam();
-  const std::string name = "M21" + extension(c.form);
+  const std::string ext = extension(c.form);
+  const std::string name = "M21" + ext;
   const MFileStates m = states_of(c.form);
   InterfaceRun run;
+  const std::string kill_log = run.dir.file("KILL.LOG");
+  const std::string err_file = run.dir.file("STDERR");
   const int status = child_status([&] {
     platform::install_kill_handlers();
-    return child_write_back(run, m, [&] { run.ctx.fs.cio.signal_after(platform::CioOp::Link, 1, c.sig); });
+    platform::set_kill_log(::open(kill_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), "TERLAN");
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) return 90;
+    return child_write_back(run, m, [&] {
+      run.ctx.fs.cio.signal_after(platform::CioOp::Link, 1, c.sig);
+      if (c.rename_fails) run.ctx.fs.cio.fail_after(platform::CioOp::Rename, 2, EIO);
+    });
   });
   EXPECT_EQ(status, 128 + c.sig);
-  expect_as_read_or_new(run.dir.path(), m, true);
+  const std::string signal_line = " **** TERLAN : RUN ENDED BY SIGNAL " + std::to_string(c.sig) + "\n";
+  const std::string err = testsupport::read_file(err_file);
   EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".new")));
   EXPECT_FALSE(testsupport::file_exists(run.dir.file(name + ".bak.tmp")));
+  if (c.rename_fails) {
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name + ".bak")) == m.as_read);
+    EXPECT_EQ(testsupport::read_file(kill_log), signal_line + kLeftAsRead + ext + "\n");
+    EXPECT_FALSE(contains(err, "WRITTEN BACK")) << err;
+    return;
+  }
+  expect_as_read_or_new(run.dir.path(), m, true);
+  EXPECT_EQ(testsupport::read_file(kill_log), signal_line + kWrittenBack + ext + "\n");
+  EXPECT_TRUE(contains(err, kWrittenBack + ext + "\n")) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WriteBackSignal,
                          testing::Values(HeldCase{Form::Formatted, SIGTERM}, HeldCase{Form::Unformatted, SIGINT},
-                                         HeldCase{Form::Feldok, SIGTERM}, HeldCase{Form::Feldok, SIGHUP}),
+                                         HeldCase{Form::Feldok, SIGTERM}, HeldCase{Form::Feldok, SIGHUP},
+                                         HeldCase{Form::Formatted, SIGTERM, true},
+                                         HeldCase{Form::Feldok, SIGTERM, true}),
                          [](const testing::TestParamInfo<HeldCase>& i) {
-                           return form_word(i.param.form) + std::to_string(i.param.sig);
+                           return form_word(i.param.form) + std::to_string(i.param.sig) +
+                                  (i.param.rename_fails ? "RenameFails" : "");
                          });
+
+// The signal handler's change under the backup's work name: the path set before the signal is planted, and
+// whether a directory or a regular file is put there.
+std::array<char, 512> backup_work_name{};
+extern "C" void make_backup_work_directory(int) { ::mkdir(backup_work_name.data(), 0700); }
+extern "C" void make_backup_work_file(int) {
+  const int fd = ::open(backup_work_name.data(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+class BackupWorkName : public testing::TestWithParam<Form> {};
+
+// Something appears under "<name>.bak.tmp" just before the backup's second name is made there, so that the
+// write-back fails (CioLink): a regular file there is removed with the failed write-back; a directory,
+// which no removal of a file takes, is left and named, with its path, on the message log and on standard
+// error. Either way the M-file is left as read.
+TEST_P(BackupWorkName, IsRemovedOrSaidToBeLeftAfterAFailedWriteBack) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  const std::string line = " **** SR/CLOMIF : WORK FILE OF THE BACKUP LEFT AS ./" + name + ".bak.tmp\n";
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory);
+    InterfaceRun run;
+    open_and_add(run, m);
+    if (HasFatalFailure()) return;
+    const std::string tmp = run.dir.file(name + ".bak.tmp");
+    ASSERT_LT(tmp.size(), backup_work_name.size());
+    std::snprintf(backup_work_name.data(), backup_work_name.size(), "%s", tmp.c_str());
+    struct sigaction make {}, before {};
+    make.sa_handler = directory ? make_backup_work_directory : make_backup_work_file;
+    ASSERT_EQ(::sigaction(SIGUSR1, &make, &before), 0);
+    run.ctx.fs.cio.signal_after(platform::CioOp::Link, 1, SIGUSR1);
+    testing::internal::CaptureStderr();
+    run.close();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_NE(run.ctx.rc().IERR, 0);
+    EXPECT_TRUE(contains(run.log(), " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLink     ,\n")) << run.log();
+    EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+    EXPECT_FALSE(stands(run.dir.file(name + ".new")));
+    EXPECT_EQ(std::filesystem::is_directory(tmp), directory);
+    EXPECT_EQ(stands(tmp), directory);
+    EXPECT_EQ(contains(run.log(), "\n" + line), directory) << run.log();
+    EXPECT_EQ(err == line, directory) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BackupWorkName, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
 // The work copy of a direct-access M-file that meets a full disk is not made: the open reports the copy's
 // failed transfer with the status of a full disk, the M-file is not opened and stays as it is.
@@ -989,7 +1076,6 @@ TEST(OPEMIF, WorkCopyGoesWithARunEndedEarly) {
 
 // ---- a failed run, a second run, a file replaced, a link ----------------------------------------------------
 
-const std::string kLeftAsRead = " **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21";
 
 // Every file of a directory (below it too) with its bytes, symbolic links as their targets.
 std::map<std::string, std::string> files_of(const std::string& dir) {
@@ -1034,13 +1120,15 @@ TEST_P(FailedRun, LeavesTheFileAsRead) {
     EXPECT_TRUE(contains(run.lis(), "\n" + kLeftAsRead + extension(f) + "\n")) << run.lis();
     EXPECT_EQ(platform::kill_note(), "");
   }
-  // The run that goes well writes the file back and says nothing of the kind.
+  // The run that goes well writes the file back and says nothing of the kind; from the write-back to the
+  // process's end (where the frame clears it) the note of a kill is that the file was written back.
   InterfaceRun good;
   open_and_add(good, m);
   EXPECT_EQ(good.ends_with([&] { terlan::end_run(good.ctx, -1); }), 0) << good.log();
   EXPECT_TRUE(testsupport::read_file(good.dir.file(name)) == m.written_back);
   EXPECT_FALSE(contains(good.log(), "LEFT AS READ"));
-  EXPECT_EQ(platform::kill_note(), "");
+  EXPECT_EQ(platform::kill_note(), kWrittenBack + extension(f));
+  platform::set_kill_note("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FailedRun, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
@@ -1297,6 +1385,327 @@ TEST_P(ReadOnlyDirectory, IsRefusedAtTheOpenWithALockFileThere) {
 INSTANTIATE_TEST_SUITE_P(Forms, ReadOnlyDirectory, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
                          [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
 
+// ---- the work name and the write-back's names, judged at the open -------------------------------------------
+
+// The line on standard error of an open refused for the name `made` beside the M-file `name` of directory
+// `dir`, with the system's reason.
+std::string refusal(const std::string& dir, const std::string& name, const std::string& made,
+                    const std::string& reason) {
+  return "TERLAN cannot lock the matrix interface file " + dir + "/" + name + ": " + made + " cannot be made in " +
+         dir + ": " + reason + "\n";
+}
+
+// The open's report of a refusal on the message log.
+bool reports_refused_open(const std::string& log) {
+  return contains(log, "NOT POSSIBLE TO OPEN MATRIX INTERFACE FILE.\n") &&
+         contains(log, " ERROR/WARNING STATUS RETURNED FROM ROUTINE CioLock     ,\n") &&
+         contains(log, " CALLED FROM OPEMIF       . STATUS FLAG =        1\n");
+}
+
+// What stands under the work name, or how the system refuses the create of it, and the reason the open
+// gives. `stays`: what was planted is still there, as it was (none: nothing was planted).
+struct WorkNameCase {
+  const char* name;
+  std::function<void(InterfaceRun&, const std::string& work)> plant;
+  const char* reason;
+  std::function<bool(const std::string& work)> stays;
+};
+void PrintTo(const WorkNameCase& c, std::ostream* os) { *os << c.name; }
+class WorkNameRefused : public testing::TestWithParam<std::tuple<Form, WorkNameCase>> {};
+
+// The work name cannot take the write-back's new file: the open is refused for every form, before the
+// M-file is read, with status 1, the line naming the work name and the system's reason, and the open's
+// report; the M-file stays as read, no ".bak" or ".bak.tmp" is made, and what stands under the work name
+// stays as it is.
+TEST_P(WorkNameRefused, AtTheOpen) {
+  const auto& [f, c] = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.use_mfile(f, m.as_read);
+  run.start_toolkit();
+  const std::string work = run.dir.file(name + ".new");
+  c.plant(run, work);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.open(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal(".", name, name + ".new", c.reason));
+  run.ctx.fs.cio.clear_failures();
+  EXPECT_TRUE(reports_refused_open(run.log())) << run.log();
+  EXPECT_FALSE(run.ctx.mfile.read);
+  EXPECT_FALSE(run.fc.io.is_open(28));
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+  for (const char* beside : {".bak", ".bak.tmp"}) EXPECT_FALSE(stands(run.dir.file(name + beside))) << beside;
+  if (c.stays) {
+    EXPECT_TRUE(c.stays(work));
+  } else {
+    EXPECT_FALSE(stands(work));
+  }
+}
+
+void refuse_create(InterfaceRun& run, int err) { run.ctx.fs.cio.fail_after(platform::CioOp::Open, 1, err); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkNameRefused,
+    testing::Combine(
+        testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+        testing::Values(
+            WorkNameCase{"Taken", [](InterfaceRun& r, const std::string&) { refuse_create(r, EEXIST); }, "File exists",
+                         nullptr},
+            WorkNameCase{"FullDisk", [](InterfaceRun& r, const std::string&) { refuse_create(r, ENOSPC); },
+                         "No space left on device", nullptr},
+            WorkNameCase{"FullQuota", [](InterfaceRun& r, const std::string&) { refuse_create(r, EDQUOT); },
+                         "Disk quota exceeded", nullptr},
+            WorkNameCase{"Directory",
+                         [](InterfaceRun&, const std::string& work) {
+                           std::filesystem::create_directory(work);
+                           testsupport::write_file(work + "/kept", "a file of the directory\n");
+                         },
+                         "Is a directory",
+                         [](const std::string& work) {
+                           return std::filesystem::is_directory(work) &&
+                                  testsupport::read_file(work + "/kept") == "a file of the directory\n";
+                         }},
+            WorkNameCase{"Fifo",
+                         [](InterfaceRun&, const std::string& work) { ASSERT_TRUE(testsupport::make_fifo(work)); },
+                         "File exists", [](const std::string& work) { return std::filesystem::is_fifo(work); }},
+            WorkNameCase{"DanglingLink",
+                         [](InterfaceRun&, const std::string& work) {
+                           std::filesystem::create_symlink("nowhere", work);
+                         },
+                         "File exists",
+                         [](const std::string& work) {
+                           return std::filesystem::is_symlink(work) && std::filesystem::read_symlink(work) == "nowhere";
+                         }})),
+    [](const testing::TestParamInfo<std::tuple<Form, WorkNameCase>>& i) {
+      return form_word(std::get<0>(i.param)) + std::get<1>(i.param).name;
+    });
+
+class LeftOverWorkFile : public testing::TestWithParam<Form> {};
+
+// A regular file under the work name is a work file of a killed run: the open removes it, says so in one
+// line of the message log and goes on, and a run that then fails leaves nothing under the work name.
+TEST_P(LeftOverWorkFile, IsRemovedAtTheOpenAndNeverOutlivesAFailedRun) {
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  testsupport::write_file(run.dir.file(name + ".new"), "half a new file of a killed run\n");
+  open_and_add(run, m);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(contains(run.log(), "\n **** SR/OPEMIF : WORK FILE OF THE MATRIX INTERFACE FILE LEFT BY AN EARLIER "
+                                  "RUN, REMOVED: ./" + name + ".new\n"))
+      << run.log();
+  run.ctx.rc().IERR = 1;
+  EXPECT_EQ(run.ends_with([&] { terlan::end_run(run.ctx, -1); }), 1);
+  EXPECT_FALSE(stands(run.dir.file(name + ".new")));
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.as_read);
+  EXPECT_FALSE(stands(run.dir.file(name + ".bak")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LeftOverWorkFile, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// The unprivileged user the tests of another user's files run as, in a child process: none unless the
+// test runs as root (the child could not change its user otherwise) and the system has a user "nobody".
+struct OtherUser {
+  uid_t uid;
+  gid_t gid;
+};
+std::optional<OtherUser> unprivileged_user() {
+  if (::geteuid() != 0) return std::nullopt;
+  const passwd* pw = ::getpwnam("nobody");
+  if (pw == nullptr || pw->pw_uid == 0) return std::nullopt;
+  return OtherUser{pw->pw_uid, pw->pw_gid};
+}
+
+// The child process takes on the user for good: 0, or -1 when it cannot.
+int become(const OtherUser& user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0 ? 0 : -1;
+}
+
+// Whether every directory above the test's directory `dir` may be passed through by any user; `dir`
+// itself is made so.
+bool open_to_all(const std::string& dir) {
+  if (::chmod(dir.c_str(), 0711) != 0) return false;
+  for (std::filesystem::path p = std::filesystem::absolute(dir); ; p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (p == p.root_path()) return true;
+  }
+}
+
+// What the child of a test as another user saw of its open: the open's status and standard error.
+std::string child_outcome(const std::string& file) {
+  return testsupport::file_exists(file) ? testsupport::read_file(file) : "(the child wrote nothing)";
+}
+
+// A run as the unprivileged user on its M-file "M21.<ext>" in `dir` (absolute, ending in "/"), which the
+// caller has laid out as root: the open, whose status and standard error the child writes into `outcome`
+// (a file in a directory the user may write); with `write_back`, after an open that went well, the
+// displacements added and the close. The child's status: 0 when the open (and the write-back) went as
+// `write_back` asks and the log holds what it should, else a number that says what went wrong.
+int run_as(const OtherUser& user, InterfaceRun& run, Form f, const std::string& dir, const std::string& outcome,
+           bool write_back) {
+  return child_status([&] {
+    run.use_mfile_in(f, dir, "");
+    run.start_toolkit();
+    if (become(user) != 0) return 90;
+    testing::internal::CaptureStderr();
+    const std::int32_t status = run.open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    testsupport::write_file(outcome, std::to_string(status) + "\n" + err);
+    if (!write_back) return status == 1 && reports_refused_open(run.log()) ? 0 : 91;
+    if (status != 0) return 92;
+    run.add_displacements();
+    run.close();
+    return run.ctx.rc().IERR == 0 ? 0 : 93;
+  });
+}
+
+// Which name beside the M-file belongs to another user (root, as the test makes it) in a directory with the
+// sticky bit (mode 1777, a directory shared by several users): none, or the M-file's ".new" (a work file
+// another user's killed run left), its ".bak", its ".bak.tmp", or the M-file itself.
+struct StickyCase {
+  const char* name;
+  const char* root_owns;  // the suffix of the name root owns; none: every name is the user's
+};
+void PrintTo(const StickyCase& c, std::ostream* os) { *os << c.name; }
+class StickyDirectory : public testing::TestWithParam<std::tuple<Form, StickyCase>> {};
+
+// In a sticky directory only a name's owner (and the directory's owner, and root) may remove or replace
+// it, so the write-back of an unprivileged user could rename none of another user's names there. Such a
+// name refuses the run at the open, for every form, the line naming it with the system's reason for a
+// refused rename, before the M-file is read, and the other user's file stays as it is. With every name the
+// user's own the run writes the M-file back there, its permission bits kept.
+TEST_P(StickyDirectory, AnotherUsersNameIsRefusedAtTheOpen) {
+  const auto user = unprivileged_user();
+  if (!user) GTEST_SKIP() << "needs root, to run the open as the unprivileged user \"nobody\" in a child";
+  const auto& [f, c] = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  if (!open_to_all(run.dir.path())) GTEST_SKIP() << "the test's directory cannot be reached by another user";
+  const std::string shared = run.dir.file("shared");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "/" + name;
+  testsupport::write_file(path, m.as_read);
+  ASSERT_EQ(::chown(path.c_str(), user->uid, user->gid), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string others = "another user's file\n";
+  if (c.root_owns != nullptr) {
+    if (std::string(c.root_owns).empty()) {
+      ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    } else {
+      testsupport::write_file(path + c.root_owns, others);
+    }
+  }
+  const std::string outcome = shared + "/OUTCOME";
+  const int status = run_as(*user, run, f, shared + "/", outcome, c.root_owns == nullptr);
+  EXPECT_EQ(status, 0) << child_outcome(outcome);
+  if (c.root_owns == nullptr) {
+    EXPECT_TRUE(testsupport::read_file(path) == m.written_back);
+    EXPECT_TRUE(testsupport::read_file(path + ".bak") == m.as_read);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, user->uid);
+    for (const char* beside : {".new", ".bak.tmp"}) EXPECT_FALSE(stands(path + beside)) << beside;
+    return;
+  }
+  EXPECT_EQ(child_outcome(outcome), "1\n" + refusal(shared, name, name + c.root_owns, "Operation not permitted"));
+  EXPECT_TRUE(testsupport::read_file(path) == m.as_read);
+  if (!std::string(c.root_owns).empty()) {
+    EXPECT_EQ(testsupport::read_file(path + c.root_owns), others);
+  }
+  for (const char* beside : {".new", ".bak", ".bak.tmp"}) {
+    if (std::string(beside) != c.root_owns) {
+      EXPECT_FALSE(stands(path + beside)) << beside;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StickyDirectory,
+    testing::Combine(testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                     testing::Values(StickyCase{"EveryNameTheUsers", nullptr}, StickyCase{"WorkFile", ".new"},
+                                     StickyCase{"Backup", ".bak"}, StickyCase{"BackupWorkFile", ".bak.tmp"},
+                                     StickyCase{"MFile", ""})),
+    [](const testing::TestParamInfo<std::tuple<Form, StickyCase>>& i) {
+      return form_word(std::get<0>(i.param)) + std::get<1>(i.param).name;
+    });
+
+class UnwritableDirectory : public testing::TestWithParam<Form> {};
+
+// An unprivileged user's M-file in a directory the user may read but not write, where a lock file already
+// stands (so that the lock is had read-only): the write-back could make none of its names there, so the
+// open is refused for every form, the line naming the work name with the system's reason.
+TEST_P(UnwritableDirectory, IsRefusedAtTheOpen) {
+  const auto user = unprivileged_user();
+  if (!user) GTEST_SKIP() << "needs root, to run the open as the unprivileged user \"nobody\" in a child";
+  const Form f = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  if (!open_to_all(run.dir.path())) GTEST_SKIP() << "the test's directory cannot be reached by another user";
+  const std::string closed = run.dir.file("closed");
+  std::filesystem::create_directory(closed);
+  ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+  testsupport::write_file(closed + "/" + name, m.as_read);
+  testsupport::write_file(closed + "/." + name + ".lock", "");
+  const std::string outcome = run.dir.file("outcome/OUTCOME");
+  std::filesystem::create_directory(run.dir.file("outcome"));
+  ASSERT_EQ(::chmod(run.dir.file("outcome").c_str(), 0777), 0);
+  EXPECT_EQ(run_as(*user, run, f, closed + "/", outcome, false), 0) << child_outcome(outcome);
+  EXPECT_EQ(child_outcome(outcome), "1\n" + refusal(closed, name, name + ".new", "Permission denied"));
+  EXPECT_TRUE(testsupport::read_file(closed + "/" + name) == m.as_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnwritableDirectory, testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                         [](const testing::TestParamInfo<Form>& i) { return form_word(i.param); });
+
+// ---- the permission bits of the file written back ---------------------------------------------------------
+
+class WrittenBackMode : public testing::TestWithParam<std::tuple<Form, mode_t, mode_t>> {};
+
+// The M-file written back has the permission bits of the file as read, for every form and whatever the
+// run's file-mode mask: a private file does not become readable by others, a shared one does not become
+// private. The ".bak" is the file as read, with its bits.
+TEST_P(WrittenBackMode, IsTheModeOfTheFileAsRead) {
+  const auto& [f, mode, mask] = GetParam();
+  const MFileStates m = states_of(f);
+  const std::string name = "M21" + extension(f);
+  InterfaceRun run;
+  run.use_mfile(f, m.as_read);
+  ASSERT_EQ(::chmod(run.dir.file(name).c_str(), mode), 0);
+  const mode_t before = ::umask(mask);
+  const std::int32_t opened = run.open();
+  run.add_displacements();
+  run.close();
+  ::umask(before);
+  ASSERT_EQ(opened, 0) << run.log();
+  EXPECT_EQ(run.ctx.rc().IERR, 0) << run.log();
+  EXPECT_TRUE(testsupport::read_file(run.dir.file(name)) == m.written_back);
+  for (const char* beside : {"", ".bak"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(run.dir.file(name + beside).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name << beside;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrittenBackMode,
+                         testing::Combine(testing::Values(Form::Formatted, Form::Unformatted, Form::Feldok),
+                                          testing::Values(mode_t{0600}, mode_t{0640}, mode_t{0666}),
+                                          testing::Values(mode_t{022}, mode_t{077})),
+                         [](const testing::TestParamInfo<std::tuple<Form, mode_t, mode_t>>& i) {
+                           char text[32];
+                           std::snprintf(text, sizeof text, "%sMode%03oMask%03o", form_word(std::get<0>(i.param)).c_str(),
+                                         static_cast<unsigned>(std::get<1>(i.param)),
+                                         static_cast<unsigned>(std::get<2>(i.param)));
+                           return std::string(text);
+                         });
+
 struct ReplacedCase {
   const char* name;
   Form form;
@@ -1358,9 +1767,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacedDuringTheRun,
                          [](const testing::TestParamInfo<ReplacedCase>& i) { return std::string(i.param.name); });
 
 // ---- the run's end around the write-back ------------------------------------------------------------------
-
-const std::string kWrittenBack =
-    " **** SR/RUNTRC : MATRIX INTERFACE FILE WRITTEN BACK, THE FILE AS READ KEPT AS ITS .bak: ./M21";
 
 // A run up to its end, the message log going line by line as the frame makes it go.
 struct EndingRun {
@@ -1448,7 +1854,8 @@ TEST_P(EndOfRun, LeftAsReadLineTheLogRefusesGoesToStandardError) {
 }
 
 // A write refused at each point of the run's end (each line of the log, each block of a gathered unit,
-// each transfer of the data-handling library's files, each flush of the directory), one point a run: a
+// each transfer and each close of the data-handling library's files, the library's final close among
+// them, each flush of the directory), one point a run: a
 // run that ends with a status other than 0 leaves the M-file as read and no ".bak" (where the directory's
 // flush after the backup's rename fails, the ".bak" is the file as read too), with a line that says why
 // (the line of the file left as read, on the log or on standard error, or the failed close's report),
@@ -1466,6 +1873,7 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
   for (const Kind& k : {Kind{"LineWrite", platform::IoOp::LineWrite, {}, true},
                         Kind{"BlockWrite", platform::IoOp::BlockWrite, {}, true},
                         Kind{"CioWrite", {}, platform::CioOp::Write, false},
+                        Kind{"CioClose", {}, platform::CioOp::Close, false},
                         Kind{"DirectoryFlush", {}, platform::CioOp::SyncDirectory, true}}) {
     SCOPED_TRACE(k.name);
     int as_read = 0;
@@ -1495,6 +1903,9 @@ TEST_P(EndOfRun, FailedWriteAtEachPointLeavesTheFileAsReadOrSaysItWasWrittenBack
         EXPECT_FALSE(contains(r.err, "WRITTEN BACK")) << r.err;
       } else {
         ++told;
+        // Only a failure after the rename may end a run with the M-file written back: one of the library's
+        // files, closed before it, must leave the file as read.
+        EXPECT_TRUE(k.after_the_rename) << "a failure before the rename let the M-file be written back";
         EXPECT_TRUE(r.mfile(m) == m.written_back);
         EXPECT_TRUE(r.mfile(m, ".bak") == m.as_read);
         EXPECT_TRUE(contains(r.err, kWrittenBack + extension(m.form) + "\n")) << r.err;
