@@ -51,6 +51,10 @@ constexpr std::int32_t kBeamArea = 4, kBeamIx = 5, kBeamIy = 6, kBeamWy = 10;   
 constexpr std::int32_t kMaterialEmod = 3, kMaterialPoisson = 4, kMaterialDensity = 5;    // MISOSEL
 constexpr std::int32_t kMaterialExpansion = 7;                                           // MISOSEL
 constexpr std::int32_t kTemperature1 = 9, kTemperature2 = 10;                             // BEISTE
+constexpr std::int32_t kIdentLevel = 2, kIdentType = 3;                                   // IDENT
+constexpr std::int32_t kElementNumber = 3;   // GELMNT1: the internal element number
+constexpr std::int32_t kNodeExternal = 2;    // GNODE: the node's own number
+constexpr std::int32_t kCoordinateX = 3;     // GCOORD: x, then y and z
 
 // The value lines of a report (at most four).
 struct ValueLines {
@@ -167,7 +171,7 @@ void read_description(TerlanContext& ctx, TFileReader& file) {
 
   file.first("IDENT", "NOT POSSIBLE TO SET FIRST 'IDENT' RECORD.");
   file.next("IDENT", "'IDENT' RECORD NOT FOUND.", 1);
-  const std::int32_t level = file.whole(2), type = file.whole(3);
+  const std::int32_t level = file.whole(kIdentLevel), type = file.whole(kIdentType);
 
   file.first("DATE", "NOT POSSIBLE TO SET FIRST 'DATE' RECORD.");
   constexpr std::size_t kLine = 80;
@@ -197,9 +201,9 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
   allocate(ctx, m.I_GELMNT1, kElementValues, m.NTFREC);
   for (std::int32_t k = 1; k <= m.NTFREC; ++k) {
     file.next("GELMNT1", "'GELMNT1' RECORD NOT FOUND.", k);
-    const std::int32_t e = file.whole(3);
+    const std::int32_t e = file.whole(kElementNumber);
     check_number(ctx, e, m.NTFREC);
-    for (std::int32_t j = 1; j <= kElementValues; ++j) m.I_GELMNT1(j, e) = file.whole(j + 1);
+    for (std::int32_t j = 1; j <= kElementValues; ++j) m.I_GELMNT1(j, e) = file.whole(j + kFirstKept - 1);
   }
 
   m.NTFNOD = file.count("GNODE", "NOT POSSIBLE TO FIND NO. OF 'GNODE' RECORDS.");
@@ -210,7 +214,7 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
       file.failed("GRES73", "EXTERNAL NODE NO. FOR STRUCT./PILE NODE NOT FOUND:", st,
                   ValueLines("NODE NO. IN STRUCTURE/PILE:", k));
     }
-    m.I_GNODE(k) = file.whole(2);
+    m.I_GNODE(k) = file.whole(kNodeExternal);
   }
   allocate(ctx, m.XYZG, 3, m.NTFNOD);
   allocate(ctx, m.XYZ, 3, m.NTFNOD);
@@ -220,7 +224,7 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
       file.failed("GRES73", "COORDINATES FOR STRUCT./PILE NODE NOT FOUND:", st,
                   ValueLines("EXT. NODE NO. IN STRUCTURE/PILE:", m.I_GNODE(k)).add("INTERN. NODE NO. IN STRUCTURE/PILE:", k));
     }
-    for (std::int32_t c = 1; c <= 3; ++c) m.XYZG(c, k) = file.at(c + 2);
+    for (std::int32_t c = 1; c <= 3; ++c) m.XYZG(c, k) = file.at(kCoordinateX + c - 1);
     const std::array<double, 3> p = to_pile_axes(rc, m.XYZG(1, k), m.XYZG(2, k), m.XYZG(3, k));
     for (std::int32_t c = 1; c <= 3; ++c) m.XYZ(c, k) = p[static_cast<std::size_t>(c - 1)];
   }
