@@ -32,7 +32,8 @@ platform::RecordReader LoadFile::next(std::size_t size) {
 void LoadFile::pile_out_of_range(std::int32_t vector, std::int32_t record, std::int32_t pile) {
   RUNCOM& rc = ctx_.rc();
   checked_write(ctx_, routine_, rc.nftab.NF16,
-                sr_layout(routine_, "'PILE NUMBER OUT OF RANGE AT UNIT \"',A,'\"'/'  LOAD VECTOR,RECORD,PILE,NPH=',4I5"),
+                sr_layout(routine_,
+                          "'PILE NUMBER OUT OF RANGE AT UNIT \"',A,'\"'/'  LOAD VECTOR,RECORD,PILE,NPH=',4I5"),
                 std::to_string(unit_), vector, record, pile, rc.NPH);
   rc.IERR = 1;
   error_end(ctx_, rc.IERR, run_code_);

@@ -332,6 +332,66 @@ INSTANTIATE_TEST_SUITE_P(
                     EarlierValuesCase{"EmptyWithBackup", "-1", true, true, kEmpty + kBackup + ". IERR=   -1", 255}),
     [](const testing::TestParamInfo<EarlierValuesCase>& i) { return std::string(i.param.name); });
 
+// A MINDL.11 that is there but cannot be opened ends a run with a negative interaction code at its open as
+// a missing one does, with the line that names the system's reason and the open's status as the exit
+// status (modulo 256): a directory (opened as a file: 30), and a file the user may not read (600), which
+// only an unprivileged user meets: a test run as root runs the program as user and group 65534, a test run
+// by any other user runs it itself. What stands under the name is left as it was.
+struct UnopenableCase {
+  const char* name;
+  bool directory;
+  std::string reason;
+  int status;
+};
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+class UnopenableMindlinFile : public testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(UnopenableMindlinFile, EndsTheRunAtItsOpenWithTheReason) {
+  const UnopenableCase& c = GetParam();
+  ProgramRun p;
+  p.with_input(input_with_inter("-1"));
+  p.with_data();
+  terlantest::write_stopping_load_file(p.dir.file("LOAD.09"));
+  const std::string mindlin = p.dir.file("MINDL.11");
+  std::string exe = testsupport::terlan_exe();
+  std::vector<std::string> args;
+  if (c.directory) {
+    ASSERT_TRUE(std::filesystem::create_directory(mindlin));
+  } else {
+    testsupport::write_file(mindlin, "values of an earlier run");
+    std::filesystem::permissions(mindlin, std::filesystem::perms::none);
+    if (::geteuid() == 0) {
+      if (!testsupport::file_exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+      std::filesystem::permissions(p.dir.path(), std::filesystem::perms::all);
+      args = {"--reuid=65534", "--regid=65534", "--clear-groups", exe};
+      exe = "/usr/bin/setpriv";
+    }
+  }
+  p.result = testsupport::run_program(exe, args, p.dir.path());
+  p.mlg = testsupport::read_file(p.dir.file("TERLAN.MLG"));
+  EXPECT_EQ(p.result.exit_status, c.status % 256) << p.mlg << p.result.err;
+  const std::string status = std::to_string(c.status);
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"MINDL.11\" CANNOT BE OPENED (" + c.reason +
+                                  "): A NEGATIVE INTER READS THE MINDLIN INFLUENCE VALUES OF AN EARLIER RUN. IERR=" +
+                                  std::string(5 - status.size(), ' ') + status + "\n\n ERROR EXIT FROM TERLAN\n"))
+      << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO OPEN")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "PILE.07")) << p.mlg;
+  if (c.directory) {
+    EXPECT_TRUE(std::filesystem::is_directory(mindlin));
+    EXPECT_TRUE(std::filesystem::is_empty(mindlin));
+  } else {
+    std::filesystem::permissions(mindlin, std::filesystem::perms::owner_read);
+    EXPECT_EQ(testsupport::read_file(mindlin), "values of an earlier run");
+  }
+  EXPECT_FALSE(testsupport::file_exists(mindlin + ".bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnopenableMindlinFile,
+                         testing::Values(UnopenableCase{"Directory", true, "Is a directory", 30},
+                                         UnopenableCase{"UnreadableFile", false, "Permission denied", 600}),
+                         [](const testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
+
 TEST(TERLAN, NoEchoWhenCodeZero) {
   ProgramRun p;
   auto lines = terlantest::split_lines(terlantest::example_input());
