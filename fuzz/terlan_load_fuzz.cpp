@@ -1,11 +1,12 @@
-// Fuzz harness: the fuzzer's bytes as LOAD.09, read by the analysis' load-vector routine LOAD in-process
-// with a fresh run context, in a directory of its own, for four load vectors in turn.
+// Fuzz harness: the fuzzer's bytes as LOAD.09, in-process with a fresh run context, in a directory of its
+// own: counted at its open as the run control counts it (for four load vectors), then, where the count
+// takes it, read by the analysis' load-vector routine LOAD for the four load vectors in turn.
 // The run's pile count and loaded-pile count are taken from the file's second record where it gives a
 // count of 1..100 (else 3), so that the fuzzer reaches the pile records. The run holds one pile group
 // (pile 2 fixed to pile 1, heads apart in plan), the fixed-load table is printed, and the vectors carry
-// keep codes 0, 1, 0, 1 with factors other than 1. LOAD's own program end (an error end of the run) is
-// caught by the run frame; an end of the run without the error flag set (the end an index outside a
-// table takes) aborts, so the fuzzer reports it.
+// keep codes 0, 1, 0, 1 with factors other than 1. The count's and LOAD's own program ends (error ends of
+// the run) are caught by the run frame; an end of the run without the error flag set (the end an index
+// outside a table takes) aborts, so the fuzzer reports it.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "frame/frame_context.hpp"
 #include "fuzz/fuzz_run.hpp"
 #include "fuzz/terlan_reader_run.hpp"
+#include "terlan/model/load_file.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
@@ -65,6 +67,7 @@ void read_load_file(frame::FrameContext& fc, std::int32_t piles) {
   frame::OPNSEQ(fc, rc.nftab.NF9, "", "LOAD", ".09", "OLD", "UNFORMATTED", rc.IERR);
   if (rc.IERR != 0) return;
   fuzzrun::run_flagged_reader(rc, [&] {
+    terlan::count_load_vectors(ctx);
     for (std::int32_t lc = 1; lc <= kVectors; ++lc) {
       rc.LVEC = lc;
       terlan::LOAD(ctx);

@@ -17,6 +17,7 @@
 #include "platform/iostat.hpp"
 #include "terlan/model/input_reader.hpp"
 #include "terlan/model/interface_files.hpp"
+#include "terlan/model/load_file.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/mindlin.hpp"
 #include "terlan/model/pile_data.hpp"
@@ -75,31 +76,48 @@ void scratch_directory_note(TerlanContext& ctx, int reason) {
 }
 
 // A negative INTER takes the interaction values that an earlier run kept in MINDL.11 and computes none.
-// The run is allowed to go on after a failed open of the file, but where it is missing or empty a negative
-// INTER can only fail later, at the first sum of the values, with a message about a transfer of a work
-// file; so the run ends here, with a line that says what the file was wanted for and names the ".bak" that
-// a refused or failed run with a positive INTER leaves the earlier values in.
-void earlier_mindlin_values(TerlanContext& ctx) {
+// The run is allowed to go on after a failed open of the file, but with a negative INTER a file that is
+// missing, empty or cannot be opened (a directory, a file the user may not read) can only fail later, at
+// the first sum of the values, with a message about a transfer of a work file; so the run ends here, with
+// a line that says what the file was wanted for, why it cannot serve (the system's reason for a failed
+// open), and names the ".bak" that a refused or failed run with a positive INTER leaves the earlier
+// values in. `reason` is the errno of the failed open (0 when the record layer refused it by itself).
+void earlier_mindlin_values(TerlanContext& ctx, int reason) {
   RUNCOM& rc = ctx.rc();
   frame::FrameContext& fc = ctx.fc;
   const NFTAB& nf = rc.nftab;
-  std::string layout;
+  platform::UnitInfo backup;
+  fc.io.inquire_file("MINDL.11.bak", backup);
+  const std::string_view kept = backup.exists ? std::string_view("; \"MINDL.11.bak\" MAY HOLD THEM") : "";
   std::int32_t status = rc.IERR;
   if (rc.IERR == platform::iostat::kFileNotFound) {
-    layout = sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT FOUND: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
-                       "VALUES OF AN EARLIER RUN',A,'. IERR=',I5");
-  } else if (rc.IERR == 0 && fc.io.file_bytes(nf.NF11) == 0) {
+    checked_write(ctx, "TERLA1", nf.NF16,
+                  sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT FOUND: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
+                            "VALUES OF AN EARLIER RUN',A,'. IERR=',I5"),
+                  kept, status);
+  } else if (rc.IERR != 0) {
+    std::string why;
+    if (reason != 0) {
+      platform::FixedText<120> text;
+      frame::GetErrnoText(reason, text.span());
+      why = text.trimmed();
+    } else {
+      why = frame::iostat_text(rc.IERR);
+    }
+    checked_write(ctx, "TERLA1", nf.NF16,
+                  sr_layout("TERLA1", "'FILE \"MINDL.11\" CANNOT BE OPENED (',A,'): A NEGATIVE INTER READS THE "
+                            "MINDLIN INFLUENCE VALUES OF AN EARLIER RUN',A,'. IERR=',I5"),
+                  why, kept, status);
+  } else if (fc.io.file_bytes(nf.NF11) == 0) {
     // Its first record is past the end of the file.
     status = platform::iostat::kEndOfFile;
-    layout = sr_layout("TERLA1", "'FILE \"MINDL.11\" IS EMPTY: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
-                       "VALUES OF AN EARLIER RUN',A,'. IERR=',I5");
+    checked_write(ctx, "TERLA1", nf.NF16,
+                  sr_layout("TERLA1", "'FILE \"MINDL.11\" IS EMPTY: A NEGATIVE INTER READS THE MINDLIN INFLUENCE "
+                            "VALUES OF AN EARLIER RUN',A,'. IERR=',I5"),
+                  kept, status);
   } else {
     return;
   }
-  platform::UnitInfo backup;
-  fc.io.inquire_file("MINDL.11.bak", backup);
-  checked_write(ctx, "TERLA1", nf.NF16, layout,
-                backup.exists ? std::string_view("; \"MINDL.11.bak\" MAY HOLD THEM") : "", status);
   error_end(ctx, status, kRunCodeStopNoFiles);
 }
 
@@ -309,12 +327,14 @@ void run_to_pile_records(TerlanContext& ctx) {
                     sr_layout("TERLA1", "'FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE. OPENING CODE=',"
                     "I5"),
                     rc.IERR);
+    } else if (rc.NLPH != 0) {
+      count_load_vectors(ctx);
     }
   }
 
   const std::string_view mindlin_status = rc.INTER > 0 ? "NEW" : (rc.INTER < 0 ? "OLD" : "SCRATCH");
   frame::OPNDIR(fc, nf.NF11, "", "MINDL", ".11", mindlin_status, kMindlinRecordWords, "UNFORMATTED", rc.IERR);
-  if (rc.INTER < 0) earlier_mindlin_values(ctx);
+  if (rc.INTER < 0) earlier_mindlin_values(ctx, fc.io.open_errno());
   if (rc.IERR != 0) {
     checked_write(ctx, "TERLA1", nf.NF16,
                   sr_layout("TERLA1", "'FILE \"MINDL.11\" NOT POSSIBLE TO OPEN, NO MINDLIN INFLUENCE VALUES MAY BE "

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "feldok/files/matrix_routines.hpp"
 #include "feldok/results/record_lookup.hpp"
@@ -15,6 +14,7 @@
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
+#include "terlan/model/load_file.hpp"
 #include "terlan/model/message_printers.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/run_control.hpp"
@@ -31,12 +31,6 @@ constexpr std::int32_t kErrLoadedPiles = 820;
 constexpr std::int32_t kComponents = 6;
 constexpr std::int32_t kLinesPerBlock = 5;
 constexpr std::int32_t kReadRestart = 1;
-// Record sizes of LOAD.09: label, count, pile load (pile number and six loads).
-constexpr std::size_t kLabelBytes = 80;
-constexpr std::size_t kCountBytes = 4;
-constexpr std::size_t kPileLoadBytes = 4 + 6 * 8;
-// The status of a record whose length is not that of its layout: the record layer has none for it.
-constexpr std::int32_t kWrongLength = 1;
 // The superstructure's load vectors on the M-file: the AMATRIX matrix type of the load vectors, the
 // largest AMDLOAD record read, its number of references (matrix number, node, load case), the degrees of
 // freedom a support must have, and the values of the record that stands for a missing one.
@@ -79,50 +73,6 @@ class Lines {
   std::string_view routine_;
 };
 
-// The records of LOAD.09 on NF9, each taken whole and held to the size of its layout.
-class LoadFile {
- public:
-  LoadFile(TerlanContext& ctx, std::string_view routine)
-      : ctx_(ctx), routine_(routine), unit_(ctx.rc().nftab.NF9) {}
-
-  void rewind() {
-    const std::int32_t status = ctx_.fc.io.rewind(unit_);
-    if (status != platform::iostat::kOk) read_error(status);
-  }
-
-  // The next record, which must hold exactly `size` bytes.
-  platform::RecordReader next(std::size_t size) {
-    const std::int32_t status = ctx_.fc.io.read_record(unit_, bytes_);
-    if (status == platform::iostat::kEndOfFile) stop("END-OF-FILE AT UNIT", status);
-    if (status != platform::iostat::kOk) read_error(status);
-    if (bytes_.size() != size) read_error(kWrongLength);
-    return platform::RecordReader(bytes_);
-  }
-
-  // The pile number of a pile load record outside 1..NPH: nothing is stored beside FIXLOD.
-  [[noreturn]] void pile_out_of_range(std::int32_t vector, std::int32_t record, std::int32_t pile) {
-    RUNCOM& rc = ctx_.rc();
-    Lines(ctx_, routine_)
-        .log(sr_layout(routine_, "'PILE NUMBER OUT OF RANGE AT UNIT \"',A,'\"'/'  LOAD VECTOR,RECORD,PILE,NPH=',4I5"),
-                    std::to_string(unit_), vector, record, pile, rc.NPH);
-    rc.IERR = 1;
-    error_end(ctx_, rc.IERR, kRunCodeStop);
-  }
-
- private:
-  [[noreturn]] void read_error(std::int32_t status) { stop("ERROR TRYING TO READ FILE", status); }
-
-  [[noreturn]] void stop(std::string_view text, std::int32_t status) {
-    Lines(ctx_, routine_).log(sr_layout(routine_, "A,' \"',A,'\"'"), text, std::to_string(unit_));
-    error_end(ctx_, status, kRunCodeStop);
-  }
-
-  TerlanContext& ctx_;
-  std::string_view routine_;
-  std::int32_t unit_;
-  std::vector<std::byte> bytes_;
-};
-
 // Step 5: the label, the count and the pile loads of the next vector of LOAD.09, each load times VFACT(1).
 void read_fixed_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t LC) {
   RUNCOM& rc = ctx.rc();
@@ -130,12 +80,12 @@ void read_fixed_loads(TerlanContext& ctx, const LoadForm& form, std::int32_t LC)
   LoadFile file(ctx, form.routine);
   if (LC == 1) file.rewind();
   {
-    platform::RecordReader r = file.next(kLabelBytes);
+    platform::RecordReader r = file.next(kLoadLabelBytes);
     r.text(rc.TITLE2.span());
   }
   std::int32_t count = 0;
   {
-    platform::RecordReader r = file.next(kCountBytes);
+    platform::RecordReader r = file.next(kLoadCountBytes);
     r.i32(count);
   }
   if (count != rc.NLPH) {

@@ -2,9 +2,10 @@
 // interface loads from LOAD.09 and from the superstructure's load vectors on the M-file (MD-file 1, which
 // the caller leaves selected), the loads of grouped piles moved to their group head, the restart of the
 // resulting head values, the load-vector heading and the restart read.
-// LOAD.09 on NF9 is read vector by vector across the run and rewound only at the first load vector. Per
-// vector: a label record of 80 bytes, a count record of 4 bytes and as many pile records of 4 + 48 bytes
-// (pile number, six loads) as the count; a record of any other length is a read error. The print switch
+// LOAD.09 on NF9 is read vector by vector across the run, through its record module
+// (terlan/model/load_file.hpp, which gives its layout), and rewound only at the first load vector; the run
+// control has counted its load vectors at its open, so that a file that holds fewer than NUMVEC ended the
+// run there. The print switch
 // of the fixed loads (RUNCOM fixed_load_print) is taken from SUBMODE at the first load vector, which is
 // then set to 0.
 // With a jacket, support k = 1..NLPH takes the AMDLOAD record (load-vector matrix, k, LC) of the M-file,

@@ -5,7 +5,10 @@
 #   since what CMake would take then is a link the system's alternatives can turn to the threaded build;
 # - a link to Debian's reference BLAS is followed to the reference BLAS's own directory, and the probe
 #   loads it from there, whatever the system's libblas.so.3 names;
-# - a link to Debian's threaded OpenBLAS stops the configure with the same line.
+# - a link to Debian's threaded OpenBLAS stops the configure with the same line;
+# - a vendor asked for (BLA_VENDOR, as a cache variable or from the environment) passes over the
+#   single-threaded OpenBLAS even where it is installed, and the reference BLAS it names is taken as above.
+# The library taken is the one the configure's "-- BLAS:" line names, whole: not a name that begins with it.
 # A case whose library is not installed is left out; with none at all the test is skipped (status 77).
 #
 #   blas_choice_test.sh CMAKE CXX_COMPILER MULTIARCH
@@ -31,11 +34,17 @@ configure() {
   "$cmake" -S "$probe" -B "$scratch/$name" -DCMAKE_CXX_COMPILER="$cxx" "$@" >"$scratch/$name.out" 2>&1
 }
 
+# taken_libraries NAME: the libraries that the configure's "-- BLAS:" line names as taken, one a line (with
+# the words before them, and without the libraries they were found as).
+taken_libraries() {
+  sed -n 's/^-- BLAS: //p' "$scratch/$1.out" | sed 's/ (found as .*)$//' | tr ' ;' '\n\n'
+}
+
 # expect_taken NAME LIBRARY SONAME: the configure took LIBRARY, and the probe built loads SONAME from the
 # directory LIBRARY lies in.
 expect_taken() {
   ran=$((ran + 1))
-  if ! grep -q -- "-- BLAS: .*$2" "$scratch/$1.out"; then
+  if ! taken_libraries "$1" | grep -Fxq -- "$2"; then
     fail "$1: the configure did not say it took $2"
     cat "$scratch/$1.out"
     return
@@ -83,6 +92,20 @@ if [ -e "$lib/blas/libblas.so.3" ]; then
     -DCMAKE_LIBRARY_PATH="$scratch/links-reference"
   if [ -e "$lib/blas/libblas.so" ]; then taken="$lib/blas/libblas.so"; else taken="$lib/blas/libblas.so.3"; fi
   expect_taken reference "$taken" libblas.so.3
+fi
+
+if [ -e "$serial/libopenblas.so" ] && [ -e "$lib/blas/libblas.so.3" ]; then
+  mkdir -p "$scratch/links-vendor"
+  ln -s "$lib/blas/libblas.so.3" "$scratch/links-vendor/libblas.so"
+  if [ -e "$lib/blas/libblas.so" ]; then taken="$lib/blas/libblas.so"; else taken="$lib/blas/libblas.so.3"; fi
+  configure vendor-cache -DBLA_VENDOR=Generic -DCMAKE_IGNORE_PATH="$lib" -DCMAKE_LIBRARY_PATH="$scratch/links-vendor"
+  expect_taken vendor-cache "$taken" libblas.so.3
+  (
+    BLA_VENDOR=Generic
+    export BLA_VENDOR
+    configure vendor-environment -DCMAKE_IGNORE_PATH="$lib" -DCMAKE_LIBRARY_PATH="$scratch/links-vendor"
+  )
+  expect_taken vendor-environment "$taken" libblas.so.3
 fi
 
 if [ -e "$lib/openblas-pthread/libopenblas.so.0" ]; then

@@ -13,7 +13,9 @@
 
 #include "frame/file_units.hpp"
 #include "platform/units.hpp"
+#include "terlan/model/head_values.hpp"
 #include "terlan/model/pile_data.hpp"
+#include "terlan/model/pile_record.hpp"
 #include "terlan/model/pile_tip.hpp"
 #include "terlan/model/soil_data.hpp"
 #include "terlan/model/work_arrays.hpp"
@@ -322,6 +324,25 @@ std::shared_ptr<TerlanRun> head_prints_run() {
   return run;
 }
 
+// The cantilever of head_prints_run after its head condensation (prints off), stiffened axially and in
+// bending by 2 %: its head moves less than the condensation expects, so that HEADST's second mode finds
+// the mismatch, and repeats the pile with its prints before it ends the run.
+std::shared_ptr<TerlanRun> head_mismatch_run() {
+  auto run = head_prints_run();
+  terlan::RUNCOM& rc = run->ctx.rc();
+  rc.MISC(8) = 0;
+  terlan::HEADST(run->ctx, 1, 1);
+  std::int32_t status = -1;
+  terlan::REWIND_DA(run->ctx, 13, status);
+  EXPECT_EQ(status, 0);
+  rc.NFOLD = 13;
+  rc.NFNEW = 12;
+  run->ctx.headvl->DSPLOC(1, 3) = 0.01;
+  run->ctx.sectab->SECT(1, 5) *= 1.02;
+  run->ctx.sectab->SECT(1, 7) *= 1.02;
+  return run;
+}
+
 // Empty equation work files: SOLVER finds no first block row.
 std::shared_ptr<TerlanRun> empty_equations_run() {
   auto run = line_by_line(std::make_shared<TerlanRun>());
@@ -355,6 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLineCase{"HeadCondensationPrint", head_prints_run,
                         [](terlan::TerlanContext& ctx) { terlan::HEADST(ctx, 1, 1); },
                         " PILE =    1    PRINT FROM SR/HEADST", -9999, false},
+        // Later lines of the same print: the title of its first and of its last matrix.
+        RefusedLineCase{"HeadCondensationFirstMatrix", head_prints_run,
+                        [](terlan::TerlanContext& ctx) { terlan::HEADST(ctx, 1, 1); }, " A-MATRIX", -9999, false},
+        RefusedLineCase{"HeadCondensationLastMatrix", head_prints_run,
+                        [](terlan::TerlanContext& ctx) { terlan::HEADST(ctx, 1, 1); }, " AINV-MATRIX", -9999, false},
+        RefusedLineCase{"HeadMismatchRepetition", head_mismatch_run,
+                        [](terlan::TerlanContext& ctx) { terlan::HEADST(ctx, 1, 2); },
+                        " REPEAT WITH PRINT OF HEAD/TIP VALUES", 1, false},
         // A line on the way to the error end: the refused line's status ends the run in place of the
         // read's.
         RefusedLineCase{"MissingBlockRow", empty_equations_run, solve_one_block_row,

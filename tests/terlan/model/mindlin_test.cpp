@@ -1045,32 +1045,32 @@ std::string bytes_of(const testsupport::TempDir& dir, const std::string& name) {
 }
 
 // The example (full interaction) computes its Mindlin values after the pile records, keeps them in
-// MINDL.11 (six nodes: 6 headers and 6 entry records of 3 blocks each) and stops at the end of its empty
-// LOAD.09 (status -1, exit 255);
+// MINDL.11 (six nodes: 6 headers and 6 entry records of 3 blocks each) and stops at the first load vector
+// of its LOAD.09 (exit status 1);
 // a second run in the same directory keeps the first file as MINDL.11.bak.
 TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheLoads) {
   testsupport::TempDir dir;
   testsupport::write_file(dir.file("TERLAN.INP"), terlantest::example_input());
-  testsupport::write_file(dir.file("LOAD.09"), "");
+  terlantest::write_stopping_load_file(dir.file("LOAD.09"));
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
   const testsupport::RunResult first = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
-  EXPECT_EQ(first.exit_status, 255) << mlg;
+  EXPECT_EQ(first.exit_status, 1) << mlg;
   const std::regex computed(
       R"(\n     PILE 01 FINISHED   ELMNTS=    17  DST\.MIN=      0\.000\n     PILE 02 FINISHED   ELMNTS=     9  )"
       R"(DST\.MIN=      1\.875\n MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED +TIME= +\d+\n)");
   EXPECT_TRUE(std::regex_search(mlg, computed)) << mlg;
   EXPECT_LT(mlg.find("NF12 HAS BEEN GENERATED"), mlg.find("PILE 01 FINISHED"));
   EXPECT_LT(mlg.find("MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"),
-            mlg.find(" **** SR/LOAD : END-OF-FILE AT UNIT \"9\""));
+            mlg.find(terlantest::kStopsAtFirstVector));
   EXPECT_FALSE(contains(mlg, "NORMAL EXIT"));
   ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11")));
   const std::string values = bytes_of(dir, "MINDL.11");
   EXPECT_EQ(values.size(), 24u * 256u);
 
   const testsupport::RunResult second = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
-  EXPECT_EQ(second.exit_status, 255);
+  EXPECT_EQ(second.exit_status, 1);
   ASSERT_TRUE(testsupport::file_exists(dir.file("MINDL.11.bak")));
   EXPECT_EQ(bytes_of(dir, "MINDL.11.bak"), values);
   EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
@@ -1082,7 +1082,7 @@ TEST(TERLAN, ExampleComputesMindlinValuesBeforeTheLoads) {
   testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
   const testsupport::RunResult kept = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string kept_mlg = bytes_of(dir, "TERLAN.MLG");
-  EXPECT_EQ(kept.exit_status, 255) << kept_mlg;
+  EXPECT_EQ(kept.exit_status, 1) << kept_mlg;
   EXPECT_FALSE(contains(kept_mlg, "FINISHED   ELMNTS="));
   EXPECT_FALSE(contains(kept_mlg, "MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"));
   EXPECT_EQ(bytes_of(dir, "MINDL.11"), values);
@@ -1097,12 +1097,12 @@ TEST(TERLAN, PointForcesWithoutInteractionComputeOnScratch) {
   lines[40] = "1";
   lines.insert(lines.begin() + 42, "1 4.0 3.0 6.0 0.0 0.0 100.0");
   testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
-  testsupport::write_file(dir.file("LOAD.09"), "");
+  terlantest::write_stopping_load_file(dir.file("LOAD.09"));
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
   const testsupport::RunResult run = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
-  EXPECT_EQ(run.exit_status, 255) << mlg;
+  EXPECT_EQ(run.exit_status, 1) << mlg;
   EXPECT_TRUE(contains(mlg, "\n     PILE 01 FINISHED   ELMNTS=     4  DST.MIN=      5.000\n"
                             "     PILE 02 FINISHED   ELMNTS=     2  DST.MIN=      7.846\n"
                             " MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED ")) << mlg;
@@ -1116,15 +1116,15 @@ TEST(TERLAN, NoInteractionComputesNothing) {
   auto lines = terlantest::split_lines(terlantest::example_input());
   lines[34] = "0";
   testsupport::write_file(dir.file("TERLAN.INP"), terlantest::join_lines(lines));
-  testsupport::write_file(dir.file("LOAD.09"), "");
+  terlantest::write_stopping_load_file(dir.file("LOAD.09"));
   testsupport::write_soil_file(dir.file("SOIL.10"), terlantest::two_piles_soil());
   testsupport::write_pile_file(dir.file("PILE.07"), terlantest::two_piles_pile());
   const testsupport::RunResult run = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path());
   const std::string mlg = bytes_of(dir, "TERLAN.MLG");
-  EXPECT_EQ(run.exit_status, 255) << mlg;
+  EXPECT_EQ(run.exit_status, 1) << mlg;
   EXPECT_FALSE(contains(mlg, "FINISHED   ELMNTS="));
   EXPECT_FALSE(contains(mlg, "MINDLIN INTERACTION VALUES HAVE BEEN COMPUTED"));
-  EXPECT_TRUE(contains(mlg, " **** SR/LOAD : END-OF-FILE AT UNIT \"9\""));
+  EXPECT_TRUE(contains(mlg, terlantest::kStopsAtFirstVector));
   EXPECT_FALSE(testsupport::file_exists(dir.file("MINDL.11")));
 }
 

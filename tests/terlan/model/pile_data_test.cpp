@@ -217,7 +217,7 @@ TEST(CRNF12, NodeAtLayerBottomBelongsToIt) {
 struct PileCase {
   const char* name;
   std::function<void(PileDataRun&)> mutate;
-  std::vector<std::string> messages;  // each expected in the message log and (numbered ones) the listing
+  std::vector<std::string> messages;  // each expected in the message log, and but for the read ends the listing
   std::int32_t records;               // pile records written to each storage file before the end
   std::vector<std::string> absent = {};
 };
@@ -239,10 +239,16 @@ TEST_P(CRNF12Checks, ReportedThenRunEnds) {
   EXPECT_EQ(run.prepare(), 1);
   EXPECT_NE(run.ctx.rc().IERR, 0);
   const std::string mlg = run.mlg();
-  for (const auto& m : c.messages) EXPECT_TRUE(contains(mlg, m)) << m << "\n" << mlg;
+  const std::string lis = run.lis();
+  for (const auto& m : c.messages) {
+    EXPECT_TRUE(contains(mlg, m)) << m << "\n" << mlg;
+    // The end of file and the failed read of the pile data file are told on the message log alone.
+    const bool read_end = contains(m, "END-OF-FILE AT UNIT") || contains(m, "ERROR TRYING TO READ FILE");
+    EXPECT_EQ(contains(lis, m), !read_end) << m << "\n" << lis;
+  }
   for (const auto& m : c.absent) EXPECT_FALSE(contains(mlg, m)) << m << "\n" << mlg;
   EXPECT_TRUE(contains(mlg, "\n ERROR EXIT FROM TERLAN\n"));
-  EXPECT_TRUE(contains(run.lis(), "\n ERROR EXIT FROM TERLAN\n"));
+  EXPECT_TRUE(contains(lis, "\n ERROR EXIT FROM TERLAN\n"));
   EXPECT_EQ(run.ctx.IRECPT(12), 1 + 113 * c.records);
 }
 

@@ -56,10 +56,15 @@ struct ProgramRun {
   testsupport::RunResult result;
   std::string mlg, lis;
 
-  // Files named and not yet written are made empty.
+  // Files named and not yet written are made empty, LOAD.09 one that ends the run at its first load vector.
   void run(const std::vector<std::string>& files, const std::map<std::string, std::string>& env = {}) {
     for (const auto& f : files) {
-      if (!testsupport::file_exists(dir.file(f))) testsupport::write_file(dir.file(f), "");
+      if (testsupport::file_exists(dir.file(f))) continue;
+      if (f == "LOAD.09") {
+        terlantest::write_stopping_load_file(dir.file(f));
+      } else {
+        testsupport::write_file(dir.file(f), "");
+      }
     }
     result = testsupport::run_program(testsupport::terlan_exe(), {}, dir.path(), env);
     mlg = testsupport::read_file(dir.file("TERLAN.MLG"));
@@ -100,18 +105,18 @@ TEST(TERLAN, EmptyDirectoryEndsWithFileNotFound) {
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n")) << p.lis;
 }
 
-// The example's LOAD.09 is empty: the driver's first load vector finds its end (status -1, exit 255).
-TEST(TERLAN, ExampleEndsAtEmptyLoadFileAsError) {
+// The example's LOAD.09 names no pile: the driver's first load vector ends the run (exit status 1).
+TEST(TERLAN, ExampleEndsAtItsLoadFileAsError) {
   ProgramRun p;
   p.with_input(terlantest::example_input());
   p.with_data();
   p.run({"PILE.07", "SOIL.10", "LOAD.09"});
-  EXPECT_EQ(p.result.exit_status, 255) << p.mlg;
+  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
   EXPECT_FALSE(testsupport::file_exists(p.dir.file("TERLAN.TMP")));
   EXPECT_EQ(testsupport::compare_golden("terlan_example.LIS", run_independent(p.lis)), "");
   EXPECT_EQ(testsupport::compare_golden("terlan_example.MLG", run_independent(p.mlg)), "");
   EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : PILE INPUT FILE NAME:  PILE.07\n"));
-  EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n"));
+  EXPECT_TRUE(contains(p.mlg, terlantest::kStopsAtFirstVector));
   EXPECT_TRUE(contains(p.lis, " LAST PILE SOLUTION ON FILE :   12\n"));
   EXPECT_FALSE(contains(p.mlg + p.lis, "NORMAL EXIT"));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
@@ -271,10 +276,10 @@ TEST(TERLAN, MindlinFileByInteractionCode) {
   for (const auto& [inter, kept] : std::vector<std::tuple<std::string, bool>>{{"0", false}, {"2", true}, {"-2", true}}) {
     p.with_input(input_with_inter(inter));
     p.run({"PILE.07", "SOIL.10", "LOAD.09"});
-    EXPECT_EQ(p.result.exit_status, 255) << inter;
+    EXPECT_EQ(p.result.exit_status, 1) << inter;
     EXPECT_EQ(testsupport::file_exists(p.dir.file("MINDL.11")), kept) << inter;
     EXPECT_FALSE(contains(p.mlg, "MINDL.11\"")) << inter << p.mlg;
-    EXPECT_TRUE(contains(p.mlg, "\n **** SR/LOAD : END-OF-FILE AT UNIT \"9\"\n")) << inter;
+    EXPECT_TRUE(contains(p.mlg, terlantest::kStopsAtFirstVector)) << inter;
   }
 }
 
@@ -327,6 +332,66 @@ INSTANTIATE_TEST_SUITE_P(
                     EarlierValuesCase{"EmptyWithBackup", "-1", true, true, kEmpty + kBackup + ". IERR=   -1", 255}),
     [](const testing::TestParamInfo<EarlierValuesCase>& i) { return std::string(i.param.name); });
 
+// A MINDL.11 that is there but cannot be opened ends a run with a negative interaction code at its open as
+// a missing one does, with the line that names the system's reason and the open's status as the exit
+// status (modulo 256): a directory (opened as a file: 30), and a file the user may not read (600), which
+// only an unprivileged user meets: a test run as root runs the program as user and group 65534, a test run
+// by any other user runs it itself. What stands under the name is left as it was.
+struct UnopenableCase {
+  const char* name;
+  bool directory;
+  std::string reason;
+  int status;
+};
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+class UnopenableMindlinFile : public testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(UnopenableMindlinFile, EndsTheRunAtItsOpenWithTheReason) {
+  const UnopenableCase& c = GetParam();
+  ProgramRun p;
+  p.with_input(input_with_inter("-1"));
+  p.with_data();
+  terlantest::write_stopping_load_file(p.dir.file("LOAD.09"));
+  const std::string mindlin = p.dir.file("MINDL.11");
+  std::string exe = testsupport::terlan_exe();
+  std::vector<std::string> args;
+  if (c.directory) {
+    ASSERT_TRUE(std::filesystem::create_directory(mindlin));
+  } else {
+    testsupport::write_file(mindlin, "values of an earlier run");
+    std::filesystem::permissions(mindlin, std::filesystem::perms::none);
+    if (::geteuid() == 0) {
+      if (!testsupport::file_exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+      std::filesystem::permissions(p.dir.path(), std::filesystem::perms::all);
+      args = {"--reuid=65534", "--regid=65534", "--clear-groups", exe};
+      exe = "/usr/bin/setpriv";
+    }
+  }
+  p.result = testsupport::run_program(exe, args, p.dir.path());
+  p.mlg = testsupport::read_file(p.dir.file("TERLAN.MLG"));
+  EXPECT_EQ(p.result.exit_status, c.status % 256) << p.mlg << p.result.err;
+  const std::string status = std::to_string(c.status);
+  EXPECT_TRUE(contains(p.mlg, "\n **** SR/TERLA1 : FILE \"MINDL.11\" CANNOT BE OPENED (" + c.reason +
+                                  "): A NEGATIVE INTER READS THE MINDLIN INFLUENCE VALUES OF AN EARLIER RUN. IERR=" +
+                                  std::string(5 - status.size(), ' ') + status + "\n\n ERROR EXIT FROM TERLAN\n"))
+      << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "NOT POSSIBLE TO OPEN")) << p.mlg;
+  EXPECT_FALSE(contains(p.mlg, "PILE.07")) << p.mlg;
+  if (c.directory) {
+    EXPECT_TRUE(std::filesystem::is_directory(mindlin));
+    EXPECT_TRUE(std::filesystem::is_empty(mindlin));
+  } else {
+    std::filesystem::permissions(mindlin, std::filesystem::perms::owner_read);
+    EXPECT_EQ(testsupport::read_file(mindlin), "values of an earlier run");
+  }
+  EXPECT_FALSE(testsupport::file_exists(mindlin + ".bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnopenableMindlinFile,
+                         testing::Values(UnopenableCase{"Directory", true, "Is a directory", 30},
+                                         UnopenableCase{"UnreadableFile", false, "Permission denied", 600}),
+                         [](const testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
+
 TEST(TERLAN, NoEchoWhenCodeZero) {
   ProgramRun p;
   auto lines = terlantest::split_lines(terlantest::example_input());
@@ -372,7 +437,8 @@ TEST(TERLAN, InputWithoutLineEndsIsAReadError) {
 TEST(TERLA1, PileFileOpenFailureOtherThanMissingIsError) {
   TerlanRun run(false);
   testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
-  for (const char* f : {"PILE.07", "SOIL.10", "LOAD.09"}) testsupport::write_file(run.dir.file(f), "");
+  for (const char* f : {"PILE.07", "SOIL.10"}) testsupport::write_file(run.dir.file(f), "");
+  terlantest::write_stopping_load_file(run.dir.file("LOAD.09"));
   // Opens before PILE.07: TERLAN.LIS, TERLAN.INP, TERLAN.TMP, LOAD.09, MINDL.11.
   run.fc.io.fail_after(platform::IoOp::Open, 6, EACCES);
   const std::int32_t code = run.ends_with([&] { terlan::TERLA1(run.ctx); });
@@ -410,7 +476,8 @@ TEST_P(TERLA1OpenFailures, EndsWithMessageMeaningAndStatus) {
   const OpenFailureCase& c = GetParam();
   TerlanRun run(false);
   testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
-  for (const char* f : {"PILE.07", "SOIL.10", "LOAD.09"}) testsupport::write_file(run.dir.file(f), "");
+  for (const char* f : {"PILE.07", "SOIL.10"}) testsupport::write_file(run.dir.file(f), "");
+  terlantest::write_stopping_load_file(run.dir.file("LOAD.09"));
   if (c.err == 0) {
     platform::OpenRequest taken;
     taken.status = "SCRATCH";
@@ -521,14 +588,14 @@ TEST(RestartUnit, OpenedByReaderAfterIncrementErrorTakesValues) {
 // ---- soil and pile data into the pile records -----------------------------------------------------------
 
 // The example with its data files: both files name their labels, the log shows the two stages, the run
-// stops at the end of its empty LOAD.09 and leaves no scratch file behind.
-TEST(TERLAN, ExampleReadsDataFilesAndStopsAtEmptyLoadFile) {
+// stops at the first load vector of its LOAD.09 and leaves no scratch file behind.
+TEST(TERLAN, ExampleReadsDataFilesAndStopsAtTheLoadFile) {
   ProgramRun p;
   testsupport::TempDir tmp;
   p.with_input(terlantest::example_input());
   p.with_data();
   p.run({"LOAD.09"}, {{"TMPDIR", tmp.path()}});
-  EXPECT_EQ(p.result.exit_status, 255) << p.mlg;
+  EXPECT_EQ(p.result.exit_status, 1) << p.mlg;
   for (const std::string* text : {&p.mlg, &p.lis}) {
     EXPECT_TRUE(contains(*text, "\n SOIL DATA FILE USED : \n SOIL OF THE TWO-PILE EXAMPLE")) << *text;
     EXPECT_TRUE(contains(*text, "\n PILE DATA FILE USED : \n PILES OF THE TWO-PILE EXAMPLE")) << *text;
@@ -538,7 +605,7 @@ TEST(TERLAN, ExampleReadsDataFilesAndStopsAtEmptyLoadFile) {
   EXPECT_TRUE(std::regex_search(p.mlg, read_line)) << p.mlg;
   EXPECT_TRUE(std::regex_search(p.mlg, generated)) << p.mlg;
   EXPECT_LT(p.mlg.find("HAVE BEEN READ"), p.mlg.find("NF12 HAS BEEN GENERATED"));
-  EXPECT_LT(p.mlg.find("NF12 HAS BEEN GENERATED"), p.mlg.find("END-OF-FILE AT UNIT \"9\""));
+  EXPECT_LT(p.mlg.find("NF12 HAS BEEN GENERATED"), p.mlg.find(terlantest::kStopsAtFirstVector));
   EXPECT_TRUE(ends_with(p.lis, "\n ERROR EXIT FROM TERLAN\n"));
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   for (const auto& entry : std::filesystem::directory_iterator(p.dir.path())) {
@@ -551,7 +618,7 @@ TEST(TERLAN, ExampleReadsDataFilesAndStopsAtEmptyLoadFile) {
 TEST(TERLA1, ExampleRecordsAtTheSeam) {
   TerlanRun run(false);
   testsupport::write_file(run.dir.file("TERLAN.INP"), terlantest::example_input());
-  testsupport::write_file(run.dir.file("LOAD.09"), "");
+  terlantest::write_stopping_load_file(run.dir.file("LOAD.09"));
   testsupport::write_soil_file(run.dir.file("SOIL.10"), terlantest::two_piles_soil());
   const testsupport::PileFileDesc pile = terlantest::two_piles_pile();
   testsupport::write_pile_file(run.dir.file("PILE.07"), pile);

@@ -14,6 +14,7 @@
 #include "platform/units.hpp"
 #include "terlan/model/run_context.hpp"
 #include "terlan/model/run_control.hpp"
+#include "tests/support/load_file_writer.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace terlantest {
@@ -32,6 +33,19 @@ class FixedClock : public platform::SystemInfo {
 inline std::string example_input() {
   return testsupport::read_file(std::string(testsupport::fixtures_dir()) + "/terlan/two_piles.inp");
 }
+
+// A LOAD.09 for the example's deck (one load vector of its two loaded piles) whose first pile record names
+// pile 0: the count of its load vectors at the open takes it, and the run ends at its first load vector,
+// before anything is solved, with kStopsAtFirstVector on the message log and exit status 1. Runs that are
+// to end at the load vectors, after the model was read and the interaction values computed, take it.
+inline void write_stopping_load_file(const std::string& path) {
+  testsupport::LoadVectorDesc v;
+  v.label = "NAMES NO PILE";
+  v.loads = {{0, {}}, {0, {}}};
+  testsupport::write_load_file(path, {v});
+}
+inline const std::string kStopsAtFirstVector =
+    "\n **** SR/LOAD : PILE NUMBER OUT OF RANGE AT UNIT \"9\"\n  LOAD VECTOR,RECORD,PILE,NPH=    1    1    0    2\n";
 
 inline std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;

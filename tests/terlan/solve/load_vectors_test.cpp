@@ -23,6 +23,7 @@
 #include "platform/iostat.hpp"
 #include "platform/units.hpp"
 #include "terlan/model/head_values.hpp"
+#include "terlan/model/load_file.hpp"
 #include "terlan/model/pile_geometry.hpp"
 #include "terlan/model/run_control.hpp"
 #include "terlan/model/support_matching.hpp"
@@ -234,6 +235,88 @@ INSTANTIATE_TEST_SUITE_P(
                   "    4    3\n",
                   1}),
     [](const testing::TestParamInfo<FileFault>& info) { return info.param.name; });
+
+// ---- the count of the load vectors at the open ---------------------------------------------------------
+
+struct CountCase {
+  const char* name;
+  std::string bytes;
+  std::int32_t numvec;
+  std::int32_t status;  // of the end; 0: the count takes the file
+  std::int32_t held;    // load vectors read whole before the end
+};
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+class LoadFileCount : public testing::TestWithParam<CountCase> {};
+
+// The count at the open reads the file as the vector reading does. A file that holds the NUMVEC load
+// vectors the deck asks for (or more) is taken, and LOAD then reads each of them; one that holds fewer, or
+// one whose record is cut short or has another length, ends the run with the line that names what it
+// holds and what the deck asks for, and with the status that the vector reading, left to itself, ends
+// with at that load vector (so that the run's exit status is what it was, only sooner).
+TEST_P(LoadFileCount, TakesTheFileOrEndsTheRunWithTheReadingsStatus) {
+  const CountCase& c = GetParam();
+  LoadRun run;
+  run.rc().NUMVEC = c.numvec;
+  run.raw_file(c.bytes);
+  const std::int32_t code = run.ends_with([&] { terlan::count_load_vectors(run.ctx); });
+  const std::string mlg = run.mlg();
+  if (c.status == 0) {
+    ASSERT_EQ(code, kReturned) << mlg;
+    EXPECT_FALSE(contains(mlg, "SR/TERLA1")) << mlg;
+    for (std::int32_t lc = 1; lc <= c.numvec; ++lc) ASSERT_EQ(run.load(lc), kReturned) << lc << run.mlg();
+    EXPECT_EQ(run.rc().TITLE2.trimmed(), "LABEL");
+    return;
+  }
+  EXPECT_EQ(run.rc().IERR, c.status);
+  EXPECT_EQ(platform::exit_status(code), platform::exit_status(c.status));
+  const auto i5 = [](std::int32_t v) {
+    const std::string t = std::to_string(v);
+    return std::string(5 - t.size(), ' ') + t;
+  };
+  EXPECT_TRUE(contains(mlg, "\n **** SR/TERLA1 : FILE \"LOAD.09\" HOLDS FEWER LOAD VECTORS THAN NUMVEC  HELD,NUMVEC=" +
+                                i5(c.held) + i5(c.numvec) + "  IERR=" + i5(c.status) + "\n\n ERROR EXIT FROM TERLAN\n"))
+      << mlg;
+  EXPECT_FALSE(contains(mlg, "SR/LOAD")) << mlg;
+
+  // The vector reading on the same file: the earlier vectors are read, and the one the count stopped at
+  // ends the run with the same status.
+  LoadRun reading;
+  reading.rc().NUMVEC = c.numvec;
+  reading.raw_file(c.bytes);
+  for (std::int32_t lc = 1; lc <= c.held; ++lc) ASSERT_EQ(reading.load(lc), kReturned) << lc << reading.mlg();
+  EXPECT_NE(reading.load(c.held + 1), kReturned);
+  EXPECT_EQ(reading.rc().IERR, c.status) << reading.mlg();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadFileCount,
+    testing::Values(
+        CountCase{"AsManyAsAsked", good_vector() + good_vector() + good_vector(), 3, 0, 3},
+        CountCase{"MoreThanAsked", good_vector() + good_vector() + good_vector(), 2, 0, 2},
+        CountCase{"OneOfThree", good_vector(), 3, platform::iostat::kEndOfFile, 1},
+        CountCase{"Empty", "", 1, platform::iostat::kEndOfFile, 0},
+        CountCase{"EndsInsidePileRecords",
+                  good_vector() + framed(std::string(80, ' ')) + framed(testsupport::le_i32(3)) +
+                      framed(pile_record(1, 6)),
+                  2, platform::iostat::kEndOfFile, 1},
+        CountCase{"RecordCutShort", good_vector() + good_vector() + good_vector().substr(0, 150), 3,
+                  platform::iostat::kBadUnformattedStructure, 2},
+        CountCase{"PileRecordOfFortyEightBytes",
+                  good_vector() + framed(std::string(80, ' ')) + framed(testsupport::le_i32(3)) +
+                      framed(std::string(48, '\0')),
+                  3, 1, 1}),
+    [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+// A count record other than NLPH stops the count without a word: the vector reading reports it at its
+// load vector (error 820), as it did before the count.
+TEST(LoadFileCount, CountOtherThanTheLoadedPilesIsLeftToItsVector) {
+  LoadRun run;
+  run.raw_file(good_vector() + framed(std::string(80, ' ')) + framed(testsupport::le_i32(2)));
+  ASSERT_EQ(run.ends_with([&] { terlan::count_load_vectors(run.ctx); }), kReturned) << run.mlg();
+  ASSERT_EQ(run.load(1), kReturned) << run.mlg();
+  EXPECT_NE(run.load(2), kReturned);
+  EXPECT_TRUE(contains(run.mlg(), "\n ***** ERROR MESSAGE :      820       2       3   0.000E+00\n")) << run.mlg();
+}
 
 // A failed read of NF9 (the record layer's EIO) ends with the read-error text and the read's status.
 TEST(LOAD, InjectedReadFailureIsAnErrorEnd) {
