@@ -106,6 +106,16 @@ inline constexpr std::int32_t kHTRLAINV = 9563;  // 4 x 4: the inverse of HTRLA,
 // record all the same: the interface output file INTERF.15 exports raw records, so their zeros go out
 // with it.
 
+// The components k of an element's end forces ELFRES(k, e) and ELFINC(k, e): each force at the element's
+// first end (towards the head), then at its second, in the order shear 1, shear 2, axial force, moment 1,
+// moment 2, torsion.
+namespace endforce {
+inline constexpr std::int32_t kShear1First = 1, kShear1Second = 2, kShear2First = 3, kShear2Second = 4;
+inline constexpr std::int32_t kAxialFirst = 5, kAxialSecond = 6;
+inline constexpr std::int32_t kMoment1First = 7, kMoment1Second = 8, kMoment2First = 9, kMoment2Second = 10;
+inline constexpr std::int32_t kTorsionFirst = 11, kTorsionSecond = 12;
+}  // namespace endforce
+
 struct PILREC {
   std::int32_t& I(std::int32_t p) { return ints_(p); }
   std::int32_t I(std::int32_t p) const { return ints_(p); }

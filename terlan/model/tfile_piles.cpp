@@ -41,6 +41,21 @@ constexpr std::int32_t kLoadCase = 1;
 // Attribute keys in the order of CROSS_ATTR's rows.
 constexpr std::int32_t kYieldStress = 1, kEaNew = 2, kEiNew = 3, kGaNew = 4, kGipNew = 5, kRoFluid = 6;
 
+// Positions in the T-file's records (1-based, as the interface files' page counts them). The pipe, beam and
+// material tables keep each record from position 2 on: position p in row p - 1.
+constexpr std::int32_t kFirstKept = 2;
+constexpr std::int32_t kept_row(std::int32_t position) { return position - kFirstKept + 1; }
+constexpr std::int32_t kTableNumber = 2;  // GPIPE, GBEAMG and MISOSEL: the record's own number
+constexpr std::int32_t kPipeGeometry = kTableNumber, kPipeDiameter = 4, kPipeWall = 5;  // GPIPE
+constexpr std::int32_t kBeamArea = 4, kBeamIx = 5, kBeamIy = 6, kBeamWy = 10;             // GBEAMG
+constexpr std::int32_t kMaterialEmod = 3, kMaterialPoisson = 4, kMaterialDensity = 5;    // MISOSEL
+constexpr std::int32_t kMaterialExpansion = 7;                                           // MISOSEL
+constexpr std::int32_t kTemperature1 = 9, kTemperature2 = 10;                             // BEISTE
+constexpr std::int32_t kIdentLevel = 2, kIdentType = 3;                                   // IDENT
+constexpr std::int32_t kElementNumber = 3;   // GELMNT1: the internal element number
+constexpr std::int32_t kNodeExternal = 2;    // GNODE: the node's own number
+constexpr std::int32_t kCoordinateX = 3;     // GCOORD: x, then y and z
+
 // The value lines of a report (at most four).
 struct ValueLines {
   std::array<MessageLine, 4> text;
@@ -156,7 +171,7 @@ void read_description(TerlanContext& ctx, TFileReader& file) {
 
   file.first("IDENT", "NOT POSSIBLE TO SET FIRST 'IDENT' RECORD.");
   file.next("IDENT", "'IDENT' RECORD NOT FOUND.", 1);
-  const std::int32_t level = file.whole(2), type = file.whole(3);
+  const std::int32_t level = file.whole(kIdentLevel), type = file.whole(kIdentType);
 
   file.first("DATE", "NOT POSSIBLE TO SET FIRST 'DATE' RECORD.");
   constexpr std::size_t kLine = 80;
@@ -186,9 +201,9 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
   allocate(ctx, m.I_GELMNT1, kElementValues, m.NTFREC);
   for (std::int32_t k = 1; k <= m.NTFREC; ++k) {
     file.next("GELMNT1", "'GELMNT1' RECORD NOT FOUND.", k);
-    const std::int32_t e = file.whole(3);
+    const std::int32_t e = file.whole(kElementNumber);
     check_number(ctx, e, m.NTFREC);
-    for (std::int32_t j = 1; j <= kElementValues; ++j) m.I_GELMNT1(j, e) = file.whole(j + 1);
+    for (std::int32_t j = 1; j <= kElementValues; ++j) m.I_GELMNT1(j, e) = file.whole(j + kFirstKept - 1);
   }
 
   m.NTFNOD = file.count("GNODE", "NOT POSSIBLE TO FIND NO. OF 'GNODE' RECORDS.");
@@ -199,7 +214,7 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
       file.failed("GRES73", "EXTERNAL NODE NO. FOR STRUCT./PILE NODE NOT FOUND:", st,
                   ValueLines("NODE NO. IN STRUCTURE/PILE:", k));
     }
-    m.I_GNODE(k) = file.whole(2);
+    m.I_GNODE(k) = file.whole(kNodeExternal);
   }
   allocate(ctx, m.XYZG, 3, m.NTFNOD);
   allocate(ctx, m.XYZ, 3, m.NTFNOD);
@@ -209,7 +224,7 @@ void read_elements_and_nodes(TerlanContext& ctx, TFileReader& file) {
       file.failed("GRES73", "COORDINATES FOR STRUCT./PILE NODE NOT FOUND:", st,
                   ValueLines("EXT. NODE NO. IN STRUCTURE/PILE:", m.I_GNODE(k)).add("INTERN. NODE NO. IN STRUCTURE/PILE:", k));
     }
-    for (std::int32_t c = 1; c <= 3; ++c) m.XYZG(c, k) = file.at(c + 2);
+    for (std::int32_t c = 1; c <= 3; ++c) m.XYZG(c, k) = file.at(kCoordinateX + c - 1);
     const std::array<double, 3> p = to_pile_axes(rc, m.XYZG(1, k), m.XYZG(2, k), m.XYZG(3, k));
     for (std::int32_t c = 1; c <= 3; ++c) m.XYZ(c, k) = p[static_cast<std::size_t>(c - 1)];
   }
@@ -327,8 +342,8 @@ void read_sections(TerlanContext& ctx, TFileReader& file) {
   std::vector<float> beam(kRecordValues, 0.0F);
   for (std::int32_t k = 1; k <= m.NGPIPE; ++k) {
     file.next("GPIPE", "'GPIPE' RECORD NOT FOUND.", k);
-    for (std::int32_t j = 1; j <= kPipeValues; ++j) m.R_GPIPE(j, k) = file.at(j + 1);
-    const std::array<std::int32_t, 1> geono{file.whole(2)};
+    for (std::int32_t j = 1; j <= kPipeValues; ++j) m.R_GPIPE(j, k) = file.at(j + kFirstKept - 1);
+    const std::array<std::int32_t, 1> geono{file.whole(kPipeGeometry)};
     std::fill(beam.begin(), beam.end(), 0.0F);
     std::int32_t ndata = 0, irix = 0, st = 0;
     feldok::JXTGIF(ctx.results, "GBEAMG", ndata, geono, 1, beam, kRecordValues, irix, st);
@@ -341,7 +356,7 @@ void read_sections(TerlanContext& ctx, TFileReader& file) {
   allocate(ctx, m.R_MISOSEL, kMaterialValues, m.NMISO);
   for (std::int32_t k = 1; k <= m.NMISO; ++k) {
     file.next("MISOSEL", "'MISOSEL' RECORD NOT FOUND.", k);
-    for (std::int32_t j = 1; j <= kMaterialValues; ++j) m.R_MISOSEL(j, k) = file.at(j + 1);
+    for (std::int32_t j = 1; j <= kMaterialValues; ++j) m.R_MISOSEL(j, k) = file.at(j + kFirstKept - 1);
   }
 }
 
@@ -382,7 +397,7 @@ void read_attributes(TerlanContext& ctx, std::int32_t i) {
 // none has it.
 std::int32_t record_of(const platform::OneBasedDynamic<double, 2>& table, std::int32_t records, std::int32_t number) {
   for (std::int32_t k = 1; k <= records; ++k) {
-    if (frame::nint(table(1, k)) == number) return k;
+    if (frame::nint(table(kept_row(kTableNumber), k)) == number) return k;
   }
   return 0;
 }
@@ -396,9 +411,10 @@ void make_row(TerlanContext& ctx, std::int32_t c, std::int32_t p, std::int32_t q
   SECTAB& sec = *ctx.sectab;
   const auto attribute = [&](std::int32_t k) { return set == 0 ? 0.0 : m.CROSS_ATTR(k, set); };
   const auto given = [&](std::int32_t k) { return attribute(k) > rc.EPS; };
-  const double D = m.R_GPIPE(3, p), t = m.R_GPIPE(4, p);
-  const double A = m.R_GBEAMG(3, p), IX = m.R_GBEAMG(4, p), IY = m.R_GBEAMG(5, p), WY = m.R_GBEAMG(9, p);
-  const double E = m.R_MISOSEL(2, q), nu = m.R_MISOSEL(3, q);
+  const double D = m.R_GPIPE(kept_row(kPipeDiameter), p), t = m.R_GPIPE(kept_row(kPipeWall), p);
+  const double A = m.R_GBEAMG(kept_row(kBeamArea), p), IX = m.R_GBEAMG(kept_row(kBeamIx), p);
+  const double IY = m.R_GBEAMG(kept_row(kBeamIy), p), WY = m.R_GBEAMG(kept_row(kBeamWy), p);
+  const double E = m.R_MISOSEL(kept_row(kMaterialEmod), q), nu = m.R_MISOSEL(kept_row(kMaterialPoisson), q);
   const double G = E / (2.0 * (nu + 1.0));
   sec.SECT(c, seccol::kDiameter) = D;
   sec.SECT(c, seccol::kThickness) = t;
@@ -408,9 +424,9 @@ void make_row(TerlanContext& ctx, std::int32_t c, std::int32_t p, std::int32_t q
   sec.SECT(c, seccol::kShear) = given(kGaNew) ? attribute(kGaNew) : G * A;
   sec.SECT(c, seccol::kBending) = given(kEiNew) ? attribute(kEiNew) : E * IY;
   sec.SECT(c, seccol::kTorsion) = given(kGipNew) ? attribute(kGipNew) : G * IX;
-  sec.SECT(c, seccol::kWallWeight) = m.R_MISOSEL(4, q);
+  sec.SECT(c, seccol::kWallWeight) = m.R_MISOSEL(kept_row(kMaterialDensity), q);
   sec.SECT(c, seccol::kFluidWeight) = attribute(kRoFluid);
-  sec.SECT(c, seccol::kEpsTmp) = temperature * m.R_MISOSEL(6, q);
+  sec.SECT(c, seccol::kEpsTmp) = temperature * m.R_MISOSEL(kept_row(kMaterialExpansion), q);
   sec.SECT(c, seccol::kYield) = attribute(kYieldStress);
   sec.SECT(c, seccol::kEmod) = E;
   sec.SECT(c, seccol::kGmod) = G;
@@ -455,7 +471,7 @@ void make_sections(TerlanContext& ctx, TFileReader& file) {
       const std::int32_t st = file.by_reference("BEISTE", refs);
       if (st < 0) error_end(ctx, st, kRunCodeStop);
       const bool found = st == 0 || st == feldok::status73::kMoreRecords || st == feldok::status73::kLastRecord;
-      const double temperature = found ? (file.at(9) + file.at(10)) / 2.0 : 0.0;
+      const double temperature = found ? (file.at(kTemperature1) + file.at(kTemperature2)) / 2.0 : 0.0;
       const std::int32_t matno = element_number_of(ctx, file, "MATNO", element);
       const std::int32_t geono = element_number_of(ctx, file, "GEONO", element);
 
@@ -476,7 +492,8 @@ void make_sections(TerlanContext& ctx, TFileReader& file) {
                         ValueLines("ELEMENT NO.:", element).add("GEOMETRY NO.:", geono).add("MATERIAL NO.:", matno));
         }
         // Values that would divide by zero or give no section: E, 1 + nu and the diameter must be positive.
-        if (!(m.R_MISOSEL(2, q) > 0.0) || !(m.R_MISOSEL(3, q) > -1.0) || !(m.R_GPIPE(3, p) > 0.0)) {
+        if (!(m.R_MISOSEL(kept_row(kMaterialEmod), q) > 0.0) || !(m.R_MISOSEL(kept_row(kMaterialPoisson), q) > -1.0) ||
+            !(m.R_GPIPE(kept_row(kPipeDiameter), p) > 0.0)) {
           invalid_model(ctx, "MATERIAL OR PIPE DATA NOT VALID FOR ELEMENT.", kReading, ValueLines("ELEMENT NO.:", element));
         }
         rc.NUMCRS = c;
@@ -489,7 +506,7 @@ void make_sections(TerlanContext& ctx, TFileReader& file) {
       // The row's temperature strain is that of the element that made it; each element keeps its own
       // temperature strain here, so that elements of one material and geometry sharing a row still get
       // their own temperatures (the material, and so its expansion, is the row's).
-      m.TEMP_STRAIN(e, i) = temperature * m.R_MISOSEL(6, q);
+      m.TEMP_STRAIN(e, i) = temperature * m.R_MISOSEL(kept_row(kMaterialExpansion), q);
     }
   }
 }

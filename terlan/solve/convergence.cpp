@@ -132,10 +132,11 @@ void update_record(TerlanContext& ctx, std::int32_t p) {
   const SECTAB& sect = *ctx.sectab;
   for (std::int32_t e = 1; e <= nel; ++e) {
     const std::int32_t c = rec.ICRSEL(e);
-    const double axial = std::abs(rec.ELFRES(5, e) + rec.ELFRES(6, e)) * 0.5 / sect.SECT(c, seccol::kArea);
-    const double bending = (std::hypot(rec.ELFRES(7, e), rec.ELFRES(9, e)) +
-                            std::hypot(rec.ELFRES(8, e), rec.ELFRES(10, e))) *
-                           0.5 / sect.SECT(c, seccol::kSectionModulus);
+    const double axial = std::abs(rec.ELFRES(endforce::kAxialFirst, e) + rec.ELFRES(endforce::kAxialSecond, e)) *
+                         0.5 / sect.SECT(c, seccol::kArea);
+    const double first = std::hypot(rec.ELFRES(endforce::kMoment1First, e), rec.ELFRES(endforce::kMoment2First, e));
+    const double second = std::hypot(rec.ELFRES(endforce::kMoment1Second, e), rec.ELFRES(endforce::kMoment2Second, e));
+    const double bending = (first + second) * 0.5 / sect.SECT(c, seccol::kSectionModulus);
     rec.ELSTRS(e) = axial + bending;
   }
 }

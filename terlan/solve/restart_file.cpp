@@ -30,6 +30,12 @@ constexpr std::int32_t kReadMode = 1;
 // longer pile beyond them follow all the piles' layout records.
 constexpr std::int32_t kLayoutNodes = 51, kLayoutElements = 50;
 constexpr std::int32_t kNodeValues = 22, kElementValues = 12;
+// Positions in a node record: for each of the six components k its resulting displacement NDSRES at
+// kNodeResulting + 2(k - 1) and its displacement of the current pass DSPNEW right after it; then the
+// soil's resulting displacements, the gap, the largest gap, the element stress and the soil resistances.
+constexpr std::int32_t kNodeResulting = 1, kNodeCurrent = 2, kNodeComponentStride = 2;
+constexpr std::int32_t kNodeSoil1 = 13, kNodeGap = 14, kNodeSoil2 = 15, kNodeLargestGap = 16, kNodeSoil3 = 17;
+constexpr std::int32_t kNodeStress = 18, kNodeResistance = 19;  // SOLRES(1..4) at 19..22
 constexpr std::size_t kTitleBytes = 80;
 
 // Locations of the pile record failure message.
@@ -122,30 +128,32 @@ struct PileValues {
 
 void take_node(PileValues& v, const PILREC& rec, std::int32_t i, std::int32_t n) {
   for (std::int32_t k = 1; k <= 6; ++k) {
-    v.node(2 * k - 1, n, i) = rec.NDSRES(k, n);
-    v.node(2 * k, n, i) = rec.DSPNEW(k, n);
+    const std::int32_t at = kNodeComponentStride * (k - 1);
+    v.node(kNodeResulting + at, n, i) = rec.NDSRES(k, n);
+    v.node(kNodeCurrent + at, n, i) = rec.DSPNEW(k, n);
   }
-  v.node(13, n, i) = rec.SDRES(1, n);
-  v.node(14, n, i) = rec.GAPND(n);
-  v.node(15, n, i) = rec.SDRES(2, n);
-  v.node(16, n, i) = rec.DMAXND(n);
-  v.node(17, n, i) = rec.SDRES(3, n);
-  v.node(18, n, i) = rec.ELSTRS(n);
-  for (std::int32_t k = 1; k <= 4; ++k) v.node(18 + k, n, i) = rec.SOLRES(k, n);
+  v.node(kNodeSoil1, n, i) = rec.SDRES(1, n);
+  v.node(kNodeGap, n, i) = rec.GAPND(n);
+  v.node(kNodeSoil2, n, i) = rec.SDRES(2, n);
+  v.node(kNodeLargestGap, n, i) = rec.DMAXND(n);
+  v.node(kNodeSoil3, n, i) = rec.SDRES(3, n);
+  v.node(kNodeStress, n, i) = rec.ELSTRS(n);
+  for (std::int32_t k = 1; k <= 4; ++k) v.node(kNodeResistance + k - 1, n, i) = rec.SOLRES(k, n);
 }
 
 void give_node(const PileValues& v, PILREC& rec, std::int32_t i, std::int32_t n) {
   for (std::int32_t k = 1; k <= 6; ++k) {
-    rec.NDSRES(k, n) = v.node(2 * k - 1, n, i);
-    rec.DSPNEW(k, n) = v.node(2 * k, n, i);
+    const std::int32_t at = kNodeComponentStride * (k - 1);
+    rec.NDSRES(k, n) = v.node(kNodeResulting + at, n, i);
+    rec.DSPNEW(k, n) = v.node(kNodeCurrent + at, n, i);
   }
-  rec.SDRES(1, n) = v.node(13, n, i);
-  rec.GAPND(n) = v.node(14, n, i);
-  rec.SDRES(2, n) = v.node(15, n, i);
-  rec.DMAXND(n) = v.node(16, n, i);
-  rec.SDRES(3, n) = v.node(17, n, i);
-  rec.ELSTRS(n) = v.node(18, n, i);
-  for (std::int32_t k = 1; k <= 4; ++k) rec.SOLRES(k, n) = v.node(18 + k, n, i);
+  rec.SDRES(1, n) = v.node(kNodeSoil1, n, i);
+  rec.GAPND(n) = v.node(kNodeGap, n, i);
+  rec.SDRES(2, n) = v.node(kNodeSoil2, n, i);
+  rec.DMAXND(n) = v.node(kNodeLargestGap, n, i);
+  rec.SDRES(3, n) = v.node(kNodeSoil3, n, i);
+  rec.ELSTRS(n) = v.node(kNodeStress, n, i);
+  for (std::int32_t k = 1; k <= 4; ++k) rec.SOLRES(k, n) = v.node(kNodeResistance + k - 1, n, i);
 }
 
 void put_node(RestartRecords& file, const PileValues& v, std::int32_t i, std::int32_t n) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,7 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/docs/deck_runs.hpp"
 #include "tests/docs/example_chain.hpp"
+#include "tests/docs/page_text.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/text_lines.hpp"
 
@@ -579,6 +582,51 @@ TEST(BurmetDecks, CommentLinesLeaveTheSoilFileAsItIs) {
     ASSERT_EQ(plain.status, 0) << name << "\n" << plain.log;
     EXPECT_FALSE(annotated.soil.empty());
     EXPECT_TRUE(annotated.soil == plain.soil) << name << ": SOIL.10 differs from the one without comment lines";
+  }
+}
+
+TEST(BurmetPage, ALimitBelowWhichAValueIsTakenIsRefusedItself) {
+  // The two values compared with a limit of single precision (1.01 as 1.0099999905): the page says
+  // "0 to below L", L refused with the row's message and a value a hair below L passed.
+  struct Limited {
+    const char* name;
+    int code, column;
+    const char* message;
+  };
+  const std::vector<docstest::Statement> page = docstest::page_statements("burmet-input.md");
+  const std::vector<std::string> deck = docstest::case_deck(docstest::Program::Burmet);
+  const std::vector<std::string> water = docstest::words_of(deck.at(docstest::annotated_line(deck, 250)));
+  ASSERT_EQ(water.size(), 1u) << "GAMWAT of examples/case";
+  const double gamwat = std::stod(water.front());
+  docstest::CaseRuns runs;
+  for (const Limited& v : {Limited{"TRTMAX", 602, 10, " **** SR/READG2 : TYP,TRES/TMAX="},
+                           Limited{"GAMPWP", 530, 1, " **** SR/READGE : GAMPWP,GAMMAW ERROR"}}) {
+    SCOPED_TRACE(v.name);
+    std::optional<double> limit;
+    for (const docstest::Statement& s : page) {
+      std::smatch m;
+      if (s.form != docstest::Form::TableRow || s.text.find("| `" + std::string(v.name) + "` |") == std::string::npos) continue;
+      ASSERT_TRUE(std::regex_search(s.text, m, std::regex(R"(\| 0 to below ([0-9.]+)( x `GAMWAT`)?)"))) << s.text;
+      limit = std::stod(m[1]) * (m[2].matched ? gamwat : 1.0);
+    }
+    ASSERT_TRUE(limit) << "the row of " << v.name;
+    auto with = [&](double value) -> const docstest::Outcome& {
+      std::vector<std::string> lines = deck;
+      const std::size_t at = docstest::annotated_line(lines, v.code);
+      std::vector<std::string> words = docstest::words_of(lines.at(at));
+      char text[40];
+      std::snprintf(text, sizeof text, "%.9g", value);
+      words.at(static_cast<std::size_t>(v.column - 1)) = text;
+      lines[at].clear();
+      for (const std::string& w : words) lines[at] += (lines[at].empty() ? "" : " ") + w;
+      return runs.run(docstest::Program::Burmet, docstest::joined_lines(lines));
+    };
+    const docstest::Outcome& at_limit = with(*limit);
+    EXPECT_NE(at_limit.status, 0) << *limit << " is taken";
+    EXPECT_NE(at_limit.log.find(v.message), std::string::npos) << at_limit.log;
+    // Passed by the check (a pore water as heavy as the example's soil may stop the run later).
+    const docstest::Outcome& below = with(*limit * (1.0 - 1e-7));
+    EXPECT_EQ(below.log.find(v.message), std::string::npos) << below.log;
   }
 }
 

@@ -8,16 +8,19 @@
 // status, and every file that writes a line unchecked is named by the module's header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/docs/example_chain.hpp"
 #include "tests/docs/source_scan.hpp"
+#include "tests/docs/page_text.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -78,6 +81,14 @@ bool defined_in(const std::string& t, const std::string& n) {
     for (const std::string keyword : {"struct ", "class ", "namespace ", "enum class ", "function("}) {
       if (at >= keyword.size() && t.compare(at - keyword.size(), keyword.size(), keyword) == 0) return true;
     }
+    // A field of a data area, declared with its start value ("std::int32_t NF5 = 0, NF7 = 0").
+    std::size_t before = at;
+    while (before > 0 && (t[before - 1] == ' ' || t[before - 1] == '\n')) --before;
+    const bool declared = before < at && before > 0 && (t[before - 1] == ',' || ident_char(t[before - 1]));
+    if (declared && next + 2 < t.size() && t[next] == '=' && t[next + 1] == ' ' &&
+        (std::isdigit(static_cast<unsigned char>(t[next + 2])) != 0 || t[next + 2] == '-')) {
+      return true;
+    }
   }
   return false;
 }
@@ -104,8 +115,8 @@ TEST(CodeMap, EveryPathItNamesIsInTheTree) {
 
 TEST(CodeMap, EveryRoutineItNamesIsDefined) {
   // Names of things that are not routines of ours: file names and the programs, the lock and test
-  // variables, the BLAS.
-  const std::set<std::string> not_code{"TERLAN", "BURMET", "WODRIX", "UPDATE_GOLDEN", "snake_case", "printf"};
+  // variables, the BLAS, the test runner.
+  const std::set<std::string> not_code{"TERLAN", "BURMET", "WODRIX", "UPDATE_GOLDEN", "snake_case", "printf", "ctest"};
   int names = 0;
   for (const auto& s : code_spans(page())) {
     if (is_path(s) || !is_code_name(s) || not_code.count(s) != 0) continue;
@@ -184,6 +195,94 @@ UnitWrites unit_writes(const docstest::Source& src) {
     ++out.seen;
     if (status_dropped(src.tokens, start)) {
       out.dropped.push_back(src.path + ":" + std::to_string(src.tokens[i].line) + ": " + src.tokens[i].text);
+// ---- the data side: the units, the restart state, the record forms ------------------------------------
+
+std::string source(const std::string& relative) { return testsupport::read_file(docstest::source_path(relative)); }
+
+// The source files of the programs and the frame, by path.
+const std::vector<std::pair<std::string, std::string>>& program_sources() {
+  static const std::vector<std::pair<std::string, std::string>> files = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* dir : {"terlan", "burmet", "wodrix", "frame"}) {
+      for (const auto& e : fs::recursive_directory_iterator(docstest::source_path(dir))) {
+        const auto ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".cpp" || ext == ".hpp")) {
+          out.emplace_back(e.path().string(), testsupport::read_file(e.path().string()));
+        }
+      }
+    }
+    return out;
+  }();
+  return files;
+}
+
+// The table rows of the map under a heading, each cut into its cells.
+std::vector<std::vector<std::string>> rows_under(const std::string& heading) {
+  std::vector<std::vector<std::string>> rows;
+  bool in = false;
+  for (const std::string& line : testsupport::lines_of(page())) {
+    if (line.rfind("#", 0) == 0) in = line == heading;
+    if (!in || line.rfind("| `", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      if (line[k] == '|') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += line[k];
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A file's open in the sources: the kind of open (OPNSEQ, OPNFMT, OPNDIR) and the text it is in. The
+// analysis opens its files by unit and name in one call, its scratch files in a loop over pairs of unit
+// and extension; the generators by their own unit fields.
+struct Open {
+  std::string kind, path, text, call;
+};
+std::vector<Open> opens_of(const std::string& file, const std::string& unit = "[^,]+") {
+  const std::size_t dot = file.find('.');
+  const std::string stem = file.substr(0, dot), ext = file.substr(dot);
+  const std::regex direct("\\b(OPNSEQ|OPNFMT|OPNDIR)\\(\\s*[^,]+,\\s*" + unit + ",\\s*\"[^\"]*\",\\s*\"" + stem +
+                          "\",\\s*\"\\" + ext + "\"");
+  const std::regex pair("\\{(rc\\.)?(nf|nftab)\\." + (unit == "[^,]+" ? std::string("NF[0-9]+") : unit.substr(unit.rfind('.') + 1)) +
+                        ",\\s*\"\\" + ext + "\"\\}");
+  const std::regex looped("\\b(OPNSEQ|OPNFMT|OPNDIR)\\(\\s*[^,]+,\\s*unit,\\s*\"[^\"]*\",\\s*\"" + stem + "\",\\s*ext\\b");
+  std::vector<Open> out;
+  for (const auto& [path, text] : program_sources()) {
+    if (text.find("\"" + ext + "\"") == std::string::npos) continue;
+    std::smatch m;
+    if (std::regex_search(text, m, direct)) out.push_back({m[1], path, text, m[0]});
+    if (std::regex_search(text, pair) && std::regex_search(text, m, looped)) out.push_back({m[1], path, text, m[0]});
+  }
+  return out;
+}
+
+// The bodies of the definitions of a routine in a source text (every overload).
+std::vector<std::string> bodies_of(const std::string& t, const std::string& name) {
+  std::vector<std::string> out;
+  for (std::size_t at = t.find(name + "("); at != std::string::npos; at = t.find(name + "(", at + 1)) {
+    const std::size_t line = t.rfind('\n', at) + 1;
+    if (at == line || t[line] == ' ' || (at > 0 && ident_char(t[at - 1]))) continue;  // a call, not a definition
+    int depth = 0;
+    std::size_t k = at + name.size();
+    for (; k < t.size(); ++k) {
+      if (t[k] == '(') ++depth;
+      if (t[k] == ')' && --depth == 0) break;
+    }
+    const std::size_t open = t.find_first_of("{;", k);
+    if (open == std::string::npos || t[open] == ';') continue;
+    depth = 0;
+    for (std::size_t e = open; e < t.size(); ++e) {
+      if (t[e] == '{') ++depth;
+      if (t[e] == '}' && --depth == 0) {
+        out.push_back(t.substr(open, e - open + 1));
+        break;
+      }
     }
   }
   return out;
@@ -265,6 +364,134 @@ TEST(MessageLines, EveryUncheckedLineIsNamedByTheModule) {
         << "name " << name << " among the places that may";
   }
   EXPECT_GE(files, 1);
+// Whether a routine of the file calls `target`, itself or through a routine of the same file it calls.
+bool reaches(const std::string& file, const std::string& routine, const std::string& target, int depth = 2) {
+  const std::regex call("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
+  for (const std::string& body : bodies_of(file, routine)) {
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), call); it != std::sregex_iterator(); ++it) {
+      const std::string called = (*it)[1];
+      if (called == target) return true;
+      if (depth > 0 && called != routine && reaches(file, called, target, depth - 1)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(CodeMapData, TheUnitTableHoldsEveryUnitOfTheAnalysisWithItsNumberFileAndOpener) {
+  const std::string settings = source("terlan/model/run_control.cpp");
+  std::set<std::string> in_table;
+  int files = 0;
+  for (const std::vector<std::string>& cells : rows_under("### Units of the analysis")) {
+    ASSERT_EQ(cells.size(), 6u) << cells.front();
+    std::vector<std::string> units, numbers;
+    for (const std::string& span : code_spans(cells[0])) units.push_back(span);
+    static const std::regex integer("[0-9]+");
+    for (auto it = std::sregex_iterator(cells[1].begin(), cells[1].end(), integer); it != std::sregex_iterator(); ++it) {
+      numbers.push_back(it->str());
+    }
+    ASSERT_EQ(units.size(), numbers.size()) << cells[0] << "|" << cells[1];
+    for (std::size_t k = 0; k < units.size(); ++k) {
+      in_table.insert(units[k]);
+      EXPECT_NE(settings.find("nf." + units[k] + " = " + numbers[k] + ";"), std::string::npos)
+          << "the map gives " << units[k] << " the number " << numbers[k];
+    }
+    const std::vector<std::string> file_spans = code_spans(cells[2]);
+    if (file_spans.empty() || file_spans.front().find('.') == std::string::npos) continue;
+    const std::string file = file_spans.front();
+    const std::vector<std::string> openers = code_spans(cells[3]);
+    ASSERT_FALSE(openers.empty()) << "no opener of " << file;
+    ++files;
+    if (file.ends_with(".MLG")) {
+      // The message log is the frame's output unit, opened before the analysis' own units.
+      std::smatch m;
+      const std::string frame = source("frame/run_frame.hpp");
+      ASSERT_TRUE(std::regex_search(frame, m, std::regex(R"(output_unit = ([0-9]+);)")));
+      EXPECT_EQ(m[1].str(), numbers.front()) << "the frame's output unit";
+      EXPECT_NE(source("frame/run_frame.cpp").find("\".MLG\", \"NEW\""), std::string::npos);
+      EXPECT_TRUE(reaches(source("frame/run_frame.cpp"), openers.front(), "OPNMLG")) << openers.front();
+      continue;
+    }
+    const std::vector<Open> found = opens_of(file, "(rc\\.)?(nf|nftab|rc\\.nftab)\\." + units.front());
+    ASSERT_FALSE(found.empty()) << "no open of " << file << " on " << units.front() << " in the analysis";
+    // The open stands in the body of the routine the map names.
+    const auto opened_there = [&](const Open& o) {
+      const std::vector<std::string> bodies = bodies_of(o.text, openers.front());
+      return std::any_of(bodies.begin(), bodies.end(), [&](const std::string& b) { return b.find(o.call) != std::string::npos; });
+    };
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), opened_there))
+        << file << " is opened in " << found.front().path << ", not in a routine " << openers.front();
+  }
+  EXPECT_GT(files, 10);
+  const std::string table = source("terlan/model/run_context.hpp");
+  const std::size_t from = table.find("struct NFTAB"), to = table.find("};", from);
+  ASSERT_NE(from, std::string::npos);
+  const std::string fields = table.substr(from, to - from);
+  static const std::regex unit("\\bNF[0-9]+\\b");
+  for (auto it = std::sregex_iterator(fields.begin(), fields.end(), unit); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(in_table.count(it->str()), 1u) << "the unit table of the map has no row of " << it->str();
+  }
+}
+
+TEST(CodeMapData, TheRestartStateIsStoredAndReadFromTheRoutinesTheMapNames) {
+  const std::string text = page();
+  std::smatch stored, read;
+  ASSERT_TRUE(std::regex_search(text, stored, std::regex(R"(stored by `RSTART`\s*\([^)]*\)\s*from `([A-Za-z0-9_]+)`)")));
+  ASSERT_TRUE(std::regex_search(text, read, std::regex(R"(read back by it from `([A-Za-z0-9_]+)`)")));
+  for (const std::string routine : {stored[1].str(), read[1].str()}) {
+    bool found = false;
+    for (const auto& [path, file] : program_sources()) {
+      if (path.find("/terlan/") != std::string::npos && !bodies_of(file, routine).empty()) {
+        found = found || reaches(file, routine, "RSTART");
+      }
+    }
+    EXPECT_TRUE(found) << "`" << routine << "` does not call RSTART";
+  }
+}
+
+TEST(CodeMapData, TheFramedAndTheFixedRecordsAreTheFilesOpenedSequentiallyAndDirectly) {
+  const std::string text = page();
+  const std::size_t at = text.find("**Binary layouts.**");
+  ASSERT_NE(at, std::string::npos);
+  const std::string paragraph = text.substr(at, text.find("\n\n", at) - at);
+  int files = 0;
+  for (const std::string& sentence : docstest::sentences_of(std::regex_replace(paragraph, std::regex("\n"), " "))) {
+    const bool framed = sentence.find("framed records") != std::string::npos;
+    const bool fixed = sentence.find("fixed records") != std::string::npos;
+    if (!framed && !fixed) continue;
+    // The part of the sentence that speaks of each kind of record.
+    const std::size_t split = sentence.find("; ");
+    for (const std::string& part : {sentence.substr(0, split), split == std::string::npos ? std::string() : sentence.substr(split)}) {
+      const std::string kind = part.find("framed records") != std::string::npos ? "OPNSEQ"
+                               : part.find("fixed records") != std::string::npos ? "OPNDIR"
+                                                                                  : "";
+      if (kind.empty()) continue;
+      for (const std::string& span : code_spans(part)) {
+        if (span.find('.') == std::string::npos || span.front() == '.') continue;
+        ++files;
+        const std::vector<Open> found = opens_of(span);
+        ASSERT_FALSE(found.empty()) << "no open of " << span;
+        for (const Open& o : found) EXPECT_EQ(o.kind, kind) << span << " in " << o.path;
+      }
+    }
+  }
+  EXPECT_GE(files, 6);
+  EXPECT_TRUE(std::regex_search(paragraph, std::regex(R"(`\.JXD` alone is written in the byte order of\s+the machine that writes it)")))
+      << paragraph;
+}
+
+TEST(NamedPositions, TheTFileTablesAndTheRestartNodeRecordAreNeverIndexedByABareNumber) {
+  struct Table {
+    const char* file;
+    const char* pattern;
+  };
+  for (const Table& t : {Table{"terlan/model/tfile_piles.cpp", R"(\bR_(GPIPE|GBEAMG|MISOSEL)\(\s*[0-9]+\s*,)"},
+                         Table{"terlan/model/tfile_piles.cpp", R"(\bfile\.(at|whole)\(\s*[0-9]+\s*\))"},
+                         Table{"terlan/solve/restart_file.cpp", R"(\bv\.node\(\s*[0-9]+\s*,)"},
+                         Table{"terlan/solve/convergence.cpp", R"(\bELFRES\(\s*[0-9]+\s*,\s*e\s*\)\s*,)"}}) {
+    const std::string text = source(t.file);
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(text, m, std::regex(t.pattern))) << t.file << " reads a position by number: " << m.str();
+  }
 }
 
 }  // namespace

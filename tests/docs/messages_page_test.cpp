@@ -12,17 +12,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/docs/deck_runs.hpp"
+#include "tests/docs/example_chain.hpp"
 #include "tests/docs/source_scan.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/text_lines.hpp"
@@ -513,6 +517,52 @@ TEST(MessagesPage, EveryMessageTextOfTheProgramsIsQuoted) {
       ADD_FAILURE() << "docs/messages.md does not quote \"" << t.text << "\" (" << t.where << ")";
     }
   }
+}
+
+TEST(MessagesPage, TheAnalysisDeckEndsAtATextLineWhereItsRowSaysAndAtAValueLineInTheReadersWords) {
+  // TERLAN.INP of examples/case cut after each of its lines up to the first increment line: a cut where a
+  // text line belongs gives the SR/READSP form of the end of the file at its location, one where a value
+  // line belongs the input-line reader's form and then SR/READSP's line naming that reader.
+  const std::vector<std::string> deck = docstest::case_deck(docstest::Program::Terlan);
+  const std::size_t first_increment = docstest::annotated_line(deck, 601);
+  ASSERT_LT(first_increment, deck.size());
+  static const std::regex own(R"( \*\*\*\* SR/READSP : END-OF-FILE AT LOCATION = +([0-9]+))");
+  static const std::regex value(R"( \*\*\*\* SR/READ : END-OF-FILE AT LOCATION = +([0-9]+))");
+  std::set<int> at_text, at_value;
+  docstest::CaseRuns runs;
+  for (std::size_t k = 0; k <= first_increment; ++k) {
+    if (k > 0 && docstest::comment_line(deck[k - 1], k - 1)) continue;
+    const std::vector<std::string> cut(deck.begin(), deck.begin() + static_cast<std::ptrdiff_t>(k));
+    const docstest::Outcome& o = runs.run(docstest::Program::Terlan, docstest::joined_lines(cut));
+    std::smatch m;
+    if (std::regex_search(o.log, m, own)) at_text.insert(std::stoi(m[1]));
+    if (std::regex_search(o.log, m, value)) {
+      at_value.insert(std::stoi(m[1]));
+      EXPECT_NE(o.log.find(" **** SR/READSP : ERROR FROM SR/LINERD AT LOCATION = " +
+                           std::string(5 - std::min<std::size_t>(5, m[1].length()), ' ') + m[1].str()),
+                std::string::npos)
+          << "cut after line " << k << ":\n" << o.log;
+    }
+    EXPECT_NE(o.status, 0) << "cut after line " << k;
+  }
+  EXPECT_FALSE(at_value.empty());
+
+  std::string row;
+  for (const std::string& line : testsupport::lines_of(page())) {
+    if (line.rfind("| `**** SR/READSP : END-OF-FILE AT LOCATION = `", 0) == 0) row = line;
+  }
+  ASSERT_FALSE(row.empty()) << "the row of the SR/READSP end of file";
+  const std::string locations = row.substr(row.find('|', 2) + 1, row.find('|', row.find('|', 2) + 1) - row.find('|', 2) - 1);
+  std::set<int> stated;
+  static const std::regex item(R"(([0-9]+)( to ([0-9]+))?)");
+  for (auto it = std::sregex_iterator(locations.begin(), locations.end(), item); it != std::sregex_iterator(); ++it) {
+    const int a = std::stoi((*it)[1]), b = (*it)[3].matched ? std::stoi((*it)[3]) : a;
+    for (int c = a; c <= b; ++c) stated.insert(c);
+  }
+  EXPECT_EQ(stated, at_text) << "the locations of the row: " << locations;
+  EXPECT_NE(row.find("\" **** SR/READ : END-OF-FILE AT LOCATION =\""), std::string::npos)
+      << "the row does not say what a deck cut at a value line gives";
+  EXPECT_NE(row.find("\" **** SR/READSP : ERROR FROM SR/LINERD AT LOCATION =\""), std::string::npos) << row;
 }
 
 }  // namespace

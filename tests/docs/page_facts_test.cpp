@@ -723,4 +723,94 @@ TEST(PageFacts, ZeroTzOverDTakesThePagesDefault) {
   EXPECT_FALSE(twice.files.at("SOIL.10") == given.files.at("SOIL.10")) << "the deck does not show TZDRAT";
 }
 
+// ---- the columns of two lines of docs/listings.md ------------------------------------------------------
+
+// The row of docs/listings.md's table of messages that begins with the given line.
+std::string listings_row(const std::string& line) {
+  for (const docstest::Statement& s : docstest::page_statements("listings.md")) {
+    if (s.form == docstest::Form::TableRow && s.text.rfind("| `" + line + "`", 0) == 0) return s.text;
+  }
+  ADD_FAILURE() << "docs/listings.md has no row for \"" << line << "\"";
+  return {};
+}
+
+TEST(ListingsPage, TheStiffWarningsColumnsAreInTheOrderThePrintGivesThem) {
+  // The page's words for each value the line prints after pile, node and curve.
+  const std::map<std::string, std::string> meaning{{"DRES", "resulting relative displacement"},
+                                                   {"QR", "resulting soil stress"},
+                                                   {"DINC", "increment's relative displacement"},
+                                                   {"STF", "spring as computed"},
+                                                   {"KMAX", "initial stiffness"}};
+  const std::string source = testsupport::read_file(docstest::source_path("terlan/solve/soil_springs.cpp"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(source, m, std::regex(R"re(\(' \*\* WARNING IN STIFF',3I5,1P5E9\.2\)",\s*NP,\s*NN,\s*NOPT,([^)]*)\))re")))
+      << "the print of the warning in terlan/solve/soil_springs.cpp";
+  std::vector<std::string> printed;
+  const std::string args = m[1];
+  static const std::regex name("[A-Z]+");
+  for (auto it = std::sregex_iterator(args.begin(), args.end(), name); it != std::sregex_iterator(); ++it) printed.push_back(it->str());
+  ASSERT_EQ(printed.size(), meaning.size()) << args;
+
+  const std::string row = listings_row(" ** WARNING IN STIFF");
+  const std::size_t columns = row.find("Columns:");
+  ASSERT_NE(columns, std::string::npos) << row;
+  std::size_t last = columns;
+  for (const std::string& value : printed) {
+    ASSERT_EQ(meaning.count(value), 1u) << "a value the page does not name: " << value;
+    const std::size_t at = row.find(meaning.at(value), columns);
+    ASSERT_NE(at, std::string::npos) << "the row does not name the " << meaning.at(value);
+    EXPECT_GT(at, last) << "the row names the " << meaning.at(value) << " before a value printed ahead of it";
+    last = at;
+  }
+}
+
+// The last column (TEMP.COEF) of the rows of the summary of cross sections of a listing.
+std::vector<double> temperature_column(const std::string& listing) {
+  std::vector<double> out;
+  const std::size_t head = listing.find(" SUMMARY OF CROSS SECTION DATA");
+  if (head == std::string::npos) return out;
+  const std::vector<std::string> lines = testsupport::lines_of(listing.substr(head));
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k].find("TEMP.COEF") == std::string::npos) ++k;
+  for (++k; k < lines.size(); ++k) {
+    const std::vector<double> v = testsupport::numbers_of_words(lines[k]);
+    if (v.empty() && out.empty()) continue;
+    if (v.size() != 12) break;
+    out.push_back(v.back());
+  }
+  return out;
+}
+
+TEST(ListingsPage, TheCrossSectionSummarysLastColumnIsTheCoefficientOrTheStrainAsTheRouteHasIt) {
+  const std::string item = docstest::page_item("listings.md", "- ` SUMMARY OF CROSS SECTION DATA`");
+  EXPECT_TRUE(std::regex_search(item, std::regex(R"(`TEMP\.COEF`: on the pile-file route\s+the material's temperature coefficient)")))
+      << item;
+  EXPECT_TRUE(std::regex_search(item, std::regex(R"(on the T-file route the section's\s+temperature strain)"))) << item;
+
+  // examples/case: the coefficient of its one material (EPSTMP of WODRIX.INP); examples/tfile: the same
+  // material with its expansion on the T-file, and no BEISTE record, so a temperature strain of 0.
+  const std::vector<std::string> wodrix = docstest::case_deck(Program::Wodrix);
+  const std::vector<double> material = testsupport::numbers_of_words(wodrix.at(docstest::annotated_line(wodrix, 301)));
+  ASSERT_EQ(material.size(), 6u);
+  const std::string tfile = testsupport::read_file(docstest::source_path("examples/tfile/T1.FEM"));
+  ASSERT_EQ(tfile.find("BEISTE"), std::string::npos);
+  const std::size_t misosel = tfile.find("MISOSEL");
+  ASSERT_NE(misosel, std::string::npos);
+  const std::vector<double> record = testsupport::numbers_of_words(
+      std::regex_replace(tfile.substr(misosel + 7, 160), std::regex("\n[A-Z][\\s\\S]*"), ""));
+  ASSERT_GE(record.size(), 6u);
+  const double expansion = record[5];  // position 7, the record's name at 1
+  ASSERT_NEAR(expansion, material[5], 1e-12);
+
+  for (const docstest::Example& e : {docstest::case_example(), docstest::tfile_example()}) {
+    testsupport::TempDir dir;
+    docstest::copy_example(e, dir);
+    const testsupport::RunResult r = docstest::run_chain(dir, e.wodrix);
+    ASSERT_EQ(r.exit_status, 0) << e.name << ": " << r.err;
+    const std::vector<double> column = temperature_column(testsupport::read_file(dir.file("TERLAN.LIS")));
+    ASSERT_FALSE(column.empty()) << e.name;
+    for (const double v : column) EXPECT_EQ(v, e.wodrix ? material[5] : 0.0) << e.name;
+  }
+}
+
 }  // namespace

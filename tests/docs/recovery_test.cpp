@@ -6,12 +6,17 @@
 //   run holds it, has already moved MINDL.11 and RESTART.17 to their .bak and left them empty; a later run
 //   with INTER -1 stops on the empty file, and the page's `mv` takes the file back, after which it runs;
 // - docs/terlan-input.md (Restart): only the counts of a RESTART.17 are checked, so the file of another mesh
-//   with the same numbers of piles and elements is taken.
+//   with the same numbers of piles and elements is taken;
+// - docs/README.md: two failed runs in a row leave no good listing, while a copy under another name keeps
+//   it; a tab alone on the line that opens a section is refused by each program;
+// - docs/messages.md: TERLAN run first in a directory with only the decks ends at the T-file with status 29,
+//   and the rows of its lines say that the generators were not run.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <regex>
@@ -193,6 +198,71 @@ TEST(Recovery, ARestartFileOfAnotherMeshWithTheSameCountsIsTaken) {
   EXPECT_NE(log.find(" ** WARNING IN STIFF"), std::string::npos);
   EXPECT_TRUE(message(1310));
   EXPECT_TRUE(message(1320));
+}
+
+TEST(Recovery, TwoFailedRunsInARowLeaveNoGoodListingWhileACopyKeepsIt) {
+  const std::string item = docstest::page_item("README.md", "- **Two failed runs in a row lose the last good listing.**");
+  const std::string copy = "cp TERLAN.LIS storm.LIS";
+  ASSERT_NE(item.find("`" + copy + "`"), std::string::npos) << item;
+  testsupport::TempDir dir;
+  docstest::copy_example(docstest::case_example(), dir);
+  ASSERT_EQ(docstest::run_chain(dir, true).exit_status, 0);
+  const std::string good = testsupport::read_file(dir.file("TERLAN.LIS"));
+  const std::vector<std::string> w = docstest::words_of(copy);
+  ASSERT_EQ(w.size(), 3u);
+  testsupport::write_file(dir.file(w[2]), testsupport::read_file(dir.file(w[1])));
+  set_line(dir, "TERLAN.INP", 115, "150");  // NPH above its limit: refused once the listing is open
+  for (int run = 1; run <= 2; ++run) {
+    const testsupport::RunResult r = terlan(dir);
+    EXPECT_NE(r.exit_status, 0) << "failed run " << run;
+    EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.LIS.bak")) == good, run == 1) << "after failed run " << run;
+  }
+  EXPECT_EQ(testsupport::read_file(dir.file("TERLAN.MLG.bak")).find(" NORMAL EXIT FROM TERLAN"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(dir.file(w[2])), good) << "the copy";
+}
+
+TEST(Recovery, TheAnalysisFirstInADirectoryOfDecksEndsAtTheTFileAndTheRowsNameTheCause) {
+  testsupport::TempDir dir;
+  docstest::copy_example(docstest::case_example(), dir);
+  const testsupport::RunResult r = terlan(dir);
+  EXPECT_EQ(r.exit_status, 29);
+  const std::string log = testsupport::read_file(dir.file("TERLAN.MLG"));
+  const std::vector<std::string> lines = {" **** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND, NO PILEHEAD LOAD FILE AVAILABLE.",
+                                          " **** SR/TERLA1 : PILE INPUT INTERFACE FILE NAME:",
+                                          " **** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=   29"};
+  std::size_t last = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = log.find(line, last);
+    EXPECT_NE(at, std::string::npos) << "the log has not, in this order: " << line << "\n" << log;
+    if (at != std::string::npos) last = at;
+  }
+  // Each row says that the generators were not run.
+  const std::string text = page("docs/messages.md");
+  for (const char* row : {"| `**** SR/TERLA1 : FILE \"LOAD.09\" NOT FOUND", "| `**** SR/TERLA1 : PILE INPUT INTERFACE FILE NAME:`",
+                          "| `**** SR/TERLA1 : OPEN ERROR FOR MATRIX INTERFACE FILE  IERR=`"}) {
+    std::string found;
+    for (const std::string& line : testsupport::lines_of(text)) {
+      if (line.rfind(row, 0) == 0) found = line;
+    }
+    ASSERT_FALSE(found.empty()) << row;
+    EXPECT_TRUE(std::regex_search(found, std::regex(R"(`WODRIX` (has not|were not))"))) << found;
+  }
+}
+
+TEST(Recovery, ATabAloneOnTheLineThatOpensASectionIsRefused) {
+  const std::string text = joined(page("docs/README.md"));
+  ASSERT_NE(text.find("a line holding only a tab (or blanks and a tab) is refused with the same \"NO BLANK LINE AT START OF\" message"),
+            std::string::npos);
+  for (const docstest::Program p : {docstest::Program::Burmet, docstest::Program::Wodrix, docstest::Program::Terlan}) {
+    std::vector<std::string> deck = docstest::case_deck(p);
+    const auto blank = std::find_if(deck.begin() + 1, deck.end(), [](const std::string& l) { return l.empty(); });
+    ASSERT_NE(blank, deck.end()) << docstest::deck_name(p);
+    *blank = "\t";
+    docstest::CaseRuns runs;
+    const docstest::Outcome& o = runs.run(p, docstest::joined_lines(deck));
+    EXPECT_NE(o.status, 0) << docstest::deck_name(p);
+    EXPECT_NE(o.log.find("NO BLANK LINE AT START OF"), std::string::npos) << docstest::deck_name(p) << "\n" << o.log;
+  }
 }
 
 }  // namespace

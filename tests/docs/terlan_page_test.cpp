@@ -471,4 +471,55 @@ INSTANTIATE_TEST_SUITE_P(Examples, AnnotatedDeck,
                                          Example{"tfile", false, {"T1.FEM", "LOAD.09"}}),
                          [](const testing::TestParamInfo<Example>& i) { return std::string(i.param.name); });
 
+TEST(TerlanPage, TheDepthOfTheInteractionsModulusIsTheOneOfTheSolution) {
+  // The table of the factors k of the depth c + k R at which each part of the interaction values takes the
+  // soil's modulus, against the constants of the solution and the signs it gives them.
+  const std::string text = testsupport::read_file(std::string(testsupport::source_dir()) + "/docs/terlan-input.md");
+  const std::string constants =
+      testsupport::read_file(std::string(testsupport::source_dir()) + "/terlan/model/constants.hpp");
+  const std::string solution = testsupport::read_file(std::string(testsupport::source_dir()) + "/terlan/model/mindlin.cpp");
+  auto value = [&](const std::string& name) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(constants, m, std::regex(name + R"( = static_cast<double>\(([0-9.]+)f\))"))) << name;
+    return m.empty() ? std::string() : m[1].str();
+  };
+  struct Part {
+    const char* row;                      // the start of the row's first cell
+    std::vector<const char*> names;       // the constants in the order the row writes their values
+    const char* sign;                     // the solution's sign between the base and the term in p
+  };
+  const std::vector<Part> parts = {
+      {"| horizontal displacement along", {"kMindlinHorizontalBase", "kMindlinRadialConst", "kMindlinRadialNu", "kMindlinRadialNu2"},
+       R"(kMindlinHorizontalBase -\s*p \*\s*\(kMindlinRadialNu \* NU \+ kMindlinRadialConst \+ kMindlinRadialNu2)"},
+      {"| horizontal displacement across", {"kMindlinHorizontalBase", "kMindlinTangentialConst", "kMindlinTangentialNu", "kMindlinTangentialNu2"},
+       R"(kMindlinHorizontalBase \+\s*p4 \*\s*\(kMindlinTangentialNu \* NU \+ kMindlinTangentialConst - kMindlinTangentialNu2)"},
+      {"| vertical displacement", {"kMindlinVerticalBase", "kMindlinVerticalConst", "kMindlinVerticalNu", "kMindlinVerticalNu2"},
+       R"(kMindlinVerticalBase \+\s*p4 \*\s*\(kMindlinVerticalConst - kMindlinVerticalNu \* NU \+ kMindlinVerticalNu2)"},
+      {"| the coupling", {"kMindlinCouplingBase"}, R"(E1 \* \(c \+ kMindlinCouplingBase \* R1\))"},
+  };
+  // The row's signs: "- p (a + b nu + c nu^2)" and "+ p^4 (a - b nu + c nu^2)".
+  const std::map<std::string, std::string> page_signs = {{"| horizontal displacement along", R"(^[0-9.]+ - p \([0-9.]+ \+ [0-9.]+ nu \+ [0-9.]+ nu\^2\)$)"},
+                                                         {"| horizontal displacement across", R"(^[0-9.]+ \+ p\^4 \([0-9.]+ \+ [0-9.]+ nu - [0-9.]+ nu\^2\)$)"},
+                                                         {"| vertical displacement", R"(^[0-9.]+ \+ p\^4 \([0-9.]+ - [0-9.]+ nu \+ [0-9.]+ nu\^2\)$)"},
+                                                         {"| the coupling", R"(^[0-9.]+$)"}};
+  for (const Part& part : parts) {
+    SCOPED_TRACE(part.row);
+    std::string row;
+    for (const std::string& line : testsupport::lines_of(text)) {
+      if (line.rfind(part.row, 0) == 0) row = line;
+    }
+    ASSERT_FALSE(row.empty());
+    const std::string k = testsupport::trim_space(row.substr(row.find('|', 1) + 1, row.rfind('|') - row.find('|', 1) - 1));
+    EXPECT_TRUE(std::regex_match(k, std::regex(page_signs.at(part.row)))) << k;
+    std::vector<std::string> numbers;
+    static const std::regex number(R"([0-9]+\.[0-9]+)");
+    for (auto it = std::sregex_iterator(k.begin(), k.end(), number); it != std::sregex_iterator(); ++it) numbers.push_back(it->str());
+    ASSERT_EQ(numbers.size(), part.names.size()) << k;
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+      EXPECT_DOUBLE_EQ(std::stod(numbers[n]), std::stod(value(part.names[n]))) << part.names[n];
+    }
+    EXPECT_TRUE(std::regex_search(solution, std::regex(part.sign))) << "the solution's form of " << part.row;
+  }
+}
+
 }  // namespace
