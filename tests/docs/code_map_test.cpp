@@ -195,6 +195,89 @@ UnitWrites unit_writes(const docstest::Source& src) {
     ++out.seen;
     if (status_dropped(src.tokens, start)) {
       out.dropped.push_back(src.path + ":" + std::to_string(src.tokens[i].line) + ": " + src.tokens[i].text);
+    }
+  }
+  return out;
+}
+
+struct WriteCase {
+  const char* name;
+  std::string code;
+  int seen, dropped;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+class UnitWriteScan : public testing::TestWithParam<WriteCase> {};
+
+// The scan itself, on pieces of code: every form a dropped status takes in these sources, and the forms that
+// use it.
+TEST_P(UnitWriteScan, FindsTheCallsThatDropTheirStatus) {
+  const WriteCase& c = GetParam();
+  const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
+  const UnitWrites w = unit_writes(src);
+  EXPECT_EQ(w.seen, c.seen) << c.code;
+  EXPECT_EQ(static_cast<int>(w.dropped.size()), c.dropped) << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, UnitWriteScan,
+    testing::Values(
+        WriteCase{"Statement", "void f() { ctx.fc.io.write(6, \"(A)\", t); }", 1, 1},
+        WriteCase{"AfterAStatement", "x = 1; fc_.io.write(6, \"(A)\", t);", 1, 1},
+        WriteCase{"AfterACondition", "if (open) io.write(14, \"(A)\", t);", 1, 1},
+        WriteCase{"AfterElse", "if (a) { g(); } else ctx.fc.io.write_line(6, t);", 1, 1},
+        WriteCase{"AfterALabel", "switch (c) { case 1: io.write(6, \"()\"); }", 1, 1},
+        WriteCase{"CastToVoid", "(void)io.write(6, \"()\"); static_cast<void>(u->io.write_fmt(6, l, i));", 2, 2},
+        WriteCase{"ABinaryRecord", "ctx.fc.io.write_record(17, bytes);", 1, 1},
+        WriteCase{"WideFields", "write_wide_fields(ctx.fc.io, 6, \"(6I7)\", {1, 2});", 1, 1},
+        WriteCase{"Compared", "if (ctx.fc.io.write(6, \"(A)\", t) != 0) g();", 1, 0},
+        WriteCase{"Kept", "const std::int32_t s = io.write(6, \"(A)\", t); st = io.write_direct(12, 1, d);", 2, 0},
+        WriteCase{"Returned", "return io.write(unit, layout, values);", 1, 0},
+        WriteCase{"WideFieldsKept", "s = terlan::write_wide_fields(io, 6, l, v); return write_wide_fields(io, 6, l, v);",
+                  2, 0},
+        WriteCase{"TheDeclaration", "std::int32_t write_wide_fields(platform::IoContext& io, std::int32_t unit);", 0, 0},
+        WriteCase{"ThroughTheModule", "checked_write(ctx, \"RUNTRC\", 6, \"(A)\", t); unchecked_write(fc, 6, \"()\");",
+                  0, 0},
+        WriteCase{"AnotherWriter", "w.write(bytes); out.write_line(t);", 0, 0}),
+    [](const testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
+
+bool in_message_module(const std::string& path) {
+  return path == "terlan/model/message_printers.hpp" || path == "terlan/model/message_printers.cpp";
+}
+
+// Every line of the analysis goes through the message module, so that a line a unit refuses ends the run
+// where it was refused: outside the module no write of the unit layer leaves its status aside.
+TEST(MessageLines, NoUnitWriteOfTheAnalysisDropsItsStatus) {
+  int seen = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    if (in_message_module(src.path)) continue;
+    const UnitWrites w = unit_writes(src);
+    seen += w.seen;
+    for (const std::string& call : w.dropped) {
+      ADD_FAILURE() << call << " drops the status of a unit write: write the line through checked_write, "
+                    << "to_listing_and_log or ERRMSG (terlan/model/message_printers.hpp)";
+    }
+  }
+  // The writes that keep their status (the pile records, the restart records, the wide fields' own write)
+  // are found, so the scan sees the calls it judges.
+  EXPECT_GE(seen, 5);
+}
+
+// A line that goes out unchecked does so only where the module's header says why: every file that calls
+// unchecked_write is named there.
+TEST(MessageLines, EveryUncheckedLineIsNamedByTheModule) {
+  const std::string header = testsupport::read_file(docstest::source_path("terlan/model/message_printers.hpp"));
+  int files = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    if (in_message_module(src.path) || docstest::calls_of(src, "unchecked_write").empty()) continue;
+    ++files;
+    const std::string name = fs::path(src.path).filename().string();
+    EXPECT_NE(header.find(name), std::string::npos)
+        << src.path << " writes a line through unchecked_write, but terlan/model/message_printers.hpp does not "
+        << "name " << name << " among the places that may";
+  }
+  EXPECT_GE(files, 1);
+}
+
 // ---- the data side: the units, the restart state, the record forms ------------------------------------
 
 std::string source(const std::string& relative) { return testsupport::read_file(docstest::source_path(relative)); }
@@ -288,82 +371,6 @@ std::vector<std::string> bodies_of(const std::string& t, const std::string& name
   return out;
 }
 
-struct WriteCase {
-  const char* name;
-  std::string code;
-  int seen, dropped;
-};
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
-class UnitWriteScan : public testing::TestWithParam<WriteCase> {};
-
-// The scan itself, on pieces of code: every form a dropped status takes in these sources, and the forms that
-// use it.
-TEST_P(UnitWriteScan, FindsTheCallsThatDropTheirStatus) {
-  const WriteCase& c = GetParam();
-  const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
-  const UnitWrites w = unit_writes(src);
-  EXPECT_EQ(w.seen, c.seen) << c.code;
-  EXPECT_EQ(static_cast<int>(w.dropped.size()), c.dropped) << c.code;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, UnitWriteScan,
-    testing::Values(
-        WriteCase{"Statement", "void f() { ctx.fc.io.write(6, \"(A)\", t); }", 1, 1},
-        WriteCase{"AfterAStatement", "x = 1; fc_.io.write(6, \"(A)\", t);", 1, 1},
-        WriteCase{"AfterACondition", "if (open) io.write(14, \"(A)\", t);", 1, 1},
-        WriteCase{"AfterElse", "if (a) { g(); } else ctx.fc.io.write_line(6, t);", 1, 1},
-        WriteCase{"AfterALabel", "switch (c) { case 1: io.write(6, \"()\"); }", 1, 1},
-        WriteCase{"CastToVoid", "(void)io.write(6, \"()\"); static_cast<void>(u->io.write_fmt(6, l, i));", 2, 2},
-        WriteCase{"ABinaryRecord", "ctx.fc.io.write_record(17, bytes);", 1, 1},
-        WriteCase{"WideFields", "write_wide_fields(ctx.fc.io, 6, \"(6I7)\", {1, 2});", 1, 1},
-        WriteCase{"Compared", "if (ctx.fc.io.write(6, \"(A)\", t) != 0) g();", 1, 0},
-        WriteCase{"Kept", "const std::int32_t s = io.write(6, \"(A)\", t); st = io.write_direct(12, 1, d);", 2, 0},
-        WriteCase{"Returned", "return io.write(unit, layout, values);", 1, 0},
-        WriteCase{"WideFieldsKept", "s = terlan::write_wide_fields(io, 6, l, v); return write_wide_fields(io, 6, l, v);",
-                  2, 0},
-        WriteCase{"TheDeclaration", "std::int32_t write_wide_fields(platform::IoContext& io, std::int32_t unit);", 0, 0},
-        WriteCase{"ThroughTheModule", "checked_write(ctx, \"RUNTRC\", 6, \"(A)\", t); unchecked_write(fc, 6, \"()\");",
-                  0, 0},
-        WriteCase{"AnotherWriter", "w.write(bytes); out.write_line(t);", 0, 0}),
-    [](const testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
-
-bool in_message_module(const std::string& path) {
-  return path == "terlan/model/message_printers.hpp" || path == "terlan/model/message_printers.cpp";
-}
-
-// Every line of the analysis goes through the message module, so that a line a unit refuses ends the run
-// where it was refused: outside the module no write of the unit layer leaves its status aside.
-TEST(MessageLines, NoUnitWriteOfTheAnalysisDropsItsStatus) {
-  int seen = 0;
-  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
-    if (in_message_module(src.path)) continue;
-    const UnitWrites w = unit_writes(src);
-    seen += w.seen;
-    for (const std::string& call : w.dropped) {
-      ADD_FAILURE() << call << " drops the status of a unit write: write the line through checked_write, "
-                    << "to_listing_and_log or ERRMSG (terlan/model/message_printers.hpp)";
-    }
-  }
-  // The writes that keep their status (the pile records, the restart records, the wide fields' own write)
-  // are found, so the scan sees the calls it judges.
-  EXPECT_GE(seen, 5);
-}
-
-// A line that goes out unchecked does so only where the module's header says why: every file that calls
-// unchecked_write is named there.
-TEST(MessageLines, EveryUncheckedLineIsNamedByTheModule) {
-  const std::string header = testsupport::read_file(docstest::source_path("terlan/model/message_printers.hpp"));
-  int files = 0;
-  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
-    if (in_message_module(src.path) || docstest::calls_of(src, "unchecked_write").empty()) continue;
-    ++files;
-    const std::string name = fs::path(src.path).filename().string();
-    EXPECT_NE(header.find(name), std::string::npos)
-        << src.path << " writes a line through unchecked_write, but terlan/model/message_printers.hpp does not "
-        << "name " << name << " among the places that may";
-  }
-  EXPECT_GE(files, 1);
 // Whether a routine of the file calls `target`, itself or through a routine of the same file it calls.
 bool reaches(const std::string& file, const std::string& routine, const std::string& target, int depth = 2) {
   const std::regex call("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\(");
