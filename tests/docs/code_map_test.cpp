@@ -486,15 +486,64 @@ TEST(CodeMapData, TheFramedAndTheFixedRecordsAreTheFilesOpenedSequentiallyAndDir
       << paragraph;
 }
 
-TEST(NamedPositions, TheTFileTablesAndTheRestartNodeRecordAreNeverIndexedByABareNumber) {
+// The calls of the end forces ELFRES(k, e) and ELFINC(k, e) in a source, and those whose component k is an
+// integer literal. Members are called as rec.ELFRES(...), so the scan takes the name wherever a "(" follows.
+struct EndForceCalls {
+  int seen = 0;
+  std::vector<std::string> numbered;  // "path:line: the call"
+};
+
+EndForceCalls end_force_calls(const docstest::Source& src) {
+  EndForceCalls out;
+  const std::vector<docstest::Token>& tk = src.tokens;
+  for (std::size_t i = 0; i + 1 < tk.size(); ++i) {
+    if (tk[i].kind != docstest::Kind::Identifier || (tk[i].text != "ELFRES" && tk[i].text != "ELFINC")) continue;
+    if (!docstest::is(tk[i + 1], "(")) continue;
+    ++out.seen;
+    std::size_t end = 0;
+    const std::vector<std::vector<docstest::Token>> args = docstest::arguments(tk, i + 1, end);
+    if (!args.empty() && args[0].size() == 1 && docstest::integer_literal(args[0][0])) {
+      out.numbered.push_back(src.path + ":" + std::to_string(tk[i].line) + ": " + docstest::Call{&src, i, args}.text());
+    }
+  }
+  return out;
+}
+
+TEST(NamedPositions, TheEndForceScanFindsAComponentGivenByNumber) {
+  struct Case {
+    const char* code;
+    std::size_t numbered;
+  };
+  for (const Case& c : {Case{"x = rec.ELFRES(5, e);", 1}, Case{"r.ELFINC(12, e - 1) = T0;", 1},
+                        Case{"a = ELFRES(0x6, n) + ctx.pilrec->ELFINC(1'0, n);", 2},
+                        Case{"x = rec.ELFRES(endforce::kAxialFirst, 5) + rec.ELFINC(k, 1);", 0},
+                        Case{"x = rec.ELFRES(k + 1, e); // ELFRES(5, e)", 0},
+                        Case{"double& ELFRES(std::int32_t k, std::int32_t n);", 0}}) {
+    const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
+    EXPECT_EQ(end_force_calls(src).numbered.size(), c.numbered) << c.code;
+  }
+}
+
+TEST(NamedPositions, TheTFileTablesTheRestartNodeRecordAndTheEndForcesAreNeverIndexedByABareNumber) {
+  int seen = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    const EndForceCalls calls = end_force_calls(src);
+    seen += calls.seen;
+    for (const std::string& call : calls.numbered) {
+      ADD_FAILURE() << call << " gives the end-force component by number: name it from endforce "
+                    << "(terlan/model/pile_record.hpp)";
+    }
+  }
+  // The solvers, the listing, the update and the restart all reach the end forces: the scan sees them.
+  EXPECT_GE(seen, 50);
+
   struct Table {
     const char* file;
     const char* pattern;
   };
   for (const Table& t : {Table{"terlan/model/tfile_piles.cpp", R"(\bR_(GPIPE|GBEAMG|MISOSEL)\(\s*[0-9]+\s*,)"},
                          Table{"terlan/model/tfile_piles.cpp", R"(\bfile\.(at|whole)\(\s*[0-9]+\s*\))"},
-                         Table{"terlan/solve/restart_file.cpp", R"(\bv\.node\(\s*[0-9]+\s*,)"},
-                         Table{"terlan/solve/convergence.cpp", R"(\bELFRES\(\s*[0-9]+\s*,\s*e\s*\)\s*,)"}}) {
+                         Table{"terlan/solve/restart_file.cpp", R"(\bv\.node\(\s*[0-9]+\s*,)"}}) {
     const std::string text = source(t.file);
     std::smatch m;
     EXPECT_FALSE(std::regex_search(text, m, std::regex(t.pattern))) << t.file << " reads a position by number: " << m.str();
