@@ -114,6 +114,7 @@ inline constexpr std::int32_t kShear1First = 1, kShear1Second = 2, kShear2First 
 inline constexpr std::int32_t kAxialFirst = 5, kAxialSecond = 6;
 inline constexpr std::int32_t kMoment1First = 7, kMoment1Second = 8, kMoment2First = 9, kMoment2Second = 10;
 inline constexpr std::int32_t kTorsionFirst = 11, kTorsionSecond = 12;
+inline constexpr std::int32_t kCount = 12;  // the components of one element
 }  // namespace endforce
 
 struct PILREC {
@@ -186,10 +187,10 @@ struct PILREC {
   double SOMOM1(std::int32_t n) const { return R(kSOMOM1 + field<kMaxNodes>("SOMOM1", n)); }
   double& SOMOM2(std::int32_t n) { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
   double SOMOM2(std::int32_t n) const { return R(kSOMOM2 + field<kMaxNodes>("SOMOM2", n)); }
-  double& ELFRES(std::int32_t k, std::int32_t n) { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
-  double ELFRES(std::int32_t k, std::int32_t n) const { return R(kELFRES + field<12, kMaxElements>("ELFRES", k, n)); }
-  double& ELFINC(std::int32_t k, std::int32_t n) { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
-  double ELFINC(std::int32_t k, std::int32_t n) const { return R(kELFINC + field<12, kMaxElements>("ELFINC", k, n)); }
+  double& ELFRES(std::int32_t k, std::int32_t n) { return R(kELFRES + field<endforce::kCount, kMaxElements>("ELFRES", k, n)); }
+  double ELFRES(std::int32_t k, std::int32_t n) const { return R(kELFRES + field<endforce::kCount, kMaxElements>("ELFRES", k, n)); }
+  double& ELFINC(std::int32_t k, std::int32_t n) { return R(kELFINC + field<endforce::kCount, kMaxElements>("ELFINC", k, n)); }
+  double ELFINC(std::int32_t k, std::int32_t n) const { return R(kELFINC + field<endforce::kCount, kMaxElements>("ELFINC", k, n)); }
   double& ELLOAD(std::int32_t k, std::int32_t n) { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
   double ELLOAD(std::int32_t k, std::int32_t n) const { return R(kELLOAD + field<3, kMaxElements>("ELLOAD", k, n)); }
   double& KLAT1(std::int32_t n) { return R(kKLAT1 + field<kMaxNodes>("KLAT1", n)); }

@@ -52,7 +52,8 @@ void second_order_moments(TerlanContext& ctx, std::int32_t nel) {
   rec.SOMOM1(1) = 0.0;
   rec.SOMOM2(1) = 0.0;
   for (std::int32_t e = 1; e <= nel; ++e) {
-    const double n = (rec.ELFINC(5, e) + rec.ELFINC(6, e) + rec.ELFRES(5, e) + rec.ELFRES(6, e)) * 0.5;
+    const double n = (rec.ELFINC(endforce::kAxialFirst, e) + rec.ELFINC(endforce::kAxialSecond, e) +
+                      rec.ELFRES(endforce::kAxialFirst, e) + rec.ELFRES(endforce::kAxialSecond, e)) * 0.5;
     rec.SOMOM1(e + 1) = n * (rec.DSPNEW(2, e) - rec.DSPNEW(2, e + 1));
     rec.SOMOM2(e + 1) = -n * (rec.DSPNEW(1, e) - rec.DSPNEW(1, e + 1));
   }
@@ -81,7 +82,7 @@ void update_record(TerlanContext& ctx, std::int32_t p) {
   const std::int32_t nodes = nel + 1;
 
   for (std::int32_t e = 1; e <= nel; ++e) {
-    for (std::int32_t k = 1; k <= 12; ++k) rec.ELFRES(k, e) += rec.ELFINC(k, e);
+    for (std::int32_t k = 1; k <= endforce::kCount; ++k) rec.ELFRES(k, e) += rec.ELFINC(k, e);
   }
 
   // Soil reactions: the lateral springs act along and across the direction of lateral movement, taken from

@@ -88,8 +88,14 @@ double section_stress(const TerlanContext& ctx, std::int32_t c, double N, double
 // the lower end of the element above (K), else K. The head has no K and the tip no J (0.0 each).
 double node_stress(const TerlanContext& ctx, const PILREC& rec, std::int32_t nel, std::int32_t n) {
   double K = 0.0, J = 0.0;
-  if (n > 1) K = section_stress(ctx, rec.ICRSEL(n - 1), rec.ELFRES(6, n - 1), rec.ELFRES(8, n - 1), rec.ELFRES(10, n - 1));
-  if (n <= nel) J = section_stress(ctx, rec.ICRSEL(n), rec.ELFRES(5, n), rec.ELFRES(7, n), rec.ELFRES(9, n));
+  if (n > 1) {
+    K = section_stress(ctx, rec.ICRSEL(n - 1), rec.ELFRES(endforce::kAxialSecond, n - 1),
+                       rec.ELFRES(endforce::kMoment1Second, n - 1), rec.ELFRES(endforce::kMoment2Second, n - 1));
+  }
+  if (n <= nel) {
+    J = section_stress(ctx, rec.ICRSEL(n), rec.ELFRES(endforce::kAxialFirst, n), rec.ELFRES(endforce::kMoment1First, n),
+                       rec.ELFRES(endforce::kMoment2First, n));
+  }
   return std::abs(J) > std::abs(K) ? J : K;
 }
 
@@ -147,17 +153,17 @@ void displacement_table(TerlanContext& ctx, Printer& out, std::int32_t tens) {
       }
       double m1 = 0.0, m2 = 0.0, axial = 0.0;
       if (n == tip) {
-        m1 = rec.ELFRES(8, n - 1);
-        m2 = rec.ELFRES(10, n - 1);
-        axial = rec.ELFRES(6, n - 1);
+        m1 = rec.ELFRES(endforce::kMoment1Second, n - 1);
+        m2 = rec.ELFRES(endforce::kMoment2Second, n - 1);
+        axial = rec.ELFRES(endforce::kAxialSecond, n - 1);
       } else if (n >= f) {
-        m1 = rec.ELFRES(8, n - 1);
-        m2 = rec.ELFRES(10, n - 1);
-        axial = rec.ELFRES(5, n);
+        m1 = rec.ELFRES(endforce::kMoment1Second, n - 1);
+        m2 = rec.ELFRES(endforce::kMoment2Second, n - 1);
+        axial = rec.ELFRES(endforce::kAxialFirst, n);
       } else {
-        m1 = rec.ELFRES(7, n);
-        m2 = rec.ELFRES(9, n);
-        axial = rec.ELFRES(5, n);
+        m1 = rec.ELFRES(endforce::kMoment1First, n);
+        m2 = rec.ELFRES(endforce::kMoment2First, n);
+        axial = rec.ELFRES(endforce::kAxialFirst, n);
       }
       const std::int32_t section = n == tip ? rec.ICRSEL(n - 1) : rec.ICRSEL(n);
       out.lis("(4I3,1P,G11.3,1P,6E11.3,1X,3E11.3)", n, rec.LAYNOD(n), section, rec.IDIANO(n), geo.ZNOD(n, j),
@@ -182,10 +188,12 @@ void stress_table(TerlanContext& ctx, Printer& out, const Digits& d, SummaryTabl
     const std::int32_t tip = nel + 1;
     if (collect) {
       for (std::int32_t v = 1; v <= 11; ++v) sum(v, j) = 0.0;
-      sum(1, j) = rec.ELFRES(5, 1);
-      sum(2, j) = std::sqrt(rec.ELFRES(1, 1) * rec.ELFRES(1, 1) + rec.ELFRES(3, 1) * rec.ELFRES(3, 1));
-      sum(3, j) = std::sqrt(rec.ELFRES(7, 1) * rec.ELFRES(7, 1) + rec.ELFRES(9, 1) * rec.ELFRES(9, 1));
-      sum(4, j) = rec.ELFRES(11, 1);
+      sum(1, j) = rec.ELFRES(endforce::kAxialFirst, 1);
+      const double shear1 = rec.ELFRES(endforce::kShear1First, 1), shear2 = rec.ELFRES(endforce::kShear2First, 1);
+      const double moment1 = rec.ELFRES(endforce::kMoment1First, 1), moment2 = rec.ELFRES(endforce::kMoment2First, 1);
+      sum(2, j) = std::sqrt(shear1 * shear1 + shear2 * shear2);
+      sum(3, j) = std::sqrt(moment1 * moment1 + moment2 * moment2);
+      sum(4, j) = rec.ELFRES(endforce::kTorsionFirst, 1);
       sum(7, j) = geo.ZNOD(1, j);
       sum(8, j) = rec.NDSRES(3, 1);
       sum(9, j) = std::sqrt(rec.NDSRES(1, 1) * rec.NDSRES(1, 1) + rec.NDSRES(2, 1) * rec.NDSRES(2, 1));
@@ -229,14 +237,14 @@ void stress_table(TerlanContext& ctx, Printer& out, const Digits& d, SummaryTabl
         }
       }
       if (!pile_node_listed(d.tens, nel, n)) continue;
-      const double shear1 = n >= f ? rec.ELFRES(2, n - 1) : rec.ELFRES(1, n);
-      const double shear2 = n >= f ? rec.ELFRES(4, n - 1) : rec.ELFRES(3, n);
+      const double shear1 = n >= f ? rec.ELFRES(endforce::kShear1Second, n - 1) : rec.ELFRES(endforce::kShear1First, n);
+      const double shear2 = n >= f ? rec.ELFRES(endforce::kShear2Second, n - 1) : rec.ELFRES(endforce::kShear2First, n);
       const double dia = n == tip ? rec.DIAEL(n - 1) : rec.DIAEL(n);
       double contact1 = rec.SOLRES(1, n) / dia;
       double contact2 = rec.SOLRES(2, n) / dia;
       if (rc.MISC(7) == 2) {
         contact1 = rec.NDSRES(6, n);
-        contact2 = n == tip ? rec.ELFRES(12, n - 1) : rec.ELFRES(11, n);
+        contact2 = n == tip ? rec.ELFRES(endforce::kTorsionSecond, n - 1) : rec.ELFRES(endforce::kTorsionFirst, n);
       }
       const double axial_contact = rec.SOLRES(3, n) / dia / rc.PI;
       double axial_spring = rec.KAXL(n);

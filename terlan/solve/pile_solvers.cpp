@@ -27,6 +27,12 @@ constexpr double kSoftening = 100.0;
 // The per-element trace lines of all three solvers.
 constexpr const char* kTraceLine = "(2I3,1P8E9.2)";
 
+// The lateral end forces of an element, the shears and the moments at both of its ends: what the lateral
+// solution writes, and clears below a fixing node.
+constexpr std::array<std::int32_t, 8> kLateralEndForces = {
+    endforce::kShear1First,  endforce::kShear1Second,  endforce::kShear2First,  endforce::kShear2Second,
+    endforce::kMoment1First, endforce::kMoment1Second, endforce::kMoment2First, endforce::kMoment2Second};
+
 // The divisor of element e's stiffnesses: 100 when the element has reached the stress limit of its
 // section, except in the first load vector when it has a single increment, where the pile starts elastic.
 double softening(const TerlanContext& ctx, std::int32_t e) {
@@ -324,10 +330,10 @@ struct LateralMarch {
     f4 = passage(ctx, terms, 4, s0, f4, r4) - moment_1(ctx, terms, s0);
     f5 = passage(ctx, terms, 5, s0, f5, r5) - moment_2(ctx, terms, s0);
     if (s0 > 1) {
-      r.ELFINC(2, s0 - 1) = f1;
-      r.ELFINC(4, s0 - 1) = f2;
-      r.ELFINC(8, s0 - 1) = f4;
-      r.ELFINC(10, s0 - 1) = f5;
+      r.ELFINC(endforce::kShear1Second, s0 - 1) = f1;
+      r.ELFINC(endforce::kShear2Second, s0 - 1) = f2;
+      r.ELFINC(endforce::kMoment1Second, s0 - 1) = f4;
+      r.ELFINC(endforce::kMoment2Second, s0 - 1) = f5;
     }
     if (nt != 0 && s0 > 1) {
       checked_write(ctx, "LATSLV", nt,
@@ -357,26 +363,26 @@ struct LateralMarch {
     u2 = up.u2;
     r4 = up.r4;
     r5 = up.r5;
-    r.ELFINC(1, e) = f1;
-    r.ELFINC(3, e) = f2;
-    r.ELFINC(7, e) = f4;
-    r.ELFINC(9, e) = f5;
+    r.ELFINC(endforce::kShear1First, e) = f1;
+    r.ELFINC(endforce::kShear2First, e) = f2;
+    r.ELFINC(endforce::kMoment1First, e) = f4;
+    r.ELFINC(endforce::kMoment2First, e) = f5;
     r.DSPNEW(1, e) = u1;
     r.DSPNEW(2, e) = u2;
     r.DSPNEW(4, e) = r4;
     r.DSPNEW(5, e) = r5;
-    r.ELSINC(1, e) = f1 - r.ELFINC(2, e);
-    r.ELSINC(2, e) = f2 - r.ELFINC(4, e);
+    r.ELSINC(1, e) = f1 - r.ELFINC(endforce::kShear1Second, e);
+    r.ELSINC(2, e) = f2 - r.ELFINC(endforce::kShear2Second, e);
 
     f1 = passage(ctx, terms, 1, e, f1, u1);
     f2 = passage(ctx, terms, 2, e, f2, u2);
     f4 = passage(ctx, terms, 4, e, f4, r4) - moment_1(ctx, terms, e);
     f5 = passage(ctx, terms, 5, e, f5, r5) - moment_2(ctx, terms, e);
     if (e > 1) {
-      r.ELFINC(2, e - 1) = f1;
-      r.ELFINC(4, e - 1) = f2;
-      r.ELFINC(8, e - 1) = f4;
-      r.ELFINC(10, e - 1) = f5;
+      r.ELFINC(endforce::kShear1Second, e - 1) = f1;
+      r.ELFINC(endforce::kShear2Second, e - 1) = f2;
+      r.ELFINC(endforce::kMoment1Second, e - 1) = f4;
+      r.ELFINC(endforce::kMoment2Second, e - 1) = f5;
     }
   }
 
@@ -393,13 +399,13 @@ struct LateralMarch {
     U(5) = r.DSPNEW(5, 1);
     // The force at the start node counts as soil force of the element above it.
     if (s0 > 1) {
-      r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
-      r.ELSINC(2, s0 - 1) += r.ELFINC(4, s0 - 1);
+      r.ELSINC(1, s0 - 1) += r.ELFINC(endforce::kShear1Second, s0 - 1);
+      r.ELSINC(2, s0 - 1) += r.ELFINC(endforce::kShear2Second, s0 - 1);
     }
     if (ictip < 0) {
       const std::int32_t k = -ictip;
       for (std::int32_t e = k; e <= nel; ++e) {
-        for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) r.ELFINC(j, e) = 0.0;
+        for (const std::int32_t j : kLateralEndForces) r.ELFINC(j, e) = 0.0;
         r.ELSINC(1, e) = 0.0;
         r.ELSINC(2, e) = 0.0;
       }
@@ -450,7 +456,7 @@ struct AxialMarch {
     }
     r.DSPNEW(3, tip) = z;
     N = passage(ctx, terms, 3, tip, N, z);
-    r.ELFINC(6, nel) = N;
+    r.ELFINC(endforce::kAxialSecond, nel) = N;
     f = r.KAXL(tip) * (z - s);
     if (nt != 0) {
       checked_write(ctx, "AXSLV", nt,
@@ -474,10 +480,10 @@ struct AxialMarch {
     r.DSPNEW(3, e) = z_u;
     const double f_u = t.k * (z_u - t.s_u);
     const double N_u = 2.0 * C1 + N + (f_u - f) * L / 2.0;
-    r.ELFINC(5, e) = N_u;
+    r.ELFINC(endforce::kAxialFirst, e) = N_u;
     r.ELSINC(3, e) = N_u - N;
     N = passage(ctx, terms, 3, e, N_u, z_u);
-    if (e > 1) r.ELFINC(6, e - 1) = N;
+    if (e > 1) r.ELFINC(endforce::kAxialSecond, e - 1) = N;
     z = z_u;
     f = f_u;
     if (nt != 0) checked_write(ctx, "AXSLV", nt, kTraceLine, e, t.js, C1, C2, EA, c, C4, z_u, f_u, N);
@@ -488,7 +494,7 @@ struct AxialMarch {
     F3 = N;
     U3 = r.DSPNEW(3, 1);
     // The tip force counts as soil force of the last element.
-    if (ctx.rc().ICTIP(IP) < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
+    if (ctx.rc().ICTIP(IP) < 1) r.ELSINC(3, nel) += r.ELFINC(endforce::kAxialSecond, nel);
   }
 };
 
@@ -527,7 +533,7 @@ struct TorsionMarch {
     T0 = T;
     if (s0 > 1) {
       T0 = passage(ctx, terms, 6, s0, T, t);
-      r.ELFINC(12, s0 - 1) = T0;
+      r.ELFINC(endforce::kTorsionSecond, s0 - 1) = T0;
       m = 2.0 * t * r.TORSTF(s0);
       if (nt != 0) {
         checked_write(ctx, "TORSLV", nt,
@@ -549,10 +555,10 @@ struct TorsionMarch {
     const double m_u = 2.0 * t_u * te.k;
     const double T_u = te.area * (m + m_u) + T0;
     r.DSPNEW(6, e) = t_u;
-    r.ELFINC(11, e) = T_u;
+    r.ELFINC(endforce::kTorsionFirst, e) = T_u;
     if (nt != 0) checked_write(ctx, "TORSLV", nt, kTraceLine, e, te.js, L, h, a, c, t_u, m_u, T_u, T0);
     T0 = passage(ctx, terms, 6, e, T_u, t_u);
-    if (e > 1) r.ELFINC(12, e - 1) = T0;
+    if (e > 1) r.ELFINC(endforce::kTorsionSecond, e - 1) = T0;
     m = m_u;
     t = t_u;
   }
@@ -566,8 +572,8 @@ struct TorsionMarch {
       const std::int32_t k = -ictip;
       for (std::int32_t n = k + 1; n <= nel + 1; ++n) r.DSPNEW(6, n) = 0.0;
       for (std::int32_t e = k; e <= nel; ++e) {
-        r.ELFINC(11, e) = 0.0;
-        r.ELFINC(12, e) = 0.0;
+        r.ELFINC(endforce::kTorsionFirst, e) = 0.0;
+        r.ELFINC(endforce::kTorsionSecond, e) = 0.0;
       }
     }
   }
@@ -646,10 +652,10 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
       f5[g] = passage_of(nd, 5, f5[g], r5[g]) - nd.somom2;
     }
     if (s0 > 1) {
-      r.ELFINC(2, s0 - 1) = f1[lg][ll];
-      r.ELFINC(4, s0 - 1) = f2[lg][ll];
-      r.ELFINC(8, s0 - 1) = f4[lg][ll];
-      r.ELFINC(10, s0 - 1) = f5[lg][ll];
+      r.ELFINC(endforce::kShear1Second, s0 - 1) = f1[lg][ll];
+      r.ELFINC(endforce::kShear2Second, s0 - 1) = f2[lg][ll];
+      r.ELFINC(endforce::kMoment1Second, s0 - 1) = f4[lg][ll];
+      r.ELFINC(endforce::kMoment2Second, s0 - 1) = f5[lg][ll];
     }
   }
 
@@ -667,7 +673,7 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
       u2[g] = up.u2;
       r4[g] = up.r4;
       r5[g] = up.r5;
-      // f1, f2 still hold the forces that left the node below: ELFINC(2, e) and ELFINC(4, e).
+      // f1, f2 still hold the forces that left the node below: the second-end shears of element e.
       d1[g] = e1[g] - f1[g];
       d2[g] = e2[g] - f2[g];
     }
@@ -678,10 +684,10 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
       f4[g] = passage_of(nd, 4, e4[g], r4[g]) - nd.somom1;
       f5[g] = passage_of(nd, 5, e5[g], r5[g]) - nd.somom2;
     }
-    r.ELFINC(1, e) = e1[lg][ll];
-    r.ELFINC(3, e) = e2[lg][ll];
-    r.ELFINC(7, e) = e4[lg][ll];
-    r.ELFINC(9, e) = e5[lg][ll];
+    r.ELFINC(endforce::kShear1First, e) = e1[lg][ll];
+    r.ELFINC(endforce::kShear2First, e) = e2[lg][ll];
+    r.ELFINC(endforce::kMoment1First, e) = e4[lg][ll];
+    r.ELFINC(endforce::kMoment2First, e) = e5[lg][ll];
     r.DSPNEW(1, e) = u1[lg][ll];
     r.DSPNEW(2, e) = u2[lg][ll];
     r.DSPNEW(4, e) = r4[lg][ll];
@@ -689,10 +695,10 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
     r.ELSINC(1, e) = d1[lg][ll];
     r.ELSINC(2, e) = d2[lg][ll];
     if (e > 1) {
-      r.ELFINC(2, e - 1) = f1[lg][ll];
-      r.ELFINC(4, e - 1) = f2[lg][ll];
-      r.ELFINC(8, e - 1) = f4[lg][ll];
-      r.ELFINC(10, e - 1) = f5[lg][ll];
+      r.ELFINC(endforce::kShear1Second, e - 1) = f1[lg][ll];
+      r.ELFINC(endforce::kShear2Second, e - 1) = f2[lg][ll];
+      r.ELFINC(endforce::kMoment1Second, e - 1) = f4[lg][ll];
+      r.ELFINC(endforce::kMoment2Second, e - 1) = f5[lg][ll];
     }
   }
 
@@ -708,13 +714,13 @@ void lateral_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<PileVec
     U[j](5) = r5[g][l];
   }
   if (s0 > 1) {
-    r.ELSINC(1, s0 - 1) += r.ELFINC(2, s0 - 1);
-    r.ELSINC(2, s0 - 1) += r.ELFINC(4, s0 - 1);
+    r.ELSINC(1, s0 - 1) += r.ELFINC(endforce::kShear1Second, s0 - 1);
+    r.ELSINC(2, s0 - 1) += r.ELFINC(endforce::kShear2Second, s0 - 1);
   }
   if (ictip < 0) {
     const std::int32_t k = -ictip;
     for (std::int32_t e = k; e <= nel; ++e) {
-      for (const std::int32_t j : {1, 2, 3, 4, 7, 8, 9, 10}) r.ELFINC(j, e) = 0.0;
+      for (const std::int32_t j : kLateralEndForces) r.ELFINC(j, e) = 0.0;
       r.ELSINC(1, e) = 0.0;
       r.ELSINC(2, e) = 0.0;
     }
@@ -750,7 +756,7 @@ void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, k
   force = passage_of(terms.node(tip), 3, force, z);
   Lanes f = r.KAXL(tip) * (z - s);
   r.DSPNEW(3, tip) = z[last];
-  r.ELFINC(6, nel) = force[last];
+  r.ELFINC(endforce::kAxialSecond, nel) = force[last];
 
   for (std::int32_t e = nel; e >= 1; --e) {
     const PileTerms::Axial& t = terms.axial(e);
@@ -764,10 +770,10 @@ void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, k
     const Lanes f_u = t.k * (z_u - t.s_u);
     const Lanes N_u = 2.0 * C1 + force + (f_u - f) * L / 2.0;
     r.DSPNEW(3, e) = z_u[last];
-    r.ELFINC(5, e) = N_u[last];
+    r.ELFINC(endforce::kAxialFirst, e) = N_u[last];
     r.ELSINC(3, e) = N_u[last] - force[last];
     force = passage_of(terms.node(e), 3, N_u, z_u);
-    if (e > 1) r.ELFINC(6, e - 1) = force[last];
+    if (e > 1) r.ELFINC(endforce::kAxialSecond, e - 1) = force[last];
     z = z_u;
     f = f_u;
   }
@@ -776,7 +782,7 @@ void axial_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<double, k
     F3[j] = force[j];
     U3[j] = z[j];
   }
-  if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(6, nel);
+  if (ictip < 1) r.ELSINC(3, nel) += r.ELFINC(endforce::kAxialSecond, nel);
 }
 
 // The torsional solutions of pile IP from two tip values side by side, in the two lanes of a register, each
@@ -800,7 +806,7 @@ void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const d
   if (s0 > 1) {
     T0 = passage_of(terms.node(s0), 6, T0, t);
     Lanes m = 2.0 * t * r.TORSTF(s0);
-    r.ELFINC(12, s0 - 1) = T0[last];
+    r.ELFINC(endforce::kTorsionSecond, s0 - 1) = T0[last];
     for (std::int32_t e = s0 - 1; e >= 1; --e) {
       const PileTerms::Torsion& te = terms.torsion(e);
       const double L = te.L, h = te.h, a = te.a, c = te.c;
@@ -811,8 +817,8 @@ void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const d
       m = m_u;
       t = t_u;
       r.DSPNEW(6, e) = t[last];
-      r.ELFINC(11, e) = T_u[last];
-      if (e > 1) r.ELFINC(12, e - 1) = T0[last];
+      r.ELFINC(endforce::kTorsionFirst, e) = T_u[last];
+      if (e > 1) r.ELFINC(endforce::kTorsionSecond, e - 1) = T0[last];
     }
   }
 
@@ -824,8 +830,8 @@ void torsion_side_by_side(TerlanContext& ctx, std::int32_t IP, std::span<const d
     const std::int32_t k = -ictip;
     for (std::int32_t n = k + 1; n <= nel + 1; ++n) r.DSPNEW(6, n) = 0.0;
     for (std::int32_t e = k; e <= nel; ++e) {
-      r.ELFINC(11, e) = 0.0;
-      r.ELFINC(12, e) = 0.0;
+      r.ELFINC(endforce::kTorsionFirst, e) = 0.0;
+      r.ELFINC(endforce::kTorsionSecond, e) = 0.0;
     }
   }
 }

@@ -29,7 +29,8 @@ constexpr std::int32_t kReadMode = 1;
 // The layout holds nodes 1..51 and elements 1..50 of every pile with elements; the nodes and elements of a
 // longer pile beyond them follow all the piles' layout records.
 constexpr std::int32_t kLayoutNodes = 51, kLayoutElements = 50;
-constexpr std::int32_t kNodeValues = 22, kElementValues = 12;
+constexpr std::int32_t kNodeValues = 22;
+constexpr std::int32_t kElementValues = endforce::kCount;  // an element record: its end forces ELFRES
 // Positions in a node record: for each of the six components k its resulting displacement NDSRES at
 // kNodeResulting + 2(k - 1) and its displacement of the current pass DSPNEW right after it; then the
 // soil's resulting displacements, the gap, the largest gap, the element stress and the soil resistances.
@@ -368,7 +369,7 @@ void read(TerlanContext& ctx) {
         for (std::int32_t k = 1; k <= 3; ++k) rec.SDRES(k, n) = 0.0;
       }
       for (std::int32_t e = 1; e <= nel; ++e) {
-        for (std::int32_t k = 1; k <= 12; ++k) rec.ELFRES(k, e) = 0.0;
+        for (std::int32_t k = 1; k <= endforce::kCount; ++k) rec.ELFRES(k, e) = 0.0;
       }
     }
     std::int32_t status = 0;

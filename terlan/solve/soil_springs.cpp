@@ -668,7 +668,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
     }
     for (std::int32_t e = 1; e <= nel; ++e) {
       for (std::int32_t k = 1; k <= 3; ++k) rec.ELSINC(k, e) = 0.0;
-      for (std::int32_t k = 1; k <= 12; ++k) {
+      for (std::int32_t k = 1; k <= endforce::kCount; ++k) {
         rec.ELFRES(k, e) = 0.0;
         rec.ELFINC(k, e) = 0.0;
       }
@@ -799,7 +799,7 @@ void RELDSP(TerlanContext& ctx, std::int32_t IP) {
     // The tip spring is left unrelaxed: the tip carries the end bearing at once, and relaxing it would let a
     // stiff tip lag behind the shaft.
     const double A = rc.PI / 4.0 * rec.DIAEL(nel) * rec.DIAEL(nel);
-    double qr = rec.ELFRES(6, nel) / A;
+    double qr = rec.ELFRES(endforce::kAxialSecond, nel) / A;
     double dres = rec.NDSRES(3, nodes);
     double dinc = rec.DSPNEW(3, nodes);
     if (ictip != 3) {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "tests/docs/example_chain.hpp"
-#include "tests/docs/page_text.hpp"
 #include "tests/docs/source_scan.hpp"
+#include "tests/docs/page_text.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -143,6 +143,139 @@ TEST(SectionColumns, TheAnalysisNamesEveryColumnOfTheSectionRow) {
     EXPECT_FALSE(std::regex_search(text, m, numbered))
         << e.path().string() << " reads a section column by number: " << m.str();
   }
+}
+
+// ---- the message lines of the analysis -----------------------------------------------------------------
+
+// A write of the unit layer: a member write... of an IoContext (which the sources always call `io`, as
+// `ctx.fc.io.write(...)` or `io.write_record(...)`), or a call of write_wide_fields. `start` is the first token
+// of the call's expression.
+bool unit_write_at(const std::vector<docstest::Token>& tk, std::size_t i, std::size_t& start) {
+  using docstest::is;
+  using docstest::Kind;
+  if (tk[i].kind != Kind::Identifier || i + 1 >= tk.size() || !is(tk[i + 1], "(")) return false;
+  const auto member_of = [&](std::size_t k) { return k >= 2 && (is(tk[k - 1], ".") || is(tk[k - 1], "->")); };
+  if (tk[i].text.rfind("write", 0) == 0 && member_of(i) && is(tk[i - 2], "io")) {
+    start = i - 2;
+    while (member_of(start) && tk[start - 2].kind == Kind::Identifier) start -= 2;
+    return true;
+  }
+  if (tk[i].text != "write_wide_fields" || member_of(i)) return false;
+  // After a type word it is the declaration or the definition.
+  static const std::set<std::string> kBeforeCall = {"return", "else", "do", "case"};
+  if (i > 0 && tk[i - 1].kind == Kind::Identifier && kBeforeCall.count(tk[i - 1].text) == 0) return false;
+  start = i;
+  while (start >= 2 && is(tk[start - 1], "::") && tk[start - 2].kind == Kind::Identifier) start -= 2;
+  return true;
+}
+
+// The status of the call whose expression starts at `start` is dropped: the call is a statement of its own
+// (after a statement, a block's brace, the condition of an if or a loop, a label, else or do), or is cast to
+// void.
+bool status_dropped(const std::vector<docstest::Token>& tk, std::size_t start) {
+  using docstest::is;
+  if (start == 0) return true;
+  const docstest::Token& p = tk[start - 1];
+  for (const char* before : {";", "{", "}", ")", ":", "else", "do"}) {
+    if (is(p, before)) return true;
+  }
+  return is(p, "(") && start >= 5 && is(tk[start - 2], ">") && is(tk[start - 3], "void") && is(tk[start - 4], "<") &&
+         is(tk[start - 5], "static_cast");
+}
+
+struct UnitWrites {
+  int seen = 0;
+  std::vector<std::string> dropped;  // "path:line: the call's name"
+};
+
+UnitWrites unit_writes(const docstest::Source& src) {
+  UnitWrites out;
+  for (std::size_t i = 0, start = 0; i < src.tokens.size(); ++i) {
+    if (!unit_write_at(src.tokens, i, start)) continue;
+    ++out.seen;
+    if (status_dropped(src.tokens, start)) {
+      out.dropped.push_back(src.path + ":" + std::to_string(src.tokens[i].line) + ": " + src.tokens[i].text);
+    }
+  }
+  return out;
+}
+
+struct WriteCase {
+  const char* name;
+  std::string code;
+  int seen, dropped;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+class UnitWriteScan : public testing::TestWithParam<WriteCase> {};
+
+// The scan itself, on pieces of code: every form a dropped status takes in these sources, and the forms that
+// use it.
+TEST_P(UnitWriteScan, FindsTheCallsThatDropTheirStatus) {
+  const WriteCase& c = GetParam();
+  const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
+  const UnitWrites w = unit_writes(src);
+  EXPECT_EQ(w.seen, c.seen) << c.code;
+  EXPECT_EQ(static_cast<int>(w.dropped.size()), c.dropped) << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, UnitWriteScan,
+    testing::Values(
+        WriteCase{"Statement", "void f() { ctx.fc.io.write(6, \"(A)\", t); }", 1, 1},
+        WriteCase{"AfterAStatement", "x = 1; fc_.io.write(6, \"(A)\", t);", 1, 1},
+        WriteCase{"AfterACondition", "if (open) io.write(14, \"(A)\", t);", 1, 1},
+        WriteCase{"AfterElse", "if (a) { g(); } else ctx.fc.io.write_line(6, t);", 1, 1},
+        WriteCase{"AfterALabel", "switch (c) { case 1: io.write(6, \"()\"); }", 1, 1},
+        WriteCase{"CastToVoid", "(void)io.write(6, \"()\"); static_cast<void>(u->io.write_fmt(6, l, i));", 2, 2},
+        WriteCase{"ABinaryRecord", "ctx.fc.io.write_record(17, bytes);", 1, 1},
+        WriteCase{"WideFields", "write_wide_fields(ctx.fc.io, 6, \"(6I7)\", {1, 2});", 1, 1},
+        WriteCase{"Compared", "if (ctx.fc.io.write(6, \"(A)\", t) != 0) g();", 1, 0},
+        WriteCase{"Kept", "const std::int32_t s = io.write(6, \"(A)\", t); st = io.write_direct(12, 1, d);", 2, 0},
+        WriteCase{"Returned", "return io.write(unit, layout, values);", 1, 0},
+        WriteCase{"WideFieldsKept", "s = terlan::write_wide_fields(io, 6, l, v); return write_wide_fields(io, 6, l, v);",
+                  2, 0},
+        WriteCase{"TheDeclaration", "std::int32_t write_wide_fields(platform::IoContext& io, std::int32_t unit);", 0, 0},
+        WriteCase{"ThroughTheModule", "checked_write(ctx, \"RUNTRC\", 6, \"(A)\", t); unchecked_write(fc, 6, \"()\");",
+                  0, 0},
+        WriteCase{"AnotherWriter", "w.write(bytes); out.write_line(t);", 0, 0}),
+    [](const testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
+
+bool in_message_module(const std::string& path) {
+  return path == "terlan/model/message_printers.hpp" || path == "terlan/model/message_printers.cpp";
+}
+
+// Every line of the analysis goes through the message module, so that a line a unit refuses ends the run
+// where it was refused: outside the module no write of the unit layer leaves its status aside.
+TEST(MessageLines, NoUnitWriteOfTheAnalysisDropsItsStatus) {
+  int seen = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    if (in_message_module(src.path)) continue;
+    const UnitWrites w = unit_writes(src);
+    seen += w.seen;
+    for (const std::string& call : w.dropped) {
+      ADD_FAILURE() << call << " drops the status of a unit write: write the line through checked_write, "
+                    << "to_listing_and_log or ERRMSG (terlan/model/message_printers.hpp)";
+    }
+  }
+  // The writes that keep their status (the pile records, the restart records, the wide fields' own write)
+  // are found, so the scan sees the calls it judges.
+  EXPECT_GE(seen, 5);
+}
+
+// A line that goes out unchecked does so only where the module's header says why: every file that calls
+// unchecked_write is named there.
+TEST(MessageLines, EveryUncheckedLineIsNamedByTheModule) {
+  const std::string header = testsupport::read_file(docstest::source_path("terlan/model/message_printers.hpp"));
+  int files = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    if (in_message_module(src.path) || docstest::calls_of(src, "unchecked_write").empty()) continue;
+    ++files;
+    const std::string name = fs::path(src.path).filename().string();
+    EXPECT_NE(header.find(name), std::string::npos)
+        << src.path << " writes a line through unchecked_write, but terlan/model/message_printers.hpp does not "
+        << "name " << name << " among the places that may";
+  }
+  EXPECT_GE(files, 1);
 }
 
 // ---- the data side: the units, the restart state, the record forms ------------------------------------
@@ -353,152 +486,68 @@ TEST(CodeMapData, TheFramedAndTheFixedRecordsAreTheFilesOpenedSequentiallyAndDir
       << paragraph;
 }
 
-TEST(NamedPositions, TheTFileTablesAndTheRestartNodeRecordAreNeverIndexedByABareNumber) {
+// The calls of the end forces ELFRES(k, e) and ELFINC(k, e) in a source, and those whose component k is an
+// integer literal. Members are called as rec.ELFRES(...), so the scan takes the name wherever a "(" follows.
+struct EndForceCalls {
+  int seen = 0;
+  std::vector<std::string> numbered;  // "path:line: the call"
+};
+
+EndForceCalls end_force_calls(const docstest::Source& src) {
+  EndForceCalls out;
+  const std::vector<docstest::Token>& tk = src.tokens;
+  for (std::size_t i = 0; i + 1 < tk.size(); ++i) {
+    if (tk[i].kind != docstest::Kind::Identifier || (tk[i].text != "ELFRES" && tk[i].text != "ELFINC")) continue;
+    if (!docstest::is(tk[i + 1], "(")) continue;
+    ++out.seen;
+    std::size_t end = 0;
+    const std::vector<std::vector<docstest::Token>> args = docstest::arguments(tk, i + 1, end);
+    if (!args.empty() && args[0].size() == 1 && docstest::integer_literal(args[0][0])) {
+      out.numbered.push_back(src.path + ":" + std::to_string(tk[i].line) + ": " + docstest::Call{&src, i, args}.text());
+    }
+  }
+  return out;
+}
+
+TEST(NamedPositions, TheEndForceScanFindsAComponentGivenByNumber) {
+  struct Case {
+    const char* code;
+    std::size_t numbered;
+  };
+  for (const Case& c : {Case{"x = rec.ELFRES(5, e);", 1}, Case{"r.ELFINC(12, e - 1) = T0;", 1},
+                        Case{"a = ELFRES(0x6, n) + ctx.pilrec->ELFINC(1'0, n);", 2},
+                        Case{"x = rec.ELFRES(endforce::kAxialFirst, 5) + rec.ELFINC(k, 1);", 0},
+                        Case{"x = rec.ELFRES(k + 1, e); // ELFRES(5, e)", 0},
+                        Case{"double& ELFRES(std::int32_t k, std::int32_t n);", 0}}) {
+    const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
+    EXPECT_EQ(end_force_calls(src).numbered.size(), c.numbered) << c.code;
+  }
+}
+
+TEST(NamedPositions, TheTFileTablesTheRestartNodeRecordAndTheEndForcesAreNeverIndexedByABareNumber) {
+  int seen = 0;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    const EndForceCalls calls = end_force_calls(src);
+    seen += calls.seen;
+    for (const std::string& call : calls.numbered) {
+      ADD_FAILURE() << call << " gives the end-force component by number: name it from endforce "
+                    << "(terlan/model/pile_record.hpp)";
+    }
+  }
+  // The solvers, the listing, the update and the restart all reach the end forces: the scan sees them.
+  EXPECT_GE(seen, 50);
+
   struct Table {
     const char* file;
     const char* pattern;
   };
   for (const Table& t : {Table{"terlan/model/tfile_piles.cpp", R"(\bR_(GPIPE|GBEAMG|MISOSEL)\(\s*[0-9]+\s*,)"},
                          Table{"terlan/model/tfile_piles.cpp", R"(\bfile\.(at|whole)\(\s*[0-9]+\s*\))"},
-                         Table{"terlan/solve/restart_file.cpp", R"(\bv\.node\(\s*[0-9]+\s*,)"},
-                         Table{"terlan/solve/convergence.cpp", R"(\bELFRES\(\s*[0-9]+\s*,\s*e\s*\)\s*,)"}}) {
+                         Table{"terlan/solve/restart_file.cpp", R"(\bv\.node\(\s*[0-9]+\s*,)"}}) {
     const std::string text = source(t.file);
     std::smatch m;
     EXPECT_FALSE(std::regex_search(text, m, std::regex(t.pattern))) << t.file << " reads a position by number: " << m.str();
   }
-}
-
-// ---- the message lines of the analysis -----------------------------------------------------------------
-
-// A write of the unit layer: a member write... of an IoContext (which the sources always call `io`, as
-// `ctx.fc.io.write(...)` or `io.write_record(...)`), or a call of write_wide_fields. `start` is the first token
-// of the call's expression.
-bool unit_write_at(const std::vector<docstest::Token>& tk, std::size_t i, std::size_t& start) {
-  using docstest::is;
-  using docstest::Kind;
-  if (tk[i].kind != Kind::Identifier || i + 1 >= tk.size() || !is(tk[i + 1], "(")) return false;
-  const auto member_of = [&](std::size_t k) { return k >= 2 && (is(tk[k - 1], ".") || is(tk[k - 1], "->")); };
-  if (tk[i].text.rfind("write", 0) == 0 && member_of(i) && is(tk[i - 2], "io")) {
-    start = i - 2;
-    while (member_of(start) && tk[start - 2].kind == Kind::Identifier) start -= 2;
-    return true;
-  }
-  if (tk[i].text != "write_wide_fields" || member_of(i)) return false;
-  // After a type word it is the declaration or the definition.
-  static const std::set<std::string> kBeforeCall = {"return", "else", "do", "case"};
-  if (i > 0 && tk[i - 1].kind == Kind::Identifier && kBeforeCall.count(tk[i - 1].text) == 0) return false;
-  start = i;
-  while (start >= 2 && is(tk[start - 1], "::") && tk[start - 2].kind == Kind::Identifier) start -= 2;
-  return true;
-}
-
-// The status of the call whose expression starts at `start` is dropped: the call is a statement of its own
-// (after a statement, a block's brace, the condition of an if or a loop, a label, else or do), or is cast to
-// void.
-bool status_dropped(const std::vector<docstest::Token>& tk, std::size_t start) {
-  using docstest::is;
-  if (start == 0) return true;
-  const docstest::Token& p = tk[start - 1];
-  for (const char* before : {";", "{", "}", ")", ":", "else", "do"}) {
-    if (is(p, before)) return true;
-  }
-  return is(p, "(") && start >= 5 && is(tk[start - 2], ">") && is(tk[start - 3], "void") && is(tk[start - 4], "<") &&
-         is(tk[start - 5], "static_cast");
-}
-
-struct UnitWrites {
-  int seen = 0;
-  std::vector<std::string> dropped;  // "path:line: the call's name"
-};
-
-UnitWrites unit_writes(const docstest::Source& src) {
-  UnitWrites out;
-  for (std::size_t i = 0, start = 0; i < src.tokens.size(); ++i) {
-    if (!unit_write_at(src.tokens, i, start)) continue;
-    ++out.seen;
-    if (status_dropped(src.tokens, start)) {
-      out.dropped.push_back(src.path + ":" + std::to_string(src.tokens[i].line) + ": " + src.tokens[i].text);
-    }
-  }
-  return out;
-}
-
-struct WriteCase {
-  const char* name;
-  std::string code;
-  int seen, dropped;
-};
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
-class UnitWriteScan : public testing::TestWithParam<WriteCase> {};
-
-// The scan itself, on pieces of code: every form a dropped status takes in these sources, and the forms that
-// use it.
-TEST_P(UnitWriteScan, FindsTheCallsThatDropTheirStatus) {
-  const WriteCase& c = GetParam();
-  const docstest::Source src{"piece.cpp", docstest::tokenize(c.code)};
-  const UnitWrites w = unit_writes(src);
-  EXPECT_EQ(w.seen, c.seen) << c.code;
-  EXPECT_EQ(static_cast<int>(w.dropped.size()), c.dropped) << c.code;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, UnitWriteScan,
-    testing::Values(
-        WriteCase{"Statement", "void f() { ctx.fc.io.write(6, \"(A)\", t); }", 1, 1},
-        WriteCase{"AfterAStatement", "x = 1; fc_.io.write(6, \"(A)\", t);", 1, 1},
-        WriteCase{"AfterACondition", "if (open) io.write(14, \"(A)\", t);", 1, 1},
-        WriteCase{"AfterElse", "if (a) { g(); } else ctx.fc.io.write_line(6, t);", 1, 1},
-        WriteCase{"AfterALabel", "switch (c) { case 1: io.write(6, \"()\"); }", 1, 1},
-        WriteCase{"CastToVoid", "(void)io.write(6, \"()\"); static_cast<void>(u->io.write_fmt(6, l, i));", 2, 2},
-        WriteCase{"ABinaryRecord", "ctx.fc.io.write_record(17, bytes);", 1, 1},
-        WriteCase{"WideFields", "write_wide_fields(ctx.fc.io, 6, \"(6I7)\", {1, 2});", 1, 1},
-        WriteCase{"Compared", "if (ctx.fc.io.write(6, \"(A)\", t) != 0) g();", 1, 0},
-        WriteCase{"Kept", "const std::int32_t s = io.write(6, \"(A)\", t); st = io.write_direct(12, 1, d);", 2, 0},
-        WriteCase{"Returned", "return io.write(unit, layout, values);", 1, 0},
-        WriteCase{"WideFieldsKept", "s = terlan::write_wide_fields(io, 6, l, v); return write_wide_fields(io, 6, l, v);",
-                  2, 0},
-        WriteCase{"TheDeclaration", "std::int32_t write_wide_fields(platform::IoContext& io, std::int32_t unit);", 0, 0},
-        WriteCase{"ThroughTheModule", "checked_write(ctx, \"RUNTRC\", 6, \"(A)\", t); unchecked_write(fc, 6, \"()\");",
-                  0, 0},
-        WriteCase{"AnotherWriter", "w.write(bytes); out.write_line(t);", 0, 0}),
-    [](const testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
-
-bool in_message_module(const std::string& path) {
-  return path == "terlan/model/message_printers.hpp" || path == "terlan/model/message_printers.cpp";
-}
-
-// Every line of the analysis goes through the message module, so that a line a unit refuses ends the run
-// where it was refused: outside the module no write of the unit layer leaves its status aside.
-TEST(MessageLines, NoUnitWriteOfTheAnalysisDropsItsStatus) {
-  int seen = 0;
-  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
-    if (in_message_module(src.path)) continue;
-    const UnitWrites w = unit_writes(src);
-    seen += w.seen;
-    for (const std::string& call : w.dropped) {
-      ADD_FAILURE() << call << " drops the status of a unit write: write the line through checked_write, "
-                    << "to_listing_and_log or ERRMSG (terlan/model/message_printers.hpp)";
-    }
-  }
-  // The writes that keep their status (the pile records, the restart records, the wide fields' own write)
-  // are found, so the scan sees the calls it judges.
-  EXPECT_GE(seen, 5);
-}
-
-// A line that goes out unchecked does so only where the module's header says why: every file that calls
-// unchecked_write is named there.
-TEST(MessageLines, EveryUncheckedLineIsNamedByTheModule) {
-  const std::string header = testsupport::read_file(docstest::source_path("terlan/model/message_printers.hpp"));
-  int files = 0;
-  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
-    if (in_message_module(src.path) || docstest::calls_of(src, "unchecked_write").empty()) continue;
-    ++files;
-    const std::string name = fs::path(src.path).filename().string();
-    EXPECT_NE(header.find(name), std::string::npos)
-        << src.path << " writes a line through unchecked_write, but terlan/model/message_printers.hpp does not "
-        << "name " << name << " among the places that may";
-  }
-  EXPECT_GE(files, 1);
 }
 
 }  // namespace

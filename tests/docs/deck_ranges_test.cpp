@@ -1,10 +1,11 @@
 // The ranges and defaults that the deck pages give for the values of the decks, tried on the programs. The
 // pages' tables of lines (a location code, the names of its values, what is allowed) and of columns (the
 // columns of a row such as 600 + t, read on its first row) are read; for every value whose allowed range
-// is a number range ("1 to 100", "0 to 0.5", "0 or 1", "0, 1, 10, 11", "Above 0", "Not negative", "At least
-// 1.01", "At most 45"), the line of the bundled example deck that holds it is run with the value at each
-// end of the range, where it must not be refused, and just outside, where it must be, with the message the
-// page quotes for it (or, where it quotes none, with an error exit). Where the page says a value outside is
+// is a number range ("1 to 100", "0 to 0.5", "0 to below 1.01", "0 or 1", "0, 1, 10, 11", "Above 0", "Not
+// negative", "At least 1.01", "At most 45"), the line of the bundled example deck that holds it is run with
+// the value at each end of the range, where it must not be refused, and just outside, where it must be,
+// with the message the page quotes for it (or, where it quotes none, with an error exit); an end the range
+// stops below is itself outside, and a value just below it inside. Where the page says a value outside is
 // only warned of and replaced by the nearer end ("becomes", "nearer"), the run outside must give what the
 // run at that end gives; where it says 0 becomes a default ("0 becomes 0.01"), the run with 0 must give what
 // the run with the default gives, and a run with twice the default something else (the example must show
@@ -211,13 +212,20 @@ std::vector<Probe> probes_of(const std::string& allowed, std::pair<double, doubl
   if (std::regex_search(allowed, std::regex("^[^;]*?[0-9]\\s+(x|times)\\s|characters", std::regex::icase))) return out;
   // A factor outside its range is taken as 1 (the factors' own test).
   if (std::regex_search(allowed, std::regex("taken as 1"))) return out;
-  if (std::regex_search(allowed, m, std::regex("^" + n + " to " + n + end, std::regex::icase))) {
+  if (std::regex_search(allowed, m, std::regex("^" + n + " to below " + n + end, std::regex::icase))) {
+    // The upper end itself is refused, and a value just below it taken: the next whole number below, or a
+    // hair below an end of reals (1.0099899 below 1.01).
     const double a = std::stod(m[1]), b = std::stod(m[2]);
     const bool w = whole(a) && whole(b);
-    // The ends of a range of reals are tried a hair inside: the programs compare with constants of single
-    // precision (1.01 is 1.0099999905).
-    const double in_a = w ? a : a + step(a, false) / 100, in_b = w ? b : b - step(b, false) / 100;
-    out = {{in_a, false}, {in_b, false}, {a - step(a, w), true}, {b + step(b, w), true}};
+    const double below = w ? b - 1 : b - step(b, false) / 100;
+    out = {{a, false}, {below, false}, {a - step(a, w), true}, {b, true}};
+    ends = {a, below};
+  } else if (std::regex_search(allowed, m, std::regex("^" + n + " to " + n + end, std::regex::icase))) {
+    // The ends are tried as they stand: where a program's bound is a constant of single precision that lies
+    // below the end as written (1.01 is 1.0099999905), the page says the range stops below it.
+    const double a = std::stod(m[1]), b = std::stod(m[2]);
+    const bool w = whole(a) && whole(b);
+    out = {{a, false}, {b, false}, {a - step(a, w), true}, {b + step(b, w), true}};
     ends = {a, b};
   } else if (std::regex_search(allowed, m, std::regex("^(-?[0-9]+(?:, -?[0-9]+)*,? or -?[0-9]+)" + end))) {
     std::set<long> set;
@@ -355,7 +363,7 @@ TEST_P(DeckRanges, EveryRangeAndDefaultThePageGivesIsTheProgramsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeckRanges,
-                         testing::Values(Page{"burmet-input.md", Program::Burmet, 35}, Page{"wodrix-input.md", Program::Wodrix, 12},
+                         testing::Values(Page{"burmet-input.md", Program::Burmet, 37}, Page{"wodrix-input.md", Program::Wodrix, 12},
                                          Page{"terlan-input.md", Program::Terlan, 10}),
                          [](const testing::TestParamInfo<Page>& i) {
                            return std::string(i.param.program == Program::Burmet   ? "Burmet"
