@@ -262,6 +262,7 @@ class FileUnitsNewOver : public FileUnitsTest,
 TEST_P(FileUnitsNewOver, LinkIsFollowedAndWhatIsNoFileIsLeftAsItStands) {
   const auto& [opener, c] = GetParam();
   const testsupport::StandingFile planted(d(), "X.LIS", c);
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
   testing::internal::CaptureStderr();
   std::int32_t st = -7;
   open_new(*fc, opener, d(), st);

@@ -1,7 +1,9 @@
 // Test support for the backup rule of every new file: what may stand under a new file's name (a file
 // through a symbolic link, an empty one, a link that leads nowhere, links in a loop, a directory, a FIFO, a
-// link to /dev/null), planted beside a ".bak" that holds the last good file, and the checks of what an
-// open NEW must leave of each. The name is `name` in the directory `dir` (ending in "/", or empty for the
+// link to a null device), planted beside a ".bak" that holds the last good file, and the checks of what an
+// open NEW must leave of each. The null device is one made in the test's directory where the test may make
+// devices (null_device), so that a fault that moves what a link leads to cannot take the machine's
+// /dev/null. The name is `name` in the directory `dir` (ending in "/", or empty for the
 // working directory); a link under it leads to "store/" + name, whose own ".bak" holds data as well.
 #pragma once
 
@@ -17,7 +19,7 @@
 
 namespace testsupport {
 
-enum class Standing { LinkToFile, LinkToEmptyFile, DanglingLink, Loop, Directory, LinkToDirectory, Fifo, LinkToDevNull };
+enum class Standing { LinkToFile, LinkToEmptyFile, DanglingLink, Loop, Directory, LinkToDirectory, Fifo, LinkToNullDevice };
 
 struct StandingCase {
   const char* label;
@@ -35,7 +37,7 @@ inline const StandingCase kStandingCases[] = {
     {"Directory", Standing::Directory, "a directory"},
     {"LinkToADirectory", Standing::LinkToDirectory, "a symbolic link to {store}, a directory"},
     {"Fifo", Standing::Fifo, "a FIFO"},
-    {"LinkToDevNull", Standing::LinkToDevNull, "a symbolic link to /dev/null, a character device"},
+    {"LinkToANullDevice", Standing::LinkToNullDevice, "a symbolic link to {device}, a character device"},
 };
 
 inline constexpr const char* kLastGood = "the last good file\n";
@@ -61,11 +63,16 @@ class StandingFile {
         break;
       case Standing::LinkToDirectory: fs::create_directory(store()); break;
       case Standing::Fifo: EXPECT_TRUE(make_fifo(path())); break;
-      case Standing::LinkToDevNull: fs::create_symlink("/dev/null", path()); break;
+      case Standing::LinkToNullDevice:
+        device_ = null_device(dir_ + "store/null");
+        if (!device_.empty()) fs::create_symlink(device_, path());
+        break;
     }
-    if (linked() && c.standing != Standing::LinkToDevNull) fs::create_symlink("store/" + name_, path());
+    if (linked() && c.standing != Standing::LinkToNullDevice) fs::create_symlink("store/" + name_, path());
   }
 
+  // False where no null device may be linked to safely (the test is to be skipped).
+  bool usable() const { return case_.standing != Standing::LinkToNullDevice || !device_.empty(); }
   std::string path() const { return dir_ + name_; }
   std::string store() const { return dir_ + "store/" + name_; }
   bool refused() const { return case_.what[0] != '\0'; }
@@ -80,6 +87,8 @@ class StandingFile {
     std::string what = case_.what;
     const std::string mark = "{store}";
     if (const auto at = what.find(mark); at != std::string::npos) what.replace(at, mark.size(), store());
+    const std::string device = "{device}";
+    if (const auto at = what.find(device); at != std::string::npos) what.replace(at, device.size(), device_);
     return "cannot make the new file " + path() + ": it is " + what + ", left as it stands";
   }
 
@@ -95,14 +104,14 @@ class StandingFile {
     if (linked()) {
       ASSERT_TRUE(fs::is_symlink(path()));
       EXPECT_EQ(fs::read_symlink(path()).string(),
-                case_.standing == Standing::LinkToDevNull ? std::string("/dev/null") : "store/" + name_);
+                case_.standing == Standing::LinkToNullDevice ? device_ : "store/" + name_);
     }
     switch (case_.standing) {
       case Standing::Loop: EXPECT_TRUE(fs::is_symlink(store())); break;
       case Standing::Directory: EXPECT_EQ(read_file(path() + "/inside"), "x"); break;
       case Standing::LinkToDirectory: EXPECT_TRUE(fs::is_directory(store())); break;
       case Standing::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path()))); break;
-      case Standing::LinkToDevNull: EXPECT_TRUE(fs::is_character_file("/dev/null")); break;
+      case Standing::LinkToNullDevice: EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device_))); break;
       default:
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(new_file())));
         EXPECT_EQ(read_file(new_file()), "");
@@ -113,6 +122,7 @@ class StandingFile {
   std::string dir_;
   std::string name_;
   StandingCase case_;
+  std::string device_;  // the null device a link leads to
 };
 
 }  // namespace testsupport

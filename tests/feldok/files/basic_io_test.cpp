@@ -681,6 +681,7 @@ class BasicIoNewOver : public BasicIo, public testing::WithParamInterface<testsu
 
 TEST_P(BasicIoNewOver, DirectFileByDaop00) {
   const testsupport::StandingFile planted("", "m.dat", GetParam());
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
   const std::int64_t backup = feldok::DAOP00(fs, "m.dat", feldok::kIstatNew);
   if (planted.refused()) {
     EXPECT_EQ(backup, feldok::kBackupFailed);
@@ -698,6 +699,7 @@ TEST_P(BasicIoNewOver, DirectFileByDaop00) {
 
 TEST_P(BasicIoNewOver, SequentialFileByIcat00) {
   const testsupport::StandingFile planted("", "m.dat", GetParam());
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
   std::int64_t istat = feldok::kIstatNew;
   const std::int64_t status = cat(kFirst, 10, "m.dat", istat, 33, feldok::kSequential);
   if (planted.refused()) {
