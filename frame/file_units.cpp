@@ -126,8 +126,7 @@ bool keep_backup(FrameContext& fc, std::string& path) {
   platform::CioFiles cio;
   const platform::NewFilePlace place = platform::back_up_before_new_file(cio, path);
   if (place.state == platform::NewFileState::Refused) {
-    const std::string& program = fc.run.program_name;
-    write_standard_error((program.empty() ? "" : program + " ") + platform::refused_new_file_line(path, place));
+    write_standard_error(platform::refused_new_file_line(fc.run.program_name, path, place));
     return false;
   }
   path = place.file;

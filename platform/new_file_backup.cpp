@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "platform/file_replacement.hpp"
 
@@ -58,8 +57,9 @@ NewFilePlace back_up_before_new_file(CioFiles& cio, const std::string& path) {
   return place;
 }
 
-std::string refused_new_file_line(const std::string& path, const NewFilePlace& place) {
-  return "cannot make the new file " + path + ": it is " + place.standing + ", left as it stands";
+std::string refused_new_file_line(std::string_view speaker, const std::string& path, const NewFilePlace& place) {
+  return std::string(speaker) + " cannot make the new file " + path + ": it is " + place.standing +
+         ", left as it stands";
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/cio.hpp"
 
@@ -38,8 +39,9 @@ struct NewFilePlace {
 // Makes room for a new file under `path` by the rule above (`path` without trailing blanks).
 NewFilePlace back_up_before_new_file(CioFiles& cio, const std::string& path);
 
-// The line that names a refused new file and what stands under its name:
-// "cannot make the new file TERLAN.LIS: it is a directory, left as it stands".
-std::string refused_new_file_line(const std::string& path, const NewFilePlace& place);
+// The line that names a refused new file and what stands under its name, said by `speaker` (the program,
+// or the library's routine): "TERLAN cannot make the new file TERLAN.LIS: it is a directory, left as it
+// stands".
+std::string refused_new_file_line(std::string_view speaker, const std::string& path, const NewFilePlace& place);
 
 }  // namespace platform

@@ -293,7 +293,7 @@ std::int64_t ICAT00(FileSystemContext& fs, std::int64_t INDU, std::int64_t NWS, 
                name.substr(0, std::min<std::size_t>(name.size(), 60)), IU, static_cast<std::int64_t>(iostat));
       report_line(fs, " *** ERROR *** ICAT00 has detected RECORD I/O  error:", line, ReportMarker::None);
       report_iostat(fs, line, iostat);
-      if (refused) report_reason(fs, line, "ICAT00 " + platform::refused_new_file_line(name, place));
+      if (refused) report_reason(fs, line, platform::refused_new_file_line("ICAT00", name, place));
       return too_long ? kOpenNameTooLong : -static_cast<std::int64_t>(iostat);
     }
     if (mode != kIstatScratch) status = 0;
@@ -460,7 +460,7 @@ std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t I
   CMSG00_error(fs, line.view(), static_cast<std::int64_t>(kReportLength));
   PRTL00(fs, line.span(), static_cast<std::int64_t>(kReportLength));
   if (place.state == platform::NewFileState::Refused) {
-    report_reason(fs, line, "DAOP00 " + platform::refused_new_file_line(name, place));
+    report_reason(fs, line, platform::refused_new_file_line("DAOP00", name, place));
   } else {
     report_errno(fs, line, place.err);
   }

@@ -263,6 +263,7 @@ TEST_P(FileUnitsNewOver, LinkIsFollowedAndWhatIsNoFileIsLeftAsItStands) {
   const auto& [opener, c] = GetParam();
   const testsupport::StandingFile planted(d(), "X.LIS", c);
   if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
+  fc->run.program_name = "BURMET";
   testing::internal::CaptureStderr();
   std::int32_t st = -7;
   open_new(*fc, opener, d(), st);
@@ -270,7 +271,7 @@ TEST_P(FileUnitsNewOver, LinkIsFollowedAndWhatIsNoFileIsLeftAsItStands) {
   if (planted.refused()) {
     EXPECT_EQ(st, ios::kFileExists);
     EXPECT_FALSE(fc->io.is_open(12));
-    EXPECT_EQ(err, planted.refusal() + "\n");
+    EXPECT_EQ(err, planted.refusal("BURMET") + "\n");
   } else {
     ASSERT_EQ(st, 0);
     EXPECT_EQ(err, "");
@@ -288,18 +289,6 @@ INSTANTIATE_TEST_SUITE_P(Standing, FileUnitsNewOver,
                            return std::string(std::get<1>(i.param).label) + "_" +
                                   std::to_string(std::get<0>(i.param));
                          });
-
-// The refusal line carries the program's name when the run has one.
-TEST_F(FileUnitsTest, RefusalLineNamesTheProgram) {
-  std::filesystem::create_directory(dir.file("X.LIS"));
-  fc->run.program_name = "TERLAN";
-  testing::internal::CaptureStderr();
-  std::int32_t st = -7;
-  open_new(*fc, 2, d(), st);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "TERLAN cannot make the new file " + d() + "X.LIS: it is a directory, left as it stands\n");
-  EXPECT_EQ(st, ios::kFileExists);
-}
 
 TEST_F(FileUnitsTest, NewGives601WhenTheOldFileCannotBeMovedAside) {
   testsupport::write_file(dir.file("X.LIS"), "keep me\n");

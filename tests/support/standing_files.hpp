@@ -82,14 +82,15 @@ class StandingFile {
   // Where the new file is made: where the link leads, or the name itself.
   std::string new_file() const { return linked() ? store() : path(); }
 
-  // The refusal line's end: "it is <what>, left as it stands".
-  std::string refusal() const {
+  // The refusal line as `speaker` says it: "<speaker> cannot make the new file <name>: it is <what>, left
+  // as it stands".
+  std::string refusal(const std::string& speaker) const {
     std::string what = case_.what;
     const std::string mark = "{store}";
     if (const auto at = what.find(mark); at != std::string::npos) what.replace(at, mark.size(), store());
     const std::string device = "{device}";
     if (const auto at = what.find(device); at != std::string::npos) what.replace(at, device.size(), device_);
-    return "cannot make the new file " + path() + ": it is " + what + ", left as it stands";
+    return speaker + " cannot make the new file " + path() + ": it is " + what + ", left as it stands";
   }
 
   // What the open NEW must leave: the ".bak" beside the name untouched, the link kept, the backup of the

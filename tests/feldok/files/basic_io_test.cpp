@@ -687,7 +687,7 @@ TEST_P(BasicIoNewOver, DirectFileByDaop00) {
     EXPECT_EQ(backup, feldok::kBackupFailed);
     EXPECT_EQ(printed(), (Lines{" ROUTINE CMSG00 CALLED:", "  *** ERROR ***, DAOP00 has detected CIO Rename  error:",
                                 " *** ERROR ***, DAOP00 has detected CIO Rename  error:", " ROUTINE CMSG00 CALLED:",
-                                "      DAOP00 " + planted.refusal(), "     DAOP00 " + planted.refusal()}));
+                                "      " + planted.refusal("DAOP00"), "     " + planted.refusal("DAOP00")}));
   } else {
     EXPECT_EQ(backup, 0);
     EXPECT_TRUE(printed().empty());
@@ -707,8 +707,8 @@ TEST_P(BasicIoNewOver, SequentialFileByIcat00) {
     EXPECT_FALSE(fc.io.is_open(33));
     const Lines out = printed();
     ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[out.size() - 2], "      ICAT00 " + planted.refusal());
-    EXPECT_EQ(out.back(), "     ICAT00 " + planted.refusal());
+    EXPECT_EQ(out[out.size() - 2], "      " + planted.refusal("ICAT00"));
+    EXPECT_EQ(out.back(), "     " + planted.refusal("ICAT00"));
     EXPECT_TRUE(any_line(out, "Sequential file m.dat on unit    33: OPEN failed, IOSTAT =        601"));
     EXPECT_TRUE(any_line(out, "601:FILE ALREADY EXISTS"));
   } else {
