@@ -11,8 +11,9 @@
 // nothing itself, but for a new file refused because no regular file stands under its name (or where a
 // link under it leads: a directory, a FIFO, a device, links in a loop): 601, left as it stands, after the
 // line "<program> cannot make the new file <name>: it is <what stands there>, left as it stands" on
-// standard error (the program of the run's name); DIRREC returns -3 at end of file and -999 for a mode other than "R" and "W"; RENBAK -2
-// for a name longer than 255 characters, 1 when the file does not exist, -1 when the rename failed.
+// standard error (the program of the run's name). DIRREC returns -3 at end of file and -999 for a mode
+// other than "R" and "W"; RENBAK -2 for a name longer than 255 characters, 1 when the file does not exist,
+// -1 when the rename failed.
 #pragma once
 
 #include <cstddef>

@@ -451,8 +451,8 @@ std::int64_t ICLU00(FileSystemContext& fs, std::int64_t INDU, std::int64_t /*ANY
 std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t ISTAT) {
   const std::string name = trimmed(NAME);
   if (ISTAT != kIstatNew || name.empty()) return 0;
-  // The frame's rule for every new file: a link under the name is followed, an empty file removed, what is
-  // no regular file left alone (platform/new_file_backup.hpp).
+  // The rule of every new file (platform/new_file_backup.hpp): a link under the name is followed, an empty
+  // file removed, what is no regular file left as it stands.
   const platform::NewFilePlace place = platform::back_up_before_new_file(fs.cio, name);
   if (place.state == platform::NewFileState::Ready) return 0;
   ReportLine line;

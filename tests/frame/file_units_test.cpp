@@ -284,7 +284,8 @@ TEST_P(FileUnitsNewOver, LinkIsFollowedAndWhatIsNoFileIsLeftAsItStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Standing, FileUnitsNewOver,
-                         testing::Combine(testing::Range(0, kNewOpeners), testing::ValuesIn(testsupport::kStandingCases)),
+                         testing::Combine(testing::Range(0, kNewOpeners),
+                                          testing::ValuesIn(testsupport::kStandingCases)),
                          [](const auto& i) {
                            return std::string(std::get<1>(i.param).label) + "_" +
                                   std::to_string(std::get<0>(i.param));

@@ -1,10 +1,10 @@
 // Test support for the backup rule of every new file: what may stand under a new file's name (a file
 // through a symbolic link, an empty one, a link that leads nowhere, links in a loop, a directory, a FIFO, a
 // link to a null device), planted beside a ".bak" that holds the last good file, and the checks of what an
-// open NEW must leave of each. The null device is one made in the test's directory where the test may make
-// devices (null_device), so that a fault that moves what a link leads to cannot take the machine's
-// /dev/null. The name is `name` in the directory `dir` (ending in "/", or empty for the
-// working directory); a link under it leads to "store/" + name, whose own ".bak" holds data as well.
+// open NEW must leave of each. The name is `name` in the directory `dir` (ending in "/", or empty for the
+// working directory); a link under it leads to "store/" + name, whose own ".bak" holds data as well. The
+// null device is one made in the test's directory where the test may make devices (null_device), so that
+// a fault that moves what a link leads to cannot take the machine's /dev/null.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,16 @@
 
 namespace testsupport {
 
-enum class Standing { LinkToFile, LinkToEmptyFile, DanglingLink, Loop, Directory, LinkToDirectory, Fifo, LinkToNullDevice };
+enum class Standing {
+  LinkToFile,
+  LinkToEmptyFile,
+  DanglingLink,
+  Loop,
+  Directory,
+  LinkToDirectory,
+  Fifo,
+  LinkToNullDevice,
+};
 
 struct StandingCase {
   const char* label;
