@@ -16,6 +16,7 @@
 #include "frame/strings.hpp"
 #include "platform/format.hpp"
 #include "platform/iostat.hpp"
+#include "platform/new_file_backup.hpp"
 #include "platform/one_based.hpp"
 #include "platform/units.hpp"
 
@@ -116,20 +117,20 @@ bool form_of(std::string_view word, platform::Form& form) {
   return false;
 }
 
-// The backup before a new file. An existing file that is empty (what a failed or killed run leaves of a
-// data file) is removed instead of being moved over the ".bak", so that after any number of failed runs the
-// ".bak" still holds the last good file. Either way the create that follows decides: a file that could be
-// neither moved nor removed makes it fail with "file already exists".
-void keep_backup(std::string_view path) {
-  const std::string name(path.substr(0, platform::blank_trimmed_length(path)));
-  struct stat st {};
-  if (!name.empty() && name.size() <= kPathLength && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_size == 0) {
-    ::unlink(name.c_str());
-    return;
+// The backup before a new file, by the one rule of every new file (platform/new_file_backup.hpp): `path`
+// becomes where the new file is made (where a link under the name leads). A file that could be neither
+// moved nor removed is left for the create, which then fails with "file already exists". What is no
+// regular file is left as it stands and the open fails with that status too, after one line on standard
+// error that names the file and what stands there: false then.
+bool keep_backup(FrameContext& fc, std::string& path) {
+  platform::CioFiles cio;
+  const platform::NewFilePlace place = platform::back_up_before_new_file(cio, path);
+  if (place.state == platform::NewFileState::Refused) {
+    write_standard_error(platform::refused_new_file_line(fc.run.program_name, path, place));
+    return false;
   }
-  std::int32_t status = 0;
-  RENBAK(path, std::string(path) + ".bak", status);  // its result is not looked at: the create decides
+  path = place.file;
+  return true;
 }
 
 }  // namespace
@@ -188,7 +189,10 @@ void OPNSEQ(FrameContext& fc, std::int32_t unit, std::string_view dir, std::stri
     iostat = joined_path(dir, name, ext, rq.path);
     if (iostat != iostat::kOk) return;
   }
-  if (backup) keep_backup(rq.path);
+  if (backup && !keep_backup(fc, rq.path)) {
+    iostat = iostat::kFileExists;
+    return;
+  }
   iostat = fc.io.open(unit, rq);
   if (iostat == iostat::kOk && rq.status != "APPEND") iostat = fc.io.rewind(unit);
 }
@@ -226,7 +230,10 @@ void OPNDIR(FrameContext& fc, std::int32_t unit, std::string_view dir, std::stri
     iostat = joined_path(dir, name, ext, rq.path);
     if (iostat != iostat::kOk) return;
   }
-  if (text_equal(status, "NEW")) keep_backup(rq.path);
+  if (text_equal(status, "NEW") && !keep_backup(fc, rq.path)) {
+    iostat = iostat::kFileExists;
+    return;
+  }
   iostat = fc.io.open(unit, rq);
 }
 

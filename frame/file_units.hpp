@@ -1,14 +1,19 @@
 // File units, file names and I/O status texts.
 // The frame's layer over the numbered units of the run's IoContext: opening sequential and direct-access
 // files from a directory, a name and an extension with a status word and a form word, keeping an older file
-// as a backup before a new one is written (an empty one is removed instead, so it never replaces the
-// backup), closing, one direct-access record per call, the text of an I/O
+// as a backup before a new one is written (by the rule of platform/new_file_backup.hpp: an empty one is
+// removed instead, so it never replaces the backup; a symbolic link under the name is followed and kept),
+// closing, one direct-access record per call, the text of an I/O
 // status, the small routines on blank-padded texts, the run's temporary name, the text of a system error
 // number, and heap blocks addressed as offsets from a base area.
 // State: the run's temporary name (FileUnitsState in the FrameContext), blank until first asked for.
 // Failure: every open and close returns the record layer's I/O status (platform/iostat.hpp) and reports
-// nothing itself; DIRREC returns -3 at end of file and -999 for a mode other than "R" and "W"; RENBAK -2
-// for a name longer than 255 characters, 1 when the file does not exist, -1 when the rename failed.
+// nothing itself, but for a new file refused because no regular file stands under its name (or where a
+// link under it leads: a directory, a FIFO, a device, links in a loop): 601, left as it stands, after the
+// line "<program> cannot make the new file <name>: it is <what stands there>, left as it stands" on
+// standard error (the program of the run's name). DIRREC returns -3 at end of file and -999 for a mode
+// other than "R" and "W"; RENBAK -2 for a name longer than 255 characters, 1 when the file does not exist,
+// -1 when the rename failed.
 #pragma once
 
 #include <cstddef>

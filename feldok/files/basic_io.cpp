@@ -13,7 +13,7 @@
 #include "feldok/files/print_unit.hpp"
 #include "frame/file_units.hpp"
 #include "frame/frame_context.hpp"
-#include "platform/file_replacement.hpp"
+#include "platform/new_file_backup.hpp"
 #include "platform/one_based.hpp"
 
 namespace feldok {
@@ -270,12 +270,19 @@ std::int64_t ICAT00(FileSystemContext& fs, std::int64_t INDU, std::int64_t NWS, 
     if (mode == kIstatRead) {
       shown_keyword = "OLD";
       rq.read_only = true;
-    } else if (mode == kIstatNew) {
-      std::int32_t renamed = 0;
-      frame::RENBAK(name, name + ".bak", renamed);
     }
+    // The backup before a new file (platform/new_file_backup.hpp): a file that cannot be moved aside is
+    // left for the create to refuse; what is no regular file is refused here, with its own line.
+    platform::NewFilePlace place;
+    if (mode == kIstatNew && !too_long) {
+      place = platform::back_up_before_new_file(fs.cio, name);
+      rq.path = place.file;
+    }
+    const bool refused = place.state == platform::NewFileState::Refused;
     if (too_long) {
       iostat = platform::iostat::kFileNameError;
+    } else if (refused) {
+      iostat = platform::iostat::kFileExists;
     } else if (IU > INT32_MAX) {
       iostat = platform::iostat::kInvalidUnit;
     } else {
@@ -286,6 +293,7 @@ std::int64_t ICAT00(FileSystemContext& fs, std::int64_t INDU, std::int64_t NWS, 
                name.substr(0, std::min<std::size_t>(name.size(), 60)), IU, static_cast<std::int64_t>(iostat));
       report_line(fs, " *** ERROR *** ICAT00 has detected RECORD I/O  error:", line, ReportMarker::None);
       report_iostat(fs, line, iostat);
+      if (refused) report_reason(fs, line, platform::refused_new_file_line("ICAT00", name, place));
       return too_long ? kOpenNameTooLong : -static_cast<std::int64_t>(iostat);
     }
     if (mode != kIstatScratch) status = 0;
@@ -443,32 +451,20 @@ std::int64_t ICLU00(FileSystemContext& fs, std::int64_t INDU, std::int64_t /*ANY
 std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t ISTAT) {
   const std::string name = trimmed(NAME);
   if (ISTAT != kIstatNew || name.empty()) return 0;
-  std::int64_t err = 0;
-  std::int64_t status = 0;
-  // A symbolic link under the name stands for the file it leads to, as on the M-file's route: the rule
-  // below is that file's and its backup lies beside it, while the link stays. Moving the link itself over
-  // the ".bak" would lose the last good backup to a link (one to an empty file above all).
-  const std::string file = platform::linked_file(fs.cio, name);
-  // An empty file is removed rather than kept, so that it never replaces the last good backup.
-  std::int64_t bytes = 0;
-  int size_err = 0;
-  if (fs.cio.file_size(file, bytes, size_err) == 0 && bytes == 0) {
-    int rm_err = 0;
-    if (fs.cio.remove(file, rm_err) == 0) return 0;
-    err = rm_err;
-    status = -1;
+  // The rule of every new file (platform/new_file_backup.hpp): a link under the name is followed, an empty
+  // file removed, what is no regular file left as it stands.
+  const platform::NewFilePlace place = platform::back_up_before_new_file(fs.cio, name);
+  if (place.state == platform::NewFileState::Ready) return 0;
+  ReportLine line;
+  line = " *** ERROR ***, DAOP00 has detected CIO Rename  error:";
+  CMSG00_error(fs, line.view(), static_cast<std::int64_t>(kReportLength));
+  PRTL00(fs, line.span(), static_cast<std::int64_t>(kReportLength));
+  if (place.state == platform::NewFileState::Refused) {
+    report_reason(fs, line, platform::refused_new_file_line("DAOP00", name, place));
   } else {
-    CioRename(fs, file, file + ".bak", err, status);
+    report_errno(fs, line, place.err);
   }
-  if (status < 0) {
-    ReportLine line;
-    line = " *** ERROR ***, DAOP00 has detected CIO Rename  error:";
-    CMSG00_error(fs, line.view(), static_cast<std::int64_t>(kReportLength));
-    PRTL00(fs, line.span(), static_cast<std::int64_t>(kReportLength));
-    report_errno(fs, line, err);
-    return kBackupFailed;
-  }
-  return 0;
+  return kBackupFailed;
 }
 
 std::int64_t packet_file_end(FileSystemContext& fs, std::int64_t X) {

@@ -87,10 +87,14 @@ std::int64_t ICMT00(FileSystemContext& fs, std::int64_t INDU);
 // Closes the unit of packet INDU: 0, or the negative status of a failed close.
 std::int64_t ICLU00(FileSystemContext& fs, std::int64_t INDU, std::int64_t ANY);
 
-// With ISTAT 1 (NEW) and a name that is not blank keeps an existing file NAME as NAME + ".bak" (an empty one
-// is removed instead, so that it never replaces the backup): 0, or -205 when it cannot be moved aside. A
-// symbolic link under NAME stands for the file the links lead to: that file is kept (or removed) and its
-// ".bak" made beside it; the link stays.
+// With ISTAT 1 (NEW) and a name that is not blank keeps an existing file NAME as NAME + ".bak" by the rule
+// of every new file (platform/new_file_backup.hpp: an empty one is removed instead, so that it never
+// replaces the backup; a symbolic link under NAME stands for the file the links lead to, whose ".bak" is
+// made beside it, and the link stays): 0, or -205 when it cannot be moved aside (the system's reason
+// reported) or when no regular file stands there (a directory, a FIFO, a device, links in a loop: left as
+// it stands, the report's reason line "DAOP00 cannot make the new file <name>: it is <what>, left as it
+// stands"). ICAT00's sequential NEW keeps the backup by the same rule; what is no regular file fails its
+// open with status 601 and that line after the open's report.
 std::int64_t DAOP00(FileSystemContext& fs, std::string_view NAME, std::int64_t ISTAT);
 
 // ---- routines without caller in this system ----

@@ -108,6 +108,8 @@ void report_iostat(FileSystemContext& fs, ReportLine& line, std::int64_t iostat)
   put_reason(fs, line, text.view());
 }
 
+void report_reason(FileSystemContext& fs, ReportLine& line, std::string_view reason) { put_reason(fs, line, reason); }
+
 void CMSG00(FileSystemContext& fs, std::string_view LINE, std::int64_t LEN) {
   const std::string_view text = first_chars(LINE, LEN);
   const std::int32_t unit = message_file_unit(fs);

@@ -32,6 +32,9 @@ void report_line(FileSystemContext& fs, std::string_view header, ReportLine& lin
 void report_errno(FileSystemContext& fs, ReportLine& line, std::int64_t errnum);
 // The reason line: the text of platform I/O status `iostat` from column 6, to CMSG00 and PRTL00.
 void report_iostat(FileSystemContext& fs, ReportLine& line, std::int64_t iostat);
+// The reason line with a text of the library's own from column 6 (at most 126 characters), to CMSG00 and
+// PRTL00.
+void report_reason(FileSystemContext& fs, ReportLine& line, std::string_view reason);
 
 // The message routine: LINE's first LEN characters (and its second entry, used by the error paths).
 void CMSG00(FileSystemContext& fs, std::string_view LINE, std::int64_t LEN);

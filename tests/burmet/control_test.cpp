@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -512,6 +513,32 @@ TEST(BURMET, SmallCaseEndsNormally) {
   const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(platform::trimmed(testsupport::read_lines(dir.file("BURMET.MLG")).back()), " NORMAL EXIT FROM BURMET");
+}
+
+// SOIL.10 a symbolic link to the file in another folder: the run writes the new soil data through the link
+// (the file there, with the older one kept as its ".bak" beside it), the link stays, and the SOIL.10.bak
+// beside the link keeps the last good backup.
+TEST(BURMET, SoilFileThroughALinkKeepsTheBackupAndTheLink) {
+  testsupport::TempDir plain;
+  testsupport::write_file(plain.file("BURMET.INP"), InputBuilder().text());
+  ASSERT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, plain.path()).exit_status, 0);
+  const std::string soil = testsupport::read_file(plain.file("SOIL.10"));
+  ASSERT_FALSE(soil.empty());
+
+  testsupport::TempDir dir;
+  testsupport::TempDir store;
+  testsupport::write_file(dir.file("BURMET.INP"), InputBuilder().text());
+  testsupport::write_file(dir.file("SOIL.10.bak"), "the last good backup\n");
+  testsupport::write_file(store.file("SOIL.10"), "the soil data of an earlier run\n");
+  std::filesystem::create_symlink(store.file("SOIL.10"), dir.file("SOIL.10"));
+  const auto r = testsupport::run_program(testsupport::burmet_exe(), {}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testsupport::read_file(dir.file("SOIL.10.bak")), "the last good backup\n");
+  ASSERT_TRUE(std::filesystem::is_symlink(dir.file("SOIL.10")));
+  EXPECT_EQ(std::filesystem::read_symlink(dir.file("SOIL.10")).string(), store.file("SOIL.10"));
+  EXPECT_EQ(testsupport::read_file(store.file("SOIL.10")), soil);
+  EXPECT_EQ(testsupport::read_file(store.file("SOIL.10.bak")), "the soil data of an earlier run\n");
 }
 
 // ---- listing writes -------------------------------------------------------------------------------------

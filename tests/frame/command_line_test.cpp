@@ -595,7 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     std::nullopt},
         ProgramCase{"LogCannotBeCreated", {"/RUN-MODE=BATCH"}, log_blocked, 1, {}, "",
-                    std::string("Error: Error opening TERLAN.MLG\n")}),
+                    std::string("TERLAN cannot make the new file TERLAN.MLG: it is a directory, left as it stands\n"
+                                "Error: Error opening TERLAN.MLG\n")}),
     [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

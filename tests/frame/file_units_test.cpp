@@ -11,11 +11,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/frame_context.hpp"
 #include "platform/iostat.hpp"
 #include "platform/program_end.hpp"
+#include "tests/support/standing_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -215,42 +217,79 @@ TEST_F(FileUnitsTest, NewKeepsOneBackupOverTwoRuns) {
   EXPECT_EQ(testsupport::read_file(dir.file("X.LIS")), "run 2\n");
 }
 
+// The openers that make a file new, on unit 12, the name X.LIS in directory `dir`.
+void open_new(FrameContext& fc, int opener, const std::string& dir, std::int32_t& st) {
+  switch (opener) {
+    case 0: frame::OPNSEQ(fc, 12, dir, "X", ".LIS", "NEW", "UNFORMATTED", st); break;
+    case 1: frame::OPNSEQ(fc, 12, dir, "X", ".LIS", "PRINT", "FORMATTED", st); break;
+    case 2: frame::OPNFMT(fc, 12, dir, "X", ".LIS", "NEW", st); break;
+    case 3: frame::OPENRF(fc, 12, dir, "X", ".LIS", "NEW", "FORMATTED", st); break;
+    default: frame::OPNDIR(fc, 12, dir, "X", ".LIS", "NEW", 16, "UNFORMATTED", st); break;
+  }
+}
+constexpr int kNewOpeners = 5;
+
 // An existing file that is empty (what a failed run leaves of a data file) is removed by a "NEW" or "PRINT"
 // open instead of being moved over the ".bak", through each opener that keeps a backup.
 TEST_F(FileUnitsTest, NewRemovesAnEmptyFileAndKeepsTheBackup) {
-  const auto open_new = [&](int opener, std::int32_t& st) {
-    switch (opener) {
-      case 0: frame::OPNSEQ(*fc, 12, d(), "X", ".LIS", "NEW", "UNFORMATTED", st); break;
-      case 1: frame::OPNSEQ(*fc, 12, d(), "X", ".LIS", "PRINT", "FORMATTED", st); break;
-      case 2: frame::OPNFMT(*fc, 12, d(), "X", ".LIS", "NEW", st); break;
-      default: frame::OPNDIR(*fc, 12, d(), "X", ".LIS", "NEW", 16, "UNFORMATTED", st); break;
-    }
-  };
-  for (int opener = 0; opener < 4; ++opener) {
+  for (int opener = 0; opener < kNewOpeners; ++opener) {
     testsupport::write_file(dir.file("X.LIS.bak"), "last good\n");
     testsupport::write_file(dir.file("X.LIS"), "");
     std::int32_t st = -7;
-    open_new(opener, st);
+    open_new(*fc, opener, d(), st);
     ASSERT_EQ(st, 0) << opener;
     EXPECT_EQ(testsupport::read_file(dir.file("X.LIS.bak")), "last good\n") << opener;
     EXPECT_EQ(testsupport::read_file(dir.file("X.LIS")), "") << opener;
     frame::CLOSEQ(*fc, 12, st);
   }
-  // A file that is not empty still becomes the backup; a link to an empty file is moved as before.
+  // A file that is not empty still becomes the backup.
   testsupport::write_file(dir.file("X.LIS"), "x");
   std::int32_t st = -7;
-  open_new(0, st);
+  open_new(*fc, 0, d(), st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(testsupport::read_file(dir.file("X.LIS.bak")), "x");
   frame::CLOSEQ(*fc, 12, st);
-  testsupport::write_file(dir.file("EMPTY"), "");
-  std::filesystem::remove(dir.file("X.LIS"));
-  std::filesystem::create_symlink(dir.file("EMPTY"), dir.file("X.LIS"));
-  open_new(0, st);
-  ASSERT_EQ(st, 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("X.LIS.bak")));
-  EXPECT_TRUE(testsupport::file_exists(dir.file("EMPTY")));
 }
+
+// What stands under a new file's name, through each opener, beside a ".bak" that holds the last good file:
+// a symbolic link is followed (the backup made beside the file it leads to, the new file made there, the
+// link kept, the ".bak" beside the link never touched); a link that leads nowhere gets the new file where
+// it leads; anything but a regular file there is left as it stands, and the open fails with 601 after one
+// line on standard error that names the file and what stands there.
+class FileUnitsNewOver : public FileUnitsTest,
+                         public testing::WithParamInterface<std::tuple<int, testsupport::StandingCase>> {};
+
+TEST_P(FileUnitsNewOver, LinkIsFollowedAndWhatIsNoFileIsLeftAsItStands) {
+  const auto& [opener, c] = GetParam();
+  const testsupport::StandingFile planted(d(), "X.LIS", c);
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
+  fc->run.program_name = "BURMET";
+  testing::internal::CaptureStderr();
+  std::int32_t st = -7;
+  open_new(*fc, opener, d(), st);
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (planted.refused()) {
+    EXPECT_EQ(st, ios::kFileExists);
+    EXPECT_FALSE(fc->io.is_open(12));
+    EXPECT_EQ(err, planted.refusal("BURMET") + "\n");
+  } else {
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(err, "");
+    platform::UnitInfo info;
+    ASSERT_EQ(fc->io.inquire_unit(12, info), 0);
+    EXPECT_EQ(info.path, planted.new_file());
+    frame::CLOSEQ(*fc, 12, st);
+  }
+  planted.expect_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(Standing, FileUnitsNewOver,
+                         testing::Combine(testing::Range(0, kNewOpeners),
+                                          testing::ValuesIn(testsupport::kStandingCases)),
+                         [](const auto& i) {
+                           return std::string(std::get<1>(i.param).label) + "_" +
+                                  std::to_string(std::get<0>(i.param));
+                         });
 
 TEST_F(FileUnitsTest, NewGives601WhenTheOldFileCannotBeMovedAside) {
   testsupport::write_file(dir.file("X.LIS"), "keep me\n");

@@ -243,6 +243,9 @@ TEST(RunProgram, ErrorExitOfMainRoutineEndsWithOne) {
   EXPECT_TRUE(contains_line(testsupport::read_lines(dir.file("TERLAN.MLG")), " ERROR EXIT FROM TEST"));
 }
 
+// A directory under the log's name is left as it stands, and the open of the log says so first.
+constexpr const char* kLogRefused = "TERLAN cannot make the new file TERLAN.MLG: it is a directory, left as it stands\n";
+
 class OPNMLGFailureTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -263,14 +266,14 @@ class OPNMLGFailureTest : public testing::Test {
 TEST_F(OPNMLGFailureTest, BothBoxesThenExitOne) {
   const ChildResult r = run_road(dir.path(), {}, app_body());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: Error opening TERLAN.MLG\nError:    601:FILE ALREADY EXISTS\n");
+  EXPECT_EQ(r.err, std::string(kLogRefused) + "Error: Error opening TERLAN.MLG\nError:    601:FILE ALREADY EXISTS\n");
   expect_unchanged();
 }
 
 TEST_F(OPNMLGFailureTest, BatchRunModeShowsOnlyFirstBox) {
   const ChildResult r = run_road(dir.path(), {"/RUN-MODE=BATCH"}, app_body());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: Error opening TERLAN.MLG\n");
+  EXPECT_EQ(r.err, std::string(kLogRefused) + "Error: Error opening TERLAN.MLG\n");
   expect_unchanged();
 }
 

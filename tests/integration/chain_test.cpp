@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "platform/units.hpp"
 #include "tests/support/record_files.hpp"
 #include "tests/support/number_words.hpp"
+#include "tests/support/special_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -500,6 +502,47 @@ TEST(Chain, SoilModulusZeroAtTheMudlineStillRuns) {
   const auto listed = listing_increments(c.dir.file("TERLAN.LIS"), pile_heads(c.dir.file("PILE.07")).size());
   ASSERT_FALSE(listed.empty());
   for (const IncrementResult& r : listed) EXPECT_TRUE(r.converged) << r.vector << " " << r.increment;
+}
+
+// What is no regular file under the name of a file the analysis makes new is left as it stands and refused
+// at that file's open, named on standard error, the open reported as a failed open is: a directory under
+// TERLAN.LIS ends the run at once (the listing is the first file it makes), with 601 on the message log; a
+// symbolic link to a null device under INTERF.15 leaves the run without that file, as any failed open of
+// it does, and the run ends normally. Neither is moved over a ".bak".
+TEST(Chain, WhatIsNoFileUnderTheNameOfANewFileIsRefusedAndLeftAsItStands) {
+  namespace fs = std::filesystem;
+  ChainRun c;
+  c.run();
+  ASSERT_EQ(c.results[2].exit_status, 0) << c.results[2].err;
+  const std::string terlan = testsupport::terlan_exe();
+
+  fs::remove(c.dir.file("TERLAN.LIS"));
+  fs::create_directory(c.dir.file("TERLAN.LIS"));
+  testsupport::write_file(c.dir.file("TERLAN.LIS/notes"), "kept\n");
+  auto r = testsupport::run_program(terlan, {}, c.dir.path());
+  EXPECT_NE(r.exit_status, 0);
+  EXPECT_EQ(r.err, "TERLAN cannot make the new file TERLAN.LIS: it is a directory, left as it stands\n");
+  EXPECT_NE(testsupport::read_file(c.dir.file("TERLAN.MLG")).find("OPEN ERROR FOR FILE \"TERLAN.LIS\"  IERR=  601"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::read_file(c.dir.file("TERLAN.LIS/notes")), "kept\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c.dir.file("TERLAN.LIS.bak"))));
+  fs::remove_all(c.dir.file("TERLAN.LIS"));
+
+  const std::string device = testsupport::null_device(c.dir.file("null"));
+  if (device.empty()) GTEST_SKIP() << "no null device of its own may be made here";
+  fs::remove(c.dir.file("INTERF.15"));
+  fs::create_symlink(device, c.dir.file("INTERF.15"));
+  r = testsupport::run_program(terlan, {}, c.dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "TERLAN cannot make the new file INTERF.15: it is a symbolic link to " + device +
+                       ", a character device, left as it stands\n");
+  const std::string mlg = testsupport::read_file(c.dir.file("TERLAN.MLG"));
+  EXPECT_NE(mlg.find("\"INTERF.15\" NOT POSSIBLE TO OPEN"), std::string::npos) << mlg;
+  EXPECT_EQ(last_log_line(c.dir, "TERLAN"), " NORMAL EXIT FROM TERLAN");
+  ASSERT_TRUE(fs::is_symlink(c.dir.file("INTERF.15")));
+  EXPECT_EQ(fs::read_symlink(c.dir.file("INTERF.15")).string(), device);
+  EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c.dir.file("INTERF.15.bak"))));
 }
 
 // An input that a program refuses ends the chain at that program, with its exit status and without its

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +22,14 @@ bool make_socket(const std::string& path) {
   const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return bound;
+}
+
+std::string null_device(const std::string& path) {
+  struct stat null {};
+  if (::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+      ::mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev) == 0)
+    return path;
+  return ::geteuid() == 0 ? std::string() : std::string("/dev/null");
 }
 
 }  // namespace testsupport

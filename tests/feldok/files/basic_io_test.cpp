@@ -13,6 +13,7 @@
 #include "feldok/files/cio_layer.hpp"
 #include "frame/frame_context.hpp"
 #include "tests/feldok/files/direct_io_fixture.hpp"
+#include "tests/support/standing_files.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -670,43 +671,57 @@ TEST_F(BasicIo, BackupKeepsTheLastGoodFile) {
   EXPECT_TRUE(printed().empty());
 }
 
-// A symbolic link under the name stands for the file it leads to: an empty file there is removed and a
-// file with data kept as its own ".bak" beside it, the link stays, and a ".bak" beside the link is never
-// touched; the NEW opening that follows makes the new file where the link leads.
-struct LinkedBackupCase {
-  const char* name;
-  const char* target;  // where the link "m.dat" leads, relative to it
-  const char* held;    // what the file there holds
-};
-void PrintTo(const LinkedBackupCase& c, std::ostream* os) { *os << c.name; }
-class BasicIoLinkedBackup : public BasicIo, public testing::WithParamInterface<LinkedBackupCase> {};
+// What stands under a new file's name, beside a ".bak" that holds the last good file, for the MD-file's
+// route (DAOP00, then the NEW opening) and for the sequential NEW opening of ICAT00: a symbolic link is
+// followed (the backup made beside the file it leads to, the new file made there, the link kept); a link
+// that leads nowhere gets the new file where it leads; anything but a regular file there is left as it
+// stands, DAOP00 returning -205 and ICAT00 failing its open with 601, each report naming the file and what
+// stands there.
+class BasicIoNewOver : public BasicIo, public testing::WithParamInterface<testsupport::StandingCase> {};
 
-TEST_P(BasicIoLinkedBackup, RuleIsTheLinkedFilesAndTheLinkStays) {
-  const LinkedBackupCase& c = GetParam();
-  std::filesystem::create_directory("store");
-  testsupport::write_file("m.dat.bak", "good");
-  testsupport::write_file(std::string("store/") + c.target, c.held);
-  std::filesystem::create_symlink(std::string("store/") + c.target, "m.dat");
-  EXPECT_EQ(feldok::DAOP00(fs, "m.dat", feldok::kIstatNew), 0);
-  EXPECT_EQ(testsupport::read_file("m.dat.bak"), "good");
-  ASSERT_TRUE(std::filesystem::is_symlink("m.dat"));
-  EXPECT_EQ(std::filesystem::read_symlink("m.dat").string(), std::string("store/") + c.target);
-  const std::string file = std::string("store/") + c.target;
-  EXPECT_FALSE(testsupport::file_exists(file));
-  const bool empty = std::string(c.held).empty();
-  EXPECT_EQ(testsupport::file_exists(file + ".bak"), !empty);
-  if (!empty) EXPECT_EQ(testsupport::read_file(file + ".bak"), c.held);
-  EXPECT_TRUE(printed().empty());
-  ASSERT_EQ(cat_as(kFirst, 8, "m.dat", feldok::kIstatNew), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink("m.dat"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(file));
-  feldok::ICLU00(fs, kFirst, 0);
+TEST_P(BasicIoNewOver, DirectFileByDaop00) {
+  const testsupport::StandingFile planted("", "m.dat", GetParam());
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
+  const std::int64_t backup = feldok::DAOP00(fs, "m.dat", feldok::kIstatNew);
+  if (planted.refused()) {
+    EXPECT_EQ(backup, feldok::kBackupFailed);
+    EXPECT_EQ(printed(), (Lines{" ROUTINE CMSG00 CALLED:", "  *** ERROR ***, DAOP00 has detected CIO Rename  error:",
+                                " *** ERROR ***, DAOP00 has detected CIO Rename  error:", " ROUTINE CMSG00 CALLED:",
+                                "      " + planted.refusal("DAOP00"), "     " + planted.refusal("DAOP00")}));
+  } else {
+    EXPECT_EQ(backup, 0);
+    EXPECT_TRUE(printed().empty());
+    ASSERT_EQ(cat_as(kFirst, 8, "m.dat", feldok::kIstatNew), 0);
+    EXPECT_EQ(feldok::ICLU00(fs, kFirst, 0), 0);
+  }
+  planted.expect_left();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, BasicIoLinkedBackup,
-                         testing::Values(LinkedBackupCase{"LinkToAnEmptyFile", "empty.dat", ""},
-                                         LinkedBackupCase{"LinkToAFileWithData", "m.dat", "older"}),
-                         [](const testing::TestParamInfo<LinkedBackupCase>& i) { return std::string(i.param.name); });
+TEST_P(BasicIoNewOver, SequentialFileByIcat00) {
+  const testsupport::StandingFile planted("", "m.dat", GetParam());
+  if (!planted.usable()) GTEST_SKIP() << "no null device of its own may be made here";
+  std::int64_t istat = feldok::kIstatNew;
+  const std::int64_t status = cat(kFirst, 10, "m.dat", istat, 33, feldok::kSequential);
+  if (planted.refused()) {
+    EXPECT_EQ(status, -platform::iostat::kFileExists);
+    EXPECT_FALSE(fc.io.is_open(33));
+    const Lines out = printed();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "      " + planted.refusal("ICAT00"));
+    EXPECT_EQ(out.back(), "     " + planted.refusal("ICAT00"));
+    EXPECT_TRUE(any_line(out, "Sequential file m.dat on unit    33: OPEN failed, IOSTAT =        601"));
+    EXPECT_TRUE(any_line(out, "601:FILE ALREADY EXISTS"));
+  } else {
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(feldok::ICLU00(fs, kFirst, 0), 0);
+  }
+  planted.expect_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(Standing, BasicIoNewOver, testing::ValuesIn(testsupport::kStandingCases),
+                         [](const testing::TestParamInfo<testsupport::StandingCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 TEST_F(BasicIo, FailedBackupStopsBeforeTheFileIsTouched) {
   testsupport::write_file("m.dat", "good");
