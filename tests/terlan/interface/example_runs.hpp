@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,20 @@ inline constexpr int kNoPython = 127;
 
 inline const std::vector<std::string> kCaseInputs{"BURMET.INP", "WODRIX.INP", "TERLAN.INP"};
 inline const std::vector<std::string> kJacketInputs{"BURMET.INP", "WODRIX.INP", "TERLAN.INP", "M21.JXT", "M21.JXB"};
+
+// The files of examples/jacket as the analysis reads them: its inputs, and SOIL.10 and PILE.07 from the
+// two generators, made once per test program.
+inline const std::map<std::string, std::string>& jacket_analysis_files() {
+  static const std::map<std::string, std::string> files = [] {
+    const ExampleDir example("jacket", kJacketInputs);
+    EXPECT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, example.dir.path()).exit_status, 0);
+    EXPECT_EQ(testsupport::run_program(testsupport::wodrix_exe(), {}, example.dir.path()).exit_status, 0);
+    std::map<std::string, std::string> f;
+    for (const char* name : {"TERLAN.INP", "M21.JXT", "SOIL.10", "PILE.07"}) f[name] = example.read(name);
+    return f;
+  }();
+  return files;
+}
 inline const std::vector<std::string> kTFileInputs{"BURMET.INP", "TERLAN.INP", "T1.FEM", "LOAD.09"};
 
 // The increment lines of TERLAN.INP's load application (the last section: it follows the last blank line

@@ -32,19 +32,7 @@ using exampletest::contains;
 
 const std::string kLeftAsRead = "\n **** SR/RUNTRC : MATRIX INTERFACE FILE NOT WRITTEN BACK, LEFT AS READ: ./M21";
 
-// The files of examples/jacket as the analysis reads them: its inputs, and SOIL.10 and PILE.07 from the
-// two generators, made once.
-const std::map<std::string, std::string>& jacket_files() {
-  static const std::map<std::string, std::string> files = [] {
-    const exampletest::ExampleDir example("jacket", exampletest::kJacketInputs);
-    EXPECT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, example.dir.path()).exit_status, 0);
-    EXPECT_EQ(testsupport::run_program(testsupport::wodrix_exe(), {}, example.dir.path()).exit_status, 0);
-    std::map<std::string, std::string> f;
-    for (const char* name : {"TERLAN.INP", "M21.JXT", "SOIL.10", "PILE.07"}) f[name] = example.read(name);
-    return f;
-  }();
-  return files;
-}
+using exampletest::jacket_analysis_files;
 
 // The damaged M21.JXT: the coupling block of supports 1 and 2 of the condensed stiffness ten times what the
 // jacket gives, so that the superstructure with its piles is no longer positive definite (a mechanism).
@@ -112,16 +100,16 @@ struct JacketRun {
 
   explicit JacketRun(const FailedCase* c) {
     EXPECT_EQ(run.fc.io.set_message_log(6), 0);
-    for (const auto& [name, text] : jacket_files()) testsupport::write_file(run.dir.file(name), text);
+    for (const auto& [name, text] : jacket_analysis_files()) testsupport::write_file(run.dir.file(name), text);
     if (c != nullptr && !c->deck_from.empty()) {
-      std::string deck = jacket_files().at("TERLAN.INP");
+      std::string deck = jacket_analysis_files().at("TERLAN.INP");
       const std::size_t at = deck.find(c->deck_from);
       EXPECT_NE(at, std::string::npos);
       if (at != std::string::npos) deck.replace(at, c->deck_from.size(), c->deck_to);
       testsupport::write_file(run.dir.file("TERLAN.INP"), deck);
     }
     if (c != nullptr && c->damaged_mfile) {
-      testsupport::write_file(run.dir.file("M21.JXT"), with_coupling_ten_times(jacket_files().at("M21.JXT")));
+      testsupport::write_file(run.dir.file("M21.JXT"), with_coupling_ten_times(jacket_analysis_files().at("M21.JXT")));
     }
     mfile_before = testsupport::read_file(run.dir.file("M21.JXT"));
     FullDiskInSecondVector steps;

@@ -24,25 +24,13 @@ using exampletest::contains;
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-// The files of examples/jacket as the analysis reads them: its inputs, and SOIL.10 and PILE.07 from the
-// two generators, made once.
-const std::map<std::string, std::string>& jacket_files() {
-  static const std::map<std::string, std::string> files = [] {
-    const exampletest::ExampleDir example("jacket", exampletest::kJacketInputs);
-    EXPECT_EQ(testsupport::run_program(testsupport::burmet_exe(), {}, example.dir.path()).exit_status, 0);
-    EXPECT_EQ(testsupport::run_program(testsupport::wodrix_exe(), {}, example.dir.path()).exit_status, 0);
-    std::map<std::string, std::string> f;
-    for (const char* name : {"TERLAN.INP", "M21.JXT", "SOIL.10", "PILE.07"}) f[name] = example.read(name);
-    return f;
-  }();
-  return files;
-}
+using exampletest::jacket_analysis_files;
 
 // A directory that every user may write, holding the analysis' files of the jacket.
 struct SharedJacket {
   testsupport::TempDir dir;
   SharedJacket() {
-    for (const auto& [name, text] : jacket_files()) {
+    for (const auto& [name, text] : jacket_analysis_files()) {
       testsupport::write_file(dir.file(name), text);
       ::chmod(dir.file(name).c_str(), 0644);
     }
@@ -99,7 +87,7 @@ TEST(LockFiles, AnotherUsersLockFileIsNamedWithItsOwnerAndMode) {
                               "opened: owner " +
                                   owner_as_named(testsupport::kFileOwnerUid) + ", mode 600\n"))
       << r.err;
-  EXPECT_TRUE(jacket.read("M21.JXT") == jacket_files().at("M21.JXT"));
+  EXPECT_TRUE(jacket.read("M21.JXT") == jacket_analysis_files().at("M21.JXT"));
   EXPECT_FALSE(testsupport::file_exists(jacket.dir.file("M21.JXT.bak")));
 }
 
@@ -114,7 +102,7 @@ TEST(LockFiles, WhatStandsUnderALockNameIsNamed) {
                        "TERLAN cannot lock the matrix interface file ./M21.JXT: ./.M21.JXT.lock: a symbolic link\n"))
       << at_the_mfile.err;
   EXPECT_TRUE(std::filesystem::is_symlink(linked.dir.file(".M21.JXT.lock")));
-  EXPECT_TRUE(linked.read("M21.JXT") == jacket_files().at("M21.JXT"));
+  EXPECT_TRUE(linked.read("M21.JXT") == jacket_analysis_files().at("M21.JXT"));
 
   const SharedJacket socket;
   ASSERT_TRUE(testsupport::make_socket(socket.dir.file(".TERLAN.lock")));
