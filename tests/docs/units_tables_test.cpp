@@ -1,0 +1,197 @@
+// The units tables of docs/README.md ("scaled by | values") held row by row to the readers:
+// - BURMET: every value the table names and the soil-curve generator's readers scale where they read it
+//   ("rd.scaled_value(505, s.LENFAC, s.ZSURF)", "s.GAMTOT(t) = rd.val(2) * sf / s.LENFAC") stands in the
+//   row of that scale, and a value the readers take as it stands stands in the row "nothing";
+// - TERLAN: the rows of its two factors and of "nothing" are the factors the analysis' reader scales
+//   with, each location of the deck that the reader scales is named on docs/terlan-input.md with "times"
+//   its factor, and a value the table names with its factor is read scaled by it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/docs/example_chain.hpp"
+#include "tests/docs/page_text.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support/text_lines.hpp"
+
+namespace {
+
+std::string read(const std::string& relative) { return testsupport::read_file(docstest::source_path(relative)); }
+
+// The rows of the units table after the paragraph that opens with the program's name in bold on
+// docs/README.md ("**`BURMET`** (F = `FORFAC`, ...").
+std::vector<std::pair<std::string, std::string>> units_rows(const std::string& program) {
+  std::vector<std::pair<std::string, std::string>> out;
+  bool after = false, table = false;
+  for (const std::string& line : testsupport::lines_of(read("docs/README.md"))) {
+    if (line.rfind("**`" + program + "`**", 0) == 0) {
+      after = true;
+      continue;
+    }
+    if (!after) continue;
+    if (line.rfind("|", 0) != 0) {
+      if (table) break;
+      continue;
+    }
+    table = true;
+    const std::vector<std::string> cells = docstest::cells_of(line);
+    if (cells.size() != 2 || cells[0] == "scaled by" || cells[0].rfind("---", 0) == 0) continue;
+    out.emplace_back(cells[0], cells[1]);
+  }
+  return out;
+}
+
+// The scale of a factor expression of the soil-curve generator's readers, as the table writes it.
+std::string burmet_scale(std::string e) {
+  e = std::regex_replace(e, std::regex(R"(\s+)"), " ");
+  if (e == "s.LENFAC") return "L";
+  if (e == "s.FORFAC") return "F";
+  if (e == "sf") return "F/L²";
+  if (e == "sf / s.LENFAC") return "F/L³";
+  return "? " + e;
+}
+
+// Per value name the scale the readers give it ("nothing" where they take it as it stands).
+std::map<std::string, std::string> burmet_scales() {
+  std::map<std::string, std::string> out;
+  for (const char* file : {"burmet/input_reader.cpp", "burmet/soil_sections.cpp", "burmet/curve_sections.cpp"}) {
+    const std::string text = read(file);
+    static const std::regex scaled_value(R"(rd\.scaled_value\([0-9]+, ([^,]+), s\.([A-Z0-9]+)\))");
+    static const std::regex scale(R"(rd\.scale\([0-9]+, s\.([A-Z0-9]+)\([a-z]+\), ([^)]+)\))");
+    static const std::regex product(R"(s\.([A-Z0-9]+)\([a-z]+\) = rd\.val\([0-9]+\)( \* ([^;?]+?))?( > eps \?[^;]*)?;)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), scaled_value); it != std::sregex_iterator(); ++it) {
+      out[(*it)[2]] = burmet_scale((*it)[1]);
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), scale); it != std::sregex_iterator(); ++it) {
+      out[(*it)[1]] = burmet_scale((*it)[2]);
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), product); it != std::sregex_iterator(); ++it) {
+      // "rd.val(4) > eps ? rd.val(4) * sf : rd.val(4)": the scale of a positive value.
+      if ((*it)[4].matched) {
+        std::smatch m;
+        const std::string rest = (*it)[4];
+        out[(*it)[1]] = std::regex_search(rest, m, std::regex(R"(\* ([^:]+?) :)")) ? burmet_scale(m[1]) : "?";
+        continue;
+      }
+      out[(*it)[1]] = (*it)[2].matched ? burmet_scale((*it)[3]) : "nothing";
+    }
+  }
+  return out;
+}
+
+TEST(UnitsTables, EveryValueOfTheBurmetTableHasTheScaleItsReaderGivesIt) {
+  const std::map<std::string, std::string> scales = burmet_scales();
+  ASSERT_GE(scales.size(), 25u) << "the values the readers of burmet/ scale";
+  const auto rows = units_rows("BURMET");
+  ASSERT_EQ(rows.size(), 5u) << "the rows of BURMET's units table on docs/README.md";
+  int held = 0;
+  std::set<std::string> named;
+  for (const auto& [scale, values] : rows) {
+    static const std::regex name("`([A-Z][A-Z0-9]+)`");
+    for (auto it = std::sregex_iterator(values.begin(), values.end(), name); it != std::sregex_iterator(); ++it) {
+      const std::string v = (*it)[1];
+      named.insert(v);
+      const auto s = scales.find(v);
+      if (s == scales.end()) continue;
+      ++held;
+      EXPECT_EQ(scale, s->second) << "docs/README.md, BURMET's units: `" << v << "` stands in the row \"" << scale
+                                  << "\"; its reader scales it by " << s->second;
+    }
+  }
+  EXPECT_GE(held, 20) << "the values of the table the readers scale";
+  // Every value the readers scale is in the table, in the row of its scale; the table names a few by
+  // what they are rather than by the reader's name.
+  const std::map<std::string, std::string> words = {{"DIAM", "the curve diameters"},
+                                                    {"ZDSP", "every value of the given soil displacements"},
+                                                    {"DSPX", "every value of the given soil displacements"},
+                                                    {"DSPY", "every value of the given soil displacements"},
+                                                    {"DSPZ", "every value of the given soil displacements"},
+                                                    {"HOLDIA", "every value of the given soil displacements"}};
+  for (const auto& [v, s] : scales) {
+    if (s == "nothing" || named.count(v) != 0) continue;
+    const auto w = words.find(v);
+    ASSERT_TRUE(w != words.end()) << "`" << v << "`, scaled by " << s << ", is in no row of BURMET's units table";
+    bool in_row = false;
+    for (const auto& [scale, values] : rows) in_row = in_row || (scale == s && values.find(w->second) != std::string::npos);
+    EXPECT_TRUE(in_row) << "\"" << w->second << "\" (" << v << ", scaled by " << s << ") is not in the row \"" << s << "\"";
+  }
+}
+
+TEST(UnitsTables, TheTerlanTableAndDeckPageGiveTheFactorsTheReaderScalesWith) {
+  const std::string reader = read("terlan/model/input_reader.cpp");
+  // Per location of the deck the factors it is read with: in.scaled(LOCATION, COLUMN, rc.FACTOR, ...), a
+  // family "600 + k" or a name "location" set to one; a level read at 220 + k and multiplied after.
+  std::map<int, std::set<std::string>> factors;
+  static const std::regex scaled(R"(in\.scaled\(([0-9]+|[0-9]+ \+ k|location), [0-9]+, rc\.(F[A-Z]+),)");
+  for (auto it = std::sregex_iterator(reader.begin(), reader.end(), scaled); it != std::sregex_iterator(); ++it) {
+    std::string loc = (*it)[1];
+    if (loc == "location") {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(reader, m, std::regex(R"(const std::int32_t location = ([0-9]+) \+ k;)")));
+      loc = m[1].str() + " + k";
+    }
+    factors[std::stoi(loc) + (loc.find('+') != std::string::npos ? 1 : 0)].insert((*it)[2]);
+  }
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(reader, m, std::regex(R"(in\.values\(([0-9]+) \+ k, 3\)[\s\S]{0,600}?level \*= rc\.(F[A-Z]+);)")));
+  factors[std::stoi(m[1]) + 1].insert(m[2]);
+  ASSERT_GE(factors.size(), 4u) << "the scaled reads of terlan/model/input_reader.cpp";
+  std::set<std::string> all;
+  for (const auto& [loc, f] : factors) all.insert(f.begin(), f.end());
+
+  // docs/terlan-input.md: the row of each location (a family's first line) names "times" each factor.
+  std::map<int, std::string> row_of;
+  for (const docstest::Statement& s : docstest::page_statements("terlan-input.md")) {
+    if (s.form != docstest::Form::TableRow) continue;
+    const std::vector<std::string> cells = docstest::cells_of(s.text);
+    if (cells.empty()) continue;
+    const bool increments = !s.headings.empty() && s.headings.back().find("Increment lines") != std::string::npos;
+    std::smatch n;
+    if (increments && std::regex_match(cells[0], n, std::regex("[0-9]+"))) {
+      row_of[601] += s.text;  // the values of the increment lines, 601, 602, ...
+    } else if (std::regex_search(cells[0], n, std::regex(R"(^([0-9]+))"))) {
+      row_of[std::stoi(n[1])] += s.text;
+    }
+  }
+  for (const auto& [loc, f] : factors) {
+    ASSERT_TRUE(row_of.count(loc) != 0) << "docs/terlan-input.md has no row for location " << loc;
+    for (const std::string& factor : all) {
+      const bool said = row_of[loc].find("times `" + factor + "`") != std::string::npos;
+      EXPECT_EQ(said, f.count(factor) != 0) << "docs/terlan-input.md, location " << loc << ": the reader "
+                                            << (f.count(factor) != 0 ? "scales" : "does not scale") << " it by " << factor;
+    }
+  }
+  // docs/README.md: a row per factor and one of "nothing"; the values a row names, read scaled by it.
+  const auto rows = units_rows("TERLAN");
+  std::set<std::string> row_factors;
+  for (const auto& [factor, values] : rows) {
+    const std::string f = factor == "nothing" ? factor : factor.substr(1, factor.size() - 2);
+    EXPECT_TRUE(row_factors.insert(f).second) << "docs/README.md, TERLAN's units: two rows \"" << factor << "\"";
+    static const std::regex name("`([A-Z][A-Z0-9]+)`");
+    for (auto it = std::sregex_iterator(values.begin(), values.end(), name); it != std::sregex_iterator(); ++it) {
+      const std::string v = (*it)[1];
+      // The location whose row gives the value.
+      int at = 0;
+      for (const auto& [loc, text] : row_of) {
+        if (text.find("`" + v + "`") != std::string::npos && at == 0) at = loc;
+      }
+      if (at == 0) continue;
+      const bool scaled = factors.count(at) != 0;
+      if (f == "nothing") {
+        EXPECT_FALSE(scaled) << "docs/README.md, TERLAN's units: `" << v << "` (location " << at << ") is scaled";
+      } else {
+        EXPECT_TRUE(scaled && factors[at].count(f) != 0) << "docs/README.md, TERLAN's units: `" << v << "` (location " << at
+                                                         << ") is not read scaled by " << f;
+      }
+    }
+  }
+  all.insert("nothing");
+  EXPECT_EQ(row_factors, all) << "docs/README.md, TERLAN's units: the rows are the reader's factors and \"nothing\"";
+}
+
+}  // namespace
