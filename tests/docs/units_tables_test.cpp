@@ -194,4 +194,98 @@ TEST(UnitsTables, TheTerlanTableAndDeckPageGiveTheFactorsTheReaderScalesWith) {
   EXPECT_EQ(row_factors, all) << "docs/README.md, TERLAN's units: the rows are the reader's factors and \"nothing\"";
 }
 
+
+// ---- WODRIX --------------------------------------------------------------------------------------------
+
+// The powers of force and length of a factor expression of the pile-model generator's reader ("ff * lf *
+// lf", "sf", "uw"), its local factors defined in the reader as products and quotients of the two.
+std::pair<int, int> powers_of(const std::string& e, const std::map<std::string, std::string>& locals, int depth = 0) {
+  std::pair<int, int> p{0, 0};
+  static const std::regex term(R"(([*/])?\s*([A-Za-z_.]+))");
+  const std::string expr = "* " + e;
+  for (auto it = std::sregex_iterator(expr.begin(), expr.end(), term); it != std::sregex_iterator(); ++it) {
+    const int sign = (*it)[1] == "/" ? -1 : 1;
+    const std::string t = (*it)[2];
+    std::pair<int, int> q{0, 0};
+    if (t == "pc_.FORFAC" || t == "ff") q = {1, 0};
+    else if (t == "pc_.LENFAC" || t == "lf") q = {0, 1};
+    else if (locals.count(t) != 0 && depth < 4) q = powers_of(locals.at(t), locals, depth + 1);
+    else q = {99, 99};
+    p.first += sign * q.first;
+    p.second += sign * q.second;
+  }
+  return p;
+}
+
+std::string wodrix_scale(std::pair<int, int> p) {
+  static const std::map<std::pair<int, int>, std::string> kRows = {
+      {{0, 0}, "nothing"}, {{0, 1}, "L"},      {{1, 0}, "F"},      {{1, 1}, "F x L"},
+      {{1, 2}, "F x L²"},  {{1, -1}, "F / L"}, {{1, -2}, "F/L²"}, {{1, -3}, "F/L³"}};
+  const auto r = kRows.find(p);
+  return r == kRows.end() ? "?" : r->second;
+}
+
+TEST(UnitsTables, EveryNamedValueOfTheWodrixTableHasTheScaleItsReaderGivesIt) {
+  const std::string reader = read("wodrix/input_reader.cpp");
+  // The reader's local factors: "const double sf = pc_.FORFAC / pc_.LENFAC / pc_.LENFAC;" and the like.
+  std::map<std::string, std::string> locals;
+  static const std::regex local(R"(const double ([a-z]+) = ((?:pc_\.[A-Z]+|[a-z]+)(?:\s*[*/]\s*(?:pc_\.[A-Z]+|[a-z]+))*);)");
+  for (auto it = std::sregex_iterator(reader.begin(), reader.end(), local); it != std::sregex_iterator(); ++it) locals[(*it)[1]] = (*it)[2];
+  // Per row family (300 + MAT, 400 + r, ...) and value the scale of its reading: "val(K) * EXPR", "val(N + k)
+  // * EXPR" for k = 1, 2, 3, and a value stored or counted as it stands ("= val(K);", "ival(K)").
+  std::map<std::pair<int, int>, std::string> scale;
+  static const std::regex row(R"(read_values\([0-9]+, ([0-9]+) \+ [a-z]+\))");
+  std::vector<std::pair<int, std::size_t>> starts;
+  for (auto it = std::sregex_iterator(reader.begin(), reader.end(), row); it != std::sregex_iterator(); ++it) {
+    starts.emplace_back(std::stoi((*it)[1]), static_cast<std::size_t>(it->position()));
+  }
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    const std::size_t end = n + 1 < starts.size() ? starts[n + 1].second : reader.size();
+    const std::string body = reader.substr(starts[n].second, end - starts[n].second);
+    const int base = starts[n].first;
+    static const std::regex scaled(R"(\bval\(([0-9]+)( \+ k)?\) \* ([a-z_.A-Z]+(?: \* [a-z_.A-Z]+)*);)");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), scaled); it != std::sregex_iterator(); ++it) {
+      const int k = std::stoi((*it)[1]);
+      const std::string s = wodrix_scale(powers_of((*it)[3], locals));
+      for (int j = (*it)[2].matched ? 1 : 0; j <= ((*it)[2].matched ? 3 : 0); ++j) scale[{base, k + j}] = s;
+    }
+    static const std::regex plain(R"((= val\(([0-9]+)\);|\bival\(([0-9]+)\)))");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), plain); it != std::sregex_iterator(); ++it) {
+      const int k = std::stoi((*it)[2].matched ? (*it)[2] : (*it)[3]);
+      scale.emplace(std::pair{base, k}, "nothing");
+    }
+  }
+  // The page's names of the rows' values: "| `400 + r` | `NUM` `MAT` `D` ... |".
+  std::map<std::string, std::string> of_name;
+  for (const docstest::Statement& st : docstest::page_statements("wodrix-input.md")) {
+    if (st.form != docstest::Form::TableRow) continue;
+    const std::vector<std::string> cells = docstest::cells_of(st.text);
+    std::smatch m;
+    if (cells.size() != 2 || !std::regex_match(cells[0], m, std::regex(R"(`([0-9]+) \+ [A-Za-z]+`)"))) continue;
+    const int base = std::stoi(m[1]);
+    int column = 0;
+    static const std::regex name("`([^`]+)`");
+    for (auto it = std::sregex_iterator(cells[1].begin(), cells[1].end(), name); it != std::sregex_iterator(); ++it) {
+      ++column;
+      const auto s = scale.find({base, column});
+      if (s != scale.end()) of_name[(*it)[1]] = s->second;
+    }
+  }
+  ASSERT_GE(of_name.size(), 15u) << "the values of docs/wodrix-input.md's rows that the reader scales or takes as they stand";
+  const auto rows = units_rows("WODRIX");
+  ASSERT_GE(rows.size(), 6u) << "the rows of WODRIX's units table on docs/README.md";
+  int held = 0;
+  for (const auto& [s, values] : rows) {
+    static const std::regex name("`([A-Z][A-Z0-9]+)`");
+    for (auto it = std::sregex_iterator(values.begin(), values.end(), name); it != std::sregex_iterator(); ++it) {
+      const auto v = of_name.find((*it)[1]);
+      if (v == of_name.end()) continue;
+      ++held;
+      EXPECT_EQ(s, v->second) << "docs/README.md, WODRIX's units: `" << (*it)[1] << "` stands in the row \"" << s
+                              << "\"; the reader scales it by " << v->second;
+    }
+  }
+  EXPECT_GE(held, 10) << "the values of WODRIX's units table held to the reader";
+}
+
 }  // namespace
