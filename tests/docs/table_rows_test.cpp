@@ -96,6 +96,7 @@ struct Held {
   std::string path, pattern;
   double scale = 1.0;
   int power = 1;
+  std::optional<double> fixed = std::nullopt;  // the value, where the pattern is a comparison with no number
   double value() const {
     const std::string text = testsupport::read_file(docstest::source_path(path));
     std::smatch m;
@@ -103,6 +104,7 @@ struct Held {
       ADD_FAILURE() << path << " no longer has " << pattern;
       return std::nan("");
     }
+    if (fixed) return *fixed;
     return std::pow(std::stod(m[1]), power) * scale;
   }
 };
@@ -228,6 +230,53 @@ TEST(WarningLinesTable, EveryThresholdAndCountIsTheConstantOfItsCheck) {
                   {pattern(in, R"(rc\.JECHO = rc\.JECHO < [0-9]+ \? [0-9]+ : ([0-9]+);)")}}},
                 {"` WARNING FROM SR/READSP : \"CONV\" CHANGED TO`", {{k(consts, "kSmallSingle")}, {k(consts, "kDefaultConv")}}},
                 {"`    ** WARNING **  NON CONVERGING SOLUTION", {}},
+            });
+}
+
+// The warnings of the generators' message logs (docs/listings.md): the ranges and limits they are given
+// beyond, as the readers check them.
+TEST(WarningTables, EveryLimitOfTheGeneratorsWarningsIsTheReadersOwn) {
+  const std::string in = "burmet/input_reader.cpp", types = "burmet/soil_sections.cpp", bc = "burmet/constants.hpp";
+  // "0" where the reader compares with its smallest number (EPS) rather than with 0 itself.
+  Held below_eps = pattern(in, R"(s\.SUSTIF < s\.EPS)");
+  below_eps.fixed = 0.0;
+  Held not_positive = pattern("burmet/layer_build.cpp", R"(GAMEFF\(nl\) (<=|<) )");
+  not_positive.fixed = 0.0;
+  hold_rows("listings.md", {"Warning", "Meaning"}, 1,
+            {
+                {"\" **** WARNING FROM SR/READGE : SUSTIF = \"",
+                 {{below_eps}, {pattern(in, R"(s\.SUSTIF / s\.ATMPRS > ([0-9.]+)\))")}}},
+                {"\" **** WARNING FROM SR/READGE : JPRINT =\"",
+                 {{pattern(in, R"(s\.JPRINT < ([0-9]+) \|\| s\.JPRINT > [0-9]+)")}, {pattern(in, R"(s\.JPRINT < [0-9]+ \|\| s\.JPRINT > ([0-9]+))")},
+                  {pattern(in, R"(s\.JPRINT = s\.JPRINT < [0-9]+ \? ([0-9]+) :)")}, {pattern(in, R"(s\.JPRINT = s\.JPRINT < [0-9]+ \? [0-9]+ : ([0-9]+);)")}}},
+                {"\" **** WARNING FROM SR/READGE : JECHO =\"",
+                 {{pattern(in, R"(s\.JECHO < ([0-9]+) \|\| s\.JECHO > [0-9]+)")}, {pattern(in, R"(s\.JECHO < [0-9]+ \|\| s\.JECHO > ([0-9]+))")}}},
+                {"\" **** SR/READG2 : TYP,GAMTOT,GAMMAW=\"",
+                 {{pattern(bc, R"(kSp0p1 = static_cast<double>\(([0-9.]+)f\))")}, {pattern(types, R"(ratio < kSp0p1 \|\| ratio > ([0-9.]+)\))")}}},
+                {"\" **** WARNING FROM SR/READG2 : TCMP.LT.TTNS\"", {}},
+                {"\" **** SR/READGE WARNING : PILE TIP TENSION ALLOWED\"", {}},
+                {"\" WARNING FROM SR/BUILD : LAY,GAMEFF=\"", {{not_positive}}},
+                {"\" WARNING FROM SR/API84 : ND,NL,EXPN=\"", {{pattern(bc, R"(kSp1p01 = static_cast<double>\(([0-9.]+)f\))")}},
+                 R"(1984 API)"},  // the rule's name
+                {"\" **** WARNING FROM SR/QZMISC : INITIAL STIFFNESS PROBLEM\"", {}},
+            });
+  const std::string w = "wodrix/input_reader.cpp";
+  Held nu_zero = pattern(w, R"(nu < -pc_\.EPS \|\|)");
+  nu_zero.fixed = 0.0;
+  hold_rows("listings.md", {"warning", "cause"}, 1,
+            {
+                {"\" WARNING FROM SR/READPI :  JPRINT=\"",
+                 {{pattern(w, R"(std::clamp\(pc_\.JPRINT, ([0-9]+), [0-9]+\))")}, {pattern(w, R"(std::clamp\(pc_\.JPRINT, [0-9]+, ([0-9]+)\))")},
+                  {pattern(w, R"(std::clamp\(pc_\.JPRINT, ([0-9]+), [0-9]+\))")}, {pattern(w, R"(std::clamp\(pc_\.JPRINT, [0-9]+, ([0-9]+)\))")}}},
+                {"\" WARNING FROM SR/READPI :  JECHO=\"",
+                 {{pattern(w, R"(std::clamp\(pc_\.JECHO, ([0-9]+), [0-9]+\))")}, {pattern(w, R"(std::clamp\(pc_\.JECHO, [0-9]+, ([0-9]+)\))")}}},
+                // Poisson's ratio E / (2 G) - 1, from 0 (less the smallest number) to the limit.
+                {"\" WARNING FROM SR/READPI :  N,EMOD,GMOD=\"",
+                 {{pattern(w, R"(e / \(([0-9.]+) \* g\) - [0-9.]+;)")}, {pattern(w, R"(e / \([0-9.]+ \* g\) - ([0-9.]+);)")},
+                  {nu_zero}, {k("wodrix/constants.hpp", "kPoissonLimit")}}},
+                {"\" WARNING FROM SR/READPI :  N,EMOD,SIGYLD=\"",
+                 {{pattern(w, R"(e / sy < ([0-9.]+) \|\| e / sy > [0-9.]+)")}, {pattern(w, R"(e / sy < [0-9.]+ \|\| e / sy > ([0-9.]+)\))")}}},
+                {"\" WARNING FROM SR/READPI :  N,EPSTMP=\"", {{k("wodrix/constants.hpp", "kEpsTmpLimit")}}},
             });
 }
 
