@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -80,6 +81,17 @@ std::map<std::string, std::string> burmet_scales() {
       }
       out[(*it)[1]] = (*it)[2].matched ? burmet_scale((*it)[3]) : "nothing";
     }
+  }
+  return out;
+}
+
+// Per location of the control lines the scale they are read with: "case 250: v[i] = v[i] * sf / s.LENFAC;".
+std::map<int, std::string> burmet_location_scales() {
+  std::map<int, std::string> out;
+  const std::string text = read("burmet/input_reader.cpp");
+  static const std::regex line(R"(case ([0-9]+): v\[i\] = v\[i\] \* ([^;]+);)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+    out[std::stoi((*it)[1])] = burmet_scale((*it)[2]);
   }
   return out;
 }
@@ -286,6 +298,52 @@ TEST(UnitsTables, EveryNamedValueOfTheWodrixTableHasTheScaleItsReaderGivesIt) {
     }
   }
   EXPECT_GE(held, 10) << "the values of WODRIX's units table held to the reader";
+}
+
+
+// The deck page's letters: the Letter table gives each letter its factors, and a row of a value carries
+// its letter in the meaning cell ("Unit weight of water, W"); the reader scales the value so.
+TEST(UnitsTables, TheLettersOfTheSoilDeckPageAreTheScalesItsReadersGive) {
+  std::map<std::string, std::string> letter_scale;
+  std::map<std::string, std::string> as_row = {{"`LENFAC`", "L"}, {"`FORFAC`", "F"},
+                                               {"`FORFAC` / `LENFAC` / `LENFAC`", "F/L²"},
+                                               {"`FORFAC` / `LENFAC` / `LENFAC` / `LENFAC`", "F/L³"},
+                                               {"nothing", "nothing"}};
+  std::map<std::string, std::string> scales = burmet_scales();
+  const std::map<int, std::string> by_location = burmet_location_scales();
+  int held = 0;
+  std::vector<std::string> header;
+  int last = -10;
+  for (const docstest::Statement& st : docstest::page_statements("burmet-input.md")) {
+    if (st.form != docstest::Form::TableRow) continue;
+    const std::vector<std::string> cells = docstest::cells_of(st.text);
+    if (st.line > last + 2) {
+      header = cells;
+      last = st.line;
+      continue;
+    }
+    last = st.line;
+    if (header.size() == 3 && header[0] == "Letter") {
+      ASSERT_TRUE(as_row.count(cells[2]) != 0) << st.where("docs/burmet-input.md") << ": factors the test does not read: " << cells[2];
+      letter_scale[cells[0]] = as_row[cells[2]];
+      continue;
+    }
+    if (header.size() < 3 || header[2] != "Meaning, conversion") continue;
+    std::smatch m;
+    if (!std::regex_match(cells[1], m, std::regex("`([A-Z][A-Z0-9]*)`"))) continue;
+    // A control line read among a list of values: its location's scale.
+    if (const std::optional<int> loc = docstest::count_word(cells[0]); loc && by_location.count(*loc) != 0) scales[m[1]] = by_location.at(*loc);
+    const auto s = scales.find(m[1]);
+    std::smatch l;
+    if (!std::regex_search(cells[2], l, std::regex(R"(, ([LFSW])(?=$|[ :;(]))"))) continue;
+    ASSERT_TRUE(letter_scale.count(l[1]) != 0) << "the Letter table of docs/burmet-input.md has no " << l[1];
+    ASSERT_TRUE(s != scales.end()) << st.where("docs/burmet-input.md") << ": `" << m[1] << "` (" << l[1] << ") is read by no scaled read the test finds";
+    ++held;
+    EXPECT_EQ(letter_scale[l[1]], s->second) << st.where("docs/burmet-input.md") << ": `" << m[1] << "` is given " << l[1]
+                                             << "; its reader scales it by " << s->second;
+  }
+  EXPECT_EQ(letter_scale.size(), 5u) << "the Letter table of docs/burmet-input.md";
+  EXPECT_GE(held, 15) << "the values of docs/burmet-input.md with a letter";
 }
 
 }  // namespace
