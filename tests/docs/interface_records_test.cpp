@@ -53,8 +53,10 @@ std::vector<Row> rows_of(const std::vector<std::string>& header) {
   for (const docstest::Statement& s : docstest::page_statements(kPage)) {
     if (s.form != docstest::Form::TableRow) continue;
     const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 2) {
+    if (s.line > last + 1) {  // a header: a row not right below another (its ruler is no statement)
       current = cells;
+      last = s.line + 1;
+      continue;
     } else if (current == header) {
       out.push_back({cells, s.where(kPage)});
     }

@@ -40,8 +40,10 @@ std::vector<LayerRow> layer_rows() {
   for (const docstest::Statement& s : docstest::page_statements("code-map.md")) {
     if (s.form != docstest::Form::TableRow) continue;
     const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 2) {
+    if (s.line > last + 1) {  // a header: a row not right below another (its ruler is no statement)
       header = cells;
+      last = s.line + 1;
+      continue;
     } else if (header.size() == 3 && header[0] == "folder" && header[2] == "may use" && cells.size() == 3) {
       std::string folder = cells[0];
       folder.erase(std::remove(folder.begin(), folder.end(), '`'), folder.end());

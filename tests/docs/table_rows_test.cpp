@@ -42,8 +42,10 @@ std::vector<Row> rows_of(const char* page, const std::vector<std::string>& heade
   for (const docstest::Statement& s : docstest::page_statements(page)) {
     if (s.form != docstest::Form::TableRow) continue;
     const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 2) {
+    if (s.line > last + 1) {  // a header: a row not right below another (its ruler is no statement)
       current = cells;
+      last = s.line + 1;
+      continue;
     } else if (current.size() >= header.size() && std::equal(header.begin(), header.end(), current.begin())) {
       out.push_back({cells, s.where(page)});
     }

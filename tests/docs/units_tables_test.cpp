@@ -317,9 +317,10 @@ TEST(UnitsTables, TheLettersOfTheSoilDeckPageAreTheScalesItsReadersGive) {
   for (const docstest::Statement& st : docstest::page_statements("burmet-input.md")) {
     if (st.form != docstest::Form::TableRow) continue;
     const std::vector<std::string> cells = docstest::cells_of(st.text);
-    if (st.line > last + 2) {
+    // A header row: any row not right below another (the ruler below a header is no statement).
+    if (st.line > last + 1) {
       header = cells;
-      last = st.line;
+      last = st.line + 1;
       continue;
     }
     last = st.line;
