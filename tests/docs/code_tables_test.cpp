@@ -3,15 +3,18 @@
 // code of a row is the one the analysis' parameter print (PRTPAR, terlan/model/run_trace.cpp) gives it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/docs/example_chain.hpp"
 #include "tests/docs/page_text.hpp"
+#include "tests/docs/source_scan.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -100,6 +103,47 @@ void hold(const std::string& first, const std::function<std::string(int)>& text_
 TEST(CodeTables, EveryRestartAndInteractionCodeHasTheListingTextOfItsRow) {
   hold("`ISTART`", restart_text, 6);
   hold("`INTER`", interaction_text, 5);
+}
+
+
+// The MISC flags' table: a value a row gives a flag ("`MISC(9)` | 8 |", "| 11 or more |") is one the analysis
+// tests that flag for: MISC(n) compared with the number, or with a constant of that value.
+TEST(CodeTables, EveryValueOfTheMiscFlagsTableIsOneTheAnalysisTestsFor) {
+  std::set<std::pair<int, int>> tested;
+  for (const docstest::Source& src : docstest::sources_under({"terlan"})) {
+    std::string text;
+    for (const docstest::Token& t : src.tokens) text += (t.kind == docstest::Kind::String ? std::string("\"\"") : t.text) + " ";
+    std::map<std::string, int> constants;
+    static const std::regex constant(R"((k[A-Za-z0-9]+) = (-?[0-9]+) ;)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it) constants[(*it)[1]] = std::stoi((*it)[2]);
+    static const std::regex compared(R"(MISC \( ([0-9]+|k[A-Za-z0-9]+) \) (==|!=|<|>=) ([0-9]+|k[A-Za-z0-9]+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), compared); it != std::sregex_iterator(); ++it) {
+      auto value = [&](const std::string& w) { return std::isdigit(static_cast<unsigned char>(w[0])) != 0 ? std::stoi(w) : constants.count(w) != 0 ? constants[w] : -99999; };
+      tested.insert({value((*it)[1]), value((*it)[3])});
+    }
+  }
+  ASSERT_GE(tested.size(), 8u) << "the tests of the MISC flags in terlan/";
+  int rows = 0, flag = 0;
+  bool in = false;
+  int last = -10;
+  for (const docstest::Statement& s : docstest::page_statements("terlan-input.md")) {
+    if (s.form != docstest::Form::TableRow) continue;
+    const std::vector<std::string> cells = docstest::cells_of(s.text);
+    if (s.line > last + 1) {
+      in = cells.size() == 3 && cells[0] == "flag" && cells[1] == "value";
+      last = s.line + 1;
+      continue;
+    }
+    last = s.line;
+    if (!in) continue;
+    std::smatch m;
+    if (std::regex_match(cells[0], m, std::regex(R"(`MISC\(([0-9]+)\)`)"))) flag = std::stoi(m[1]);
+    if (!std::regex_match(cells[1], m, std::regex(R"(([0-9]+)( or more)?)"))) continue;
+    ++rows;
+    EXPECT_EQ(tested.count({flag, std::stoi(m[1])}), 1u)
+        << s.where("docs/terlan-input.md") << ": `MISC(" << flag << ")` " << cells[1] << ": the analysis tests the flag for no such value";
+  }
+  EXPECT_GE(rows, 8) << "the values of the MISC flags' table";
 }
 
 }  // namespace
