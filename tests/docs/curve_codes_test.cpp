@@ -54,19 +54,20 @@ namespace {
 // Per kind (p-y, t-z and q-z alike) and value index of a modification row, the value codes the reader
 // refuses it with (modification_value_code in burmet/curve_sections.cpp: "if (m[3] > 1.0 + eps) code =
 // 4;").
-std::map<std::pair<bool, int>, std::set<int>> modification_codes() {
-  std::map<std::pair<bool, int>, std::set<int>> out;
+// A code is kept with the direction of its check ("4>" for a value above its bound, "5<" below).
+std::map<std::pair<bool, int>, std::set<std::string>> modification_codes() {
+  std::map<std::pair<bool, int>, std::set<std::string>> out;
   const std::string src = testsupport::read_file(docstest::source_path("burmet/curve_sections.cpp"));
   const std::size_t from = src.find("std::int32_t modification_value_code(");
   const std::size_t py = src.find("if (kind == Kind::Py) {", from);
   const std::size_t rest = src.find("\n  }\n", py);
   const std::size_t end = src.find("\n}\n", rest);
   EXPECT_TRUE(from != std::string::npos && py != std::string::npos && rest != std::string::npos && end != std::string::npos);
-  static const std::regex check(R"(if \(m\[([0-9])\] [<>][^)]*\) (?:return|code =) ([0-9]+);)");
+  static const std::regex check(R"(if \(m\[([0-9])\] ([<>])[^)]*\) (?:return|code =) ([0-9]+);)");
   for (const bool is_py : {true, false}) {
     const std::string body = is_py ? src.substr(py, rest - py) : src.substr(rest, end - rest);
     for (auto it = std::sregex_iterator(body.begin(), body.end(), check); it != std::sregex_iterator(); ++it) {
-      out[{is_py, std::stoi((*it)[1]) + 1}].insert(std::stoi((*it)[2]));
+      out[{is_py, std::stoi((*it)[1]) + 1}].insert((*it)[3].str() + (*it)[2].str());
     }
   }
   return out;
@@ -82,13 +83,17 @@ TEST(ModificationOptions, EveryValueCodeOfTheTableIsTheReadersOwn) {
     std::smatch m;
     if (cells.size() != 4 || !std::regex_search(cells[0], m, std::regex(R"(`(PY|TZ|QZ)MOD\(([0-9])\)`)"))) continue;
     ++rows;
-    // "not negative (1)", "0 to 1 (4 above 1, 5 below 0)": the code leading each item in the brackets.
+    // "not negative (1)", "0 to 1 (4 above 1, 5 below 0)": the code leading each item in the brackets, with
+    // the direction its item or the cell gives ("above 0", "not negative": a value below is refused).
     std::smatch b;
     ASSERT_TRUE(std::regex_search(cells[3], b, std::regex(R"(\(([^()]*)\)\s*$)"))) << s.where("docs/burmet-input.md");
-    std::set<int> stated;
+    std::set<std::string> stated;
     const std::string list = b[1];
-    static const std::regex item(R"((^|, )([0-9]+))");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it) stated.insert(std::stoi((*it)[2]));
+    static const std::regex item(R"((^|, )([0-9]+)( (above|below))?)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it) {
+      const bool above = (*it)[4] == "above";
+      stated.insert((*it)[2].str() + (above ? ">" : "<"));
+    }
     const auto own = codes.find({m[1] == "PY", std::stoi(m[2])});
     ASSERT_TRUE(own != codes.end()) << s.where("docs/burmet-input.md") << ": the reader checks no value " << m[2];
     EXPECT_EQ(stated, own->second) << s.where("docs/burmet-input.md") << ": the value codes of " << m[0];
