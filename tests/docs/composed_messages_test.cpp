@@ -7,6 +7,7 @@
 // test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -100,12 +101,13 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
-// The pattern of a composed line: its pieces with the run-time parts between them.
-std::regex pattern_of(const Composed& c) {
-  // A run-time part inside the line is a name or a path (no blanks); the last one, a reason, any text.
+// The pattern of a composed line: its pieces with the run-time parts between them. A run-time part inside
+// the line is a name or a path (no blanks), unless `worded_parts`: then it may be words ("a directory").
+std::regex pattern_of(const Composed& c, bool worded_parts = false) {
+  // The last part after ": ", a reason, is any text.
   std::string re = c.leading ? "([^ ]*?)" : "()";
   for (std::size_t k = 0; k < c.pieces.size(); ++k) {
-    if (k > 0) re += "([^ ]+?)";
+    if (k > 0) re += worded_parts ? "(.+?)" : "([^ ]+?)";
     re += escaped(c.pieces[k]);
   }
   // A run-time part at the end is a name too, but after ": " a reason of any words.
@@ -150,18 +152,22 @@ TEST(ComposedMessages, EveryLineInTheProgramsOwnWordsIsWholeAndItsReasonOneThatC
     if (!std::regex_search(span, own_words) && span.rfind("another ", 0) != 0) continue;
     SCOPED_TRACE(where + ": `" + span + "`");
     // The line of most fixed characters that reads so.
+    // Parts of names first; only where no line reads so, parts of words.
     const Composed* found = nullptr;
     std::smatch m;
-    std::size_t most = 0;
-    for (const Composed& c : lines) {
-      std::smatch here;
-      std::size_t fixed = 0;
-      for (const std::string& p : c.pieces) fixed += p.size();
-      if (fixed > most && std::regex_match(span, here, pattern_of(c))) {
-        found = &c;
-        m = here;
-        most = fixed;
+    for (const bool worded : {false, true}) {
+      std::size_t most = 0;
+      for (const Composed& c : lines) {
+        std::smatch here;
+        std::size_t fixed = 0;
+        for (const std::string& p : c.pieces) fixed += p.size();
+        if (fixed > most && std::regex_match(span, here, pattern_of(c, worded))) {
+          found = &c;
+          m = here;
+          most = fixed;
+        }
       }
+      if (found != nullptr) break;
     }
     ASSERT_NE(found, nullptr) << "no line the sources put together reads so";
     ++held;
@@ -170,8 +176,13 @@ TEST(ComposedMessages, EveryLineInTheProgramsOwnWordsIsWholeAndItsReasonOneThatC
     const std::string reason = m[m.size() - 1];
     if (found->trailing && !found->pieces.empty() && found->pieces.back().size() >= 2 &&
         found->pieces.back().compare(found->pieces.back().size() - 2, 2, ": ") == 0 && !reason.empty()) {
-      EXPECT_EQ(reasons.count(reason), 1u) << "the reason \"" << reason << "\" is no text the programs print there ("
-                                           << found->where << ")";
+      // A reason the programs put together themselves ("may not be opened: owner " + user + ...) reads as
+      // one of the composed lines that begin with a fixed piece.
+      const bool composed_reason = std::any_of(lines.begin(), lines.end(), [&](const Composed& c) {
+        return !c.leading && std::regex_match(reason, pattern_of(c));
+      });
+      EXPECT_TRUE(reasons.count(reason) == 1 || composed_reason)
+          << "the reason \"" << reason << "\" is no text the programs print there (" << found->where << ")";
     }
   }
   EXPECT_GE(held, 4) << "the lines of standard error the messages page quotes";

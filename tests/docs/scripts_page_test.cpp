@@ -186,7 +186,7 @@ bool same_path(const std::string& script, const std::string& page) {
 TEST(ScriptsPage, EveryBuildFolderItNamesIsOneTheScriptsMake) {
   std::vector<std::string> paths;
   for (const char* s : {"scripts/build.sh", "scripts/cross-check.sh", "scripts/fuzz.sh", "scripts/sanitizer-build.sh",
-                        "scripts/test-sanitizers.sh", "scripts/test.sh", ".ci/run"}) {
+                        "scripts/test-sanitizers.sh", "scripts/test.sh", "scripts/run-example.sh", ".ci/run"}) {
     const std::vector<std::string> p = script_paths(s);
     paths.insert(paths.end(), p.begin(), p.end());
   }
@@ -196,7 +196,14 @@ TEST(ScriptsPage, EveryBuildFolderItNamesIsOneTheScriptsMake) {
   for (auto it = std::sregex_iterator(page.begin(), page.end(), span); it != std::sregex_iterator(); ++it) {
     const std::string p = (*it)[1];
     ++named;
-    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [&](const std::string& s) { return same_path(s, p); }))
+    const auto used = [&](const std::string& q) {
+      return std::any_of(paths.begin(), paths.end(), [&](const std::string& s) { return same_path(s, q); });
+    };
+    // A cross build has the layout of build/: its programs stand where the scripts take them from build/.
+    const std::size_t slash = p.find('/');
+    const bool program_of_a_cross_build = p.rfind("build-cross-", 0) == 0 && slash != std::string::npos &&
+                                          used(p.substr(0, slash)) && used("build" + p.substr(slash));
+    EXPECT_TRUE(used(p) || program_of_a_cross_build)
         << "docs/development.md names `" << p << "`, which no script makes or uses";
   }
   EXPECT_GE(named, 8);
