@@ -363,8 +363,8 @@ TEST_P(DeckRanges, EveryRangeAndDefaultThePageGivesIsTheProgramsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeckRanges,
-                         testing::Values(Page{"burmet-input.md", Program::Burmet, 37}, Page{"wodrix-input.md", Program::Wodrix, 12},
-                                         Page{"terlan-input.md", Program::Terlan, 10}),
+                         testing::Values(Page{"burmet-input.md", Program::Burmet, 37}, Page{"wodrix-input.md", Program::Wodrix, 14},
+                                         Page{"terlan-input.md", Program::Terlan, 12}),
                          [](const testing::TestParamInfo<Page>& i) {
                            return std::string(i.param.program == Program::Burmet   ? "Burmet"
                                               : i.param.program == Program::Wodrix ? "Wodrix"
