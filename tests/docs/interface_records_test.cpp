@@ -42,28 +42,8 @@ double constant(const std::string& path, const std::string& name) {
   return std::stod(m[1]);
 }
 
-struct Row {
-  std::vector<std::string> cells;
-  std::string where;
-};
-std::vector<Row> rows_of(const std::vector<std::string>& header) {
-  std::vector<Row> out;
-  std::vector<std::string> current;
-  int last = -10;
-  for (const docstest::Statement& s : docstest::page_statements(kPage)) {
-    if (s.form != docstest::Form::TableRow) continue;
-    const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 1) {  // a header: a row not right below another (its ruler is no statement)
-      current = cells;
-      last = s.line + 1;
-      continue;
-    } else if (current == header) {
-      out.push_back({cells, s.where(kPage)});
-    }
-    last = s.line;
-  }
-  return out;
-}
+using Row = docstest::TableRow;
+std::vector<Row> rows_of(const std::vector<std::string>& header) { return docstest::table_rows(kPage, header); }
 
 // ---- the M-file's records ------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.hpp"
@@ -149,6 +150,34 @@ inline std::vector<std::string> cells_of(const std::string& row) {
     }
   }
   return cells;
+}
+
+// A row of a table on a page, with its place for messages.
+struct TableRow {
+  std::vector<std::string> cells;
+  std::string where;
+};
+
+// The rows of the tables of `page` whose header begins with the cells `header`. A header is a row that does
+// not stand right below another row (the ruler between a header and its first row is no statement).
+inline std::vector<TableRow> table_rows(std::string_view page, const std::vector<std::string>& header) {
+  std::vector<TableRow> out;
+  std::vector<std::string> current;
+  int last = -10;
+  for (const Statement& s : page_statements(page)) {
+    if (s.form != Form::TableRow) continue;
+    std::vector<std::string> cells = cells_of(s.text);
+    if (s.line > last + 1) {
+      current = std::move(cells);
+      last = s.line + 1;
+      continue;
+    }
+    if (current.size() >= header.size() && std::equal(header.begin(), header.end(), current.begin())) {
+      out.push_back({std::move(cells), s.where(std::string(page))});
+    }
+    last = s.line;
+  }
+  return out;
 }
 
 // ---- numbers as the pages write them -------------------------------------------------------------------

@@ -31,27 +31,9 @@
 namespace {
 
 // The rows of the tables of a page whose header row begins with the given cells.
-struct Row {
-  std::vector<std::string> cells;
-  std::string where;
-};
+using Row = docstest::TableRow;
 std::vector<Row> rows_of(const char* page, const std::vector<std::string>& header) {
-  std::vector<Row> out;
-  std::vector<std::string> current;
-  int last = -10;
-  for (const docstest::Statement& s : docstest::page_statements(page)) {
-    if (s.form != docstest::Form::TableRow) continue;
-    const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 1) {  // a header: a row not right below another (its ruler is no statement)
-      current = cells;
-      last = s.line + 1;
-      continue;
-    } else if (current.size() >= header.size() && std::equal(header.begin(), header.end(), current.begin())) {
-      out.push_back({cells, s.where(page)});
-    }
-    last = s.line;
-  }
-  return out;
+  return docstest::table_rows(page, header);
 }
 
 std::string unquoted(std::string cell) {
