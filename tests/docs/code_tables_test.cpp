@@ -66,24 +66,17 @@ std::string interaction_text(int code) {
 // The rows of the table headed by `first` (its first cell) whose last cell is the listing text.
 void hold(const std::string& first, const std::function<std::string(int)>& text_of, int at_least) {
   int rows = 0;
-  bool in = false;
-  int last = -10;
-  for (const docstest::Statement& s : docstest::page_statements("terlan-input.md")) {
-    if (s.form != docstest::Form::TableRow) continue;
-    const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 1) {
-      in = cells.size() >= 2 && cells.front() == first && cells.back() == "listing text";
-      last = s.line + 1;
-      continue;
-    }
-    last = s.line;
-    if (!in) continue;
+  const auto headed = [&](const std::vector<std::string>& cells) {
+    return cells.size() >= 2 && cells.front() == first && cells.back() == "listing text";
+  };
+  for (const docstest::TableRow& s : docstest::table_rows_under("terlan-input.md", headed)) {
+    const std::vector<std::string>& cells = s.cells;
     // The codes of the row ("11, 12", "-1, -2") and its text: a code span, or "as 1, 2" (the codes named).
     const std::string& listed = cells.back();
     std::vector<int> codes;
     static const std::regex number(R"(-?[0-9]+)");
     for (auto it = std::sregex_iterator(cells[0].begin(), cells[0].end(), number); it != std::sregex_iterator(); ++it) codes.push_back(std::stoi(it->str()));
-    ASSERT_FALSE(codes.empty()) << s.where("docs/terlan-input.md");
+    ASSERT_FALSE(codes.empty()) << "docs/" << s.where;
     std::smatch m;
     std::vector<std::string> texts;
     if (std::regex_match(listed, m, std::regex("`([^`]+)`"))) {
@@ -92,9 +85,9 @@ void hold(const std::string& first, const std::function<std::string(int)>& text_
       const std::string list = m[1];
       for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it) texts.push_back(text_of(std::stoi(it->str())));
     }
-    ASSERT_EQ(texts.size(), codes.size()) << s.where("docs/terlan-input.md") << ": a listing text the test does not read: " << listed;
+    ASSERT_EQ(texts.size(), codes.size()) << "docs/" << s.where << ": a listing text the test does not read: " << listed;
     for (std::size_t k = 0; k < codes.size(); ++k, ++rows) {
-      EXPECT_EQ(texts[k], text_of(codes[k])) << s.where("docs/terlan-input.md") << ": " << first << " " << codes[k];
+      EXPECT_EQ(texts[k], text_of(codes[k])) << "docs/" << s.where << ": " << first << " " << codes[k];
     }
   }
   EXPECT_GE(rows, at_least) << "the codes of the table " << first;
@@ -124,24 +117,17 @@ TEST(CodeTables, EveryValueOfTheMiscFlagsTableIsOneTheAnalysisTestsFor) {
   }
   ASSERT_GE(tested.size(), 8u) << "the tests of the MISC flags in terlan/";
   int rows = 0, flag = 0;
-  bool in = false;
-  int last = -10;
-  for (const docstest::Statement& s : docstest::page_statements("terlan-input.md")) {
-    if (s.form != docstest::Form::TableRow) continue;
-    const std::vector<std::string> cells = docstest::cells_of(s.text);
-    if (s.line > last + 1) {
-      in = cells.size() == 3 && cells[0] == "flag" && cells[1] == "value";
-      last = s.line + 1;
-      continue;
-    }
-    last = s.line;
-    if (!in) continue;
+  const auto headed = [](const std::vector<std::string>& cells) {
+    return cells.size() == 3 && cells[0] == "flag" && cells[1] == "value";
+  };
+  for (const docstest::TableRow& s : docstest::table_rows_under("terlan-input.md", headed)) {
+    const std::vector<std::string>& cells = s.cells;
     std::smatch m;
     if (std::regex_match(cells[0], m, std::regex(R"(`MISC\(([0-9]+)\)`)"))) flag = std::stoi(m[1]);
     if (!std::regex_match(cells[1], m, std::regex(R"(([0-9]+)( or more)?)"))) continue;
     ++rows;
     EXPECT_EQ(tested.count({flag, std::stoi(m[1])}), 1u)
-        << s.where("docs/terlan-input.md") << ": `MISC(" << flag << ")` " << cells[1] << ": the analysis tests the flag for no such value";
+        << "docs/" << s.where << ": `MISC(" << flag << ")` " << cells[1] << ": the analysis tests the flag for no such value";
   }
   EXPECT_GE(rows, 8) << "the values of the MISC flags' table";
 }

@@ -158,26 +158,32 @@ struct TableRow {
   std::string where;
 };
 
-// The rows of the tables of `page` whose header begins with the cells `header`. A header is a row that does
-// not stand right below another row (the ruler between a header and its first row is no statement).
-inline std::vector<TableRow> table_rows(std::string_view page, const std::vector<std::string>& header) {
+// The rows of the tables of `page` whose header row `is_header` takes. A header is a row that does not stand
+// right below another row (the ruler between a header and its first row is no statement).
+template <class HeaderTest>
+std::vector<TableRow> table_rows_under(std::string_view page, const HeaderTest& is_header) {
   std::vector<TableRow> out;
-  std::vector<std::string> current;
+  bool in = false;
   int last = -10;
   for (const Statement& s : page_statements(page)) {
     if (s.form != Form::TableRow) continue;
     std::vector<std::string> cells = cells_of(s.text);
     if (s.line > last + 1) {
-      current = std::move(cells);
+      in = is_header(cells);
       last = s.line + 1;
       continue;
     }
-    if (current.size() >= header.size() && std::equal(header.begin(), header.end(), current.begin())) {
-      out.push_back({std::move(cells), s.where(std::string(page))});
-    }
+    if (in) out.push_back({std::move(cells), s.where(std::string(page))});
     last = s.line;
   }
   return out;
+}
+
+// The rows of the tables of `page` whose header begins with the cells `header`.
+inline std::vector<TableRow> table_rows(std::string_view page, const std::vector<std::string>& header) {
+  return table_rows_under(page, [&](const std::vector<std::string>& cells) {
+    return cells.size() >= header.size() && std::equal(header.begin(), header.end(), cells.begin());
+  });
 }
 
 // ---- numbers as the pages write them -------------------------------------------------------------------
