@@ -1498,13 +1498,18 @@ struct TraceCase {
 void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.name; }
 class SolverTrace : public testing::TestWithParam<TraceCase> {};
 
-TEST_P(SolverTrace, PrintsAHeadingAndOneLinePerElement) {
-  const TraceCase& c = GetParam();
-  SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
+// The trace unit 30 on a new TRACE.LIS in the run's directory.
+int open_trace_file(SolvePile& run) {
   platform::OpenRequest trace;
   trace.path = "TRACE.LIS";
   trace.status = "NEW";
-  ASSERT_EQ(run.fc.io.open(30, trace), 0);
+  return run.fc.io.open(30, trace);
+}
+
+TEST_P(SolverTrace, PrintsAHeadingAndOneLinePerElement) {
+  const TraceCase& c = GetParam();
+  SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
+  ASSERT_EQ(open_trace_file(run), 0);
   run.rc().MISC(11) = 30;
   c.solve(run);
   run.fc.io.flush(30);
@@ -1523,10 +1528,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_P(SolverTrace, ARefusedLineEndsTheRun) {
   const TraceCase& c = GetParam();
   SolvePile run({.nel = 2, .length = 20.0, .ictip = 1}, {.EA = 2e7, .GA = 1e7, .EI = 1e6, .GJ = 4e6});
-  platform::OpenRequest trace;
-  trace.path = "TRACE.LIS";
-  trace.status = "NEW";
-  ASSERT_EQ(run.fc.io.open(30, trace), 0);
+  ASSERT_EQ(open_trace_file(run), 0);
   ASSERT_EQ(run.fc.io.set_message_log(30), 0);  // each record to the system by itself: the 6th is element 2's
   run.rc().MISC(11) = 30;
   run.fc.io.fail_after(platform::IoOp::LineWrite, static_cast<int>(c.heading.size()) + 1, ENOSPC);
